@@ -1,0 +1,3 @@
+#include "system/defines/amem/AMem.h"
+#include <gtest/gtest.h>
+TEST(AMem, Placeholder) { AMem<int> a; EXPECT_FALSE(a); }
