@@ -8,6 +8,7 @@
 // builds a new block, so the operand never changes. The empty string has no block.
 // Allocation failures give the empty string.
 
+#include <cstdarg>
 #include <type_traits>
 
 #include "system/defines/amem/AMem.h"
@@ -77,6 +78,32 @@ public:
   XAString ToPlainLine() const
     requires std::is_same_v<CharT, char>;
   bool NotEqualChars(const char* chars) const
+    requires std::is_same_v<CharT, char>;
+
+  // Built by the system's formatter (system/modules/SysFormat.h): at most 255 characters; a
+  // null format gives the empty string. Defined in system/modules.
+  static XAString Format(const char* format, ...)
+    requires std::is_same_v<CharT, char>;
+  static XAString FormatV(const char* format, va_list args)
+    requires std::is_same_v<CharT, char>;
+
+  // Conversions between the Windows character set, the DSP character set and 16-bit text
+  // (system/modules/DspCharset.h, where they are defined; the modes are WideConversion there).
+  static XAString ConstructFromWide(const char16_t* text, int mode, char defaultChar)
+    requires std::is_same_v<CharT, char>;
+  static XAString ConstructFromWideAnsi(const char16_t* text, char defaultChar)
+    requires std::is_same_v<CharT, char>;
+  static XAString ConstructFromAnsi(const char* text, char16_t defaultUnit)
+    requires std::is_same_v<CharT, char16_t>;
+  // From the Windows to the DSP character set and back; raw stretches stay as they are. A text
+  // that would not change is shared.
+  XAString ToDspCharset() const
+    requires std::is_same_v<CharT, char>;
+  XAString FromDspCharset() const
+    requires std::is_same_v<CharT, char>;
+  void ToDspCharsetCopy(XAString& out) const
+    requires std::is_same_v<CharT, char>;
+  void FromDspCharsetCopy(XAString& out) const
     requires std::is_same_v<CharT, char>;
 
   friend XAString operator+(const XAString& a, const XAString& b) { return Concat(a, b); }

@@ -1,0 +1,167 @@
+#include "media/sound/LOggVorbisStream.h"
+
+#include "media/sound/VorbisQuality.h"
+
+namespace {
+
+constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
+// Arguments of ov_read: little-endian, 16-bit, signed output.
+constexpr int kLittleEndian = 0;
+constexpr int kWordSize = 2;
+constexpr int kSigned = 1;
+// The whole file for the totals, the current logical stream for ov_info.
+constexpr int kAllLinks = -1;
+
+} // namespace
+
+LOggVorbisStream::LOggVorbisStream() { Reset(); }
+
+LOggVorbisStream::~LOggVorbisStream()
+{
+  // Not virtual dispatch here: a derived decoder has already closed its own part.
+  LOggVorbisStream::Close();
+}
+
+void LOggVorbisStream::Reset()
+{
+  m_state = OggVorbis_File {};
+  m_open = false;
+  m_currentLogicalStream = 0;
+  m_seekable = true;
+  m_channels = kDefaultChannels;
+  m_rate = kDefaultRate;
+  m_bytesPerFrame = kDefaultChannels * kBytesPerSample;
+  m_averageBitrate = 0;
+  m_nominalBitrate = 0;
+  m_rawLength = 0;
+  m_pcmLength = 0;
+  m_lengthUs = 0;
+  m_lengthBytes = 0;
+}
+
+void LOggVorbisStream::Close()
+{
+  if (m_open) {
+    ov_clear(&m_state);
+    m_open = false;
+  }
+  Reset();
+}
+
+bool LOggVorbisStream::Open(LOggVorbisDataInterface* source)
+{
+  if (m_open)
+    Close();
+  if (!source || source->OpenVorbisFile(&m_state) < 0) {
+    // A failed open leaves the library state cleared and the source not closed.
+    Close();
+    return false;
+  }
+  m_open = true;
+  RefreshInfo();
+  return true;
+}
+
+bool LOggVorbisStream::Reopen(LOggVorbisDataInterface* source)
+{
+  Close();
+  return Open(source);
+}
+
+void LOggVorbisStream::RefreshInfo()
+{
+  if (!m_open)
+    return;
+  if (const vorbis_info* info = ov_info(&m_state, kAllLinks)) {
+    m_channels = info->channels;
+    m_rate = static_cast<std::int32_t>(info->rate);
+    m_nominalBitrate = static_cast<std::int32_t>(info->bitrate_nominal);
+  }
+  m_seekable = ov_seekable(&m_state) != 0;
+  m_averageBitrate = static_cast<std::int32_t>(ov_bitrate(&m_state, kAllLinks));
+  m_rawLength = ov_raw_total(&m_state, kAllLinks);
+  m_pcmLength = ov_pcm_total(&m_state, kAllLinks);
+  m_bytesPerFrame = m_channels * kBytesPerSample;
+  // An unseekable stream has no known length (the library reports an error code): the
+  // derived lengths stay 0 rather than becoming nonsense.
+  if (m_pcmLength >= 0 && m_rate > 0) {
+    m_lengthUs = m_pcmLength * kMicrosecondsPerSecond / m_rate;
+    m_lengthBytes = m_pcmLength * m_bytesPerFrame;
+  } else {
+    m_lengthUs = 0;
+    m_lengthBytes = 0;
+  }
+}
+
+int LOggVorbisStream::ReadChunk(void* buffer, int length, bool& changed)
+{
+  changed = false;
+  if (!m_open)
+    return -1;
+  int logicalStream = m_currentLogicalStream;
+  const long n = ov_read(&m_state, static_cast<char*>(buffer), length, kLittleEndian, kWordSize, kSigned, &logicalStream);
+  if (n <= 0)
+    return static_cast<int>(n);
+  if (logicalStream != m_currentLogicalStream) {
+    m_currentLogicalStream = logicalStream;
+    RefreshInfo();
+    changed = true;
+  }
+  return static_cast<int>(n);
+}
+
+int LOggVorbisStream::ReadUntilChange(void* buffer, int length, bool& changed)
+{
+  changed = false;
+  if (length <= 0)
+    return 0;
+  auto* bytes = static_cast<char*>(buffer);
+  int sum = 0;
+  for (;;) {
+    const int n = ReadChunk(bytes + sum, length - sum, changed);
+    if (n < 0)
+      return sum > 0 ? sum : -1;
+    sum += n;
+    if (sum >= length || n == 0 || changed)
+      return sum;
+  }
+}
+
+int LOggVorbisStream::Read(void* buffer, int length)
+{
+  bool changed = false;
+  return ReadUntilChange(buffer, length, changed);
+}
+
+bool LOggVorbisStream::SeekPcm(std::int64_t sample)
+{
+  if (!m_open)
+    return false;
+  if (ov_pcm_tell(&m_state) == sample)
+    return true;
+  return ov_pcm_seek(&m_state, sample) == 0;
+}
+
+std::int64_t LOggVorbisStream::TellRaw()
+{
+  if (!m_open)
+    return -1;
+  return ov_raw_tell(&m_state);
+}
+
+std::int64_t LOggVorbisStream::TellUs()
+{
+  if (!m_open)
+    return -1;
+  const std::int64_t sample = ov_pcm_tell(&m_state);
+  if (sample < 0 || m_rate <= 0)
+    return sample;
+  return sample * kMicrosecondsPerSecond / m_rate;
+}
+
+float LOggVorbisStream::GetQuality() const
+{
+  if (!m_open)
+    return 0.0f;
+  return VorbisQualityFromBitrate(m_nominalBitrate, m_rate, m_channels, true);
+}

@@ -1,0 +1,440 @@
+#include "media/sound/LW32DSnd.h"
+
+#include <algorithm>
+
+#include "platform/base/Handles.h"
+#include "system/modules/SysUtilities.h"
+
+namespace {
+
+// A ring of five seconds when the caller names no size.
+constexpr std::int64_t kDefaultRingSeconds = 5;
+// Playing starts once a tenth of a second is buffered.
+constexpr std::int32_t kStartThresholdDivisor = 10;
+// A play cursor that seems to have advanced by more than nine tenths of the ring has in fact
+// moved back a little (a jitter of the device).
+constexpr std::int32_t kHighWaterDivisor = 10;
+// The gapless reposition keeps a margin of a fifth of the sample rate, counted in bytes.
+constexpr std::int32_t kMarginDivisor = 5;
+constexpr WORD kMaxChannels = 8;
+
+WAVEFORMATEX PcmFormat(std::int32_t rate, std::int32_t channels, std::int32_t bits)
+{
+  WAVEFORMATEX format {};
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = static_cast<WORD>(channels);
+  format.nSamplesPerSec = static_cast<DWORD>(rate);
+  format.wBitsPerSample = static_cast<WORD>(bits);
+  format.nBlockAlign = static_cast<WORD>(bits / 8 * channels);
+  format.nAvgBytesPerSec = format.nBlockAlign * format.nSamplesPerSec;
+  format.cbSize = 0;
+  return format;
+}
+
+// Rates, channel counts and sample sizes a PCM ring can hold; anything else would give a frame
+// of 0 bytes and divisions by zero.
+bool IsPlayableFormat(std::int32_t rate, std::int32_t channels, std::int32_t bits)
+{
+  return rate > 0 && channels >= 1 && channels <= kMaxChannels && (bits == 8 || bits == 16);
+}
+
+} // namespace
+
+LW32DSnd::~LW32DSnd() { Release(); }
+
+bool LW32DSnd::Open(HWND window, std::int32_t rate, std::int32_t channels, std::int32_t bits, const GUID* device)
+{
+  Release();
+  if (FAILED(DirectSoundCreate(device, &m_device, nullptr))) {
+    Release();
+    return false;
+  }
+  // The output here does not follow a window's focus, so a process without any window (and
+  // without a console window, which no process has here) sets the level with none.
+  if (!window)
+    window = static_cast<HWND>(GetConsoleWindowHandle());
+  if (FAILED(m_device->SetCooperativeLevel(window, DSSCL_PRIORITY))) {
+    Release();
+    return false;
+  }
+  m_cooperativeLevelSet = true;
+  if (!SetPrimaryFormat(rate, channels, bits)) {
+    Release();
+    return false;
+  }
+  return true;
+}
+
+bool LW32DSnd::SetPrimaryFormat(std::int32_t rate, std::int32_t channels, std::int32_t bits)
+{
+  if (!m_device)
+    return false;
+  if (!IsPlayableFormat(rate, channels, bits))
+    return false;
+  DSBUFFERDESC description {};
+  description.dwSize = sizeof(DSBUFFERDESC);
+  description.dwFlags = DSBCAPS_PRIMARYBUFFER;
+  description.dwBufferBytes = 0;
+  description.lpwfxFormat = nullptr;
+  IDirectSoundBuffer* primary = nullptr;
+  if (FAILED(m_device->CreateSoundBuffer(&description, &primary, nullptr)))
+    return false;
+  m_primaryFormatRequested = PcmFormat(rate, channels, bits);
+  const bool set = SUCCEEDED(primary->SetFormat(&m_primaryFormatRequested));
+  primary->GetFormat(&m_primaryFormatObtained, sizeof(WAVEFORMATEX), nullptr);
+  primary->Release();
+  return set;
+}
+
+bool LW32DSnd::CreateStreamBuffer(std::int32_t rate, std::int32_t channels, std::int32_t bits, DWORD extraFlags,
+                                  std::int32_t size)
+{
+  if (!m_device)
+    return false;
+  ReleaseBuffer();
+  if (!IsPlayableFormat(rate, channels, bits))
+    return false;
+
+  m_bufferFormat = PcmFormat(rate, channels, bits);
+  const std::int64_t blockAlign = m_bufferFormat.nBlockAlign;
+  std::int64_t bytes = size;
+  if (bytes < 1)
+    bytes = kDefaultRingSeconds * m_bufferFormat.nAvgBytesPerSec;
+  bytes = (bytes + blockAlign - 1) / blockAlign * blockAlign;
+  // A ring the device cannot hold (five seconds of a very high rate, say) is refused before
+  // anything is created; the 32-bit size fields could not hold it either.
+  if (bytes > static_cast<std::int64_t>(DSBSIZE_MAX)) {
+    m_bufferFormat = WAVEFORMATEX {};
+    return false;
+  }
+  m_bufferSize = static_cast<std::int32_t>(bytes);
+
+  DSBUFFERDESC description {};
+  description.dwSize = sizeof(DSBUFFERDESC);
+  description.dwFlags = extraFlags | DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_CTRLPOSITIONNOTIFY;
+  description.dwBufferBytes = static_cast<DWORD>(m_bufferSize);
+  description.lpwfxFormat = &m_bufferFormat;
+  if (FAILED(m_device->CreateSoundBuffer(&description, &m_buffer, nullptr))) {
+    Release();
+    return false;
+  }
+  void* notify = nullptr;
+  if (FAILED(m_buffer->QueryInterface(IID_IDirectSoundNotify, &notify))) {
+    Release();
+    return false;
+  }
+  m_notify = static_cast<IDirectSoundNotify*>(notify);
+  m_stopEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  if (!m_stopEvent) {
+    Release();
+    return false;
+  }
+  DSBPOSITIONNOTIFY stop {};
+  stop.dwOffset = DSBPN_OFFSETSTOP;
+  stop.hEventNotify = m_stopEvent;
+  if (FAILED(m_notify->SetNotificationPositions(1, &stop))) {
+    Release();
+    return false;
+  }
+
+  m_bytesPerFrame = bits * channels / 8;
+  m_startThreshold = std::min<std::int32_t>(
+    static_cast<std::int32_t>(m_bufferFormat.nAvgBytesPerSec) / kStartThresholdDivisor, m_bufferSize);
+  m_highWaterMark = m_bufferSize - m_bufferSize / kHighWaterDivisor;
+  return Restart(false, false, 0);
+}
+
+std::int64_t LW32DSnd::RingMod(std::int64_t value) const
+{
+  const std::int64_t r = value % m_bufferSize;
+  return r < 0 ? r + m_bufferSize : r;
+}
+
+bool LW32DSnd::StartIfReady()
+{
+  if (m_playRequested && !m_playing && m_written - m_played >= m_startThreshold) {
+    if (FAILED(m_buffer->Play(0, 0, m_looping ? DSBPLAY_LOOPING : 0)))
+      return false;
+    m_playing = true;
+  }
+  return true;
+}
+
+bool LW32DSnd::Restart(bool clear, bool setPosition, std::int64_t position)
+{
+  if (!m_buffer)
+    return false;
+  DWORD status = 0;
+  if (FAILED(m_buffer->GetStatus(&status)))
+    return false;
+  if (status & DSBSTATUS_PLAYING)
+    m_buffer->Stop();
+  m_playing = false;
+
+  if (setPosition)
+    m_written = position;
+  // The bytes still in the ring are abandoned: the time line continues at written.
+  m_played = m_written;
+  m_writeOffset = 0;
+  m_lastPlayCursor = 0;
+  m_buffer->SetCurrentPosition(0);
+
+  if ((status & DSBSTATUS_BUFFERLOST) && FAILED(m_buffer->Restore()))
+    return false;
+
+  if (clear) {
+    void* part1 = nullptr;
+    void* part2 = nullptr;
+    DWORD size1 = 0;
+    DWORD size2 = 0;
+    if (SUCCEEDED(m_buffer->Lock(0, 0, &part1, &size1, &part2, &size2, DSBLOCK_ENTIREBUFFER))) {
+      // Silence is the middle value for unsigned 8-bit samples, 0 for signed 16-bit ones.
+      const std::uint8_t silence = m_bufferFormat.wBitsPerSample == 8 ? 0x80 : 0x00;
+      mem_fill(silence, static_cast<std::int32_t>(size1), part1);
+      mem_fill(silence, static_cast<std::int32_t>(size2), part2);
+      m_buffer->Unlock(part1, size1, part2, size2);
+    }
+  }
+
+  StartIfReady();
+  return true;
+}
+
+bool LW32DSnd::RestoreIfLost()
+{
+  if (!m_buffer)
+    return false;
+  DWORD status = 0;
+  if (FAILED(m_buffer->GetStatus(&status)))
+    return false;
+  if (!(status & DSBSTATUS_BUFFERLOST))
+    return true;
+  return Restart(false, false, 0);
+}
+
+bool LW32DSnd::UpdatePosition(DWORD* playCursor, DWORD* writeCursor)
+{
+  if (!m_buffer)
+    return false;
+  DWORD p = 0;
+  DWORD w = 0;
+  if (FAILED(m_buffer->GetCurrentPosition(&p, &w)))
+    return false;
+
+  std::int64_t d = static_cast<std::int64_t>(p) - m_lastPlayCursor;
+  if (d < 0)
+    d += m_bufferSize;
+  if (d >= m_highWaterMark) {
+    // The play cursor moved back by less than a tenth of the ring: count nothing, and report
+    // the cursors as they stood, with the distance to the write cursor shrunk by the jitter.
+    d -= m_bufferSize;
+    const std::int64_t x = std::max<std::int64_t>(RingMod(static_cast<std::int64_t>(w) - p) + d, 0);
+    p = static_cast<DWORD>(m_lastPlayCursor);
+    w = static_cast<DWORD>(RingMod(p + x));
+  } else {
+    m_played += d;
+    m_lastPlayCursor = static_cast<std::int32_t>(p);
+  }
+  if (playCursor)
+    *playCursor = p;
+  if (writeCursor)
+    *writeCursor = w;
+
+  const std::int64_t ahead = RingMod(static_cast<std::int64_t>(w) - p);
+  if (m_played + ahead > m_written) {
+    // The device has reached bytes that were never written: start over at written once
+    // enough new data has come.
+    ++m_underruns;
+    Restart(false, false, 0);
+    if (playCursor || writeCursor) {
+      if (FAILED(m_buffer->GetCurrentPosition(&p, &w)))
+        return false;
+      if (playCursor)
+        *playCursor = p;
+      if (writeCursor)
+        *writeCursor = w;
+    }
+  }
+  return true;
+}
+
+std::int32_t LW32DSnd::Write(const void* data, std::int32_t length)
+{
+  if (!m_buffer)
+    return -1;
+  if (length <= 0)
+    return 0;
+  if (!RestoreIfLost())
+    return 0;
+  DWORD p = 0;
+  DWORD w = 0;
+  if (!UpdatePosition(&p, &w))
+    return -1;
+
+  std::int64_t room = m_bufferSize - (m_written - m_played);
+  const std::int64_t ahead = RingMod(static_cast<std::int64_t>(w) - p);
+  // Nothing is written between the play and the write cursor: those bytes are on their way out.
+  room = std::min<std::int64_t>(room, m_bufferSize - ahead);
+
+  std::int32_t taken = 0;
+  if (room > 0) {
+    const auto n = static_cast<DWORD>(std::min<std::int64_t>(length, room));
+    void* part1 = nullptr;
+    void* part2 = nullptr;
+    DWORD size1 = 0;
+    DWORD size2 = 0;
+    if (FAILED(m_buffer->Lock(static_cast<DWORD>(m_writeOffset), n, &part1, &size1, &part2, &size2, 0)))
+      return -1;
+    // Whole frames only: exactly r bytes come off the end, first from part 2, the rest from
+    // part 1.
+    const DWORD r = (size1 + size2) % m_bufferFormat.nBlockAlign;
+    if (r <= size2) {
+      size2 -= r;
+    } else {
+      const DWORD oldSize2 = size2;
+      size2 = 0;
+      size1 = r - oldSize2 > size1 ? 0 : size1 - (r - oldSize2);
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    mem_copy(bytes, static_cast<std::int32_t>(size1), part1);
+    if (size1 > 0)
+      mem_copy(bytes + size1, static_cast<std::int32_t>(size2), part2);
+    else
+      size2 = 0;
+    // The bytes are in the ring whatever Unlock reports, so they are counted.
+    m_buffer->Unlock(part1, size1, part2, size2);
+    taken = static_cast<std::int32_t>(size1 + size2);
+    m_written += taken;
+    m_writeOffset = static_cast<std::int32_t>(RingMod(static_cast<std::int64_t>(m_writeOffset) + taken));
+  }
+  StartIfReady();
+  return taken;
+}
+
+bool LW32DSnd::Play(bool loop)
+{
+  if (!m_buffer)
+    return false;
+  if (loop != m_looping)
+    Stop();
+  m_playRequested = true;
+  m_looping = loop;
+  if (!RestoreIfLost())
+    return false;
+  if (!UpdatePosition(nullptr, nullptr))
+    return false;
+  return StartIfReady();
+}
+
+bool LW32DSnd::Stop()
+{
+  if (!m_buffer)
+    return false;
+  m_playRequested = false;
+  m_looping = false;
+  const bool stopped = SUCCEEDED(m_buffer->Stop());
+  if (m_playing && stopped)
+    m_playing = false;
+  return true;
+}
+
+bool LW32DSnd::GetPosition(std::int64_t& played, std::int64_t& written)
+{
+  if (!UpdatePosition(nullptr, nullptr)) {
+    played = -1;
+    written = -1;
+    return false;
+  }
+  played = m_played;
+  written = m_written;
+  return true;
+}
+
+bool LW32DSnd::SetPosition(std::int64_t position, bool restart, bool clear)
+{
+  if (!m_buffer)
+    return false;
+  DWORD p = 0;
+  DWORD w = 0;
+  if (!restart && !clear && UpdatePosition(&p, &w)) {
+    const std::int64_t ahead = RingMod(static_cast<std::int64_t>(w) - p);
+    const std::int64_t blockAlign = m_bufferFormat.nBlockAlign;
+    const std::int64_t margin =
+      (static_cast<std::int64_t>(m_bufferFormat.nSamplesPerSec) / kMarginDivisor + blockAlign - 1) / blockAlign *
+      blockAlign;
+    std::int64_t d = ahead + margin;
+    if (d >= m_bufferSize)
+      d = m_bufferSize - blockAlign;
+    m_played = position;
+    m_written = position + d;
+    m_writeOffset = static_cast<std::int32_t>(RingMod(m_lastPlayCursor + d));
+    return true;
+  }
+  return Restart(clear, true, position);
+}
+
+bool LW32DSnd::AdvancePosition(std::int64_t bytes)
+{
+  if (!m_buffer)
+    return false;
+  m_played += bytes;
+  m_written += bytes;
+  return true;
+}
+
+bool LW32DSnd::GetStatus(DWORD& status)
+{
+  DWORD s = 0;
+  if (!m_buffer || FAILED(m_buffer->GetStatus(&s))) {
+    status = 0;
+    return false;
+  }
+  status = s;
+  m_playing = (s & DSBSTATUS_PLAYING) != 0;
+  return true;
+}
+
+void LW32DSnd::ReleaseBuffer()
+{
+  if (m_notify) {
+    m_notify->Release();
+    m_notify = nullptr;
+  }
+  if (m_buffer) {
+    if (m_playing)
+      m_buffer->Stop();
+    m_buffer->Release();
+    m_buffer = nullptr;
+  }
+  m_playing = false;
+  if (m_stopEvent) {
+    CloseHandle(m_stopEvent);
+    m_stopEvent = nullptr;
+  }
+  m_bufferFormat = WAVEFORMATEX {};
+  m_underruns = 0;
+}
+
+void LW32DSnd::Release()
+{
+  ReleaseBuffer();
+  if (m_device) {
+    m_device->Release();
+    m_device = nullptr;
+  }
+  m_primaryFormatRequested = WAVEFORMATEX {};
+  m_primaryFormatObtained = WAVEFORMATEX {};
+  m_cooperativeLevelSet = false;
+  m_bytesPerFrame = 4;
+  m_bufferSize = 0;
+  m_startThreshold = 0;
+  m_highWaterMark = 0;
+  m_underruns = 0;
+  m_playRequested = false;
+  m_looping = false;
+  m_playing = false;
+  m_played = 0;
+  m_lastPlayCursor = 0;
+  m_written = 0;
+  m_writeOffset = 0;
+}

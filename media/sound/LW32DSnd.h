@@ -1,0 +1,98 @@
+#pragma once
+// LW32DSnd: plays a PCM stream through one looping secondary sound buffer used as a ring. The
+// caller pushes bytes as they are decoded; two 64-bit byte counters on the stream's own time
+// line (played, written) give the caller its playback clock. written - played bytes wait in the
+// ring; the byte at the write offset will be heard at stream position written.
+//
+// Used from one thread (the player's user-interface thread); no lock. Device failures make an
+// operation return false or -1 without a message: callers word their own.
+
+#include <cstdint>
+
+#include "platform/sound/DSound.h"
+
+class LW32DSnd {
+public:
+  LW32DSnd() = default;
+  virtual ~LW32DSnd();
+  LW32DSnd(const LW32DSnd&) = delete;
+  LW32DSnd& operator=(const LW32DSnd&) = delete;
+
+  // Creates the device (null GUID: the default) at the priority level for the window (null:
+  // the console's window) and asks for the primary format.
+  bool Open(HWND window, std::int32_t rate, std::int32_t channels, std::int32_t bits, const GUID* device);
+  bool SetPrimaryFormat(std::int32_t rate, std::int32_t channels, std::int32_t bits);
+  // The ring: size bytes rounded up to whole frames, five seconds when size < 1. A failure
+  // releases the device too, so the caller must Open again.
+  bool CreateStreamBuffer(std::int32_t rate, std::int32_t channels, std::int32_t bits, DWORD extraFlags,
+                          std::int32_t size);
+
+  // Bytes taken (whole frames, never between the play and the write cursor), 0 when nothing
+  // fits, -1 on a failure.
+  std::int32_t Write(const void* data, std::int32_t length);
+  // Playing starts once a tenth of a second is buffered; until then the request is recorded.
+  bool Play(bool loop);
+  bool Stop();
+
+  // The two counters; -1 for both and false on a failure or without a buffer.
+  bool GetPosition(std::int64_t& played, std::int64_t& written);
+  // Moves the stream time line to position. Without restart or clear the bytes in the ring
+  // still play and the change is gapless: the next byte written is heard at the written
+  // counter afterwards. Otherwise the ring restarts at position (silenced with clear).
+  bool SetPosition(std::int64_t position, bool restart, bool clear);
+  // Adds bytes to both counters; the ring is not touched.
+  bool AdvancePosition(std::int64_t bytes);
+  bool GetStatus(DWORD& status);
+
+  // Stops, puts both counters on position when setPosition (else played = written), empties
+  // the ring offsets (and silences it with clear) and plays again by the starting rule.
+  bool Restart(bool clear, bool setPosition, std::int64_t position);
+  bool RestoreIfLost();
+  // Counts the bytes played since the last update and restarts after an underrun; hands out
+  // the cursors where asked (either may be null).
+  bool UpdatePosition(DWORD* playCursor, DWORD* writeCursor);
+
+  void ReleaseBuffer();
+  void Release();
+
+  std::int32_t GetBytesPerFrame() const { return m_bytesPerFrame; }
+  std::int32_t GetBufferSize() const { return m_bufferSize; }
+  std::int32_t GetStartThreshold() const { return m_startThreshold; }
+  std::int32_t GetHighWaterMark() const { return m_highWaterMark; }
+  std::int32_t GetUnderruns() const { return m_underruns; }
+  bool IsPlayRequested() const { return m_playRequested; }
+  bool IsPlaying() const { return m_playing; }
+  bool IsCooperativeLevelSet() const { return m_cooperativeLevelSet; }
+  bool HasBuffer() const { return m_buffer != nullptr; }
+  const WAVEFORMATEX& GetPrimaryFormatObtained() const { return m_primaryFormatObtained; }
+  const WAVEFORMATEX& GetBufferFormat() const { return m_bufferFormat; }
+
+private:
+  // Starts the buffer when play is requested, it is not playing and a start threshold of
+  // bytes waits; false only when starting fails.
+  bool StartIfReady();
+  // (value) modulo the buffer size, in 0 .. size - 1.
+  std::int64_t RingMod(std::int64_t value) const;
+
+  IDirectSound* m_device { nullptr };
+  WAVEFORMATEX m_primaryFormatRequested {};
+  WAVEFORMATEX m_primaryFormatObtained {};
+  bool m_cooperativeLevelSet { false };
+  IDirectSoundBuffer* m_buffer { nullptr };
+  IDirectSoundNotify* m_notify { nullptr };
+  WAVEFORMATEX m_bufferFormat {};
+  // Signalled by the buffer when it stops; nothing waits on it.
+  HANDLE m_stopEvent { nullptr };
+  std::int32_t m_bytesPerFrame { 4 };
+  std::int32_t m_bufferSize { 0 };
+  std::int32_t m_startThreshold { 0 };
+  std::int32_t m_highWaterMark { 0 };
+  std::int32_t m_underruns { 0 };
+  bool m_playRequested { false };
+  bool m_looping { false };
+  bool m_playing { false };
+  std::int64_t m_played { 0 };
+  std::int32_t m_lastPlayCursor { 0 };
+  std::int64_t m_written { 0 };
+  std::int32_t m_writeOffset { 0 };
+};

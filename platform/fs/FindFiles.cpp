@@ -1,0 +1,272 @@
+// FindFirstFileA, FindNextFileA and FindClose over opendir and stat.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/fs/FileApi.h"
+#include "platform/fs/NativeNames.h"
+
+namespace {
+
+// A listing is read completely when the search starts; FindNextFileA hands out the entries.
+struct FindState {
+  std::vector<WIN32_FIND_DATAA> entries;
+  std::size_t next { 0 };
+};
+
+// The open find handles; the mutex guards the set and every FindState in it.
+std::mutex& FindMutex()
+{
+  static std::mutex m;
+  return m;
+}
+std::unordered_set<FindState*>& FindTable()
+{
+  static std::unordered_set<FindState*> table;
+  return table;
+}
+
+// Seconds between 1 January 1601 and 1 January 1970.
+constexpr std::int64_t kFileTimeEpochSeconds = 11644473600;
+
+FILETIME ToFileTime(const struct timespec& t)
+{
+  std::int64_t ticks = (std::int64_t(t.tv_sec) + kFileTimeEpochSeconds) * 10000000 + t.tv_nsec / 100;
+  if (ticks < 0)
+    ticks = 0;
+  FILETIME ft;
+  ft.dwLowDateTime = DWORD(std::uint64_t(ticks) & 0xFFFFFFFF);
+  ft.dwHighDateTime = DWORD(std::uint64_t(ticks) >> 32);
+  return ft;
+}
+
+unsigned char FoldAscii(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+
+// '*' matches any run, '?' one character; ASCII letters match in either case.
+bool Glob(const char* p, const char* n)
+{
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*n) {
+    if (*p == '*') {
+      star = ++p;
+      resume = n;
+    } else if (*p == '?' || (*p && FoldAscii(*p) == FoldAscii(*n))) {
+      ++p;
+      ++n;
+    } else if (star) {
+      p = star;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*p == '*')
+    ++p;
+  return *p == 0;
+}
+
+// A trailing ".*" also matches names without an extension, so "*.*" lists every name.
+bool MatchPattern(const std::string& pattern, const std::string& name)
+{
+  if (Glob(pattern.c_str(), name.c_str()))
+    return true;
+  if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0)
+    return Glob(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
+  return false;
+}
+
+void Fill(WIN32_FIND_DATAA& data, const std::string& ansiName, const struct stat& st, bool link)
+{
+  data = WIN32_FIND_DATAA();
+  bool dir = S_ISDIR(st.st_mode);
+  DWORD attributes = dir ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+  if ((st.st_mode & S_IWUSR) == 0)
+    attributes |= FILE_ATTRIBUTE_READONLY;
+  if (ansiName.size() > 1 && ansiName[0] == '.' && ansiName != "..")
+    attributes |= FILE_ATTRIBUTE_HIDDEN;
+  if (link)
+    attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+  data.dwFileAttributes = attributes;
+  data.ftCreationTime = ToFileTime(st.st_ctim);
+  data.ftLastAccessTime = ToFileTime(st.st_atim);
+  data.ftLastWriteTime = ToFileTime(st.st_mtim);
+  std::uint64_t size = dir ? 0 : std::uint64_t(st.st_size);
+  data.nFileSizeHigh = DWORD(size >> 32);
+  data.nFileSizeLow = DWORD(size & 0xFFFFFFFF);
+  std::size_t n = std::min<std::size_t>(ansiName.size(), MAX_PATH - 1);
+  std::memcpy(data.cFileName, ansiName.data(), n);
+  data.cFileName[n] = '\0';
+}
+
+// "." first, ".." second, then case-insensitively, then by byte.
+bool EntryLess(const WIN32_FIND_DATAA& a, const WIN32_FIND_DATAA& b)
+{
+  auto rank = [](const char* s) { return std::strcmp(s, ".") == 0 ? 0 : std::strcmp(s, "..") == 0 ? 1 : 2; };
+  int ra = rank(a.cFileName);
+  int rb = rank(b.cFileName);
+  if (ra != rb)
+    return ra < rb;
+  const auto* x = reinterpret_cast<const unsigned char*>(a.cFileName);
+  const auto* y = reinterpret_cast<const unsigned char*>(b.cFileName);
+  for (; *x && FoldAscii(*x) == FoldAscii(*y); ++x, ++y) {
+  }
+  if (FoldAscii(*x) != FoldAscii(*y))
+    return FoldAscii(*x) < FoldAscii(*y);
+  return std::strcmp(a.cFileName, b.cFileName) < 0;
+}
+
+bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
+
+void SetErrnoPathError(int error)
+{
+  if (error == ENOENT || error == ENOTDIR)
+    SetLastError(ERROR_PATH_NOT_FOUND);
+  else
+    set_last_error_from_errno(error);
+}
+
+// Fills state with the matching entries of the folder; false with the last error set.
+bool ListFolder(const std::string& folderAnsi, const std::string& namePattern, FindState& state)
+{
+  std::string native = folderAnsi.empty() ? std::string(".") : fs_native_path(folderAnsi.c_str(), true);
+  DIR* dir = opendir(native.c_str());
+  if (!dir) {
+    SetErrnoPathError(errno);
+    return false;
+  }
+  int dfd = dirfd(dir);
+  while (dirent* e = readdir(dir)) {
+    std::string ansi = fs_ansi_from_utf8(e->d_name);
+    if (!MatchPattern(namePattern, ansi))
+      continue;
+    struct stat st;
+    if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+      continue; // vanished meanwhile
+    bool link = S_ISLNK(st.st_mode);
+    if (link)
+      fstatat(dfd, e->d_name, &st, 0); // a dangling link keeps its own record
+    WIN32_FIND_DATAA data;
+    Fill(data, ansi, st, link);
+    state.entries.push_back(data);
+  }
+  closedir(dir);
+  std::sort(state.entries.begin(), state.entries.end(), EntryLess);
+  return true;
+}
+
+} // namespace
+
+HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data)
+{
+  if (!pattern || !data) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::string text(pattern);
+  std::size_t sep = text.find_last_of("\\/");
+  std::string folder = sep == std::string::npos ? std::string() : text.substr(0, sep + 1);
+  std::string name = sep == std::string::npos ? text : text.substr(sep + 1);
+  if (name.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+
+  auto* state = new (std::nothrow) FindState;
+  if (!state) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (HasWildcard(name)) {
+    if (!ListFolder(folder, name, *state)) {
+      delete state;
+      return INVALID_HANDLE_VALUE;
+    }
+  } else {
+    // A plain name: the operating system looks the one entry up.
+    std::string native = fs_native_path(pattern, true);
+    struct stat st;
+    if (lstat(native.c_str(), &st) != 0) {
+      int e = errno;
+      delete state;
+      if (e == ENOENT) {
+        std::string folderNative = folder.empty() ? std::string(".") : fs_native_path(folder.c_str(), true);
+        struct stat fst;
+        SetLastError(stat(folderNative.c_str(), &fst) == 0 && S_ISDIR(fst.st_mode) ? ERROR_FILE_NOT_FOUND
+                                                                                   : ERROR_PATH_NOT_FOUND);
+      } else {
+        SetErrnoPathError(e);
+      }
+      return INVALID_HANDLE_VALUE;
+    }
+    bool link = S_ISLNK(st.st_mode);
+    if (link)
+      stat(native.c_str(), &st);
+    WIN32_FIND_DATAA entry;
+    Fill(entry, name, st, link);
+    state->entries.push_back(entry);
+  }
+  if (state->entries.empty()) {
+    delete state;
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  *data = state->entries[0];
+  state->next = 1;
+  {
+    std::lock_guard<std::mutex> lock(FindMutex());
+    FindTable().insert(state);
+  }
+  SetLastError(ERROR_SUCCESS);
+  return state;
+}
+
+BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data)
+{
+  std::lock_guard<std::mutex> lock(FindMutex());
+  auto it = FindTable().find(static_cast<FindState*>(find));
+  if (it == FindTable().end()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!data) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  FindState* state = *it;
+  if (state->next >= state->entries.size()) {
+    SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+  }
+  *data = state->entries[state->next++];
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL FindClose(HANDLE find)
+{
+  FindState* state = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(FindMutex());
+    auto it = FindTable().find(static_cast<FindState*>(find));
+    if (it == FindTable().end()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    state = *it;
+    FindTable().erase(it);
+  }
+  delete state;
+  return TRUE;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Names between the system (Windows character set, code page 1252, '\' or '/' between folders)
+// and the disk (UTF-8, '/').
+//
+// A character of a name on disk that code page 1252 lacks (say a Japanese letter), and each byte
+// of a name that is not valid UTF-8, is shown to the system as '?', as Windows does. Such a name
+// still opens: when a name with '?' does not exist as written, each component with a '?' is
+// looked up among the entries of its folder whose converted name equals it (the first in byte
+// order when several do). '?' is not a character of Windows names, so no real name is lost.
+// A name on disk containing '\' cannot be reached: the system reads that character as a
+// separator.
+
+#include <string>
+
+// UTF-8 of a code page 1252 text, every '\' turned into '/'. Null gives "".
+std::string fs_utf8_from_ansi(const char* ansi);
+// Code page 1252 of a UTF-8 text ('?' for what the code page lacks and for invalid bytes).
+std::string fs_ansi_from_utf8(const char* utf8);
+
+// The path on disk for a name of the system. With resolveLast false the last component is
+// converted but not looked up (a wildcard pattern, or a name about to be created).
+std::string fs_native_path(const char* ansiName, bool resolveLast = true);

@@ -1,0 +1,24 @@
+#pragma once
+// Input of the window layer. The SDL2 backend turns its events into these calls, and tests call
+// them directly, so real and injected input take one path: hit tests, capture, activation,
+// double clicks, mouse-leave tracking, key state and the queued Win32 input messages.
+// Coordinates are screen pixels. UI thread only.
+
+#include "platform/ui/WinUser.h"
+
+enum class UiMouseButton { Left = 0, Right = 1, Middle = 2 };
+
+void ui_input_mouse_move(POINT screen);
+void ui_input_mouse_button(UiMouseButton button, bool down, POINT screen);
+// Wheel turns in units of WHEEL_DELTA (120) per notch, positive away from the user.
+void ui_input_mouse_wheel(int delta, POINT screen);
+// The pointer left every window of the program.
+void ui_input_mouse_left();
+// A key went down or up; virtual-key codes, VK_SHIFT, VK_CONTROL and VK_MENU for the modifiers.
+void ui_input_key(int virtualKey, bool down);
+// The desktop moved or sized a top-level window, asked to close it, or changed its activation.
+void ui_input_native_rect(HWND hwnd, const RECT& windowRect);
+void ui_input_native_close(HWND hwnd);
+void ui_input_native_activate(HWND hwnd);
+// Forgets buttons and keys held (a test starts clean).
+void ui_input_reset();

@@ -1,0 +1,105 @@
+#pragma once
+// LArchiveCrypt: an archive that stores everything written to it enciphered inside another
+// archive, the raw archive, and deciphers on reading. Show files are its users: their stream
+// writes a plain 64-byte prefix into the raw archive, then attaches this layer.
+//
+// Raw layout: bytes 0..63 the outer prefix (zero-filled when a new layer starts over a shorter
+// raw archive), 64..95 the header (four enciphered blocks: zero, length, format version, oldest
+// compatible version, reserved, CRC-32), from 96 the data in 8-byte blocks; plaintext byte p
+// lies in the block at raw offset 96 + p − (p mod 8). The last block is padded with zeros.
+//
+// A block at layer offset q (raw offset − 64) is whitened by adding the per-file value F and q
+// to it as a big-endian 64-bit number, then enciphered with the 64-bit block cipher under a key
+// fixed in the program. The first header block holds zero and thus enciphers F itself, which
+// is how a reader finds F. F is the UTC time as a FILETIME when the layer was started.
+//
+// The layer reads or writes, as the raw archive does: a raw archive with a read buffer is read,
+// one without is written (appended to, or overwritten in place from the start; partial blocks
+// keep the bytes around what is overwritten). The header is rewritten by Close. Positions and
+// lengths stay below 2 GiB − 104 bytes, so raw offsets fit the archives' 32-bit positions.
+//
+// The raw archive is not owned (never deleted) but is closed by Close. No lock: the owner (the
+// show-file stream) serialises all use.
+
+#include <cstdint>
+
+#include "system/archive/BlockCipher.h"
+#include "system/archive/LArchiveBase.h"
+#include "system/defines/amem/AMem.h"
+
+class LArchiveCrypt : public LArchiveBase {
+public:
+  // Raw offsets of the layer.
+  static constexpr int kPrefixBytes = 64;
+  static constexpr int kHeaderBytes = 32;
+  static constexpr int kDataOffset = kPrefixBytes + kHeaderBytes; // 96
+  // Largest plaintext length: its last block must end within the 32-bit raw positions.
+  static constexpr std::int64_t kMaxLength = (0x7FFFFFFF - kDataOffset) & ~std::int64_t(7);
+
+  LArchiveCrypt();
+  ~LArchiveCrypt() override;
+
+  // Starts reading or writing over raw, according to the buffer the raw archive has. Writing
+  // keeps a valid existing layer (append: continue at its end; else overwrite from its start)
+  // and starts a new one over anything else. False, with the error recorded and raw closed,
+  // when the raw archive is unusable or (reading) its header is refused.
+  bool Attach(LArchiveBase* raw, bool append);
+
+  int UnbufferedReadRaw(void* destination, int min, int max) override;
+  int UnbufferedSkipRaw(int min, int max) override;
+  int UnbufferedWriteRaw(const void* source, int length) override;
+  // Finishes writing (last block, header), closes the raw archive and detaches.
+  bool Close(bool force) override;
+  // The plaintext length (after taking in pending output when writing).
+  int GetSize() override;
+  bool IsSeekable() override { return true; }
+  int SeekRel(int delta) override;
+
+  // The per-file value of the attached layer (0 when detached).
+  std::uint64_t FileValue() const { return m_fileValue; }
+
+private:
+  enum class Mode { Detached, Reading, Writing };
+
+  void MergeRaw();
+  // Raw access at absolute offsets; see the layout above.
+  bool RawGoTo(std::int64_t offset);
+  int RawReadAt(std::int64_t offset, char* destination, int count);
+  int RawWriteAt(std::int64_t offset, const char* source, int count);
+
+  // Whitening and the cipher over count bytes (whole blocks) that stand at layer offset q.
+  void Encipher(char* data, int count, std::int64_t layerOffset) const;
+  void Decipher(char* data, int count, std::int64_t layerOffset) const;
+
+  bool ReadHeader();
+  bool WriteHeader();
+
+  // The write path behind UnbufferedWriteRaw; also writes the zeros of a gap.
+  int WriteBytes(const char* source, int count);
+  bool FillGapToPosition();
+  void LoadPartialBlock();
+  void WriteOutBlockBuffer();
+  void CompleteBlockBuffer();
+  void LoadReadBlocks();
+
+  LArchiveBase* m_raw { nullptr }; // not owned; closed by Close
+  std::uint16_t m_encryptKey[kBlockCipherSubkeys] {};
+  std::uint16_t m_decryptKey[kBlockCipherSubkeys] {};
+  std::uint64_t m_fileValue { 0 };
+  std::int64_t m_rawSize { 0 };     // raised as data is written beyond it
+  std::int64_t m_rawPosition { 0 }; // where the raw archive stands
+  std::int64_t m_length { 0 };      // plaintext length
+  std::int64_t m_position { 0 };    // next plaintext byte this layer delivers or accepts
+  Mode m_mode { Mode::Detached };
+
+  // The base's read or write buffer: 1024 bytes, or the fallback inside the object.
+  AMem<char> m_transfer;
+  char m_transferFallback[16] {};
+  // Deciphered blocks. It starts at a block boundary: writing, at position − fill; reading, at
+  // the block that held the position when it was loaded.
+  AMem<char> m_blockBuffer;
+  char* m_block { nullptr };
+  int m_blockCapacity { 0 };
+  int m_blockFill { 0 };
+  int m_blockCursor { 0 }; // reading: the next byte to hand out
+};

@@ -1,0 +1,402 @@
+#include "media/sound/LW32DSnd.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "platform/sound/LTestSoundBackend.h"
+
+namespace {
+
+constexpr std::int32_t kRing = 882000;      // five seconds of 44100 Hz stereo 16-bit
+constexpr std::int32_t kThreshold = 17640;  // a tenth of a second
+constexpr std::int32_t kHighWater = 793800; // nine tenths of the ring
+constexpr std::int32_t kMargin = 8820;      // a fifth of 44100, in bytes
+
+std::vector<std::uint8_t> Bytes(std::size_t n, std::uint8_t value) { return std::vector<std::uint8_t>(n, value); }
+
+// A player's sound output on the test device: 44100 Hz stereo 16-bit with the default ring.
+class LW32DSndTest : public testing::Test {
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(m_snd.Open(nullptr, 44100, 2, 16, nullptr));
+    ASSERT_TRUE(m_snd.CreateStreamBuffer(44100, 2, 16, DSBCAPS_GLOBALFOCUS, 0));
+    m_buffer = m_backend.LastBuffer();
+    ASSERT_NE(m_buffer, nullptr);
+  }
+
+  std::int32_t Write(std::size_t n, std::uint8_t value = 0x11)
+  {
+    const std::vector<std::uint8_t> data = Bytes(n, value);
+    return m_snd.Write(data.data(), static_cast<std::int32_t>(n));
+  }
+  std::int64_t Played()
+  {
+    std::int64_t played = 0;
+    std::int64_t written = 0;
+    EXPECT_TRUE(m_snd.GetPosition(played, written));
+    return played;
+  }
+  std::int64_t Written()
+  {
+    std::int64_t played = 0;
+    std::int64_t written = 0;
+    EXPECT_TRUE(m_snd.GetPosition(played, written));
+    return written;
+  }
+
+  // Declared first: the backend outlives the output and its buffer.
+  LTestSoundBackend m_backend;
+  LW32DSnd m_snd;
+  LTestSoundBuffer* m_buffer { nullptr };
+};
+
+} // namespace
+
+TEST_F(LW32DSndTest, CreateStreamBufferSizesTheRing)
+{
+  EXPECT_EQ(m_snd.GetBufferSize(), kRing);
+  EXPECT_EQ(m_snd.GetStartThreshold(), kThreshold);
+  EXPECT_EQ(m_snd.GetHighWaterMark(), kHighWater);
+  EXPECT_EQ(m_snd.GetBytesPerFrame(), 4);
+  EXPECT_EQ(m_buffer->Size(), static_cast<DWORD>(kRing));
+  EXPECT_EQ(m_buffer->Flags(), DSBCAPS_GLOBALFOCUS | DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_CTRLPOSITIONNOTIFY);
+  EXPECT_EQ(int(m_buffer->Format().nBlockAlign), 4);
+  EXPECT_EQ(DWORD(m_buffer->Format().nAvgBytesPerSec), 176400u);
+  EXPECT_TRUE(m_snd.IsCooperativeLevelSet());
+  EXPECT_EQ(DWORD(m_snd.GetPrimaryFormatObtained().nSamplesPerSec), 44100u);
+  EXPECT_EQ(int(m_snd.GetPrimaryFormatObtained().wBitsPerSample), 16);
+
+  // A requested size is rounded up to whole frames; the threshold never exceeds the ring.
+  ASSERT_TRUE(m_snd.CreateStreamBuffer(44100, 2, 16, 0, 10));
+  EXPECT_EQ(m_snd.GetBufferSize(), 12);
+  EXPECT_EQ(m_snd.GetStartThreshold(), 12);
+  EXPECT_EQ(m_backend.LastBuffer()->Size(), 12u);
+
+  // Formats that have no whole frame are refused without touching the device.
+  EXPECT_FALSE(m_snd.CreateStreamBuffer(44100, 0, 16, 0, 0));
+  EXPECT_FALSE(m_snd.CreateStreamBuffer(44100, 2, 12, 0, 0));
+  EXPECT_FALSE(m_snd.CreateStreamBuffer(0, 2, 16, 0, 0));
+  ASSERT_TRUE(m_snd.CreateStreamBuffer(22050, 1, 8, 0, 0));
+  EXPECT_EQ(m_snd.GetBufferSize(), 5 * 22050);
+}
+
+TEST_F(LW32DSndTest, PlayWaitsForTheStartThreshold)
+{
+  ASSERT_TRUE(m_snd.Play(true));
+  EXPECT_TRUE(m_snd.IsPlayRequested());
+  EXPECT_FALSE(m_snd.IsPlaying());
+  EXPECT_FALSE(m_buffer->IsPlaying());
+
+  EXPECT_EQ(Write(kThreshold - 4), kThreshold - 4);
+  EXPECT_FALSE(m_buffer->IsPlaying());
+  EXPECT_EQ(Write(4), 4);
+  EXPECT_TRUE(m_snd.IsPlaying());
+  EXPECT_TRUE(m_buffer->IsPlaying());
+  EXPECT_TRUE(m_buffer->IsLooping());
+
+  ASSERT_TRUE(m_snd.Stop());
+  EXPECT_FALSE(m_buffer->IsPlaying());
+  EXPECT_FALSE(m_snd.IsPlayRequested());
+  DWORD status = 1;
+  ASSERT_TRUE(m_snd.GetStatus(status));
+  EXPECT_EQ(status, 0u);
+}
+
+TEST_F(LW32DSndTest, WriteTakesWholeFramesOnly)
+{
+  std::vector<std::uint8_t> data(1001);
+  for (std::size_t i = 0; i < data.size(); ++i)
+    data[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  EXPECT_EQ(m_snd.Write(data.data(), 1001), 1000);
+  EXPECT_EQ(Written(), 1000);
+  const std::vector<BYTE> ring = m_buffer->Contents(0, 1004);
+  EXPECT_TRUE(std::equal(data.begin(), data.begin() + 1000, ring.begin()));
+  EXPECT_EQ(ring[1000], 0);
+  EXPECT_EQ(m_snd.Write(data.data(), 0), 0);
+  EXPECT_EQ(m_snd.Write(data.data(), -5), 0);
+}
+
+TEST_F(LW32DSndTest, WriteTrimsExactlyTheRemainderWhenThePartAtTheRingStartIsShort)
+{
+  // Bring the write offset to 6 bytes before the end of the ring, off the frame grid: a gapless
+  // reposition while the device reports a write cursor 2 bytes ahead of the play cursor.
+  ASSERT_EQ(Write(440000), 440000);
+  m_buffer->SetCursors(400000, 400000);
+  ASSERT_EQ(Write(440000), 440000);
+  m_buffer->SetCursors(873172, 873174);
+  ASSERT_TRUE(m_snd.SetPosition(0, false, false));
+  ASSERT_EQ(Written(), 8822);
+
+  // 7 bytes lock 6 at the end and 1 at the start: 3 must come off, leaving one whole frame.
+  const std::uint8_t data[7] = { 1, 2, 3, 4, 5, 6, 7 };
+  EXPECT_EQ(m_snd.Write(data, 7), 4);
+  EXPECT_EQ(Written(), 8826);
+  const std::vector<BYTE> ring = m_buffer->Contents(kRing - 6, 7);
+  EXPECT_EQ(ring, (std::vector<BYTE> { 1, 2, 3, 4, 0, 0, 0x11 }));
+  // Less than a frame is not taken; the next frame continues right after the four bytes and
+  // wraps to the start of the ring.
+  EXPECT_EQ(m_snd.Write(data + 4, 2), 0);
+  EXPECT_EQ(Write(4, 0x22), 4);
+  EXPECT_EQ(m_buffer->Contents(kRing - 2, 5), (std::vector<BYTE> { 0x22, 0x22, 0x22, 0x22, 0x11 }));
+}
+
+TEST_F(LW32DSndTest, WriteNeverWritesBetweenThePlayAndTheWriteCursor)
+{
+  ASSERT_TRUE(m_snd.Play(true));
+  ASSERT_EQ(Write(kThreshold, 0x11), kThreshold);
+  ASSERT_TRUE(m_buffer->IsPlaying());
+  // The device plays at 10000 and has committed up to 15000.
+  m_buffer->SetCursors(10000, 15000);
+  const std::vector<BYTE> committed = m_buffer->Contents(10000, 5000);
+
+  // Far more than fits: the ring fills up to the play cursor and no further.
+  EXPECT_EQ(Write(1000000, 0x77), kRing - (kThreshold - 10000));
+  EXPECT_EQ(Played(), 10000);
+  EXPECT_EQ(Written(), 10000 + kRing);
+  EXPECT_EQ(m_buffer->Contents(10000, 5000), committed);
+  EXPECT_EQ(m_buffer->Contents(kThreshold, 4), (std::vector<BYTE> { 0x77, 0x77, 0x77, 0x77 }));
+  EXPECT_EQ(m_buffer->Contents(9996, 4), (std::vector<BYTE> { 0x77, 0x77, 0x77, 0x77 }));
+  EXPECT_EQ(Write(4), 0);
+}
+
+TEST_F(LW32DSndTest, BackwardJitterOfThePlayCursorIsNotCounted)
+{
+  ASSERT_TRUE(m_snd.Play(true));
+  ASSERT_EQ(Write(40000), 40000);
+  m_buffer->SetCursors(5000, 8000);
+  EXPECT_EQ(Played(), 5000);
+
+  // Read 100 bytes behind the last cursor: nothing counted, no underrun.
+  m_buffer->SetCursors(4900, 7900);
+  DWORD p = 0;
+  DWORD w = 0;
+  ASSERT_TRUE(m_snd.UpdatePosition(&p, &w));
+  EXPECT_EQ(p, 5000u);
+  EXPECT_EQ(w, 7900u);
+  EXPECT_EQ(Played(), 5000);
+  EXPECT_EQ(m_snd.GetUnderruns(), 0);
+
+  // Counting resumes from the last cursor that was taken.
+  m_buffer->SetCursors(6000, 9000);
+  EXPECT_EQ(Played(), 6000);
+  EXPECT_TRUE(m_buffer->IsPlaying());
+}
+
+TEST_F(LW32DSndTest, UnderrunRestartsOnceEnoughNewDataArrives)
+{
+  ASSERT_TRUE(m_snd.Play(true));
+  ASSERT_EQ(Write(kThreshold), kThreshold);
+  ASSERT_TRUE(m_buffer->IsPlaying());
+  // The device plays past everything written.
+  m_buffer->Advance(20000);
+
+  EXPECT_EQ(Played(), kThreshold);
+  EXPECT_EQ(m_snd.GetUnderruns(), 1);
+  EXPECT_EQ(Written(), kThreshold);
+  EXPECT_FALSE(m_buffer->IsPlaying());
+  EXPECT_FALSE(m_snd.IsPlaying());
+  EXPECT_EQ(m_buffer->PlayCursor(), 0u);
+
+  // The time line goes on at written; the ring starts over at offset 0.
+  ASSERT_EQ(Write(kThreshold - 4, 0x33), kThreshold - 4);
+  EXPECT_FALSE(m_buffer->IsPlaying());
+  EXPECT_EQ(m_buffer->Contents(0, 1), std::vector<BYTE> { 0x33 });
+  ASSERT_EQ(Write(4), 4);
+  EXPECT_TRUE(m_buffer->IsPlaying());
+  EXPECT_EQ(Written() - Played(), kThreshold);
+  EXPECT_EQ(m_snd.GetUnderruns(), 1);
+}
+
+TEST_F(LW32DSndTest, GaplessSetPositionKeepsPlaying)
+{
+  ASSERT_TRUE(m_snd.Play(true));
+  ASSERT_EQ(Write(40000), 40000);
+  const std::int32_t ahead = 3528;
+  m_buffer->SetCursors(8000, 8000 + ahead);
+  ASSERT_EQ(Played(), 8000);
+
+  const std::int64_t position = 5000000;
+  ASSERT_TRUE(m_snd.SetPosition(position, false, false));
+  EXPECT_TRUE(m_buffer->IsPlaying());
+  std::int64_t played = 0;
+  std::int64_t written = 0;
+  ASSERT_TRUE(m_snd.GetPosition(played, written));
+  EXPECT_EQ(played, position);
+  EXPECT_EQ(written, position + ahead + kMargin);
+
+  // The next byte written lands ahead + margin past the play cursor.
+  ASSERT_EQ(Write(4, 0x44), 4);
+  EXPECT_EQ(m_buffer->Contents(8000 + ahead + kMargin, 5), (std::vector<BYTE> { 0x44, 0x44, 0x44, 0x44, 0x11 }));
+}
+
+TEST_F(LW32DSndTest, SetPositionWithRestartAndClearSilencesAndRefills)
+{
+  ASSERT_TRUE(m_snd.Play(true));
+  ASSERT_EQ(Write(40000, 0x55), 40000);
+  m_buffer->SetCursors(8000, 9000);
+  ASSERT_TRUE(m_buffer->IsPlaying());
+
+  ASSERT_TRUE(m_snd.SetPosition(123456, true, true));
+  EXPECT_FALSE(m_buffer->IsPlaying());
+  EXPECT_EQ(m_buffer->PlayCursor(), 0u);
+  EXPECT_EQ(m_buffer->Contents(0, 40000), std::vector<BYTE>(40000, 0));
+  EXPECT_EQ(Played(), 123456);
+  EXPECT_EQ(Written(), 123456);
+
+  ASSERT_EQ(Write(kThreshold - 4), kThreshold - 4);
+  EXPECT_FALSE(m_buffer->IsPlaying());
+  ASSERT_EQ(Write(4), 4);
+  EXPECT_TRUE(m_buffer->IsPlaying());
+  EXPECT_EQ(Written(), 123456 + kThreshold);
+
+  // A restart without clear keeps the stale bytes.
+  ASSERT_TRUE(m_snd.SetPosition(0, true, false));
+  EXPECT_EQ(m_buffer->Contents(0, 1), std::vector<BYTE> { 0x11 });
+}
+
+TEST_F(LW32DSndTest, CountersAdvanceTogether)
+{
+  ASSERT_EQ(Write(400), 400);
+  ASSERT_TRUE(m_snd.AdvancePosition(1000));
+  EXPECT_EQ(Played(), 1000);
+  EXPECT_EQ(Written(), 1400);
+}
+
+TEST_F(LW32DSndTest, LostBufferIsRestoredAndStartsOver)
+{
+  ASSERT_TRUE(m_snd.Play(true));
+  ASSERT_EQ(Write(40000), 40000);
+  m_buffer->SetCursors(4000, 5000);
+  ASSERT_EQ(Played(), 4000);
+  m_buffer->Lose();
+
+  // The next write restores the buffer and abandons what the ring held.
+  EXPECT_EQ(Write(100), 100);
+  EXPECT_FALSE(m_buffer->IsLost());
+  EXPECT_EQ(Played(), 40000);
+  EXPECT_EQ(Written(), 40100);
+
+  // A buffer that cannot be restored takes nothing.
+  m_buffer->Lose();
+  m_backend.FailNext(LSoundOp::Restore, DSERR_BUFFERLOST);
+  EXPECT_EQ(Write(100), 0);
+  EXPECT_TRUE(m_buffer->IsLost());
+  m_backend.FailNext(LSoundOp::Restore, DSERR_BUFFERLOST);
+  EXPECT_FALSE(m_snd.Play(true));
+  EXPECT_EQ(Write(100), 100);
+}
+
+TEST_F(LW32DSndTest, DeviceFailuresAreReportedAsResults)
+{
+  m_backend.FailNext(LSoundOp::GetCurrentPosition);
+  std::int64_t played = 0;
+  std::int64_t written = 0;
+  EXPECT_FALSE(m_snd.GetPosition(played, written));
+  EXPECT_EQ(played, -1);
+  EXPECT_EQ(written, -1);
+  m_backend.FailNext(LSoundOp::GetCurrentPosition);
+  EXPECT_EQ(Write(8), -1);
+  m_backend.FailNext(LSoundOp::Lock);
+  EXPECT_EQ(Write(8), -1);
+  EXPECT_EQ(Written(), 0);
+  m_backend.FailNext(LSoundOp::GetStatus);
+  DWORD status = 7;
+  EXPECT_FALSE(m_snd.GetStatus(status));
+  EXPECT_EQ(status, 0u);
+  ASSERT_TRUE(m_snd.Play(true));
+  m_backend.FailNext(LSoundOp::Play);
+  EXPECT_EQ(Write(kThreshold), kThreshold);
+  EXPECT_FALSE(m_buffer->IsPlaying());
+  EXPECT_TRUE(m_snd.Play(true));
+  EXPECT_TRUE(m_buffer->IsPlaying());
+}
+
+TEST(LW32DSndSetupTest, FailuresWhileOpeningOrCreatingReleaseTheDevice)
+{
+  LTestSoundBackend backend;
+  LW32DSnd snd;
+  const LSoundOp openSteps[] = { LSoundOp::CreateDevice, LSoundOp::SetCooperativeLevel, LSoundOp::CreateSoundBuffer,
+                                 LSoundOp::SetFormat };
+  for (LSoundOp op : openSteps) {
+    backend.FailNext(op);
+    EXPECT_FALSE(snd.Open(nullptr, 44100, 2, 16, nullptr)) << static_cast<int>(op);
+    EXPECT_EQ(backend.OpenDevices(), 0) << static_cast<int>(op);
+  }
+
+  const LSoundOp createSteps[] = { LSoundOp::CreateSoundBuffer, LSoundOp::QueryInterface,
+                                   LSoundOp::SetNotificationPositions };
+  for (LSoundOp op : createSteps) {
+    ASSERT_TRUE(snd.Open(nullptr, 44100, 2, 16, nullptr));
+    backend.FailNext(op);
+    EXPECT_FALSE(snd.CreateStreamBuffer(44100, 2, 16, 0, 0)) << static_cast<int>(op);
+    EXPECT_FALSE(snd.HasBuffer());
+    EXPECT_FALSE(snd.CreateStreamBuffer(44100, 2, 16, 0, 0)) << "the device went with the failure";
+  }
+}
+
+TEST(LW32DSndSetupTest, WithoutABufferEveryOperationFails)
+{
+  LTestSoundBackend backend;
+  LW32DSnd snd;
+  std::int64_t played = 0;
+  std::int64_t written = 0;
+  EXPECT_FALSE(snd.GetPosition(played, written));
+  EXPECT_EQ(played, -1);
+  EXPECT_EQ(written, -1);
+  const std::uint8_t data[4] = {};
+  EXPECT_EQ(snd.Write(data, 4), -1);
+  EXPECT_FALSE(snd.Play(true));
+  EXPECT_FALSE(snd.Stop());
+  EXPECT_FALSE(snd.SetPosition(0, false, false));
+  EXPECT_FALSE(snd.AdvancePosition(4));
+  DWORD status = 3;
+  EXPECT_FALSE(snd.GetStatus(status));
+  EXPECT_EQ(status, 0u);
+  EXPECT_FALSE(snd.CreateStreamBuffer(44100, 2, 16, 0, 0));
+  ASSERT_TRUE(snd.Open(nullptr, 44100, 2, 16, nullptr));
+  EXPECT_FALSE(snd.GetPosition(played, written));
+  EXPECT_EQ(played, -1);
+}
+
+TEST(LW32DSndRealDeviceTest, ToneThroughTheDummyDriverAdvancesThePlayedCounter)
+{
+  // SDL's dummy driver consumes the sound in real time without a sound card.
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  LW32DSnd snd;
+  ASSERT_TRUE(snd.Open(nullptr, 44100, 2, 16, nullptr));
+  ASSERT_TRUE(snd.CreateStreamBuffer(44100, 2, 16, DSBCAPS_GLOBALFOCUS, 0));
+
+  // Half a second of a 440 Hz tone.
+  std::vector<std::int16_t> tone(2 * 22050);
+  for (std::size_t i = 0; i < tone.size() / 2; ++i) {
+    const auto v = static_cast<std::int16_t>(8000 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / 44100.0));
+    tone[2 * i] = v;
+    tone[2 * i + 1] = v;
+  }
+  const auto bytes = static_cast<std::int32_t>(tone.size() * sizeof(std::int16_t));
+  ASSERT_TRUE(snd.Play(true));
+  ASSERT_EQ(snd.Write(tone.data(), bytes), bytes);
+  EXPECT_TRUE(snd.IsPlaying());
+
+  // Bounded wait: at most five seconds for a tenth of a second to play.
+  std::int64_t played = 0;
+  std::int64_t written = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    ASSERT_TRUE(snd.GetPosition(played, written));
+    if (played >= 17640)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_GE(played, 17640);
+  EXPECT_LE(played, written);
+  EXPECT_EQ(written, bytes);
+  EXPECT_EQ(played % 4, 0);
+  EXPECT_TRUE(snd.Stop());
+}

@@ -1,0 +1,139 @@
+#pragma once
+// A headless window layer on the virtual clock, a window class that records what it receives,
+// and a bounded pump.
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/Clock.h"
+#include "platform/ui/HeadlessBackend.h"
+#include "platform/ui/UiInput.h"
+#include "platform/ui/WinUser.h"
+
+struct LoggedMessage {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+class UiTest : public ::testing::Test {
+public:
+  static std::vector<LoggedMessage>& Log()
+  {
+    static std::vector<LoggedMessage> log;
+    return log;
+  }
+  // Per-window handlers that run before the default procedure; returning true ends handling.
+  using Handler = std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT&)>;
+  static std::map<HWND, Handler>& Handlers()
+  {
+    static std::map<HWND, Handler> handlers;
+    return handlers;
+  }
+  static Handler& NextHandler()
+  {
+    static Handler next;
+    return next;
+  }
+
+  static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+  {
+    if (message == WM_NCCREATE && NextHandler()) {
+      Handlers()[hwnd] = NextHandler();
+      NextHandler() = nullptr;
+    }
+    Log().push_back({ hwnd, message, wParam, lParam });
+    auto it = Handlers().find(hwnd);
+    if (it != Handlers().end()) {
+      Handler h = it->second;
+      LRESULT result = 0;
+      if (h(hwnd, message, wParam, lParam, result))
+        return result;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+  }
+
+protected:
+  static constexpr std::uint64_t kStartUs = 5'000'000'000ull;
+
+  void SetUp() override
+  {
+    m_backend = ui_use_headless();
+    ASSERT_NE(m_backend, nullptr);
+    clock_set_virtual(kStartUs);
+    ui_input_reset();
+    static bool registered = false;
+    if (!registered) {
+      registered = true;
+      WNDCLASSA wc;
+      wc.lpfnWndProc = &UiTest::Proc;
+      wc.hbrBackground = reinterpret_cast<HBRUSH>(std::uintptr_t(COLOR_WINDOW + 1));
+      wc.lpszClassName = "UiTestWnd";
+      ASSERT_NE(RegisterClassA(&wc), 0);
+      wc.style = CS_DBLCLKS;
+      wc.lpszClassName = "UiTestDbl";
+      ASSERT_NE(RegisterClassA(&wc), 0);
+    }
+    Log().clear();
+  }
+
+  void TearDown() override
+  {
+    for (HWND h : m_created)
+      if (IsWindow(h))
+        DestroyWindow(h);
+    Pump();
+    Handlers().clear();
+    NextHandler() = nullptr;
+    Log().clear();
+    clock_set_real();
+  }
+
+  HWND Make(DWORD style, int x, int y, int w, int h, HWND parent = nullptr, const char* cls = "UiTestWnd",
+    Handler handler = nullptr, DWORD exStyle = 0)
+  {
+    NextHandler() = std::move(handler);
+    HWND hwnd = CreateWindowExA(exStyle, cls, "test", style, x, y, w, h, parent, nullptr, nullptr, nullptr);
+    if (hwnd && !parent)
+      m_created.push_back(hwnd);
+    return hwnd;
+  }
+
+  // Dispatches everything the queue has now; bounded so that a fault cannot spin forever.
+  static int Pump(int limit = 10000)
+  {
+    MSG msg;
+    int n = 0;
+    while (n < limit && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+      ++n;
+    }
+    return n;
+  }
+
+  static std::vector<UINT> Messages(HWND hwnd, const std::vector<UINT>& only)
+  {
+    std::vector<UINT> out;
+    for (const LoggedMessage& m : Log())
+      if ((!hwnd || m.hwnd == hwnd) && (only.empty() || std::find(only.begin(), only.end(), m.message) != only.end()))
+        out.push_back(m.message);
+    return out;
+  }
+
+  static std::vector<LoggedMessage> Of(UINT message)
+  {
+    std::vector<LoggedMessage> out;
+    for (const LoggedMessage& m : Log())
+      if (m.message == message)
+        out.push_back(m);
+    return out;
+  }
+
+  HeadlessBackend* m_backend { nullptr };
+  std::vector<HWND> m_created;
+};

@@ -1,0 +1,176 @@
+#include "system/fs/FsServices.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "system/fs/CDirSearch.h"
+#include "system/fs/FsErrors.h"
+#include "system/fs/LSmbFsSearchHandle.h"
+#include "tests/system/fs/TempTree.h"
+
+class FsServices : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(tree.Ok()); }
+  std::string P(const std::string& relative) const { return tree.Path(relative); }
+
+  TempTree tree;
+};
+
+TEST_F(FsServices, CreateDirPathMakesEveryMissingLevelOnce)
+{
+  EXPECT_EQ(fs_create_dir_path(P("a/b/c").c_str()), 0);
+  EXPECT_TRUE(tree.Exists("a/b/c"));
+  EXPECT_EQ(fs_create_dir_path((P("a/b/c") + "/").c_str()), 0);
+  EXPECT_EQ(fs_create_dir_path((tree.Root() + "\\a\\b\\d").c_str()), 0);
+  EXPECT_TRUE(tree.Exists("a/b/d"));
+
+  tree.File("file");
+  EXPECT_EQ(fs_create_dir_path(P("file/x/y").c_str()), kFsAccessDenied);
+  EXPECT_EQ(fs_create_dir(P("a").c_str()), kFsAlreadyExists);
+}
+
+TEST_F(FsServices, CheckDirAndFindOne)
+{
+  tree.File("f.txt", "abc");
+  tree.Dir("d");
+  EXPECT_EQ(fs_check_dir("/"), 0);
+  EXPECT_EQ(fs_check_dir(P("d").c_str()), 0);
+  EXPECT_EQ(fs_check_dir((P("d") + "//").c_str()), 0);
+  EXPECT_EQ(fs_check_dir(P("f.txt").c_str()), kFsAccessDenied);
+  EXPECT_EQ(fs_check_dir(P("none").c_str()), kFsNotFound);
+  EXPECT_EQ(fs_check_dir(P("none/deeper").c_str()), kFsNotFound);
+
+  LSmbFsFindData record;
+  EXPECT_EQ(fs_find_one(P("f?.txt").c_str(), record), kFsInvalidArgument);
+  ASSERT_EQ(fs_find_one(P("f.txt").c_str(), record), 0);
+  EXPECT_STREQ(record.m_name.CStr(), "f.txt");
+  EXPECT_STREQ(record.m_shortName, "f.txt");
+  EXPECT_EQ(record.m_size, 3u);
+  EXPECT_EQ(record.m_attributes, kFsAttrArchive);
+
+  LSmbFsSearchHandle search;
+  EXPECT_EQ(search.Close(), kFsInvalidHandle);
+  EXPECT_EQ(search.FindFirst((tree.Root() + "/").c_str(), record), 0);
+  EXPECT_STREQ(record.m_name.CStr(), ".");
+  EXPECT_TRUE(record.IsDirectory());
+  EXPECT_EQ(search.Close(), 0);
+
+  XAString<char> label("stale");
+  EXPECT_EQ(fs_volume_label(P("f.txt").c_str(), label), 0);
+  EXPECT_TRUE(label.IsEmpty());
+}
+
+TEST_F(FsServices, DeleteTreeStrictByName)
+{
+  tree.Dir("t");
+  tree.File("t/a");
+  tree.Dir("t/s");
+  tree.File("t/s/b");
+  tree.Dir("t/s/e");
+
+  EXPECT_EQ(fs_delete(P("missing").c_str(), false), kFsNotFound);
+  EXPECT_EQ(fs_delete((tree.Root() + "/").c_str(), true), kFsInvalidName);
+  // Not recursive: a folder with entries is in the way.
+  EXPECT_EQ(fs_delete(P("t").c_str(), false), kFsAccessDenied);
+
+  int files = -1;
+  int folders = -1;
+  EXPECT_EQ(fs_delete_tree(P("t").c_str(), true, &files, &folders), 0);
+  EXPECT_EQ(files, 2);
+  EXPECT_EQ(folders, 3);
+  EXPECT_FALSE(tree.Exists("t"));
+
+  // A read-only file inside a folder given by name stops the deletion.
+  tree.Dir("r");
+  tree.File("r/a");
+  tree.File("r/locked");
+  tree.ReadOnly("r/locked");
+  EXPECT_EQ(fs_delete_tree(P("r").c_str(), true, &files, &folders), kFsWriteProtected);
+  EXPECT_EQ(files, 1);
+  EXPECT_TRUE(tree.Exists("r/locked"));
+}
+
+TEST_F(FsServices, DeleteTreeByPatternSkipsWhatItMayNotDelete)
+{
+  tree.File("a.tmp");
+  tree.File("b.tmp");
+  tree.File("keep.txt");
+  tree.File("locked.tmp");
+  tree.ReadOnly("locked.tmp");
+  tree.File(".hidden.tmp");
+  tree.Dir("x.tmp");
+  tree.File("x.tmp/inner");
+
+  int files = -1;
+  int folders = -1;
+  EXPECT_EQ(fs_delete_tree(P("*.none").c_str(), false, &files, &folders), 0);
+  EXPECT_EQ(files, 0);
+
+  // Not recursive: the folder x.tmp is not empty and stays; the rest is deleted.
+  EXPECT_EQ(fs_delete_tree(P("*.tmp").c_str(), false, &files, &folders), 0);
+  EXPECT_EQ(files, 2);
+  EXPECT_EQ(folders, 0);
+  EXPECT_TRUE(tree.Exists("locked.tmp"));
+  EXPECT_TRUE(tree.Exists(".hidden.tmp"));
+  EXPECT_TRUE(tree.Exists("keep.txt"));
+  EXPECT_TRUE(tree.Exists("x.tmp/inner"));
+
+  EXPECT_EQ(fs_delete_tree(P("*.tmp").c_str(), true, &files, &folders), 0);
+  EXPECT_EQ(files, 1);
+  EXPECT_EQ(folders, 1);
+  EXPECT_FALSE(tree.Exists("x.tmp"));
+  EXPECT_TRUE(tree.Exists("locked.tmp"));
+}
+
+TEST_F(FsServices, FolderThatCannotBeListedStopsARecursiveDeletion)
+{
+  // Twenty levels of 250-character names: the deepest folders cannot be opened by path.
+  tree.Dir("t");
+  tree.File("t/a");
+  ASSERT_TRUE(tree.DeepChain("t", 20, 250));
+  int files = 0;
+  int folders = 0;
+  EXPECT_EQ(fs_delete_tree(P("t").c_str(), true, &files, &folders), kFsInvalidName);
+  EXPECT_EQ(files, 1); // what came before the obstacle is gone
+  EXPECT_TRUE(tree.Exists("t"));
+}
+
+TEST_F(FsServices, RecursiveDeletionRemovesLinksNotWhatTheyPointTo)
+{
+  tree.Dir("outside");
+  tree.File("outside/precious");
+  tree.Dir("t");
+  ASSERT_EQ(symlink(P("outside").c_str(), P("t/folder-link").c_str()), 0);
+  ASSERT_EQ(symlink(P("outside/precious").c_str(), P("t/file-link").c_str()), 0);
+  int files = 0;
+  int folders = 0;
+  EXPECT_EQ(fs_delete_tree(P("t").c_str(), true, &files, &folders), 0);
+  EXPECT_EQ(files, 1);
+  EXPECT_EQ(folders, 2);
+  EXPECT_FALSE(tree.Exists("t"));
+  EXPECT_TRUE(tree.Exists("outside/precious"));
+}
+
+// Service paths are in the DSP character set; on disk the names are UTF-8.
+TEST_F(FsServices, AccentedNamesReachTheDiskAsUtf8)
+{
+  const char* dspName = "M\x81ller";     // ü in the DSP character set
+  const char* utf8Name = "M\xC3\xBCller"; // the same name on disk
+  EXPECT_EQ(fs_create_dir_path((tree.Root() + "/" + dspName + "/Gr\x81n").c_str()), 0);
+  EXPECT_TRUE(tree.Exists(std::string(utf8Name) + "/Gr\xC3\xBCn"));
+
+  LSmbFsFindData record;
+  ASSERT_EQ(fs_find_one((tree.Root() + "/" + dspName).c_str(), record), 0);
+  EXPECT_STREQ(record.m_name.CStr(), "M\xFCller"); // the Windows character set
+  EXPECT_STREQ(record.m_shortName, dspName);
+
+  CDirSearch search((tree.Root() + "/m\xDCLLER").c_str(), kDirKindDirectory);
+  EXPECT_FALSE(search.HasEntry()); // a plain name is looked up as written: the disk knows case
+  search.Start((tree.Root() + "/m\xDC*").c_str(), kDirKindDirectory);
+  ASSERT_TRUE(search.HasEntry());
+  EXPECT_STREQ(search.Name().CStr(), "M\xFCller");
+
+  EXPECT_EQ(fs_delete((tree.Root() + "/" + dspName).c_str(), true), 0);
+  EXPECT_FALSE(tree.Exists(utf8Name));
+}

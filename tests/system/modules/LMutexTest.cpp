@@ -1,0 +1,224 @@
+#include "system/modules/LMutex.h"
+
+#include <atomic>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/Handles.h"
+#include "system/modules/LMutexLock.h"
+#include "tests/platform/base/ThreadTestSupport.h"
+
+namespace {
+
+// Ticks that bound a lock wait that must succeed on the real clock (20 s).
+constexpr std::int32_t kBoundTicks = kTestBoundMs / 10;
+
+std::int32_t TryLockOnOtherThread(LMutex& mutex, std::int32_t ticks)
+{
+  std::atomic<std::int32_t> depth { -1 };
+  TestThread other([&] {
+    depth = mutex.TryLock(ticks);
+    if (depth > 0)
+      mutex.Unlock();
+  });
+  other.Finish();
+  return depth;
+}
+
+// The operating system's count of SysLock's acquisitions by this thread equals expected: after
+// expected - 1 unlocks another thread still cannot take it, after one more it can. Leaves
+// SysLock free.
+void ExpectSysLockCount(std::int32_t expected)
+{
+  for (std::int32_t i = 1; i < expected; ++i)
+    SysLock.Unlock();
+  EXPECT_EQ(TryLockOnOtherThread(SysLock, 0), 0) << "held fewer times than expected";
+  SysLock.Unlock();
+  EXPECT_EQ(TryLockOnOtherThread(SysLock, kBoundTicks), 1) << "held more times than expected";
+}
+
+TEST(LMutex, DepthAndOwnerFollowLocksAndUnlocks)
+{
+  LMutex mutex(nullptr);
+  EXPECT_TRUE(mutex.IsInitialised());
+  EXPECT_EQ(mutex.Owner(), -1);
+  EXPECT_EQ(mutex.TryLock(0), 1);
+  EXPECT_EQ(TryLockOnOtherThread(mutex, 0), 0); // busy: at once, without waiting
+  EXPECT_EQ(mutex.Lock(), 2);
+  EXPECT_EQ(mutex.Unlock(), 1);
+  EXPECT_EQ(mutex.Owner(), std::int32_t(GetCurrentThreadId()));
+  EXPECT_EQ(mutex.Unlock(), 0);
+  EXPECT_EQ(mutex.Owner(), -1);
+  EXPECT_EQ(TryLockOnOtherThread(mutex, 0), 1);
+
+  // Unlocking more often than locking changes nothing.
+  EXPECT_EQ(mutex.Unlock(), 0);
+  EXPECT_EQ(mutex.Depth(), 0);
+  mutex.CloseAndDestroy();
+  EXPECT_FALSE(mutex.IsInitialised());
+}
+
+TEST(LMutex, UninitialisedRecordsAndForeignUnlockAll)
+{
+  LMutex never;
+  EXPECT_FALSE(never.IsInitialised());
+  EXPECT_EQ(never.Unlock(), 0);
+  never.Close();
+  EXPECT_FALSE(never.IsInitialised());
+
+  // UnlockAll initialises a record without magic, and stores 0 for a lock it does not hold.
+  std::int32_t saved = 99;
+  never.UnlockAll(&saved);
+  EXPECT_EQ(saved, 0);
+  EXPECT_TRUE(never.IsInitialised());
+  never.Relock(0);
+  EXPECT_EQ(never.Depth(), 0);
+
+  LMutexLock guard(&never);
+  EXPECT_EQ(never.Lock(), 1);
+  {
+    LMutexLock inner(&never);
+    EXPECT_EQ(never.Lock(), 2);
+  }
+  EXPECT_EQ(never.Depth(), 1);
+  std::atomic<std::int32_t> foreignSaved { 99 };
+  TestThread other([&] {
+    std::int32_t s = 99;
+    never.UnlockAll(&s);
+    foreignSaved = s;
+  });
+  ASSERT_TRUE(other.Finish());
+  EXPECT_EQ(foreignSaved.load(), 0);
+  EXPECT_EQ(never.Depth(), 1);
+}
+
+TEST(LMutex, SysLockHolderWaitsJointlySoTheOtherHolderCanTakeSysLock)
+{
+  LMutex other(nullptr);
+  HANDLE otherHolds = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  const DWORD self = GetCurrentThreadId();
+  std::atomic<std::int32_t> sysLockTakenByOther { 0 };
+
+  TestThread holder([&] {
+    other.Lock();
+    SetEvent(otherHolds);
+    // Once this thread's waiter sleeps in its joint wait, SysLock must be free to take.
+    if (clock_wait_for_sleeper(self, kTestBoundMs)) {
+      sysLockTakenByOther = SysLock.TryLock(kBoundTicks);
+      if (sysLockTakenByOther > 0)
+        SysUnlock();
+    }
+    other.Unlock();
+  });
+  ASSERT_EQ(WaitForSingleObject(otherHolds, kTestBoundMs), WAIT_OBJECT_0);
+
+  SysLock.Lock();
+  SysLock.Lock();
+  EXPECT_EQ(SysLock.Lock(), 3);
+  EXPECT_EQ(other.TryLock(kBoundTicks), 1);
+  ASSERT_TRUE(holder.Finish());
+  EXPECT_EQ(sysLockTakenByOther.load(), 1);
+  EXPECT_EQ(SysLock.Depth(), 3);
+  EXPECT_EQ(SysLock.Owner(), std::int32_t(self));
+  ExpectSysLockCount(3);
+  other.Unlock();
+  other.CloseAndDestroy();
+  CloseHandle(otherHolds);
+}
+
+TEST(LMutex, JointWaitThatTimesOutRestoresSysLock)
+{
+  VirtualClockScope clock;
+  LMutex other(nullptr);
+  HANDLE otherHolds = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  const DWORD self = GetCurrentThreadId();
+  std::atomic<std::int32_t> sysLockTakenByOther { 0 };
+
+  TestThread holder([&] {
+    other.Lock();
+    SetEvent(otherHolds);
+    if (clock_wait_for_sleeper(self, kTestBoundMs)) {
+      sysLockTakenByOther = SysLock.TryLock(0);
+      if (sysLockTakenByOther > 0)
+        SysUnlock();
+      clock_advance_us(100000); // the waiter's 10 ticks are over
+    }
+    WaitForSingleObject(release, INFINITE);
+    other.Unlock();
+  });
+  ASSERT_EQ(WaitForSingleObject(otherHolds, INFINITE), WAIT_OBJECT_0);
+
+  SysLock.Lock();
+  SysLock.Lock();
+  SysLock.Lock();
+  EXPECT_EQ(other.TryLock(10), 0);
+  EXPECT_EQ(sysLockTakenByOther.load(), 1);
+  EXPECT_EQ(SysLock.Depth(), 3);
+  EXPECT_EQ(other.Depth(), 0);
+  SetEvent(release);
+  ASSERT_TRUE(holder.Finish());
+  ExpectSysLockCount(3);
+  other.CloseAndDestroy();
+  CloseHandle(otherHolds);
+  CloseHandle(release);
+}
+
+TEST(LMutex, TickCountsAboveTheLimitWaitWithoutLimit)
+{
+  VirtualClockScope clock;
+  LMutex mutex(nullptr);
+  mutex.Lock();
+
+  std::atomic<std::int32_t> timed { -1 };
+  TestThread longest([&] { timed = mutex.TryLock(429496729); });
+  ASSERT_TRUE(longest.Sleeping());
+  clock.StepMs(4294967289ull);
+  ASSERT_TRUE(longest.Sleeping());
+  EXPECT_FALSE(longest.IsDone());
+  clock.StepMs(1);
+  ASSERT_TRUE(longest.Finish());
+  EXPECT_EQ(timed.load(), 0);
+
+  std::atomic<std::int32_t> unlimited { -1 };
+  TestThread forever([&] {
+    unlimited = mutex.TryLock(429496730);
+    if (unlimited > 0)
+      mutex.Unlock();
+  });
+  ASSERT_TRUE(forever.Sleeping());
+  clock.StepMs(1000ull * 4294967296ull);
+  ASSERT_TRUE(forever.Sleeping());
+  mutex.Unlock();
+  ASSERT_TRUE(forever.Finish());
+  EXPECT_EQ(unlimited.load(), 1);
+  mutex.CloseAndDestroy();
+}
+
+TEST(LMutex, SysWaitForHandlesReleasesSysLockOnlyForRealWaits)
+{
+  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  const DWORD self = GetCurrentThreadId();
+  SysLock.Lock();
+  SysLock.Lock();
+  EXPECT_EQ(SysWaitForHandles(1, &event, FALSE, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(SysLock.Depth(), 2);
+
+  std::atomic<std::int32_t> taken { 0 };
+  TestThread other([&] {
+    if (clock_wait_for_sleeper(self, kTestBoundMs)) {
+      taken = SysLock.TryLock(kBoundTicks);
+      if (taken > 0)
+        SysUnlock();
+    }
+    SetEvent(event);
+  });
+  EXPECT_EQ(SysWaitForHandles(1, &event, FALSE, INFINITE), WAIT_OBJECT_0);
+  ASSERT_TRUE(other.Finish());
+  EXPECT_EQ(taken.load(), 1);
+  EXPECT_EQ(SysLock.Depth(), 2);
+  ExpectSysLockCount(2);
+  CloseHandle(event);
+}
+
+} // namespace

@@ -1,0 +1,28 @@
+#include "values/messages/LValueModifyMsg.h"
+
+const XAString<char>& LValueModifyMsg::GetText()
+{
+  if (m_text.IsEmpty() && !m_wideText.IsEmpty())
+    m_text = XAString<char>::ConstructFromWideAnsi(m_wideText.CStr(), '?');
+  return m_text;
+}
+
+const XAWString& LValueModifyMsg::GetWideText()
+{
+  if (m_wideText.IsEmpty() && !m_text.IsEmpty())
+    m_wideText = XAWString::ConstructFromAnsi(m_text.CStr(), u'?');
+  return m_wideText;
+}
+
+bool wide_str_equal(const char16_t* a, const char16_t* b)
+{
+  if (!a)
+    a = u"";
+  if (!b)
+    b = u"";
+  while (*a && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
