@@ -10,7 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The library's header would otherwise define unused static callback tables in every file.
+#ifndef OV_EXCLUDE_STATIC_CALLBACKS
 #define OV_EXCLUDE_STATIC_CALLBACKS
+#endif
 #include <vorbis/vorbisfile.h>
 
 // Origins of Seek; the values are those of the C library's fseek.

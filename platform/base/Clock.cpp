@@ -181,3 +181,9 @@ bool clock_wait_for_sleeper(std::uint32_t threadId, std::uint32_t realTimeoutMs,
     return false;
   });
 }
+
+std::uint64_t clock_sleep_serial()
+{
+  std::lock_guard<std::mutex> lock(D().mutex);
+  return D().sleepSerial;
+}

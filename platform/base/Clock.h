@@ -57,3 +57,7 @@ void clock_dispatch_notify_locked();
 // gone back to sleep). True when it does; serial then receives that sleep's number.
 bool clock_wait_for_sleeper(std::uint32_t threadId, std::uint32_t realTimeoutMs, std::uint64_t afterSerial = 0,
                             std::uint64_t* serial = nullptr);
+// The number of the latest sleep begun by any thread (0 before the first). A test that reads it
+// after waking a thread and passes it to clock_wait_for_sleeper waits for that thread's next
+// sleep, not the one it is just leaving.
+std::uint64_t clock_sleep_serial();

@@ -80,6 +80,12 @@ void Acquire(KObject* object, DWORD self)
   }
 }
 
+// Mutexes, events and threads; objects of other areas (files, foreign objects) are not.
+bool IsWaitable(const KObject* object)
+{
+  return object->type == KObjectType::Mutex || object->type == KObjectType::Event || object->type == KObjectType::Thread;
+}
+
 bool TestCondition(const WaitCondition* condition) { return condition && condition->test && condition->test(condition->context); }
 
 // With the dispatcher locked: acquires what the wait asks for when it can be had now.
@@ -128,13 +134,14 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseco
   std::unique_lock<std::mutex> lock(clock_dispatch_mutex());
   for (DWORD i = 0; i < count; ++i) {
     objects[i] = kobject_lookup_locked(handles[i]);
-    if (!objects[i] || objects[i]->type == KObjectType::Foreign) {
+    if (!objects[i] || !IsWaitable(objects[i])) {
       for (DWORD j = 0; j < i; ++j)
         kobject_release_locked(objects[j]);
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
     }
     ++objects[i]->references; // the wait's own reference, see the header
+    ++objects[i]->waiters;
   }
   const DWORD self = GetCurrentThreadId();
   const std::uint64_t deadline = milliseconds == INFINITE ? UINT64_MAX : clock_now_us() + std::uint64_t(milliseconds) * 1000u;
@@ -148,8 +155,10 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseco
     }
     clock_dispatch_sleep(lock, deadline);
   }
-  for (DWORD i = 0; i < count; ++i)
+  for (DWORD i = 0; i < count; ++i) {
+    --objects[i]->waiters;
     kobject_release_locked(objects[i]);
+  }
   return result;
 }
 
@@ -198,7 +207,7 @@ void kobject_abandon_mutexes_locked(DWORD threadId)
       m->owner = 0;
       m->count = 0;
       m->abandoned = true;
-      changed = true;
+      changed = changed || m->waiters > 0;
     }
   }
   if (changed)
@@ -227,7 +236,8 @@ BOOL ReleaseMutex(HANDLE mutex)
     return FALSE;
   if (--m->count == 0) {
     m->owner = 0;
-    clock_dispatch_notify_locked();
+    if (m->waiters > 0)
+      clock_dispatch_notify_locked();
   }
   return TRUE;
 }
@@ -251,7 +261,8 @@ BOOL SetEvent(HANDLE event)
     return FALSE;
   if (!e->signalled) {
     e->signalled = true;
-    clock_dispatch_notify_locked();
+    if (e->waiters > 0)
+      clock_dispatch_notify_locked();
   }
   return TRUE;
 }

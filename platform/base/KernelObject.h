@@ -1,5 +1,7 @@
 #pragma once
-// The kernel objects behind handles; private to platform/base (Handles.cpp, Threads.cpp).
+// The kernel objects behind handles; private to the platform layer (Handles.cpp, Threads.cpp,
+// and areas that keep their own kernel objects, such as files, with a type value of their own).
+// Only mutexes, events and threads can be waited for; a wait that names any other object fails.
 //
 // Every field is guarded by the dispatcher lock (clock_dispatch_mutex). A handle value is the
 // object's address; the handle table says which values are open. An object is freed when its
@@ -14,6 +16,7 @@ enum class KObjectType { Mutex = 1, Event = 2, Thread = 3, Foreign = 4 };
 struct KObject {
   KObjectType type;
   int references { 1 };
+  int waiters { 0 }; // waits in progress that include this object; state changes wake only then
 
   explicit KObject(KObjectType t) : type(t) {}
   virtual ~KObject() = default;

@@ -33,7 +33,8 @@ void* Trampoline(void* raw)
     kobject_abandon_mutexes_locked(start->threadId);
     start->thread->exitCode = code;
     start->thread->ended = true;
-    clock_dispatch_notify_locked();
+    if (start->thread->waiters > 0)
+      clock_dispatch_notify_locked();
     kobject_release_locked(start->thread);
   }
   delete start;

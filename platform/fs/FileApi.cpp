@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -74,8 +73,7 @@ bool SetError(DWORD error)
   return false;
 }
 
-// The last error from errno; a descriptor that is open but not for this direction reports
-// ERROR_ACCESS_DENIED as Windows does.
+// Sets the last error from errno and fails.
 BOOL FailErrno(int error)
 {
   set_last_error_from_errno(error);
@@ -332,6 +330,7 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, OVERLAPP
         continue;
       if (read)
         *read = done;
+      // A handle open for the other direction only: ERROR_ACCESS_DENIED, as on Windows.
       return FailErrno(errno == EBADF ? EACCES : errno);
     }
     if (n == 0)

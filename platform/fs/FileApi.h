@@ -29,7 +29,10 @@
 #include "platform/base/LastError.h"
 #include "platform/base/Win32Types.h"
 
-using HMODULE = void*;
+// The same declarations as the window layer's, so that both headers can meet in one source.
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE;
 using LPDWORD = DWORD*;
 using PLONG = LONG*;
 

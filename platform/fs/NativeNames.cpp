@@ -91,21 +91,17 @@ std::string FindConvertedEntry(const std::string& folder, const std::string& ans
 
 } // namespace
 
-std::string fs_utf8_from_ansi(const char* ansi)
+std::string utf8_from_cp1252(const char* text)
 {
   std::string out;
-  if (!ansi)
+  if (!text)
     return out;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(ansi); *p; ++p) {
-    if (*p == '\\')
-      out.push_back('/');
-    else
-      AppendUtf8(out, cp1252_to_unicode(*p));
-  }
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+    AppendUtf8(out, cp1252_to_unicode(*p));
   return out;
 }
 
-std::string fs_ansi_from_utf8(const char* utf8)
+std::string cp1252_from_utf8(const char* utf8)
 {
   std::string out;
   if (!utf8)
@@ -129,6 +125,17 @@ std::string fs_ansi_from_utf8(const char* utf8)
   }
   return out;
 }
+
+std::string fs_utf8_from_ansi(const char* ansi)
+{
+  std::string out = utf8_from_cp1252(ansi);
+  for (char& c : out)
+    if (c == '\\')
+      c = '/';
+  return out;
+}
+
+std::string fs_ansi_from_utf8(const char* utf8) { return cp1252_from_utf8(utf8); }
 
 std::string fs_native_path(const char* ansiName, bool resolveLast)
 {

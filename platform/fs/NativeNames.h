@@ -12,9 +12,14 @@
 
 #include <string>
 
-// UTF-8 of a code page 1252 text, every '\' turned into '/'. Null gives "".
+// UTF-8 of a code page 1252 text, and back ('?' for what the code page lacks and for bytes
+// that are not valid UTF-8). Null gives "". Used for every text the platform keeps on disk.
+std::string utf8_from_cp1252(const char* text);
+std::string cp1252_from_utf8(const char* utf8);
+
+// UTF-8 of a code page 1252 name, every '\' turned into '/'. Null gives "".
 std::string fs_utf8_from_ansi(const char* ansi);
-// Code page 1252 of a UTF-8 text ('?' for what the code page lacks and for invalid bytes).
+// The name of a UTF-8 name on disk: cp1252_from_utf8.
 std::string fs_ansi_from_utf8(const char* utf8);
 
 // The path on disk for a name of the system. With resolveLast false the last component is

@@ -1,6 +1,7 @@
 #include "platform/gdi/GdiFace.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <tuple>
@@ -94,6 +95,8 @@ bool FindFile(const std::string& family, const LOGFONTA& lf, std::string& file, 
     if (!FcInit())
       return false;
     inited = true;
+    // Fontconfig keeps its configuration until told to let go.
+    std::atexit([] { FcFini(); });
   }
   FcPattern* pattern = FcPatternCreate();
   if (!pattern)

@@ -6,6 +6,7 @@
 
 #include "platform/base/Threads.h"
 #include "platform/ui/UiBackend.h"
+#include "platform/ui/UiCreateHook.h"
 #include "platform/ui/UiInternal.h"
 
 namespace {
@@ -163,7 +164,16 @@ std::vector<HWND>& SiblingList(UiWindow& w)
   return ui_top_levels();
 }
 
+thread_local UiCreateHook t_createHook = nullptr;
+thread_local void* t_createContext = nullptr;
+
 } // namespace
+
+void ui_set_create_hook(UiCreateHook hook, void* context)
+{
+  t_createHook = hook;
+  t_createContext = context;
+}
 
 // ---- shared state
 
@@ -413,6 +423,14 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     }
   }
   ui_current_queue();
+  if (t_createHook) {
+    // Once, for the window being made now, before its first message.
+    UiCreateHook hook = t_createHook;
+    void* context = t_createContext;
+    t_createHook = nullptr;
+    t_createContext = nullptr;
+    hook(hwnd, context);
+  }
 
   CREATESTRUCTA cs;
   cs.lpCreateParams = param;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ui/UiBackend.h"
 #include "platform/ui/UiInternal.h"
 
 int ui_default_hit_test(HWND hwnd, POINT screen)
@@ -96,6 +97,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     UiGuard lock(ui_lock());
     UiWindow* w = ui_window(hwnd);
     w->text = text ? text : "";
+    if (w->native)
+      ui_backend().SetNativeTitle(w->native, w->text.c_str());
     return TRUE;
   }
   case WM_GETTEXT: {

@@ -7,6 +7,7 @@
 
 #include "platform/ui/HeadlessBackend.h"
 #include "platform/ui/UiInternal.h"
+#include "platform/ui/UiResources.h"
 
 std::unique_ptr<UiBackend> ui_make_default_backend(); // SDL2 when it starts, else null
 
@@ -362,9 +363,12 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name)
   if (!IS_INTRESOURCE(name))
     return nullptr;
   const std::uintptr_t id = reinterpret_cast<std::uintptr_t>(name);
-  if (!instance && (id < IDI_APPLICATION_ID || id > IDI_INFORMATION_ID))
-    return nullptr;
-  return reinterpret_cast<HICON>(kIconBase + id);
+  // The program's own icons come from the resource table; the system's by their ids.
+  if (ui_find_image(UiResourceType::Icon, UINT(id)))
+    return reinterpret_cast<HICON>(kIconBase + id);
+  if (!instance && id >= IDI_APPLICATION_ID && id <= IDI_INFORMATION_ID)
+    return reinterpret_cast<HICON>(kIconBase + id);
+  return nullptr;
 }
 
 BOOL DestroyIcon(HICON icon) { return icon ? TRUE : FALSE; }

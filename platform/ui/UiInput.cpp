@@ -16,8 +16,11 @@ constexpr UINT kDefaultDoubleClickMs = 500;
 constexpr int kDoubleClickCx = 4;
 constexpr int kDoubleClickCy = 4;
 
-// All guarded by ui_lock.
+// All guarded by ui_lock. g_keys follows the input as it arrives (GetAsyncKeyState); g_syncKeys
+// follows the input messages as the thread takes them from its queue (GetKeyState), so that a
+// handler sees the modifiers as they were when its message was made.
 BYTE g_keys[256] {};
+BYTE g_syncKeys[256] {};
 POINT g_cursor { 0, 0 };
 UINT g_doubleClickMs = kDefaultDoubleClickMs;
 int g_cursorCount = 0;
@@ -355,20 +358,58 @@ void ui_input_reset()
 {
   UiGuard lock(ui_lock());
   std::fill(std::begin(g_keys), std::end(g_keys), BYTE(0));
+  std::fill(std::begin(g_syncKeys), std::end(g_syncKeys), BYTE(0));
   g_lastClick = LastClick {};
   g_drag = NcDrag {};
   g_tracking = nullptr;
+}
+
+void ui_input_message_taken(const MSG& m)
+{
+  auto set = [](int key, bool down) {
+    if (down) {
+      if (!(g_syncKeys[key] & 0x80))
+        g_syncKeys[key] ^= 1;
+      g_syncKeys[key] |= 0x80;
+    } else {
+      g_syncKeys[key] &= BYTE(~0x80);
+    }
+  };
+  if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN || m.message == WM_KEYUP || m.message == WM_SYSKEYUP) {
+    const int vk = int(m.wParam & 0xFF);
+    const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+    set(vk, down);
+    if (vk == VK_LSHIFT || vk == VK_RSHIFT)
+      set(VK_SHIFT, down);
+    if (vk == VK_LCONTROL || vk == VK_RCONTROL)
+      set(VK_CONTROL, down);
+    if (vk == VK_LMENU || vk == VK_RMENU)
+      set(VK_MENU, down);
+  } else if (m.message >= WM_MOUSEFIRST && m.message <= WM_MBUTTONDBLCLK) {
+    const WPARAM k = m.wParam;
+    auto button = [](int key, bool down) {
+      g_syncKeys[key] = BYTE(down ? (g_syncKeys[key] | 0x80) : (g_syncKeys[key] & ~0x80));
+    };
+    button(VK_LBUTTON, k & MK_LBUTTON);
+    button(VK_RBUTTON, k & MK_RBUTTON);
+    button(VK_MBUTTON, k & MK_MBUTTON);
+  }
 }
 
 SHORT GetKeyState(int vk)
 {
   if (vk <= 0 || vk > 255)
     return 0;
-  const BYTE k = g_keys[vk];
+  const BYTE k = g_syncKeys[vk];
   return SHORT(((k & 0x80) ? 0x8000 : 0) | (k & 1));
 }
 
-SHORT GetAsyncKeyState(int vk) { return SHORT(GetKeyState(vk) & 0x8000); }
+SHORT GetAsyncKeyState(int vk)
+{
+  if (vk <= 0 || vk > 255)
+    return 0;
+  return SHORT((g_keys[vk] & 0x80) ? 0x8000 : 0);
+}
 
 UINT GetDoubleClickTime() { return g_doubleClickMs; }
 

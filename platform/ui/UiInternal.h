@@ -126,3 +126,5 @@ void ui_default_ncpaint(HWND hwnd);
 // button is released.
 void ui_begin_nc_drag(HWND hwnd, int hit, POINT screen);
 int ui_default_hit_test(HWND hwnd, POINT screen);
+// Brings the key state of GetKeyState up to an input message the thread has taken.
+void ui_input_message_taken(const MSG& msg);

@@ -303,8 +303,12 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
   MSG m;
   {
     UiGuard lock(ui_lock());
-    if (TakeFrom(q.posted, m, hwnd, filterMin, filterMax, remove) || TakeFrom(q.input, m, hwnd, filterMin, filterMax, remove)) {
+    if (TakeFrom(q.posted, m, hwnd, filterMin, filterMax, remove)) {
       found = true;
+    } else if (TakeFrom(q.input, m, hwnd, filterMin, filterMax, remove)) {
+      found = true;
+      if (remove)
+        ui_input_message_taken(m);
     } else if (q.quit) {
       m = MSG {};
       m.message = WM_QUIT;

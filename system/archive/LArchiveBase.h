@@ -49,6 +49,8 @@ public:
   void SetReadBuffer(char* buffer, int capacity);
   // Writes out what the old write buffer holds before attaching the new one.
   void SetWriteBuffer(char* buffer, int capacity);
+  bool HasReadBuffer() const { return m_readStart != nullptr; }
+  bool HasWriteBuffer() const { return m_writeStart != nullptr; }
   int ReadBufferedCount() const { return int(m_readEnd - m_readCursor); }
   const char* ReadCursor() const { return m_readCursor; }
   void DiscardReadBuffer() { m_readCursor = m_readEnd = m_readStart; }

@@ -259,9 +259,12 @@ bool LArchiveCrypt::Attach(LArchiveBase* raw, bool append)
     Error().SetError(kTextRawInvalid);
     return false;
   }
-  // A raw archive with a read buffer is read; every other one is written. (The base tells
-  // whether a read buffer is attached through its read cursor, which is null without one.)
-  m_mode = raw->ReadCursor() ? Mode::Reading : Mode::Writing;
+  // A raw archive with a write buffer is written, one with only a read buffer is read.
+  if (!raw->HasReadBuffer() && !raw->HasWriteBuffer()) {
+    MergeRaw();
+    Error().SetError(kTextRawInvalid);
+  }
+  m_mode = raw->HasWriteBuffer() ? Mode::Writing : Mode::Reading;
   MergeRaw();
   if (IsError()) {
     Close(false);

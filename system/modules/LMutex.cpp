@@ -81,7 +81,9 @@ std::int32_t LMutex::TryLock(std::int32_t ticks)
         return 0;
     }
   }
-  const std::int32_t depth = m_depth.load(std::memory_order_relaxed) + 1;
+  // A new owner starts from depth 0 even when the record still holds the count of an owner that
+  // ended without unlocking (the mutex then came to us abandoned).
+  const std::int32_t depth = (Owner() == self ? m_depth.load(std::memory_order_relaxed) : 0) + 1;
   m_depth.store(depth, std::memory_order_relaxed);
   m_owner.store(self, std::memory_order_relaxed);
   return depth;

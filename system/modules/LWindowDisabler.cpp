@@ -1,37 +1,31 @@
 #include "system/modules/LWindowDisabler.h"
 
-#include "system/modules/SysWindowOps.h"
+#include "platform/ui/CWnd.h"
 
 LWindowDisabler::LWindowDisabler(CWnd* window)
 {
-  const SysWindowOps* ops = sys_window_ops();
-  if (!window || !ops)
+  HWND hwnd = window ? window->GetSafeHwnd() : nullptr;
+  if (!hwnd)
     return;
-  if (ops->parent) {
-    while (CWnd* parent = ops->parent(window))
-      window = parent;
-  }
-  m_window = window;
-  m_enabled = ops->isEnabled && ops->isEnabled(window);
+  while (HWND parent = ::GetParent(hwnd))
+    hwnd = parent;
+  m_window = hwnd;
+  m_enabled = ::IsWindowEnabled(hwnd) != FALSE;
   Disable();
 }
 
 void LWindowDisabler::Disable()
 {
-  const SysWindowOps* ops = sys_window_ops();
   if (!m_enabled || !m_window)
     return;
   m_enabled = false;
-  if (ops && ops->enable)
-    ops->enable(m_window, false);
+  ::EnableWindow(m_window, FALSE);
 }
 
 void LWindowDisabler::Enable()
 {
-  const SysWindowOps* ops = sys_window_ops();
   if (m_enabled || !m_window)
     return;
   m_enabled = true;
-  if (ops && ops->enable)
-    ops->enable(m_window, true);
+  ::EnableWindow(m_window, TRUE);
 }

@@ -1,16 +1,14 @@
 #include "system/modules/LWindowShower.h"
 
-#include "system/modules/SysWindowOps.h"
+#include "platform/ui/CWnd.h"
 
 void LWindowShower::Restore()
 {
   if (!m_window)
     return;
-  if (const SysWindowOps* ops = sys_window_ops()) {
-    if (ops->enable)
-      ops->enable(m_window, true);
-    if (ops->showNormal)
-      ops->showNormal(m_window);
+  if (m_window->GetSafeHwnd()) {
+    m_window->EnableWindow(TRUE);
+    m_window->ShowWindow(SW_SHOWNORMAL);
   }
   m_window = nullptr;
 }

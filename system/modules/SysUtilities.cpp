@@ -72,4 +72,4 @@ std::int32_t GetWindowsVersionClass()
   return value;
 }
 
-void* GetConsoleWindowHandle() { return nullptr; }
+HWND GetConsoleWindowHandle() { return nullptr; }

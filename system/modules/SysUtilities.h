@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/ui/WinUser.h"
+
 // Copies length bytes; the ranges may overlap. Nothing for length <= 0 or a null pointer.
 void mem_copy(const void* source, std::int32_t length, void* destination);
 // Fills length bytes with value. Nothing for length <= 0 or a null destination.
@@ -33,7 +35,7 @@ std::int32_t windows_version_class(std::uint32_t versionWord);
 // windows_version_class of this system, computed once and cached.
 std::int32_t GetWindowsVersionClass();
 
-// The window of the process's console (HWND), or null. No process has a console window here:
-// a terminal is no window of ours, so the answer is always null, as on a process without a
-// console. The sound output then falls back to its own window.
-void* GetConsoleWindowHandle();
+// The window of the process's console, or null. A terminal is no window of the window layer,
+// so the answer is always null here, as on a process without a console; the sound output then
+// falls back to a window of its own.
+HWND GetConsoleWindowHandle();

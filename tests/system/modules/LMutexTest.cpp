@@ -13,6 +13,25 @@ namespace {
 // Ticks that bound a lock wait that must succeed on the real clock (20 s).
 constexpr std::int32_t kBoundTicks = kTestBoundMs / 10;
 
+// Lets another thread wait until this thread sleeps in a wait it is about to begin: Arm before
+// the wait, and the other thread's WaitForSleep ignores every earlier sleep of this thread.
+class SleepMark {
+public:
+  explicit SleepMark(DWORD threadId) : m_threadId(threadId) {}
+  void Arm() { m_serial = clock_sleep_serial() + 1; }
+  bool WaitForSleep()
+  {
+    for (int i = 0; i < 10000000 && m_serial.load() == 0; ++i)
+      std::this_thread::yield();
+    const std::uint64_t serial = m_serial.load();
+    return serial != 0 && clock_wait_for_sleeper(m_threadId, kTestBoundMs, serial - 1);
+  }
+
+private:
+  DWORD m_threadId;
+  std::atomic<std::uint64_t> m_serial { 0 }; // 0 until armed; else the first serial that counts
+};
+
 std::int32_t TryLockOnOtherThread(LMutex& mutex, std::int32_t ticks)
 {
   std::atomic<std::int32_t> depth { -1 };
@@ -58,6 +77,22 @@ TEST(LMutex, DepthAndOwnerFollowLocksAndUnlocks)
   EXPECT_FALSE(mutex.IsInitialised());
 }
 
+TEST(LMutex, OwnerThatEndsHoldingTheLockLeavesItToTheNextAtDepthOne)
+{
+  LMutex mutex(nullptr);
+  {
+    TestThread owner([&] {
+      mutex.Lock();
+      mutex.Lock();
+    });
+    ASSERT_TRUE(owner.Finish());
+  }
+  EXPECT_EQ(mutex.TryLock(0), 1); // abandoned counts as acquired
+  EXPECT_EQ(mutex.Unlock(), 0);
+  EXPECT_EQ(TryLockOnOtherThread(mutex, 0), 1);
+  mutex.CloseAndDestroy();
+}
+
 TEST(LMutex, UninitialisedRecordsAndForeignUnlockAll)
 {
   LMutex never;
@@ -97,13 +132,14 @@ TEST(LMutex, SysLockHolderWaitsJointlySoTheOtherHolderCanTakeSysLock)
   LMutex other(nullptr);
   HANDLE otherHolds = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   const DWORD self = GetCurrentThreadId();
+  SleepMark mark(self);
   std::atomic<std::int32_t> sysLockTakenByOther { 0 };
 
   TestThread holder([&] {
     other.Lock();
     SetEvent(otherHolds);
     // Once this thread's waiter sleeps in its joint wait, SysLock must be free to take.
-    if (clock_wait_for_sleeper(self, kTestBoundMs)) {
+    if (mark.WaitForSleep()) {
       sysLockTakenByOther = SysLock.TryLock(kBoundTicks);
       if (sysLockTakenByOther > 0)
         SysUnlock();
@@ -115,6 +151,7 @@ TEST(LMutex, SysLockHolderWaitsJointlySoTheOtherHolderCanTakeSysLock)
   SysLock.Lock();
   SysLock.Lock();
   EXPECT_EQ(SysLock.Lock(), 3);
+  mark.Arm();
   EXPECT_EQ(other.TryLock(kBoundTicks), 1);
   ASSERT_TRUE(holder.Finish());
   EXPECT_EQ(sysLockTakenByOther.load(), 1);
@@ -133,12 +170,13 @@ TEST(LMutex, JointWaitThatTimesOutRestoresSysLock)
   HANDLE otherHolds = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   const DWORD self = GetCurrentThreadId();
+  SleepMark mark(self);
   std::atomic<std::int32_t> sysLockTakenByOther { 0 };
 
   TestThread holder([&] {
     other.Lock();
     SetEvent(otherHolds);
-    if (clock_wait_for_sleeper(self, kTestBoundMs)) {
+    if (mark.WaitForSleep()) {
       sysLockTakenByOther = SysLock.TryLock(0);
       if (sysLockTakenByOther > 0)
         SysUnlock();
@@ -152,10 +190,11 @@ TEST(LMutex, JointWaitThatTimesOutRestoresSysLock)
   SysLock.Lock();
   SysLock.Lock();
   SysLock.Lock();
+  mark.Arm();
   EXPECT_EQ(other.TryLock(10), 0);
   EXPECT_EQ(sysLockTakenByOther.load(), 1);
   EXPECT_EQ(SysLock.Depth(), 3);
-  EXPECT_EQ(other.Depth(), 0);
+  EXPECT_NE(other.Owner(), std::int32_t(self));
   SetEvent(release);
   ASSERT_TRUE(holder.Finish());
   ExpectSysLockCount(3);
@@ -199,6 +238,7 @@ TEST(LMutex, SysWaitForHandlesReleasesSysLockOnlyForRealWaits)
 {
   HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   const DWORD self = GetCurrentThreadId();
+  SleepMark mark(self);
   SysLock.Lock();
   SysLock.Lock();
   EXPECT_EQ(SysWaitForHandles(1, &event, FALSE, 0), WAIT_TIMEOUT);
@@ -206,13 +246,14 @@ TEST(LMutex, SysWaitForHandlesReleasesSysLockOnlyForRealWaits)
 
   std::atomic<std::int32_t> taken { 0 };
   TestThread other([&] {
-    if (clock_wait_for_sleeper(self, kTestBoundMs)) {
+    if (mark.WaitForSleep()) {
       taken = SysLock.TryLock(kBoundTicks);
       if (taken > 0)
         SysUnlock();
     }
     SetEvent(event);
   });
+  mark.Arm();
   EXPECT_EQ(SysWaitForHandles(1, &event, FALSE, INFINITE), WAIT_OBJECT_0);
   ASSERT_TRUE(other.Finish());
   EXPECT_EQ(taken.load(), 1);

@@ -23,6 +23,7 @@ struct StoppableTask {
   std::atomic<std::int32_t> firstBit { -1 };
   std::atomic<int> wakeUps { 0 };
   std::atomic<DWORD> threadId { 0 };
+  std::atomic<std::uint64_t> loopSerial { 0 }; // the sleep serial just before the wait loop
   std::int32_t waitTicks { 100 };
 
   static void Body(void* userData, std::int32_t)
@@ -35,6 +36,7 @@ struct StoppableTask {
     self->firstBit = bit;
     self->mask = 1u << bit;
     SysUnlock();
+    self->loopSerial = clock_sleep_serial() + 1;
     while (!self->stop) {
       if (LSysTask::WaitSignals(me, self->mask, self->waitTicks, 0, nullptr))
         ++self->wakeUps;
@@ -91,9 +93,10 @@ TEST(LSysTask, JoinOfATaskThatDoesNotEndTimesOutAfterItsTicks)
   t.waitTicks = 2000000000; // only a signal wakes it
   ASSERT_TRUE(t.Start("Test Endless"));
   // The task waits for its signal before the joiner starts, so only the joiner reacts to steps.
-  for (int i = 0; i < 1000000 && t.threadId == 0; ++i)
+  for (int i = 0; i < 10000000 && t.loopSerial == 0; ++i)
     std::this_thread::yield();
-  ASSERT_TRUE(clock_wait_for_sleeper(t.threadId, kTestBoundMs));
+  ASSERT_NE(t.loopSerial.load(), 0u);
+  ASSERT_TRUE(clock_wait_for_sleeper(t.threadId, kTestBoundMs, t.loopSerial - 1));
 
   std::atomic<int> joined { -1 };
   TestThread joiner([&] {

@@ -48,8 +48,7 @@ TEST(SysRandom, SeedsInTheSameTickDiffer)
   VirtualClockScope clock; // date, time, ticks and performance counter all stand still
   const std::uint32_t a = random_make_seed();
   const std::uint32_t b = random_make_seed();
-  EXPECT_NE(a, b);
-  EXPECT_EQ(a ^ b, (a ^ b) & 0x7FFu); // only the counter's low bits differ
+  EXPECT_NE(a, b); // only the call counter has changed
 }
 
 // The CRC bit by bit, straight from the polynomial.

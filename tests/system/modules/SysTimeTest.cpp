@@ -51,10 +51,10 @@ TEST(LSysTimeBase, ValuesFollowTheTimerAcrossItsWrapAndRebases)
   base.Set(0x10, atRebase);
   EXPECT_EQ(LSysTimeBase::ValueAt(base.Read(), 0x10), atRebase);
   EXPECT_EQ(LSysTimeBase::ValueAt(base.Read(), 0x10 + 5), atRebase + 5000);
-  // Ticks: 0 for the first 100 ms.
+  // Ticks of 10 ms: 0 for the first 10 ms.
   base.Start(7);
-  EXPECT_EQ(LSysTimeBase::ValueAt(base.Read(), 7 + 99) / kSysTickUs, 0u);
-  EXPECT_EQ(LSysTimeBase::ValueAt(base.Read(), 7 + 100) / kSysTickUs, 1u);
+  EXPECT_EQ(LSysTimeBase::ValueAt(base.Read(), 7 + 9) / kSysTickUs, 0u);
+  EXPECT_EQ(LSysTimeBase::ValueAt(base.Read(), 7 + 10) / kSysTickUs, 1u);
 }
 
 TEST(SysTime, ClockAndTicksAdvanceWithTheProcessClockAcrossTheTimerWrap)

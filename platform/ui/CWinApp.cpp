@@ -1,0 +1,125 @@
+#include "platform/ui/CWinApp.h"
+
+#include <string>
+
+namespace {
+
+CWinApp* g_app = nullptr; // the one application object; set by its constructor
+
+constexpr UINT kSystemTimer = 0x0118; // the caret's blink: not a reason to leave idle
+
+} // namespace
+
+CWinApp* AfxGetApp() { return g_app; }
+
+CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
+
+CWinApp::CWinApp(LPCSTR appName)
+{
+  if (appName) {
+    m_appName = appName;
+    m_pszAppName = m_appName.c_str();
+  }
+  g_app = this;
+}
+
+CWinApp::~CWinApp()
+{
+  if (g_app == this)
+    g_app = nullptr;
+}
+
+void CWinApp::SetRegistryKey(LPCSTR key)
+{
+  m_registryKey = key ? key : "";
+  m_pszRegistryKey = m_registryKey.c_str();
+  m_pszProfileName = m_pszAppName;
+}
+
+BOOL CWinApp::OnIdle(LONG count)
+{
+  if (count <= 0)
+    return TRUE;
+  // Temporary objects made for handles while messages were handled go now.
+  CWnd::DeleteTempMap();
+  CGdiObject::DeleteTempMap();
+  return FALSE;
+}
+
+BOOL CWinApp::PreTranslateMessage(MSG* msg)
+{
+  HWND stop = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
+  for (HWND h = msg->hwnd; h; h = ::GetParent(h)) {
+    if (CWnd* wnd = CWnd::FromHandlePermanent(h))
+      if (wnd->PreTranslateMessage(msg))
+        return TRUE;
+    if (h == stop)
+      break;
+  }
+  return FALSE;
+}
+
+BOOL CWinApp::PumpMessage()
+{
+  if (!::GetMessageA(&m_msgCur, nullptr, 0, 0))
+    return FALSE;
+  if (!PreTranslateMessage(&m_msgCur)) {
+    ::TranslateMessage(&m_msgCur);
+    ::DispatchMessageA(&m_msgCur);
+  }
+  return TRUE;
+}
+
+BOOL CWinApp::IsIdleMessage(MSG* msg)
+{
+  if (msg->message == WM_MOUSEMOVE || msg->message == WM_NCMOUSEMOVE) {
+    // A move to where the mouse already was does not end idle time.
+    const bool same = msg->message == m_lastMouseMessage && msg->pt.x == m_lastMousePoint.x && msg->pt.y == m_lastMousePoint.y;
+    m_lastMousePoint = msg->pt;
+    m_lastMouseMessage = msg->message;
+    return same ? FALSE : TRUE;
+  }
+  return msg->message != WM_PAINT && msg->message != kSystemTimer;
+}
+
+int CWinApp::Run()
+{
+  bool idle = true;
+  LONG idleCount = 0;
+  MSG peek;
+  for (;;) {
+    while (idle && !::PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
+      if (!OnIdle(idleCount++))
+        idle = false;
+    }
+    do {
+      if (!PumpMessage())
+        return ExitInstance();
+      if (IsIdleMessage(&m_msgCur)) {
+        idle = true;
+        idleCount = 0;
+      }
+    } while (::PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE));
+  }
+}
+
+int AfxWinMain(int argc, char** argv)
+{
+  CWinApp* app = AfxGetApp();
+  if (!app)
+    return -1;
+  app->m_argc = argc;
+  app->m_argv = argv;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1)
+      app->m_commandLine += ' ';
+    app->m_commandLine += argv[i];
+  }
+  app->m_lpCmdLine = app->m_commandLine.data();
+  if (!app->InitInstance()) {
+    if (app->m_pMainWnd)
+      app->m_pMainWnd->DestroyWindow();
+    return app->ExitInstance();
+  }
+  return app->Run();
+}

@@ -1,0 +1,470 @@
+#include "platform/ui/SdlBackend.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include <SDL.h>
+
+#include "platform/ui/SdlVideo.h"
+#include "platform/ui/UiInput.h"
+
+namespace {
+
+int VirtualKeyOf(SDL_Keycode k)
+{
+  if (k >= SDLK_a && k <= SDLK_z)
+    return 'A' + (k - SDLK_a);
+  if (k >= SDLK_0 && k <= SDLK_9)
+    return '0' + (k - SDLK_0);
+  if (k >= SDLK_F1 && k <= SDLK_F12)
+    return VK_F1 + (k - SDLK_F1);
+  if (k >= SDLK_KP_1 && k <= SDLK_KP_9)
+    return VK_NUMPAD0 + 1 + (k - SDLK_KP_1);
+  switch (k) {
+  case SDLK_KP_0:
+    return VK_NUMPAD0;
+  case SDLK_RETURN:
+  case SDLK_KP_ENTER:
+    return VK_RETURN;
+  case SDLK_ESCAPE:
+    return VK_ESCAPE;
+  case SDLK_BACKSPACE:
+    return VK_BACK;
+  case SDLK_TAB:
+    return VK_TAB;
+  case SDLK_SPACE:
+    return VK_SPACE;
+  case SDLK_INSERT:
+    return VK_INSERT;
+  case SDLK_DELETE:
+    return VK_DELETE;
+  case SDLK_HOME:
+    return VK_HOME;
+  case SDLK_END:
+    return VK_END;
+  case SDLK_PAGEUP:
+    return VK_PRIOR;
+  case SDLK_PAGEDOWN:
+    return VK_NEXT;
+  case SDLK_LEFT:
+    return VK_LEFT;
+  case SDLK_RIGHT:
+    return VK_RIGHT;
+  case SDLK_UP:
+    return VK_UP;
+  case SDLK_DOWN:
+    return VK_DOWN;
+  case SDLK_LSHIFT:
+  case SDLK_RSHIFT:
+    return VK_SHIFT;
+  case SDLK_LCTRL:
+  case SDLK_RCTRL:
+    return VK_CONTROL;
+  case SDLK_LALT:
+  case SDLK_RALT:
+    return VK_MENU;
+  case SDLK_CAPSLOCK:
+    return VK_CAPITAL;
+  case SDLK_PAUSE:
+    return VK_PAUSE;
+  case SDLK_PRINTSCREEN:
+    return VK_SNAPSHOT;
+  case SDLK_KP_MULTIPLY:
+    return VK_MULTIPLY;
+  case SDLK_KP_PLUS:
+    return VK_ADD;
+  case SDLK_KP_MINUS:
+    return VK_SUBTRACT;
+  case SDLK_KP_PERIOD:
+    return VK_DECIMAL;
+  case SDLK_KP_DIVIDE:
+    return VK_DIVIDE;
+  case SDLK_SEMICOLON:
+    return VK_OEM_1;
+  case SDLK_EQUALS:
+    return VK_OEM_PLUS;
+  case SDLK_COMMA:
+    return VK_OEM_COMMA;
+  case SDLK_MINUS:
+    return VK_OEM_MINUS;
+  case SDLK_PERIOD:
+    return VK_OEM_PERIOD;
+  case SDLK_SLASH:
+    return VK_OEM_2;
+  case SDLK_BACKQUOTE:
+    return VK_OEM_3;
+  case SDLK_LEFTBRACKET:
+    return VK_OEM_4;
+  case SDLK_BACKSLASH:
+    return VK_OEM_5;
+  case SDLK_RIGHTBRACKET:
+    return VK_OEM_6;
+  case SDLK_QUOTE:
+    return VK_OEM_7;
+  default:
+    return 0;
+  }
+}
+
+SDL_SystemCursor SystemCursorOf(WORD id)
+{
+  switch (id) {
+  case IDC_IBEAM_ID:
+    return SDL_SYSTEM_CURSOR_IBEAM;
+  case IDC_WAIT_ID:
+    return SDL_SYSTEM_CURSOR_WAIT;
+  case IDC_CROSS_ID:
+    return SDL_SYSTEM_CURSOR_CROSSHAIR;
+  case IDC_SIZENWSE_ID:
+    return SDL_SYSTEM_CURSOR_SIZENWSE;
+  case IDC_SIZENESW_ID:
+    return SDL_SYSTEM_CURSOR_SIZENESW;
+  case IDC_SIZEWE_ID:
+    return SDL_SYSTEM_CURSOR_SIZEWE;
+  case IDC_SIZENS_ID:
+    return SDL_SYSTEM_CURSOR_SIZENS;
+  case IDC_SIZEALL_ID:
+    return SDL_SYSTEM_CURSOR_SIZEALL;
+  case IDC_NO_ID:
+    return SDL_SYSTEM_CURSOR_NO;
+  case IDC_HAND_ID:
+    return SDL_SYSTEM_CURSOR_HAND;
+  case IDC_APPSTARTING_ID:
+    return SDL_SYSTEM_CURSOR_WAITARROW;
+  default:
+    return SDL_SYSTEM_CURSOR_ARROW;
+  }
+}
+
+} // namespace
+
+struct SdlBackend::Native {
+  SDL_Window* window { nullptr };
+  HWND hwnd { nullptr };
+  bool borderless { false };
+  bool fullscreen { false };
+};
+
+SdlBackend::SdlBackend() { m_wakeEvent = SDL_RegisterEvents(1); }
+
+SdlBackend::~SdlBackend()
+{
+  for (auto& [id, n] : m_natives) {
+    SDL_DestroyWindow(n->window);
+    delete n;
+  }
+  for (auto& [id, c] : m_cursors)
+    SDL_FreeCursor(c);
+}
+
+void* SdlBackend::CreateNative(HWND hwnd, const RECT& rect, DWORD style, DWORD exStyle, const char* title)
+{
+  const bool captioned = (style & WS_CAPTION) == WS_CAPTION;
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  if (!captioned)
+    flags |= SDL_WINDOW_BORDERLESS;
+  else if (style & WS_THICKFRAME)
+    flags |= SDL_WINDOW_RESIZABLE;
+  if (exStyle & WS_EX_TOPMOST)
+    flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  if (exStyle & WS_EX_TOOLWINDOW)
+    flags |= SDL_WINDOW_SKIP_TASKBAR;
+  const int w = std::max<int>(1, rect.right - rect.left), h = std::max<int>(1, rect.bottom - rect.top);
+  SDL_Window* window = SDL_CreateWindow(title, rect.left, rect.top, w, h, flags);
+  if (!window)
+    return nullptr;
+  Native* n = new Native { window, hwnd, !captioned, false };
+  m_natives[SDL_GetWindowID(window)] = n;
+  return n;
+}
+
+void SdlBackend::DestroyNative(void* native)
+{
+  Native* n = static_cast<Native*>(native);
+  if (!n)
+    return;
+  m_natives.erase(SDL_GetWindowID(n->window));
+  SDL_DestroyWindow(n->window);
+  delete n;
+}
+
+void SdlBackend::SetNativeRect(void* native, const RECT& rect)
+{
+  Native* n = static_cast<Native*>(native);
+  if (!n)
+    return;
+  SDL_SetWindowPosition(n->window, rect.left, rect.top);
+  SDL_SetWindowSize(n->window, std::max<int>(1, rect.right - rect.left), std::max<int>(1, rect.bottom - rect.top));
+  UpdateFullscreen(n, rect);
+}
+
+void SdlBackend::UpdateFullscreen(Native* n, const RECT& rect)
+{
+  // A borderless window that covers a monitor whose mode was changed goes full screen in that
+  // mode, which is how the desktop changes modes; any other rectangle leaves full screen.
+  bool cover = false;
+  for (auto& [index, mode] : m_modes) {
+    SDL_Rect b;
+    if (SDL_GetDisplayBounds(index, &b) != 0)
+      continue;
+    if (n->borderless && rect.left == b.x && rect.top == b.y && rect.right - rect.left == mode.width && rect.bottom - rect.top == mode.height) {
+      SDL_DisplayMode want { SDL_PIXELFORMAT_UNKNOWN, mode.width, mode.height, mode.frequency, nullptr };
+      SDL_DisplayMode closest;
+      if (SDL_GetClosestDisplayMode(index, &want, &closest))
+        SDL_SetWindowDisplayMode(n->window, &closest);
+      cover = true;
+    }
+  }
+  if (cover != n->fullscreen) {
+    SDL_SetWindowFullscreen(n->window, cover ? SDL_WINDOW_FULLSCREEN : 0);
+    n->fullscreen = cover;
+  }
+}
+
+void SdlBackend::ShowNative(void* native, int command)
+{
+  Native* n = static_cast<Native*>(native);
+  if (!n)
+    return;
+  switch (command) {
+  case SW_HIDE:
+    SDL_HideWindow(n->window);
+    break;
+  case SW_MINIMIZE:
+  case SW_SHOWMINIMIZED:
+  case SW_SHOWMINNOACTIVE:
+    SDL_ShowWindow(n->window);
+    SDL_MinimizeWindow(n->window);
+    break;
+  case SW_RESTORE:
+    SDL_RestoreWindow(n->window);
+    SDL_ShowWindow(n->window);
+    break;
+  default:
+    SDL_ShowWindow(n->window);
+    if (command != SW_SHOWNA && command != SW_SHOWNOACTIVATE)
+      SDL_RaiseWindow(n->window);
+    break;
+  }
+}
+
+void SdlBackend::SetNativeTitle(void* native, const char* title)
+{
+  if (Native* n = static_cast<Native*>(native))
+    SDL_SetWindowTitle(n->window, title ? title : "");
+}
+
+void SdlBackend::SetNativeTopmost(void* native, bool topmost)
+{
+  if (Native* n = static_cast<Native*>(native))
+    SDL_SetWindowAlwaysOnTop(n->window, topmost ? SDL_TRUE : SDL_FALSE);
+}
+
+void SdlBackend::Present(void* native, const GdiRaster& pixels)
+{
+  Native* n = static_cast<Native*>(native);
+  if (!n || !pixels.Valid())
+    return;
+  SDL_Surface* target = SDL_GetWindowSurface(n->window);
+  if (!target)
+    return;
+  // ARGB8888 is blue, green, red, alpha in memory on little-endian machines: our layout.
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(pixels.row0, pixels.width, pixels.height, 32, int(pixels.stride),
+    SDL_PIXELFORMAT_ARGB8888);
+  if (!source)
+    return;
+  SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+  SDL_BlitSurface(source, nullptr, target, nullptr);
+  SDL_FreeSurface(source);
+  SDL_UpdateWindowSurface(n->window);
+  ++m_presents;
+}
+
+HWND SdlBackend::WindowOf(Uint32 id) const
+{
+  auto it = m_natives.find(id);
+  return it == m_natives.end() ? nullptr : it->second->hwnd;
+}
+
+std::uint32_t SdlBackend::NativeId(HWND hwnd) const
+{
+  for (const auto& [id, n] : m_natives)
+    if (n->hwnd == hwnd)
+      return id;
+  return 0;
+}
+
+POINT SdlBackend::ScreenPoint(Uint32 windowId, int x, int y) const
+{
+  auto it = m_natives.find(windowId);
+  if (it == m_natives.end())
+    return POINT { x, y };
+  int wx = 0, wy = 0;
+  SDL_GetWindowPosition(it->second->window, &wx, &wy);
+  return POINT { wx + x, wy + y };
+}
+
+void SdlBackend::PumpEvents()
+{
+  SDL_Event e;
+  // Bounded: a flood of events is taken in slices, the rest on the next pump.
+  for (int n = 0; n < 256 && SDL_PollEvent(&e); ++n) {
+    switch (e.type) {
+    case SDL_MOUSEMOTION:
+      ui_input_mouse_move(ScreenPoint(e.motion.windowID, e.motion.x, e.motion.y));
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      UiMouseButton b;
+      if (e.button.button == SDL_BUTTON_LEFT)
+        b = UiMouseButton::Left;
+      else if (e.button.button == SDL_BUTTON_RIGHT)
+        b = UiMouseButton::Right;
+      else if (e.button.button == SDL_BUTTON_MIDDLE)
+        b = UiMouseButton::Middle;
+      else
+        break;
+      ui_input_mouse_button(b, e.type == SDL_MOUSEBUTTONDOWN, ScreenPoint(e.button.windowID, e.button.x, e.button.y));
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      POINT p;
+      GetCursorPos(&p);
+      ui_input_mouse_wheel(notches * WHEEL_DELTA, p);
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (const int vk = VirtualKeyOf(e.key.keysym.sym))
+        ui_input_key(vk, e.type == SDL_KEYDOWN);
+      break;
+    case SDL_WINDOWEVENT: {
+      HWND hwnd = WindowOf(e.window.windowID);
+      if (!hwnd)
+        break;
+      switch (e.window.event) {
+      case SDL_WINDOWEVENT_MOVED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        auto it = m_natives.find(e.window.windowID);
+        int x, y, w, h;
+        SDL_GetWindowPosition(it->second->window, &x, &y);
+        SDL_GetWindowSize(it->second->window, &w, &h);
+        ui_input_native_rect(hwnd, RECT { x, y, x + w, y + h });
+        break;
+      }
+      case SDL_WINDOWEVENT_CLOSE:
+        ui_input_native_close(hwnd);
+        break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        ui_input_native_activate(hwnd);
+        break;
+      case SDL_WINDOWEVENT_LEAVE:
+        ui_input_mouse_left();
+        break;
+      case SDL_WINDOWEVENT_EXPOSED:
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+        break;
+      default:
+        break;
+      }
+      break;
+    }
+    default:
+      break;
+    }
+  }
+}
+
+void SdlBackend::Wake()
+{
+  SDL_Event e {};
+  e.type = m_wakeEvent;
+  SDL_PushEvent(&e);
+}
+
+std::vector<UiMonitor> SdlBackend::Monitors()
+{
+  std::vector<UiMonitor> list;
+  const int count = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < count; ++i) {
+    SDL_Rect b, u;
+    if (SDL_GetDisplayBounds(i, &b) != 0)
+      continue;
+    if (SDL_GetDisplayUsableBounds(i, &u) != 0)
+      u = b;
+    UiMonitor m;
+    m.rect = { b.x, b.y, b.x + b.w, b.y + b.h };
+    m.work = { u.x, u.y, u.x + u.w, u.y + u.h };
+    auto mode = m_modes.find(i);
+    if (mode != m_modes.end()) {
+      m.rect.right = m.rect.left + mode->second.width;
+      m.rect.bottom = m.rect.top + mode->second.height;
+      m.work = m.rect;
+    }
+    m.primary = i == 0;
+    char name[32];
+    std::snprintf(name, sizeof(name), "\\\\.\\DISPLAY%d", i + 1);
+    m.device = name;
+    list.push_back(m);
+  }
+  return list;
+}
+
+std::vector<UiDisplayMode> SdlBackend::DisplayModes(int monitor)
+{
+  std::vector<UiDisplayMode> modes;
+  const int count = SDL_GetNumDisplayModes(monitor);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(monitor, i, &m) != 0)
+      continue;
+    UiDisplayMode d { m.w, m.h, SDL_BITSPERPIXEL(m.format) >= 24 ? 32 : int(SDL_BITSPERPIXEL(m.format)), m.refresh_rate ? m.refresh_rate : 60 };
+    bool seen = false;
+    for (const UiDisplayMode& o : modes)
+      seen = seen || (o.width == d.width && o.height == d.height && o.bitsPerPixel == d.bitsPerPixel && o.frequency == d.frequency);
+    if (!seen)
+      modes.push_back(d);
+  }
+  return modes;
+}
+
+bool SdlBackend::SetDisplayMode(int monitor, const UiDisplayMode& mode)
+{
+  SDL_DisplayMode desktop;
+  if (SDL_GetDesktopDisplayMode(monitor, &desktop) != 0)
+    return false;
+  if (desktop.w == mode.width && desktop.h == mode.height)
+    m_modes.erase(monitor);
+  else
+    m_modes[monitor] = mode;
+  for (auto& [id, n] : m_natives) {
+    int x, y, w, h;
+    SDL_GetWindowPosition(n->window, &x, &y);
+    SDL_GetWindowSize(n->window, &w, &h);
+    UpdateFullscreen(n, RECT { x, y, x + w, y + h });
+  }
+  return true;
+}
+
+void SdlBackend::SetCursorVisible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+void SdlBackend::SetCursorShape(WORD id)
+{
+  const SDL_SystemCursor kind = SystemCursorOf(id);
+  SDL_Cursor*& c = m_cursors[int(kind)];
+  if (!c)
+    c = SDL_CreateSystemCursor(kind);
+  if (c)
+    SDL_SetCursor(c);
+}
+
+void SdlBackend::WarpMouse(POINT screen) { SDL_WarpMouseGlobal(screen.x, screen.y); }
+
+SdlBackend* ui_make_sdl_backend()
+{
+  if (!ui_sdl_video_start())
+    return nullptr;
+  return new SdlBackend();
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The backend of real windows: each top-level window is an SDL2 window (decorated by the
+// desktop when it has a caption, borderless otherwise) that shows the composed pixels of the
+// window layer; SDL2's events become input of the window layer. Display-mode changes take
+// effect through a borderless window covering the monitor, which SDL2 makes full screen.
+
+#include <cstdint>
+#include <map>
+
+#include "platform/ui/UiBackend.h"
+
+struct SDL_Cursor;
+
+class SdlBackend : public UiBackend {
+public:
+  SdlBackend();
+  ~SdlBackend() override;
+
+  const char* Name() const override { return "sdl2"; }
+  void* CreateNative(HWND hwnd, const RECT& rect, DWORD style, DWORD exStyle, const char* title) override;
+  void DestroyNative(void* native) override;
+  void SetNativeRect(void* native, const RECT& rect) override;
+  void ShowNative(void* native, int showCommand) override;
+  void SetNativeTitle(void* native, const char* title) override;
+  void SetNativeTopmost(void* native, bool topmost) override;
+  void Present(void* native, const GdiRaster& pixels) override;
+  void PumpEvents() override;
+  bool NeedsPolling() const override { return true; }
+  void Wake() override;
+  std::vector<UiMonitor> Monitors() override;
+  std::vector<UiDisplayMode> DisplayModes(int monitor) override;
+  bool SetDisplayMode(int monitor, const UiDisplayMode& mode) override;
+  void SetCursorVisible(bool visible) override;
+  void SetCursorShape(WORD predefinedId) override;
+  void WarpMouse(POINT screen) override;
+
+  int PresentCount() const { return m_presents; }
+  // The SDL2 window id behind a top-level window (0 for none), for tests that post SDL2 events.
+  std::uint32_t NativeId(HWND hwnd) const;
+
+private:
+  struct Native;
+  HWND WindowOf(std::uint32_t windowId) const;
+  POINT ScreenPoint(std::uint32_t windowId, int x, int y) const;
+  void UpdateFullscreen(Native* native, const RECT& rect);
+
+  std::map<std::uint32_t, Native*> m_natives; // by SDL window id; owned
+  std::map<int, UiDisplayMode> m_modes;       // monitors whose mode the program changed
+  std::map<int, SDL_Cursor*> m_cursors;
+  std::uint32_t m_wakeEvent { 0 };
+  int m_presents { 0 };
+};
+
+// A new SDL2 backend, or null when SDL2's video cannot start (no display, no driver).
+SdlBackend* ui_make_sdl_backend();

@@ -1,0 +1,325 @@
+#include "platform/fs/FileApi.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/fs/NativeNames.h"
+#include "tests/system/fs/TempTree.h"
+
+namespace {
+
+std::string ReadAll(const std::string& nativePath)
+{
+  std::ifstream in(nativePath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> List(const std::string& pattern)
+{
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE)
+    return names;
+  for (int guard = 0; guard < 1000; ++guard) {
+    names.emplace_back(data.cFileName);
+    if (!FindNextFileA(find, &data))
+      break;
+  }
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+  EXPECT_TRUE(FindClose(find));
+  return names;
+}
+
+} // namespace
+
+class FileApi : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(tree.Ok()); }
+  std::string P(const std::string& relative) const { return tree.Path(relative); }
+
+  TempTree tree;
+};
+
+TEST_F(FileApi, CreationModesAndTheirErrors)
+{
+  struct Case {
+    const char* name;
+    DWORD creation;
+    bool exists;
+    bool ok;
+    DWORD error;
+  };
+  tree.File("old", "0123456789");
+  const Case cases[] = {
+    { "missing", OPEN_EXISTING, false, false, ERROR_FILE_NOT_FOUND },
+    { "nodir/missing", OPEN_EXISTING, false, false, ERROR_PATH_NOT_FOUND },
+    { "nodir/new", CREATE_ALWAYS, false, false, ERROR_PATH_NOT_FOUND },
+    { "old", CREATE_NEW, true, false, ERROR_FILE_EXISTS },
+    { "new1", CREATE_NEW, false, true, ERROR_SUCCESS },
+    { "new2", OPEN_ALWAYS, false, true, ERROR_SUCCESS },
+    { "old", OPEN_ALWAYS, true, true, ERROR_ALREADY_EXISTS },
+    { "old", OPEN_EXISTING, true, true, ERROR_SUCCESS },
+    { "old", CREATE_ALWAYS, true, true, ERROR_ALREADY_EXISTS },
+    { "missing", TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND },
+  };
+  for (const Case& c : cases) {
+    HANDLE h = CreateFileA(P(c.name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, c.creation,
+      FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.ok) << c.name << " " << c.creation;
+    EXPECT_EQ(GetLastError(), c.error) << c.name << " " << c.creation;
+    if (h != INVALID_HANDLE_VALUE) {
+      EXPECT_TRUE(CloseHandle(h));
+    }
+  }
+  EXPECT_EQ(ReadAll(P("old")), ""); // CREATE_ALWAYS emptied it
+
+  tree.Dir("folder");
+  EXPECT_EQ(CreateFileA(P("folder").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr),
+    INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(CreateFileA("", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(FileApi, ReadWriteSeekAndSize)
+{
+  HANDLE h = CreateFileA(P("data").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(h, "abcdefghij", 10, &n, nullptr));
+  EXPECT_EQ(n, 10u);
+  DWORD high = 7;
+  EXPECT_EQ(GetFileSize(h, &high), 10u);
+  EXPECT_EQ(high, 0u);
+
+  EXPECT_EQ(SetFilePointer(h, -4, nullptr, FILE_END), 6u);
+  char buffer[16] = {};
+  EXPECT_TRUE(ReadFile(h, buffer, 8, &n, nullptr));
+  EXPECT_EQ(n, 4u);
+  EXPECT_STREQ(buffer, "ghij");
+  EXPECT_TRUE(ReadFile(h, buffer, 8, &n, nullptr)); // at the end: success with 0 bytes
+  EXPECT_EQ(n, 0u);
+
+  EXPECT_EQ(SetFilePointer(h, 2, nullptr, FILE_BEGIN), 2u);
+  EXPECT_EQ(SetFilePointer(h, 3, nullptr, FILE_CURRENT), 5u);
+  EXPECT_EQ(SetFilePointer(h, -6, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 5u); // unchanged
+
+  // Beyond 4 GiB only with the high word.
+  LONG hi = 1;
+  EXPECT_EQ(SetFilePointer(h, 16, &hi, FILE_BEGIN), 16u);
+  EXPECT_EQ(hi, 1);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  EXPECT_TRUE(WriteFile(h, "z", 1, &n, nullptr));
+  EXPECT_EQ(GetFileSize(h, &high), 17u);
+  EXPECT_EQ(high, 1u);
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_END), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_FALSE(ReadFile(h, buffer, 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(CloseHandle(h));
+
+  HANDLE reader = CreateFileA(P("data").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(WriteFile(reader, "x", 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  CloseHandle(reader);
+}
+
+TEST_F(FileApi, FindListsInAFixedOrderWithAttributes)
+{
+  tree.File("b.nzq", "123");
+  tree.File("A.nzq");
+  tree.File("c.txt");
+  tree.File(".dot");
+  tree.File("ro");
+  tree.ReadOnly("ro");
+  tree.Dir("sub");
+  EXPECT_EQ(List(P("*")), (std::vector<std::string> { ".", "..", ".dot", "A.nzq", "b.nzq", "c.txt", "ro", "sub" }));
+  EXPECT_EQ(List(P("*.*")).size(), 8u);
+  EXPECT_EQ(List(P("*.NZQ")), (std::vector<std::string> { "A.nzq", "b.nzq" }));
+  EXPECT_EQ(List(P("?.nzq")), (std::vector<std::string> { "A.nzq", "b.nzq" }));
+  EXPECT_EQ(List(tree.Root() + "\\sub\\*"), (std::vector<std::string> { ".", ".." }));
+
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA(P("b.nzq").c_str(), &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(data.nFileSizeLow, 3u);
+  EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_STREQ(data.cAlternateFileName, "");
+  EXPECT_FALSE(FindNextFileA(find, &data));
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+  FindClose(find);
+
+  struct Attr {
+    const char* name;
+    DWORD attributes;
+  };
+  for (const Attr& a : { Attr { ".dot", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN },
+         Attr { "ro", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY }, Attr { "sub", FILE_ATTRIBUTE_DIRECTORY } }) {
+    find = FindFirstFileA(P(a.name).c_str(), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE) << a.name;
+    EXPECT_EQ(data.dwFileAttributes, a.attributes) << a.name;
+    FindClose(find);
+  }
+
+  EXPECT_EQ(FindFirstFileA(P("*.none").c_str(), &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(FindFirstFileA(P("nodir/*").c_str(), &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(FindFirstFileA((tree.Root() + "/").c_str(), &data), INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
+}
+
+TEST_F(FileApi, DirectoriesDeleteMoveAndCopy)
+{
+  EXPECT_TRUE(CreateDirectoryA(P("d").c_str(), nullptr));
+  EXPECT_FALSE(CreateDirectoryA(P("d").c_str(), nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(CreateDirectoryA(P("x/y").c_str(), nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  tree.File("d/f", "payload");
+  EXPECT_FALSE(RemoveDirectoryA(P("d").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
+  EXPECT_FALSE(RemoveDirectoryA(P("d/f").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+  EXPECT_FALSE(DeleteFileA(P("d").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+
+  tree.File("other", "other");
+  EXPECT_FALSE(MoveFileA(P("d/f").c_str(), P("other").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(ReadAll(P("other")), "other");
+  EXPECT_TRUE(MoveFileExA(P("d/f").c_str(), P("other").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(ReadAll(P("other")), "payload");
+  EXPECT_TRUE(MoveFileA(P("other").c_str(), P("d/moved").c_str()));
+  EXPECT_FALSE(MoveFileA(P("other").c_str(), P("again").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+  EXPECT_TRUE(CopyFileA(P("d/moved").c_str(), P("copy").c_str(), TRUE));
+  EXPECT_EQ(ReadAll(P("copy")), "payload");
+  EXPECT_FALSE(CopyFileA(P("d/moved").c_str(), P("copy").c_str(), TRUE));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  tree.File("copy", "changed");
+  EXPECT_TRUE(CopyFileA(P("d/moved").c_str(), P("copy").c_str(), FALSE));
+  EXPECT_EQ(ReadAll(P("copy")), "payload");
+  tree.ReadOnly("copy");
+  EXPECT_FALSE(CopyFileA(P("d/moved").c_str(), P("copy").c_str(), FALSE));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(DeleteFileA(P("copy").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(CopyFileA(P("none").c_str(), P("copy2").c_str(), FALSE));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  // No temporary copy is left behind by the failures.
+  EXPECT_EQ(List(P("*")), (std::vector<std::string> { ".", "..", "copy", "d" }));
+
+  EXPECT_TRUE(DeleteFileA(P("d/moved").c_str()));
+  EXPECT_TRUE(RemoveDirectoryA(P("d").c_str()));
+  EXPECT_FALSE(tree.Exists("d"));
+}
+
+// Names are code page 1252 inside the system and UTF-8 on disk.
+TEST_F(FileApi, Windows1252NamesRoundTripThroughUtf8)
+{
+  const std::string ansi = "Gr\xFC\xDF Gott \x80 \x93x\x94.nzq"; // ü ß € and curly quotes
+  const std::string utf8 = "Gr\xC3\xBC\xC3\x9F Gott \xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D.nzq";
+  EXPECT_EQ(fs_utf8_from_ansi(ansi.c_str()), utf8);
+  EXPECT_EQ(fs_ansi_from_utf8(utf8.c_str()), ansi);
+
+  HANDLE h = CreateFileA(P(ansi).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  EXPECT_TRUE(tree.Exists(utf8));
+  EXPECT_EQ(List(P("*.nzq")), (std::vector<std::string> { ansi }));
+}
+
+TEST_F(FileApi, NamesOutsideTheCodePageStayReachable)
+{
+  // A Japanese name and a name that is not UTF-8 at all, both made by other programs.
+  tree.File("\xE6\x97\xA5\xE6\x9C\xAC.nzq", "japan");
+  tree.File("bad\xFF.nzq", "latin");
+  std::vector<std::string> names = List(P("*.nzq"));
+  EXPECT_EQ(names, (std::vector<std::string> { "??.nzq", "bad?.nzq" }));
+
+  const std::pair<std::string, std::string> files[] = { { "??.nzq", "japan" }, { "bad?.nzq", "latin" } };
+  for (const auto& [shown, contents] : files) {
+    HANDLE h = CreateFileA(P(shown).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << shown;
+    char buffer[8] = {};
+    DWORD n = 0;
+    EXPECT_TRUE(ReadFile(h, buffer, 7, &n, nullptr));
+    EXPECT_EQ(std::string(buffer, n), contents);
+    CloseHandle(h);
+  }
+}
+
+TEST_F(FileApi, FullPathModuleVolumeAndErrorMode)
+{
+  char cwd[PATH_MAX];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  char buffer[64];
+  LPSTR filePart = nullptr;
+  DWORD n = GetFullPathNameA("\\a b\\..\\c d\\.\\e.nzq", sizeof buffer, buffer, &filePart);
+  ASSERT_GT(n, 0u);
+  EXPECT_STREQ(buffer, "/c d/e.nzq");
+  EXPECT_EQ(n, 10u);
+  EXPECT_STREQ(filePart, "e.nzq");
+
+  std::string relative = std::string(cwd) + (std::string(cwd) == "/" ? "" : "/") + "rel";
+  std::vector<char> big(relative.size() + 1);
+  EXPECT_EQ(GetFullPathNameA("rel", DWORD(relative.size()), big.data(), nullptr), relative.size() + 1);
+  EXPECT_EQ(GetFullPathNameA("rel", DWORD(big.size()), big.data(), nullptr), relative.size());
+  EXPECT_EQ(std::string(big.data()), relative);
+  EXPECT_EQ(GetFullPathNameA("", 64, buffer, nullptr), 0u);
+
+  char module[PATH_MAX];
+  DWORD m = GetModuleFileNameA(nullptr, module, sizeof module);
+  ASSERT_GT(m, 0u);
+  EXPECT_EQ(std::string(module).substr(std::string(module).rfind('/') + 1), "platform_fs_tests");
+  char small[4];
+  EXPECT_EQ(GetModuleFileNameA(nullptr, small, sizeof small), 4u);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(std::strlen(small), 3u);
+
+  char label[16] = "x";
+  char fsName[32] = "";
+  DWORD serial = 0;
+  DWORD maxName = 0;
+  EXPECT_TRUE(GetVolumeInformationA("\\", label, sizeof label, &serial, &maxName, nullptr, fsName, sizeof fsName));
+  EXPECT_STREQ(label, "");
+  EXPECT_GT(maxName, 0u);
+  EXPECT_GT(std::strlen(fsName), 0u);
+  EXPECT_FALSE(GetVolumeInformationA(P("none\\").c_str(), label, sizeof label, nullptr, nullptr, nullptr, nullptr, 0));
+
+  UINT before = SetErrorMode(SEM_FAILCRITICALERRORS);
+  EXPECT_EQ(SetErrorMode(before), UINT(SEM_FAILCRITICALERRORS));
+}
+
+TEST_F(FileApi, RelativeNamesWithSpacesAndAccents)
+{
+  char cwd[PATH_MAX];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(tree.Root().c_str()), 0);
+  EXPECT_TRUE(CreateDirectoryA("my shows", nullptr));
+  HANDLE h = CreateFileA("my shows\\Caf\xE9 Nacht.nzq", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  EXPECT_EQ(List("my shows/*.nzq"), (std::vector<std::string> { "Caf\xE9 Nacht.nzq" }));
+  EXPECT_EQ(List(".\\my shows\\..\\my shows\\*.nzq").size(), 1u);
+  char full[PATH_MAX];
+  EXPECT_GT(GetFullPathNameA("my shows\\x", sizeof full, full, nullptr), 0u);
+  ASSERT_EQ(chdir(cwd), 0);
+  char root[PATH_MAX];
+  ASSERT_NE(realpath(tree.Root().c_str(), root), nullptr); // getcwd gives the resolved folder
+  EXPECT_EQ(std::string(full), std::string(root) + "/my shows/x");
+  EXPECT_TRUE(tree.Exists("my shows/Caf\xC3\xA9 Nacht.nzq"));
+}
