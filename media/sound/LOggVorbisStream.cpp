@@ -1,5 +1,7 @@
 #include "media/sound/LOggVorbisStream.h"
 
+#include <limits>
+
 #include "media/sound/VorbisQuality.h"
 
 namespace {
@@ -11,6 +13,19 @@ constexpr int kWordSize = 2;
 constexpr int kSigned = 1;
 // The whole file for the totals, the current logical stream for ov_info.
 constexpr int kAllLinks = -1;
+
+// value × multiplier / divisor (divisor > 0) with the quotient truncated as in 64-bit integer
+// division, held at the 64-bit limits. Sample counts and positions come from the stream's
+// granule positions, which a damaged or hostile file may set anywhere up to 2^63.
+std::int64_t ScaleSaturated(std::int64_t value, std::int64_t multiplier, std::int64_t divisor)
+{
+  const __int128 scaled = static_cast<__int128>(value) * multiplier / divisor;
+  if (scaled > std::numeric_limits<std::int64_t>::max())
+    return std::numeric_limits<std::int64_t>::max();
+  if (scaled < std::numeric_limits<std::int64_t>::min())
+    return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(scaled);
+}
 
 } // namespace
 
@@ -85,8 +100,8 @@ void LOggVorbisStream::RefreshInfo()
   // An unseekable stream has no known length (the library reports an error code): the
   // derived lengths stay 0 rather than becoming nonsense.
   if (m_pcmLength >= 0 && m_rate > 0) {
-    m_lengthUs = m_pcmLength * kMicrosecondsPerSecond / m_rate;
-    m_lengthBytes = m_pcmLength * m_bytesPerFrame;
+    m_lengthUs = ScaleSaturated(m_pcmLength, kMicrosecondsPerSecond, m_rate);
+    m_lengthBytes = ScaleSaturated(m_pcmLength, m_bytesPerFrame, 1);
   } else {
     m_lengthUs = 0;
     m_lengthBytes = 0;
@@ -156,7 +171,7 @@ std::int64_t LOggVorbisStream::TellUs()
   const std::int64_t sample = ov_pcm_tell(&m_state);
   if (sample < 0 || m_rate <= 0)
     return sample;
-  return sample * kMicrosecondsPerSecond / m_rate;
+  return ScaleSaturated(sample, kMicrosecondsPerSecond, m_rate);
 }
 
 float LOggVorbisStream::GetQuality() const

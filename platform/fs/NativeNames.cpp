@@ -135,7 +135,16 @@ std::string fs_utf8_from_ansi(const char* ansi)
   return out;
 }
 
-std::string fs_ansi_from_utf8(const char* utf8) { return cp1252_from_utf8(utf8); }
+std::string fs_ansi_from_utf8(const char* utf8)
+{
+  // A '\' inside a name on disk would split the name into folders once it is handed back (a
+  // file "..\x" would become the sibling "x"); shown as '?', it is looked up as itself.
+  std::string out = cp1252_from_utf8(utf8);
+  for (char& c : out)
+    if (c == '\\')
+      c = '?';
+  return out;
+}
 
 std::string fs_native_path(const char* ansiName, bool resolveLast)
 {

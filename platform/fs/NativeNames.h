@@ -7,8 +7,8 @@
 // still opens: when a name with '?' does not exist as written, each component with a '?' is
 // looked up among the entries of its folder whose converted name equals it (the first in byte
 // order when several do). '?' is not a character of Windows names, so no real name is lost.
-// A name on disk containing '\' cannot be reached: the system reads that character as a
-// separator.
+// A '\' in a name on disk is shown as '?' too: the system reads '\' as a separator, so the name
+// as written would lead to another entry.
 
 #include <string>
 
@@ -19,7 +19,7 @@ std::string cp1252_from_utf8(const char* utf8);
 
 // UTF-8 of a code page 1252 name, every '\' turned into '/'. Null gives "".
 std::string fs_utf8_from_ansi(const char* ansi);
-// The name of a UTF-8 name on disk: cp1252_from_utf8.
+// The name of a UTF-8 name on disk: cp1252_from_utf8, with '\' shown as '?'.
 std::string fs_ansi_from_utf8(const char* utf8);
 
 // The path on disk for a name of the system. With resolveLast false the last component is

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include "platform/ui/DropFiles.h"
 #include "platform/ui/SdlVideo.h"
 #include "platform/ui/UiInput.h"
 
@@ -371,10 +372,44 @@ void SdlBackend::PumpEvents()
       }
       break;
     }
+    // A drop comes as SDL_DROPBEGIN, one SDL_DROPFILE per file and SDL_DROPCOMPLETE; a file
+    // without a begin is a drop of its own. SDL2 hands over the file names; we free them.
+    case SDL_DROPBEGIN:
+      m_dropFiles.clear();
+      m_dropWindow = e.drop.windowID ? e.drop.windowID : ~0u;
+      break;
+    case SDL_DROPFILE:
+      if (e.drop.file) {
+        m_dropFiles.emplace_back(e.drop.file);
+        SDL_free(e.drop.file);
+      }
+      if (!m_dropWindow) {
+        m_dropWindow = e.drop.windowID;
+        DeliverDrop();
+      }
+      break;
+    case SDL_DROPTEXT:
+      SDL_free(e.drop.file);
+      break;
+    case SDL_DROPCOMPLETE:
+      DeliverDrop();
+      break;
     default:
       break;
     }
   }
+}
+
+void SdlBackend::DeliverDrop()
+{
+  // SDL2 tells the window but not the point; the pointer is where the drop happened.
+  int x = 0, y = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  std::vector<std::string> files;
+  files.swap(m_dropFiles);
+  const HWND hwnd = m_dropWindow == ~0u ? nullptr : WindowOf(m_dropWindow);
+  m_dropWindow = 0;
+  ui_input_drop_files(hwnd, POINT { x, y }, files);
 }
 
 void SdlBackend::Wake()

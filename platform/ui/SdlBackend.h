@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/ui/UiBackend.h"
 
@@ -43,7 +45,11 @@ private:
   HWND WindowOf(std::uint32_t windowId) const;
   POINT ScreenPoint(std::uint32_t windowId, int x, int y) const;
   void UpdateFullscreen(Native* native, const RECT& rect);
+  void DeliverDrop();
 
+  // Files of a drop in progress (between SDL_DROPBEGIN and SDL_DROPCOMPLETE), native paths.
+  std::vector<std::string> m_dropFiles;
+  std::uint32_t m_dropWindow { 0 };
   std::map<std::uint32_t, Native*> m_natives; // by SDL window id; owned
   std::map<int, UiDisplayMode> m_modes;       // monitors whose mode the program changed
   std::map<int, SDL_Cursor*> m_cursors;

@@ -282,6 +282,11 @@ RECT ui_client_in_surface(HWND hwnd)
   RECT r = ui_window_in_surface(hwnd);
   const int b = ui_border_width(w->style, w->exStyle, w->parent != nullptr);
   InflateRect(&r, -b, -b);
+  const RECT extra = ui_nonclient_insets(*w);
+  r.left += extra.left;
+  r.top += extra.top;
+  r.right -= extra.right;
+  r.bottom -= extra.bottom;
   if (r.right < r.left)
     r.right = r.left;
   if (r.bottom < r.top)
@@ -341,6 +346,7 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE)
 
 BOOL GetClassInfoA(HINSTANCE, LPCSTR className, WNDCLASSA* wc)
 {
+  ui_register_standard_classes();
   UiGuard lock(ui_lock());
   auto it = Classes().find(LowerName(className));
   if (it == Classes().end() || !wc)
@@ -368,6 +374,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 {
   const DWORD thread = GetCurrentThreadId();
   HWND hwnd;
+  ui_register_standard_classes();
   {
     UiGuard lock(ui_lock());
     auto it = Classes().find(LowerName(className));
@@ -532,6 +539,7 @@ BOOL DestroyWindow(HWND hwnd)
     if (!IsWindow(h))
       continue;
     SendMessageA(h, WM_NCDESTROY, 0, 0);
+    ui_nonclient_window_destroyed(h);
     std::unique_ptr<UiWindow> dead;
     {
       UiGuard lock(ui_lock());

@@ -52,6 +52,8 @@ int ui_default_hit_test(HWND hwnd, POINT screen)
       return HTBOTTOM;
   }
   (void)exStyle;
+  if (const int part = ui_nonclient_hit_test(hwnd, screen))
+    return part;
   return HTBORDER;
 }
 
@@ -81,6 +83,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return ui_default_erase(hwnd, reinterpret_cast<HDC>(wParam));
   case WM_NCPAINT:
     ui_default_ncpaint(hwnd);
+    ui_nonclient_paint(hwnd);
     return 0;
   case WM_NCHITTEST:
     return ui_default_hit_test(hwnd, POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) });
@@ -88,6 +91,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return TRUE;
   case WM_NCLBUTTONDOWN: {
     const int hit = int(wParam);
+    if (ui_nonclient_button_down(hwnd, hit, POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) }))
+      return 0;
     if (hit == HTCAPTION || (hit >= HTLEFT && hit <= HTBOTTOMRIGHT))
       ui_begin_nc_drag(hwnd, hit, POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) });
     return 0;
@@ -186,6 +191,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
     return 0;
   case WM_SYSCOMMAND:
+    if (!ui_system_command_allowed(hwnd, wParam & 0xFFF0))
+      return 0; // greyed in the window's system menu
     switch (wParam & 0xFFF0) {
     case SC_CLOSE:
       SendMessageA(hwnd, WM_CLOSE, 0, 0);

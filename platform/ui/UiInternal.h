@@ -128,3 +128,18 @@ void ui_begin_nc_drag(HWND hwnd, int hit, POINT screen);
 int ui_default_hit_test(HWND hwnd, POINT screen);
 // Brings the key state of GetKeyState up to an input message the thread has taken.
 void ui_input_message_taken(const MSG& msg);
+
+// ---- hooks of the standard controls, menus and window scroll bars (UiNonClient.cpp)
+// Registers the standard window classes once; called before class lookups.
+void ui_register_standard_classes();
+// Space that the menu bar and the window scroll bars take from the client area (edges inset).
+RECT ui_nonclient_insets(const UiWindow& w);
+// Non-client parts of the window layer's default procedure: hit test (0 when none of ours),
+// a left press on them (true when handled), painting them, and whether the window's system
+// menu allows a system command.
+int ui_nonclient_hit_test(HWND hwnd, POINT screen);
+bool ui_nonclient_button_down(HWND hwnd, int hit, POINT screen);
+void ui_nonclient_paint(HWND hwnd);
+bool ui_system_command_allowed(HWND hwnd, WPARAM command);
+// The window is being destroyed: its menu bar and scroll state go.
+void ui_nonclient_window_destroyed(HWND hwnd);

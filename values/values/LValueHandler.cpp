@@ -20,6 +20,12 @@ namespace {
 
 LValueHandler::LValueHandler(LValue* value) : m_value(value), m_edit(value) {}
 
+LValueHandler::~LValueHandler()
+{
+  for (DestroyWatch* watch = m_destroyWatch; watch; watch = watch->outer)
+    watch->destroyed = true;
+}
+
 bool LValueHandler::Receive(LMsg& message) { return LValueModifyMsgDecoder::Receive(message) || LValueContextMsgDecoder::Receive(message); }
 
 bool LValueHandler::BeginEdit()
@@ -53,8 +59,14 @@ bool LValueHandler::Dispatch(LValueContextMsg& message) { return LValueContextMs
 void LValueHandler::OnContextChanged(LValueContextMsg& message)
 {
   // An error a receiver records in the notice comes back into the context message and fails the
-  // transaction.
+  // transaction. A receiver may destroy this handler meanwhile; then nothing more is sent for
+  // it, and its ancestors are not registered with the transaction.
+  DestroyWatch watch { false, m_destroyWatch };
+  m_destroyWatch = &watch;
   SendChanged(this, message);
+  if (watch.destroyed)
+    return;
+  m_destroyWatch = watch.outer;
   if (message.m_manager)
     SendRegister(message.m_manager);
 }

@@ -37,7 +37,7 @@ class LValueHandler : public LMsgReceiverMS,
 public:
   // The value is the concrete handler's embedded one (not owned here); it never changes.
   explicit LValueHandler(LValue* value);
-  ~LValueHandler() override = default;
+  ~LValueHandler() override;
   LValueHandler(const LValueHandler&) = delete;
   LValueHandler& operator=(const LValueHandler&) = delete;
 
@@ -95,10 +95,20 @@ protected:
   void EditCopy(LValue* copy) { m_edit = copy; }
 
 private:
+  // A record on the stack of OnContextChanged: the receivers of the change notice may destroy
+  // this handler, and the destructor marks every watch in the chain so that nothing of the
+  // handler is touched afterwards.
+  struct DestroyWatch {
+    bool destroyed { false };
+    DestroyWatch* outer { nullptr };
+  };
+
   // Not owned: the concrete handler's embedded value.
   LValue* m_value { nullptr };
   // m_value, or the concrete handler's working copy during a transaction.
   LValue* m_edit { nullptr };
+  // The innermost watch of a running OnContextChanged; null when none runs.
+  DestroyWatch* m_destroyWatch { nullptr };
 };
 
 // The handler's transaction manager, or the global one for null.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,35 @@ bool WriteFile(const std::string& name, const std::vector<unsigned char>& data)
     return false;
   const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
   return std::fclose(f) == 0 && ok;
+}
+
+// Sets the granule position of the index-th Ogg page (negative: counted from the end) and
+// recomputes the page's checksum, as a damaged or hostile file could carry it.
+void SetGranule(std::vector<unsigned char>& data, int index, std::int64_t granule)
+{
+  std::vector<std::size_t> starts;
+  std::size_t at = 0;
+  while (at + 27 <= data.size() && std::memcmp(&data[at], "OggS", 4) == 0) {
+    starts.push_back(at);
+    const int segments = data[at + 26];
+    std::size_t body = 0;
+    for (int i = 0; i < segments; ++i)
+      body += data[at + 27 + static_cast<std::size_t>(i)];
+    at += 27 + static_cast<std::size_t>(segments) + body;
+  }
+  const std::size_t page = static_cast<std::size_t>(index < 0 ? static_cast<int>(starts.size()) + index : index);
+  ASSERT_LT(page, starts.size());
+  const std::size_t start = starts[page];
+  const std::size_t end = page + 1 < starts.size() ? starts[page + 1] : data.size();
+  for (int i = 0; i < 8; ++i)
+    data[start + 6 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(static_cast<std::uint64_t>(granule) >> (8 * i));
+  const long headerBytes = 27 + data[start + 26];
+  ogg_page view {};
+  view.header = &data[start];
+  view.header_len = headerBytes;
+  view.body = &data[start] + headerBytes;
+  view.body_len = static_cast<long>(end - start) - headerBytes;
+  ogg_page_checksum_set(&view);
 }
 
 } // namespace
@@ -274,6 +304,46 @@ TEST(LOggVorbisStreamTest, RefusesDataThatIsNotOggVorbis)
     EXPECT_EQ(i, 3u) << "input " << i << " should not open";
     Drain(stream);
   }
+}
+
+TEST(LOggVorbisStreamTest, HugeGranulePositionsSaturateTheTimesInsteadOfOverflowing)
+{
+  // The last page's granule position sets the length in samples; the times derived from it are
+  // held at the 64-bit limit rather than overflowing.
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    std::int64_t granule;
+    std::int64_t lengthUs;
+    std::int64_t lengthBytes;
+  };
+  const Case cases[] = {
+    { std::int64_t(1) << 40, 24932236457505, std::int64_t(1) << 42 }, // still exact
+    { std::int64_t(1) << 62, kMax, kMax },
+    { kMax, kMax, kMax },
+  };
+  const std::vector<unsigned char> tone = EncodeTone(2, 44100, 441000, 10);
+  for (const Case& c : cases) {
+    std::vector<unsigned char> data = tone;
+    SetGranule(data, -1, c.granule);
+    MemorySource source(data);
+    LOggVorbisStream stream;
+    ASSERT_TRUE(stream.Reopen(&source)) << c.granule;
+    EXPECT_EQ(stream.GetPcmLength(), c.granule);
+    EXPECT_EQ(stream.GetLengthUs(), c.lengthUs) << c.granule;
+    EXPECT_EQ(stream.GetLengthBytes(), c.lengthBytes) << c.granule;
+  }
+
+  // A page in the middle moves the play position there: TellUs saturates as well.
+  std::vector<unsigned char> data = tone;
+  SetGranule(data, 3, std::int64_t(1) << 62);
+  MemorySource source(data);
+  LOggVorbisStream stream;
+  ASSERT_TRUE(stream.Reopen(&source));
+  std::vector<unsigned char> buffer(4096);
+  std::int64_t latest = 0;
+  for (int guard = 0; guard < 10000 && stream.Read(buffer.data(), 4096) > 0; ++guard)
+    latest = std::max(latest, stream.TellUs());
+  EXPECT_EQ(latest, kMax);
 }
 
 TEST(LOggVorbisStreamTest, FileDecoderOpensReopensAndRefusesMissingFiles)

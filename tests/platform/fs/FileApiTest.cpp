@@ -262,6 +262,19 @@ TEST_F(FileApi, NamesOutsideTheCodePageStayReachable)
   }
 }
 
+// A '\' in a name on disk is a separator to the system: the name is shown with '?' and reaches
+// that entry, never the sibling or parent its text would name.
+TEST_F(FileApi, BackslashInANameOnDiskIsShownAsQuestionMark)
+{
+  tree.File("x", "sibling");
+  tree.Dir("d");
+  tree.File("d/..\\x", "inner");
+  EXPECT_EQ(List(P("d/*.*")), (std::vector<std::string> { ".", "..", "..?x" }));
+  EXPECT_TRUE(DeleteFileA(P("d/..?x").c_str()));
+  EXPECT_FALSE(tree.Exists("d/..\\x"));
+  EXPECT_EQ(ReadAll(P("x")), "sibling");
+}
+
 TEST_F(FileApi, FullPathModuleVolumeAndErrorMode)
 {
   char cwd[PATH_MAX];

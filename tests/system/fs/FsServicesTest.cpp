@@ -174,3 +174,24 @@ TEST_F(FsServices, AccentedNamesReachTheDiskAsUtf8)
   EXPECT_EQ(fs_delete((tree.Root() + "/" + dspName).c_str(), true), 0);
   EXPECT_FALSE(tree.Exists(utf8Name));
 }
+
+// A name on disk may hold '\', which the system reads as a separator: such an entry must never
+// lead a deletion elsewhere ("..\sub" is not the sibling folder "sub").
+TEST_F(FsServices, BackslashInANameOnDiskNeverLeadsOutOfTheTree)
+{
+  tree.File("precious", "keep");
+  tree.Dir("sub");
+  tree.File("sub/also-precious");
+  tree.Dir("t");
+  tree.File("t/..\\precious");
+  tree.Dir("t/..\\sub");
+  tree.File("t/..\\sub/inner");
+  int files = 0;
+  int folders = 0;
+  EXPECT_EQ(fs_delete_tree(P("t").c_str(), true, &files, &folders), 0);
+  EXPECT_EQ(files, 2);
+  EXPECT_EQ(folders, 2);
+  EXPECT_FALSE(tree.Exists("t"));
+  EXPECT_TRUE(tree.Exists("precious"));
+  EXPECT_TRUE(tree.Exists("sub/also-precious"));
+}

@@ -330,6 +330,28 @@ TEST_F(ValueTree, ReferencesToOnePathShareTheHandler)
   EXPECT_EQ(a.GetHandler(), GetDummyValueHandler());
 }
 
+TEST_F(ValueTree, HandlerDestroyedOnItsOwnChangeNoticeEndsTheTransactionSafely)
+{
+  // A listener at the path closes what owns the handler when the value changes; the handler
+  // goes while it is still sending its change notice.
+  NoticeListener listener(log, names, "L");
+  NoticeListener group(log, names, "G");
+  LValueHandlerFromRef l;
+  LMsgRegistryFromRef g;
+  ASSERT_TRUE(l.Attach(&listener, "Scene.Fog.Density", &root));
+  ASSERT_TRUE(g.Attach(&group, "Scene", &root));
+  listener.onChanged = [&](LValueNotifyMsg&) { density.reset(); };
+  LValueHandlerToRef setter;
+  ASSERT_TRUE(setter.Bind("Scene.Fog.Density", &root));
+  const LValueMsgResult result = setter.SetInt(kFromEdit, 60, VALUE_ATTR_VALUE);
+  EXPECT_EQ(result.m_error.State(), ErrorState::None);
+  // Nothing more of the vanished handler is sent: no group notice for its ancestors, no commit.
+  EXPECT_EQ(log, (EventLog { "L changed Density" }));
+  EXPECT_EQ(setter.GetResolvedHandler(), nullptr);
+  EXPECT_EQ(l.GetResolvedHandler(), nullptr);
+  EXPECT_EQ(setter.GetHandler(), GetDummyValueHandler());
+}
+
 TEST_F(ValueTree, FromRefWithoutHandlerHearsTheGroupNotices)
 {
   NoticeListener group(log, names, "G");

@@ -1,0 +1,101 @@
+#pragma once
+// Internal to the window layer: what the standard controls share. Each control keeps its
+// state in an object behind the first window-extra slot of its class, made at WM_NCCREATE and
+// deleted at WM_NCDESTROY; notifications go to the parent as WM_COMMAND or WM_NOTIFY; colours
+// come from the parent's WM_CTLCOLOR... answer; drawing uses one flat look. UI thread only.
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/WinCtrl.h"
+
+class UiCtl {
+public:
+  virtual ~UiCtl() = default;
+  // The control's window procedure; unknown messages go to Default.
+  virtual LRESULT Proc(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+  LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam) { return DefWindowProcA(m_hwnd, message, wParam, lParam); }
+
+  HWND m_hwnd { nullptr };
+  HFONT m_font { nullptr }; // WM_SETFONT; not owned
+
+  DWORD Style() const { return DWORD(GetWindowLongPtrA(m_hwnd, GWL_STYLE)); }
+  int Id() const { return GetDlgCtrlID(m_hwnd); }
+  bool Enabled() const { return IsWindowEnabled(m_hwnd) != FALSE; }
+  bool Focused() const { return GetFocus() == m_hwnd; }
+  std::string Text() const;
+  // The font to draw with: the one set, else the dialog font.
+  HFONT Font() const;
+  // Sends WM_COMMAND with the code to the parent (or the window given as notify target).
+  void Notify(WORD code) const;
+  // Asks the parent for colours of this control; returns the background brush.
+  HBRUSH CtlColor(HDC dc, UINT message) const;
+  // Handles the messages every control answers the same way (font, enable repaint).
+  bool Common(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  HWND m_notify { nullptr }; // where notifications go when not the parent (a combo box's parts)
+};
+
+// The window procedure of a control class T.
+template <typename T> LRESULT ui_ctl_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+  UiCtl* ctl = reinterpret_cast<UiCtl*>(GetWindowLongPtrA(hwnd, 0));
+  if (!ctl) {
+    if (message != WM_NCCREATE)
+      return DefWindowProcA(hwnd, message, wParam, lParam);
+    ctl = new T();
+    ctl->m_hwnd = hwnd;
+    SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(ctl));
+  }
+  const LRESULT result = ctl->Proc(message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrA(hwnd, 0, 0);
+    delete ctl;
+  }
+  return result;
+}
+template <typename T> T* ui_ctl_of(HWND hwnd)
+{
+  // Only for windows known to be of T's class (the caller checked the class name).
+  return static_cast<T*>(reinterpret_cast<UiCtl*>(GetWindowLongPtrA(hwnd, 0)));
+}
+bool ui_is_class(HWND hwnd, const char* className);
+
+// Registers the standard classes once (the window layer calls it before class lookups).
+void ui_register_standard_classes();
+
+// Procedures of the classes, each in its control's source file.
+LRESULT ui_button_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ui_static_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ui_edit_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ui_listbox_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ui_combobox_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ui_scrollbar_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ui_trackbar_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ui_progress_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ui_updown_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ui_tooltip_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ui_toolbar_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ui_dialog_proc(HWND, UINT, WPARAM, LPARAM);
+
+// ---- the flat look
+void ui_fill(HDC dc, const RECT& r, int sysColor);
+void ui_fill_color(HDC dc, const RECT& r, COLORREF color);
+void ui_frame(HDC dc, const RECT& r, int sysColor, int thickness = 1);
+// An etched line pair (shadow, then highlight) along the top (horizontal) or left edge.
+void ui_etched_line(HDC dc, const RECT& r, bool vertical);
+// A solid triangle pointing in a direction (0 up, 1 down, 2 left, 3 right) centred in r.
+void ui_arrow(HDC dc, const RECT& r, int direction, COLORREF color);
+// A check mark centred in r.
+void ui_check_mark(HDC dc, const RECT& r, COLORREF color);
+// Text in r with DrawText's format, in the control's font, grey when disabled.
+void ui_text(HDC dc, HFONT font, const std::string& text, RECT r, UINT format, bool enabled);
+// Text with the '&' prefix removed (and "&&" as one '&').
+std::string ui_strip_prefix(const std::string& text);
+
+// Private messages between a combo box and its drop-down list (below WM_USER, so that they
+// never meet the controls' own messages): the list was clicked on an item (wParam 1) or
+// dismissed (wParam 0).
+constexpr UINT kComboListDone = 0x03E0;
+// Sends a list box's notifications and colour requests to target instead of its parent.
+void ui_listbox_set_notify(HWND list, HWND target);
+void ui_edit_set_notify(HWND edit, HWND target);
