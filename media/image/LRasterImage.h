@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "platform/base/GlobalMemory.h"
 #include "system/archive/LArchiveBase.h"
 #include "system/defines/XAString.h"
 #include "system/modules/hmem/LHMemHandle.h"
@@ -83,6 +84,26 @@ public:
   // their fourth byte as alpha. Every failure is recorded in the archive's CError; true when the
   // archive holds no error at the end.
   static bool ReadBmp(LHMemPtr& result, LArchiveBase& archive, const char* name, bool trueColour, bool alpha);
+
+  // BMP writing, packed DIBs (the clipboard's CF_DIB form) and the clipboard. Every conversion
+  // between an image and a packed DIB goes through a complete BMP file in a string archive.
+  // Writes this image as a BMP file at the archive's position: indexed images as 8-bit RLE8 (the
+  // archive must be seekable), 32-bit with alpha as 32 bits, everything else as 24 bits. Failures
+  // are recorded in the archive's CError; true when it holds no error.
+  bool WriteBmp(LArchiveBase& archive) const;
+  // Writes the BMP file at path; a failure leaves neither a partial file nor a changed one.
+  CError SaveBmpFile(const char* path) const;
+  // Writes the packed DIB in the global block as a BMP file.
+  static bool SaveHDib(LArchiveBase& archive, HGLOBAL dib);
+  // Reads a BMP file into a new fixed global block holding it without its file header; dib is
+  // null unless the result is true. The caller owns the block.
+  static bool ReadBmpToHDib(LArchiveBase& archive, HGLOBAL& dib);
+  // Decodes a packed DIB (as ReadBmp) into result; the block stays the caller's.
+  static CError FromHDib(HGLOBAL dib, LHMemPtr& result, const char* name, bool trueColour, bool alpha);
+  // The clipboard's CF_DIB picture into result (released first).
+  static CError PasteFromClipboard(LHMemPtr& result, const char* name, bool trueColour, bool alpha);
+  // Puts this image on the clipboard as CF_DIB; other formats on it stay.
+  CError CopyToClipboard() const;
 
   std::int32_t Width() const { return m_width; }
   std::int32_t Height() const { return m_height; }

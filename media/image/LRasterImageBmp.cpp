@@ -109,6 +109,8 @@ private:
   bool ReadHeaders();
   bool ReadColourTable();
   bool ReadUncompressed();
+  // For stored rows that the archive's known size cannot hold: fails without allocating them.
+  void ReadShortData();
   bool ReadRunLength();
   // Decodes run-length codes into the output rows; pixels the codes never reach stay 0.
   void DecodeRle(const unsigned char* data, std::size_t size, bool fourBit);
@@ -307,21 +309,9 @@ void BmpDecoder::ConvertRow(const unsigned char* in, unsigned char* out) const
 
 bool BmpDecoder::ReadUncompressed()
 {
-  const std::int64_t stored = m_inRow * m_height;
-  const int size = m_archive.GetSize();
-  const bool knownShort = size > 0 && stored > std::int64_t(size) - m_archive.Tell();
   std::unique_ptr<unsigned char[]> row(new (std::nothrow) unsigned char[std::size_t(m_inRow)]);
   if (!row) {
     Error().SetOutOfMemory();
-    return false;
-  }
-  if (knownShort) {
-    // The data ends before the rows it states: read what is there so that the archive records
-    // the shortage itself, without allocating the picture first.
-    for (std::int32_t j = 0; j < m_height && !Failed(); ++j)
-      m_archive.ReadRaw(row.get(), int(m_inRow), int(m_inRow));
-    if (!Failed())
-      Error().SetError(kShortDataText);
     return false;
   }
   auto* out = m_pixels.As<unsigned char>();
@@ -331,10 +321,22 @@ bool BmpDecoder::ReadUncompressed()
       return false;
     }
     const std::int32_t k = m_info.topDown ? j : m_height - 1 - j;
-    unsigned char* target = out + std::size_t(k) * std::size_t(m_outRow);
-    ConvertRow(row.get(), target);
+    ConvertRow(row.get(), out + std::size_t(k) * std::size_t(m_outRow));
   }
   return true;
+}
+
+void BmpDecoder::ReadShortData()
+{
+  // Read what is there so that the archive records the shortage itself, in pieces of one row.
+  std::unique_ptr<unsigned char[]> row(new (std::nothrow) unsigned char[std::size_t(m_inRow)]);
+  if (!row) {
+    Error().SetOutOfMemory();
+    return;
+  }
+  for (std::int32_t j = 0; j < m_height && !Failed(); ++j)
+    m_archive.ReadRaw(row.get(), int(m_inRow), int(m_inRow));
+  Error().SetError(kShortDataText); // kept only when the archive recorded nothing itself
 }
 
 void BmpDecoder::DecodeRle(const unsigned char* data, std::size_t size, bool fourBit)
@@ -353,9 +355,12 @@ void BmpDecoder::DecodeRle(const unsigned char* data, std::size_t size, bool fou
     if (count > 0) {
       if (room < count)
         return;
+      // Four-bit runs alternate the high and the low nibble, starting with the high one.
+      const auto high = static_cast<unsigned char>(fourBit ? value >> 4 : value);
+      const auto low = static_cast<unsigned char>(fourBit ? value & 0xF : value);
       unsigned char* p = out + cursor;
       for (int k = 0; k < count; ++k)
-        p[k] = fourBit ? static_cast<unsigned char>((k & 1) ? (value & 0xF) : (value >> 4)) : static_cast<unsigned char>(value);
+        p[k] = (k & 1) ? low : high;
       column += count;
       continue;
     }
@@ -495,16 +500,23 @@ bool BmpDecoder::Decode(LHMemPtr& result, const char* name)
     return false;
   }
 
+  if (!runLength) {
+    const int size = m_archive.GetSize();
+    if (size > 0 && m_inRow * m_height > std::int64_t(size) - m_archive.Tell()) {
+      ReadShortData();
+      return false;
+    }
+  }
   if (!m_pixels.AllocBytes(std::int32_t(outBytesTotal), 0)) {
     Error().SetOutOfMemory();
     return false;
   }
   if (!runLength) {
     // Row padding is never written by the conversion.
-    if (m_outRow > std::int64_t(m_width) * outBytes)
-      for (std::int32_t k = 0; k < m_height; ++k)
-        std::memset(m_pixels.As<unsigned char>() + std::size_t(k) * std::size_t(m_outRow) + std::size_t(m_width) * outBytes,
-                    0, std::size_t(m_outRow - std::int64_t(m_width) * outBytes));
+    const std::size_t used = std::size_t(m_width) * std::size_t(outBytes);
+    const std::size_t padding = std::size_t(m_outRow) - used;
+    for (std::int32_t k = 0; padding > 0 && k < m_height; ++k)
+      std::memset(m_pixels.As<unsigned char>() + std::size_t(k) * std::size_t(m_outRow) + used, 0, padding);
     if (!ReadUncompressed())
       return false;
   } else if (!ReadRunLength()) {

@@ -23,6 +23,12 @@ bool LAudioFile::Fail(const char* text)
   return false;
 }
 
+bool LAudioFile::FailOpen(const char* text)
+{
+  ResetState();
+  return Fail(text);
+}
+
 int LAudioFile::FailRead()
 {
   m_error.SetError(kReadError);
@@ -64,15 +70,11 @@ bool LAudioFile::Open(const char* name)
 bool LAudioFile::OpenWav(const char* name)
 {
   Close();
-  if (!m_wavReader.New()) {
-    ResetState();
-    return Fail(kOutOfMemory);
-  }
+  if (!m_wavReader.New())
+    return FailOpen(kOutOfMemory);
   LWavFile& wav = *m_wavReader;
-  if (!wav.Open(name, true, true)) {
-    ResetState();
-    return Fail("Cannot open WAV file!");
-  }
+  if (!wav.Open(name, true, true))
+    return FailOpen("Cannot open WAV file!");
   const WAVEFORMATEX* format = wav.Format();
   m_kind = LAudioFileKind::Pcm;
   m_rate = m_sourceRate = wav.SamplesPerSecond();
@@ -92,14 +94,10 @@ bool LAudioFile::OpenWav(const char* name)
 
   WAVEFORMATEX pcm;
   WaveFormatSetPcm(&pcm, m_sourceRate, m_sourceChannels, kDecodedBits);
-  if (!m_inputCodec.New()) {
-    ResetState();
-    return Fail(kOutOfMemory);
-  }
-  if (!m_inputCodec->Open(format, &pcm)) {
-    ResetState();
-    return Fail("WAV file not recognized or unsupported! (codec missing?)");
-  }
+  if (!m_inputCodec.New())
+    return FailOpen(kOutOfMemory);
+  if (!m_inputCodec->Open(format, &pcm))
+    return FailOpen("WAV file not recognized or unsupported! (codec missing?)");
   const WORD tag = format->wFormatTag;
   m_kind = tag == WAVE_FORMAT_PCM                                      ? LAudioFileKind::Pcm
            : (tag == WAVE_FORMAT_MPEG || tag == WAVE_FORMAT_MPEGLAYER3) ? LAudioFileKind::Mpeg
@@ -112,15 +110,11 @@ bool LAudioFile::OpenWav(const char* name)
 bool LAudioFile::OpenOggVorbis(const char* name)
 {
   Close();
-  if (!m_oggDecoder.New()) {
-    ResetState();
-    return Fail(kOutOfMemory);
-  }
+  if (!m_oggDecoder.New())
+    return FailOpen(kOutOfMemory);
   LOggVorbisStreamFile& ogg = *m_oggDecoder;
-  if (!ogg.Open(name)) {
-    ResetState();
-    return Fail("Cannot open OggVorbis file!");
-  }
+  if (!ogg.Open(name))
+    return FailOpen("Cannot open OggVorbis file!");
   m_kind = LAudioFileKind::OggVorbis;
   m_rate = m_sourceRate = ogg.GetRate();
   m_channels = m_sourceChannels = ogg.GetChannels();

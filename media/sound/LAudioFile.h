@@ -67,6 +67,8 @@ private:
   // The decoded stream before the output codec.
   int ReadDecoded(void* buffer, int length);
   bool Fail(const char* text);
+  // An open that failed: drops what it had set up, then records the error; false.
+  bool FailOpen(const char* text);
   // Records the read error; -1.
   int FailRead();
 

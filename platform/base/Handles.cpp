@@ -135,8 +135,10 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseco
   for (DWORD i = 0; i < count; ++i) {
     objects[i] = kobject_lookup_locked(handles[i]);
     if (!objects[i] || !IsWaitable(objects[i])) {
-      for (DWORD j = 0; j < i; ++j)
+      for (DWORD j = 0; j < i; ++j) {
+        --objects[j]->waiters;
         kobject_release_locked(objects[j]);
+      }
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
     }

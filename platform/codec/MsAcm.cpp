@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/codec/AcmFormats.h"
+#include "platform/codec/CAcmFormatChooseDlg.h"
 #include "platform/codec/LAcmG711Driver.h"
 #include "platform/codec/LAcmImaAdpcmDriver.h"
 #include "platform/codec/LAcmMpegDriver.h"
@@ -403,8 +404,7 @@ MMRESULT acmFormatChooseA(ACMFORMATCHOOSEA* choose)
 {
   if (!choose || choose->cbStruct < sizeof(ACMFORMATCHOOSEA) || !choose->pwfx || choose->cbwfx < sizeof(WAVEFORMATEX))
     return MMSYSERR_INVALPARAM;
-  // No dialog can be shown yet: the answer is that of a user who cancels.
-  return ACMERR_CANCELED;
+  return CAcmFormatChooseDlg::Choose(*choose);
 }
 
 MMRESULT acmStreamOpen(HACMSTREAM* stream, HACMDRIVER driver, const WAVEFORMATEX* source,

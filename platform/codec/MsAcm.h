@@ -209,8 +209,14 @@ struct ACMFORMATCHOOSEA {
 // The default title of the chooser.
 constexpr const char* kAcmFormatChooseTitle = "Choose audio format";
 
-// Lets the user pick a format into pwfx; ACMERR_CANCELED when the user cancels. The window
-// layer has no dialogs yet, so the chooser answers as if the user had cancelled.
+// Lets the user pick a format into pwfx in a modal dialog owned by hwndOwner (UI thread): the
+// format tags and formats of all drivers, filtered by fdwEnum with pwfxEnum as acmFormatEnum
+// does, and only those that fit cbwfx. ACMFORMATCHOOSE_STYLEF_INITTOWFXSTRUCT starts from the
+// record in pwfx (or the closest of its tag). OK fills pwfx, szFormatTag, szFormat and an empty
+// pszName and gives MMSYSERR_NOERROR; Cancel gives ACMERR_CANCELED and changes nothing.
+// ACMERR_NOTPOSSIBLE when no format can be offered; hooks and custom templates are refused
+// (MMSYSERR_NOTSUPPORTED). A thread without any window (a command-line use) has nobody to
+// ask: the answer is ACMERR_CANCELED at once.
 MMRESULT acmFormatChooseA(ACMFORMATCHOOSEA* choose);
 
 // Streams.

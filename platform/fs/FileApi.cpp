@@ -231,6 +231,47 @@ bool CopyFileNative(const std::string& fromNative, const std::string& toNative, 
   return true;
 }
 
+// The loop ReadFile and WriteFile share. io(fd, done, chunk) reads or writes chunk bytes at
+// offset done of the caller's buffer; it is called in chunks of at most 1 GiB until count bytes
+// are moved, again after an interrupted call. *moved (when given) has the bytes moved, also on
+// failure. A call that moves nothing ends the loop: the end of the file when endError is
+// ERROR_SUCCESS, else that error (a full disk).
+template <typename Io> BOOL TransferFile(HANDLE handle, const void* buffer, DWORD count, LPDWORD moved, DWORD endError, Io io)
+{
+  if (moved)
+    *moved = 0;
+  FileRef file(handle);
+  if (!file)
+    return SetError(ERROR_INVALID_HANDLE);
+  if (!buffer && count > 0)
+    return SetError(ERROR_INVALID_PARAMETER);
+  DWORD done = 0;
+  while (done < count) {
+    std::size_t chunk = std::min<std::size_t>(count - done, std::size_t(1) << 30);
+    ssize_t n = io(file.get()->fd, done, chunk);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      if (moved)
+        *moved = done;
+      // A handle open for the other direction only: ERROR_ACCESS_DENIED, as on Windows.
+      return FailErrno(errno == EBADF ? EACCES : errno);
+    }
+    if (n == 0) {
+      if (endError == ERROR_SUCCESS)
+        break;
+      if (moved)
+        *moved = done;
+      return SetError(endError);
+    }
+    done += DWORD(n);
+  }
+  if (moved)
+    *moved = done;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
 } // namespace
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD creation, DWORD attributes, HANDLE)
@@ -314,66 +355,16 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD
 
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, OVERLAPPED*)
 {
-  if (read)
-    *read = 0;
-  FileRef file(handle);
-  if (!file)
-    return SetError(ERROR_INVALID_HANDLE);
-  if (!buffer && toRead > 0)
-    return SetError(ERROR_INVALID_PARAMETER);
-  DWORD done = 0;
-  while (done < toRead) {
-    std::size_t chunk = std::min<std::size_t>(toRead - done, std::size_t(1) << 30);
-    ssize_t n = ::read(file.get()->fd, static_cast<char*>(buffer) + done, chunk);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      if (read)
-        *read = done;
-      // A handle open for the other direction only: ERROR_ACCESS_DENIED, as on Windows.
-      return FailErrno(errno == EBADF ? EACCES : errno);
-    }
-    if (n == 0)
-      break;
-    done += DWORD(n);
-  }
-  if (read)
-    *read = done;
-  SetLastError(ERROR_SUCCESS);
-  return TRUE;
+  return TransferFile(handle, buffer, toRead, read, ERROR_SUCCESS, [buffer](int fd, DWORD done, std::size_t chunk) {
+    return ::read(fd, static_cast<char*>(buffer) + done, chunk);
+  });
 }
 
 BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, OVERLAPPED*)
 {
-  if (written)
-    *written = 0;
-  FileRef file(handle);
-  if (!file)
-    return SetError(ERROR_INVALID_HANDLE);
-  if (!buffer && toWrite > 0)
-    return SetError(ERROR_INVALID_PARAMETER);
-  DWORD done = 0;
-  while (done < toWrite) {
-    std::size_t chunk = std::min<std::size_t>(toWrite - done, std::size_t(1) << 30);
-    ssize_t n = ::write(file.get()->fd, static_cast<const char*>(buffer) + done, chunk);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      if (written)
-        *written = done;
-      return FailErrno(errno == EBADF ? EACCES : errno);
-    }
-    if (n == 0) {
-      if (written)
-        *written = done;
-      return SetError(ERROR_DISK_FULL);
-    }
-    done += DWORD(n);
-  }
-  if (written)
-    *written = done;
-  SetLastError(ERROR_SUCCESS);
-  return TRUE;
+  return TransferFile(handle, buffer, toWrite, written, ERROR_DISK_FULL, [buffer](int fd, DWORD done, std::size_t chunk) {
+    return ::write(fd, static_cast<const char*>(buffer) + done, chunk);
+  });
 }
 
 DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD method)
@@ -557,7 +548,9 @@ BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists)
 {
   if (!ValidName(from) || !ValidName(to))
     return FALSE;
-  if (!CopyFileNative(fs_native_path(from, true), fs_native_path(to, !failIfExists), failIfExists != FALSE))
+  // As on Windows, a target that is a symbolic link gets the linked file replaced; the link stays.
+  std::string target = fs_follow_links(fs_native_path(to, !failIfExists));
+  if (!CopyFileNative(fs_native_path(from, true), target, failIfExists != FALSE))
     return FALSE;
   SetLastError(ERROR_SUCCESS);
   return TRUE;

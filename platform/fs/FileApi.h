@@ -137,7 +137,8 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 // MoveFileExA with MOVEFILE_COPY_ALLOWED: never replaces an existing target.
 BOOL MoveFileA(LPCSTR from, LPCSTR to);
 // Copies a file with its permissions and last write time. The copy is written beside the target
-// under a temporary name and renamed into place, so a failure leaves no partial target.
+// under a temporary name and renamed into place, so a failure leaves no partial target. A target
+// that is a symbolic link gets the linked file replaced; the link stays.
 // failIfExists: ERROR_FILE_EXISTS when the target exists.
 BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists);
 

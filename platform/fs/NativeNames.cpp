@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "platform/base/CodePage1252.h"
@@ -65,6 +67,9 @@ int DecodeUtf8(const unsigned char* s, std::size_t len, char32_t& c)
     return 0;
   return n;
 }
+
+// Links followed before fs_follow_links gives up.
+constexpr int kMaxLinkHops = 40;
 
 bool Exists(const std::string& path)
 {
@@ -182,4 +187,25 @@ std::string fs_native_path(const char* ansiName, bool resolveLast)
     pos = end + 1;
   }
   return out;
+}
+
+std::string fs_follow_links(const std::string& native)
+{
+  std::string current = native;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st;
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+      return current;
+    std::vector<char> target(PATH_MAX);
+    ssize_t n = readlink(current.c_str(), target.data(), target.size());
+    if (n <= 0 || std::size_t(n) >= target.size())
+      return native;
+    std::string next(target.data(), std::size_t(n));
+    if (next[0] != '/') {
+      std::size_t slash = current.find_last_of('/');
+      next = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + next;
+    }
+    current = next;
+  }
+  return native;
 }

@@ -25,3 +25,8 @@ std::string fs_ansi_from_utf8(const char* utf8);
 // The path on disk for a name of the system. With resolveLast false the last component is
 // converted but not looked up (a wildcard pattern, or a name about to be created).
 std::string fs_native_path(const char* ansiName, bool resolveLast = true);
+
+// The file a native path stands for: symbolic links followed, also to a target that does not
+// exist yet, so that a file replaced by rename (a copy, a settings file) replaces the linked
+// file and the link stays. The path itself when the links cannot be followed (a loop, say).
+std::string fs_follow_links(const std::string& native);

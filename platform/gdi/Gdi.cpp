@@ -764,16 +764,23 @@ int GetBkMode(HDC dc)
   return d ? d->m_state.bkMode : 0;
 }
 
-BOOL SetViewportOrgEx(HDC dc, int x, int y, LPPOINT previous)
+namespace {
+
+// Sets one of the device context's origins and hands back the one it replaces.
+BOOL SetDcOrigin(HDC dc, POINT GdiDcState::*origin, int x, int y, LPPOINT previous)
 {
   GdiDc* d = gdi_dc(dc);
   if (!d)
     return FALSE;
   if (previous)
-    *previous = d->m_state.viewportOrg;
-  d->m_state.viewportOrg = { x, y };
+    *previous = d->m_state.*origin;
+  d->m_state.*origin = { x, y };
   return TRUE;
 }
+
+} // namespace
+
+BOOL SetViewportOrgEx(HDC dc, int x, int y, LPPOINT previous) { return SetDcOrigin(dc, &GdiDcState::viewportOrg, x, y, previous); }
 
 BOOL GetViewportOrgEx(HDC dc, LPPOINT origin)
 {
@@ -792,16 +799,7 @@ BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, LPPOINT previous)
   return SetViewportOrgEx(dc, d->m_state.viewportOrg.x + dx, d->m_state.viewportOrg.y + dy, previous);
 }
 
-BOOL SetBrushOrgEx(HDC dc, int x, int y, LPPOINT previous)
-{
-  GdiDc* d = gdi_dc(dc);
-  if (!d)
-    return FALSE;
-  if (previous)
-    *previous = d->m_state.brushOrg;
-  d->m_state.brushOrg = { x, y };
-  return TRUE;
-}
+BOOL SetBrushOrgEx(HDC dc, int x, int y, LPPOINT previous) { return SetDcOrigin(dc, &GdiDcState::brushOrg, x, y, previous); }
 
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom)
 {
@@ -1055,26 +1053,17 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
     return FALSE;
   // Mirroring: a negative extent on either side flips the copy.
   bool flipX = false, flipY = false;
-  if (width < 0) {
-    x += width;
-    width = -width;
-    flipX = !flipX;
-  }
-  if (height < 0) {
-    y += height;
-    height = -height;
-    flipY = !flipY;
-  }
-  if (sw < 0) {
-    sx += sw;
-    sw = -sw;
-    flipX = !flipX;
-  }
-  if (sh < 0) {
-    sy += sh;
-    sh = -sh;
-    flipY = !flipY;
-  }
+  auto mirror = [](int& start, int& extent, bool& flip) {
+    if (extent < 0) {
+      start += extent;
+      extent = -extent;
+      flip = !flip;
+    }
+  };
+  mirror(x, width, flipX);
+  mirror(y, height, flipY);
+  mirror(sx, sw, flipX);
+  mirror(sy, sh, flipY);
   // Copy the source area first, so that overlapping blits within one raster work.
   std::vector<std::uint32_t> copy(std::size_t(sw) * std::size_t(sh), 0);
   for (int j = 0; j < sh; ++j) {

@@ -256,6 +256,26 @@ bool WriteAll(int fd, const std::string& text)
 
 std::atomic<unsigned> g_tempCounter { 0 };
 
+RegistryStore::FileStamp StampOf(const struct stat& st)
+{
+  RegistryStore::FileStamp stamp;
+  stamp.present = true;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.mtimeNs = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
+// The stamp of the file as it is now; not present when it does not exist.
+RegistryStore::FileStamp StampOf(const std::string& file)
+{
+  struct stat st;
+  if (stat(file.c_str(), &st) != 0)
+    return RegistryStore::FileStamp();
+  return StampOf(st);
+}
+
 } // namespace
 
 RegistryStore& RegistryStore::Instance()
@@ -483,8 +503,17 @@ void RegistryStore::Report(const std::string& text) { std::fprintf(stderr, "nzqc
 RegistryStore::RootData& RegistryStore::Load(RegistryRoot root)
 {
   RootData& data = m_roots[int(root)];
-  if (data.loaded)
+  if (data.loaded) {
+    if (!data.persist || StampOf(data.file) == data.stamp)
+      return data;
+    // Another process has written the file since: its version is the current one.
+    std::string file = data.file;
+    data = RootData();
+    data.loaded = true;
+    data.file = file;
+    Read(root, data);
     return data;
+  }
   data = RootData();
   data.loaded = true;
   std::string folder = Folder();
@@ -493,8 +522,13 @@ RegistryStore::RootData& RegistryStore::Load(RegistryRoot root)
     Report("no folder for the settings (HOME is not set); settings are not saved");
     return data;
   }
-  data.file = folder + "/" + RootName(root) + ".reg";
+  data.file = fs_follow_links(folder + "/" + RootName(root) + ".reg");
+  Read(root, data);
+  return data;
+}
 
+void RegistryStore::Read(RegistryRoot root, RootData& data)
+{
   int fd = open(data.file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno != ENOENT && errno != ENOTDIR) {
@@ -502,8 +536,11 @@ RegistryStore::RootData& RegistryStore::Load(RegistryRoot root)
       Report("cannot read the settings file " + data.file + " (" + std::strerror(errno) +
              "); settings are not saved");
     }
-    return data;
+    return;
   }
+  struct stat st;
+  if (fstat(fd, &st) == 0)
+    data.stamp = StampOf(st);
   std::string text;
   bool tooLarge = false;
   bool readError = false;
@@ -528,7 +565,7 @@ RegistryStore::RootData& RegistryStore::Load(RegistryRoot root)
   if (readError) {
     data.persist = false;
     Report("cannot read the settings file " + data.file + "; settings are not saved");
-    return data;
+    return;
   }
 
   ParseResult parsed;
@@ -539,7 +576,7 @@ RegistryStore::RootData& RegistryStore::Load(RegistryRoot root)
     parsed = Parse(root, text, data.keys);
   }
   if (parsed.ok)
-    return data;
+    return;
 
   // Keep the damaged file aside, so that nothing of it is lost by the next write.
   char stamp[32];
@@ -552,6 +589,7 @@ RegistryStore::RootData& RegistryStore::Load(RegistryRoot root)
     aside = data.file + ".damaged-" + stamp + "-" + std::to_string(n);
   std::string where = parsed.line > 0 ? "line " + std::to_string(parsed.line) + ": " : std::string();
   if (rename(data.file.c_str(), aside.c_str()) == 0) {
+    data.stamp = FileStamp();
     Report("the settings file " + data.file + " is damaged (" + where + parsed.reason + "); it was kept as " + aside +
            " and the settings that could be read are used");
   } else {
@@ -559,7 +597,6 @@ RegistryStore::RootData& RegistryStore::Load(RegistryRoot root)
     Report("the settings file " + data.file + " is damaged (" + where + parsed.reason +
            ") and cannot be moved aside; it is left as it is and settings are not saved");
   }
-  return data;
 }
 
 LONG RegistryStore::Persist(RegistryRoot root, RootData& data)
@@ -578,6 +615,10 @@ LONG RegistryStore::Persist(RegistryRoot root, RootData& data)
   std::string text = Serialize(root, data.keys);
   bool ok = WriteAll(fd, text) && fsync(fd) == 0;
   int e = errno;
+  struct stat written;
+  FileStamp stamp;
+  if (ok && fstat(fd, &written) == 0)
+    stamp = StampOf(written);
   if (close(fd) != 0 && ok) {
     ok = false;
     e = errno;
@@ -590,6 +631,7 @@ LONG RegistryStore::Persist(RegistryRoot root, RootData& data)
     unlink(temp.c_str());
     return LONG(win32_error_from_errno(e));
   }
+  data.stamp = stamp;
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);

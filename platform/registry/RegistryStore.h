@@ -21,7 +21,10 @@
 //
 // Writing: every change rewrites the root's file atomically (a temporary file in the same folder,
 // flushed, then renamed over the old one), so the file is never left half-written; when the
-// write fails, the change is undone and the call fails.
+// write fails, the change is undone and the call fails. A file that another process (a second
+// instance) has written meanwhile is read again before the change, so its settings are kept. A
+// store file that is a symbolic link is followed: the linked file is replaced (and kept aside
+// when damaged), the link stays.
 //
 // A damaged file (a line that does not parse, a wrong header, a section of another root) is
 // reported once on standard error, renamed aside (".damaged-<date>-<time>"), and the settings
@@ -59,6 +62,16 @@ public:
     std::string reason; // what was wrong with it
   };
 
+  // What identifies one version of a store file; a rename by any writer gives a new one.
+  struct FileStamp {
+    bool present { false };
+    unsigned long long device { 0 };
+    unsigned long long inode { 0 };
+    long long size { 0 };
+    long long mtimeNs { 0 };
+    bool operator==(const FileStamp&) const = default;
+  };
+
   static constexpr int kRootCount = 3;
   // A store file larger than this is taken as damaged, not read.
   static constexpr long kMaxFileBytes = 64L << 20;
@@ -94,11 +107,16 @@ private:
     bool loaded { false };
     bool persist { true };
     std::string file;
+    FileStamp stamp; // the version the keys were read from or last written as
     KeyMap keys;
   };
 
   RegistryStore() = default;
+  // The root's keys, read from its file on first use and again whenever another process has
+  // replaced the file since, so that a change here never writes back what is stale.
   RootData& Load(RegistryRoot root);
+  // Reads data.file into data (keys, stamp); a damaged file is reported and kept aside.
+  void Read(RegistryRoot root, RootData& data);
   // Writes the root's file; a Win32 error when that fails.
   LONG Persist(RegistryRoot root, RootData& data);
   static Key* FindKey(RootData& data, const std::string& path);

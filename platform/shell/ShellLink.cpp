@@ -78,7 +78,9 @@ bool ShellLink::ReadIdList(const std::uint8_t* bytes, std::size_t size, std::siz
     return Fail("the item id list is cut off");
   const std::size_t listSize = Read16(bytes + at);
   at += 2;
-  if (listSize < 2 || listSize > size - at)
+  if (listSize < 2)
+    return Fail("the item id list has no room for its terminator");
+  if (listSize > size - at)
     return Fail("the item id list is larger than the file");
   // Items, each led by its size (which counts the size field), up to the zero terminator,
   // which must be the list's last two bytes.

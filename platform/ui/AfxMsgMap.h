@@ -15,6 +15,7 @@ class CCmdUI;
 class CWnd;
 class CDC;
 class CScrollBar;
+class CMenu;
 
 // Internal message numbers of the maps: every WM_CTLCOLOR... message is looked up as
 // WM_CTLCOLOR, and notifications reflected to the control that sent them as WM_REFLECT_BASE +
@@ -51,6 +52,7 @@ struct AFX_MSGMAP {
 
 CWnd* afx_wnd_from_handle(HWND hwnd);
 CDC* afx_dc_from_handle(HDC dc);
+CMenu* afx_menu_from_handle(HMENU menu);
 
 #define DECLARE_MESSAGE_MAP()                                                                                       \
 protected:                                                                                                          \
@@ -115,6 +117,7 @@ protected:                                                                      
 #define ON_WM_SYSCOMMAND() { WM_SYSCOMMAND, 0, 0, 0, AFX_THUNK(t->OnSysCommand(UINT(w), l)) },
 #define ON_WM_GETDLGCODE() { WM_GETDLGCODE, 0, 0, 0, AFX_THUNK(*r = t->OnGetDlgCode()) },
 #define ON_WM_CTLCOLOR() { WM_CTLCOLOR, 0, 0, 0, AFX_THUNK(*r = reinterpret_cast<LRESULT>(t->OnCtlColor(afx_dc_from_handle(reinterpret_cast<HDC>(w)), AFX_WND(l), *static_cast<UINT*>(extra)))) },
+#define ON_WM_INITMENUPOPUP() { WM_INITMENUPOPUP, 0, 0, 0, AFX_THUNK(t->OnInitMenuPopup(afx_menu_from_handle(reinterpret_cast<HMENU>(w)), UINT(LOWORD(DWORD(l))), BOOL(HIWORD(DWORD(l))))) },
 #define ON_WM_HSCROLL() { WM_HSCROLL, 0, 0, 0, AFX_THUNK(t->OnHScroll(LOWORD(DWORD(w)), HIWORD(DWORD(w)), reinterpret_cast<CScrollBar*>(AFX_WND(l)))) },
 #define ON_WM_VSCROLL() { WM_VSCROLL, 0, 0, 0, AFX_THUNK(t->OnVScroll(LOWORD(DWORD(w)), HIWORD(DWORD(w)), reinterpret_cast<CScrollBar*>(AFX_WND(l)))) },
 

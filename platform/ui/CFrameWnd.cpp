@@ -1,5 +1,6 @@
 #include "platform/ui/CFrameWnd.h"
 
+#include "platform/ui/CMenu.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/UiResources.h"
 
@@ -87,8 +88,17 @@ void CFrameWnd::OnSetFocus(CWnd* old)
 
 void CFrameWnd::OnClose() { DestroyWindow(); }
 
+void CFrameWnd::OnInitMenuPopup(CMenu* popup, UINT index, BOOL systemMenu)
+{
+  CWnd::OnInitMenuPopup(popup, index, systemMenu);
+  if (systemMenu || !popup || popup->m_hMenu == ::GetSystemMenu(m_hWnd, FALSE))
+    return;
+  AfxUpdateMenuPopup(this, popup, m_bAutoMenuEnable);
+}
+
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
 ON_WM_SIZE()
 ON_WM_SETFOCUS()
 ON_WM_CLOSE()
+ON_WM_INITMENUPOPUP()
 END_MESSAGE_MAP()

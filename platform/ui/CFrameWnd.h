@@ -29,6 +29,12 @@ public:
   void OnSize(UINT type, int cx, int cy);
   void OnSetFocus(CWnd* old);
   void OnClose();
+  // Before a pop-up of the menu bar (not the system menu) opens, its items ask the command
+  // routing (view, frame, application) for their state; with m_bAutoMenuEnable an item that
+  // nobody handles is greyed.
+  void OnInitMenuPopup(CMenu* popup, UINT index, BOOL systemMenu);
+
+  BOOL m_bAutoMenuEnable { TRUE };
 
 protected:
   CWnd* m_pViewActive { nullptr }; // not owned: a child window of the frame

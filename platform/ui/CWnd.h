@@ -15,6 +15,8 @@
 #include "platform/gdi/CRect.h"
 #include "platform/ui/CCmdTarget.h"
 
+class CMenu;
+
 class CWnd : public CCmdTarget {
 public:
   CWnd() = default;
@@ -133,6 +135,18 @@ public:
   CDC* GetWindowDC();
   int ReleaseDC(CDC* dc);
 
+  // ---- menus (CMenu.h); the objects given are temporary unless a CMenu is attached
+  CMenu* GetMenu() const;
+  BOOL SetMenu(CMenu* menu);
+  void DrawMenuBar();
+  CMenu* GetSystemMenu(BOOL revert) const;
+  // ---- control bars (CToolBar.h): the visible children with ids first..last take their
+  // places along the client edges, in z-order; idLeftOver (when not 0) gets the rest.
+  void RepositionBars(UINT first, UINT last, UINT idLeftOver);
+  // The tool tips of this window's bars come from the bars' own tip windows (CBRS_TOOLTIPS),
+  // which ask this window for their texts: nothing further is needed.
+  BOOL EnableToolTips(BOOL enable = TRUE) { return enable; }
+
   // ---- default handlers (the window's own behaviour)
   int OnCreate(LPCREATESTRUCT) { return int(Default()); }
   void OnDestroy() { Default(); }
@@ -161,6 +175,7 @@ public:
   void OnSysCommand(UINT, LPARAM) { Default(); }
   UINT OnGetDlgCode() { return UINT(Default()); }
   HBRUSH OnCtlColor(CDC*, CWnd*, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
+  void OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
   void OnHScroll(UINT, UINT, CScrollBar*) { Default(); }
   void OnVScroll(UINT, UINT, CScrollBar*) { Default(); }
   void OnMouseMove(UINT, CPoint) { Default(); }
@@ -184,6 +199,9 @@ public:
 
   // The class the framework registers for windows created without one.
   static LPCSTR DefaultClassName();
+  // The create hook (UiCreateHook.h) that binds a window object to the next window made, for
+  // windows that the framework does not make through CreateEx (dialogs from templates).
+  static void AttachOnCreateHook(HWND hwnd, void* self) { AttachOnCreate(hwnd, self); }
   // Positions of SetWindowPos in the z-order.
   static const CWnd wndTop;
   static const CWnd wndBottom;

@@ -1,9 +1,13 @@
 #pragma once
-// MessageBoxA, for now without a window: until the window layer shows message boxes, it asks on
-// the terminal when standard input is one (the caption and text on standard error, the answer
-// read from standard input), and otherwise gives the default answer at once. Tests preset the
-// answers and read back what was asked. May be called from any thread; one question is asked at
-// a time.
+// MessageBoxA: a modal box with a caption, text, an icon and the buttons of its type, owned by
+// the given window, which is disabled while the box runs its modal loop (timers, paints and
+// posted messages of all windows go on). Escape answers Cancel when the box has that button,
+// OK when OK is its only button, and nothing otherwise; Enter presses the default button.
+// Without any window of the calling thread (a command-line use) it asks on the terminal when
+// standard input is one (caption and text on standard error, the answer read from standard
+// input), and otherwise gives the default answer at once. Tests preset the answers and read
+// back what was asked. Boxes with a window belong to the UI thread; terminal questions may be
+// asked from any thread, one at a time.
 
 #include <string>
 #include <vector>

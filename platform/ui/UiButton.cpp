@@ -122,6 +122,11 @@ public:
       r = Default(message, wParam, lParam);
       InvalidateRect(m_hwnd, nullptr, TRUE);
       return r;
+    case WM_NCHITTEST:
+      // A group box is a frame around other controls: the mouse goes through it to them.
+      if (Kind() == BS_GROUPBOX)
+        return HTTRANSPARENT;
+      return Default(message, wParam, lParam);
     case WM_GETDLGCODE:
       switch (Kind()) {
       case BS_DEFPUSHBUTTON:
@@ -210,7 +215,7 @@ public:
         SetCheck(UINT(wParam));
       return 0;
     case BM_GETSTATE:
-      return m_check | (m_pushed ? BST_PUSHED : 0) | (Focused() ? BST_FOCUS : 0);
+      return m_check | (m_pushed ? UINT(BST_PUSHED) : 0u) | (Focused() ? UINT(BST_FOCUS) : 0u);
     case BM_SETSTATE:
       SetPushed(wParam != 0);
       return 0;
@@ -252,7 +257,7 @@ public:
       di.CtlType = ODT_BUTTON;
       di.CtlID = UINT(Id());
       di.itemAction = ODA_DRAWENTIRE;
-      di.itemState = (m_pushed ? ODS_SELECTED : 0) | (Focused() ? ODS_FOCUS : 0) | (Enabled() ? 0 : ODS_DISABLED);
+      di.itemState = (m_pushed ? UINT(ODS_SELECTED) : 0u) | (Focused() ? UINT(ODS_FOCUS) : 0u) | (Enabled() ? 0u : UINT(ODS_DISABLED));
       di.hwndItem = m_hwnd;
       di.hDC = dc;
       di.rcItem = c;

@@ -99,3 +99,17 @@ constexpr UINT kComboListDone = 0x03E0;
 // Sends a list box's notifications and colour requests to target instead of its parent.
 void ui_listbox_set_notify(HWND list, HWND target);
 void ui_edit_set_notify(HWND edit, HWND target);
+
+// The modal loop of a dialog that exists already: runs until EndDialog (or WM_QUIT, which is
+// posted again); preTranslate (may be null) sees every message first. Returns EndDialog's result.
+INT_PTR ui_run_modal_loop(HWND dlg, bool (*preTranslate)(MSG*));
+// Whether EndDialog was called for a dialog, and with which result.
+bool ui_dialog_ended(HWND dlg, INT_PTR* result);
+
+// The menu bar's part of the non-client hooks (UiMenu.cpp).
+struct UiWindow;
+int ui_menu_bar_height(const UiWindow& w);
+int ui_menu_hit_test(HWND hwnd, POINT screen);
+bool ui_menu_button_down(HWND hwnd, int hit, POINT screen);
+void ui_menu_paint(HWND hwnd);
+void ui_menu_window_destroyed(HWND hwnd);

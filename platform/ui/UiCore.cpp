@@ -1282,38 +1282,54 @@ HWND ChildWindowFromPoint(HWND parent, POINT point)
 
 HWND WindowFromPoint(POINT point)
 {
-  UiGuard lock(ui_lock());
-  for (HWND top : ui_top_levels()) {
-    UiWindow* w = ui_window(top);
-    if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE) || !PtInRect(&w->rect, point) ||
-        (w->exStyle & WS_EX_TRANSPARENT))
-      continue;
-    // Descend into the visible, enabled children that contain the point.
-    HWND hit = top;
-    for (;;) {
+  HWND hit = nullptr;
+  {
+    UiGuard lock(ui_lock());
+    for (HWND top : ui_top_levels()) {
+      UiWindow* w = ui_window(top);
+      if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE) || !PtInRect(&w->rect, point) ||
+          (w->exStyle & WS_EX_TRANSPARENT))
+        continue;
+      hit = top;
+      break;
+    }
+  }
+  // Descend into the visible, enabled children that contain the point. A child of this thread
+  // that answers HTTRANSPARENT (a plain static, a group box) lets the point through to the
+  // siblings below it; the lock is not held while the children answer.
+  while (hit) {
+    std::vector<HWND> candidates;
+    {
+      UiGuard lock(ui_lock());
       UiWindow* h = ui_window(hit);
+      if (!h)
+        return nullptr;
       POINT local = point;
       ScreenToClient(hit, &local);
       RECT client;
       GetClientRect(hit, &client);
       if (!PtInRect(&client, local))
         break;
-      HWND next = nullptr;
       for (HWND c : h->children) {
         UiWindow* cw = ui_window(c);
         if (cw && (cw->style & WS_VISIBLE) && !(cw->style & WS_DISABLED) && !(cw->exStyle & WS_EX_TRANSPARENT) &&
-            PtInRect(&cw->rect, local)) {
-          next = c;
-          break;
-        }
+            PtInRect(&cw->rect, local))
+          candidates.push_back(c);
       }
-      if (!next)
-        break;
-      hit = next;
     }
-    return hit;
+    HWND next = nullptr;
+    for (HWND c : candidates) {
+      if (GetWindowThreadProcessId(c, nullptr) == GetCurrentThreadId() &&
+          int(SendMessageA(c, WM_NCHITTEST, 0, MAKELPARAM(WORD(point.x), WORD(point.y)))) == HTTRANSPARENT)
+        continue;
+      next = c;
+      break;
+    }
+    if (!next)
+      break;
+    hit = next;
   }
-  return nullptr;
+  return hit;
 }
 
 BOOL LockWindowUpdate(HWND) { return TRUE; }

@@ -528,6 +528,8 @@ public:
       LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
       if (Multi())
         code |= DLGC_WANTALLKEYS;
+      if (m_notify) // the edit of a combo box: Enter and Escape close its open list
+        code |= SendMessageA(m_notify, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS;
       return code;
     }
     case WM_SETFOCUS:
@@ -540,7 +542,13 @@ public:
       Notify(EN_KILLFOCUS);
       return 0;
     case WM_KEYDOWN:
-      if (KeyDown(int(wParam)))
+    case WM_SYSKEYDOWN:
+      if (m_notify && (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_F4 || wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+        // The edit of a combo box: these keys work the list.
+        SendMessageA(m_notify, message, wParam, lParam);
+        return 0;
+      }
+      if (message == WM_KEYDOWN && KeyDown(int(wParam)))
         return 0;
       return Default(message, wParam, lParam);
     case WM_CHAR:

@@ -75,7 +75,7 @@ public:
     if (!(Style() & WS_VSCROLL))
       return;
     SCROLLINFO si;
-    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | ((Style() & LBS_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0);
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | ((Style() & LBS_DISABLENOSCROLL) ? UINT(SIF_DISABLENOSCROLL) : 0u);
     si.nMin = 0;
     si.nMax = std::max(0, Count() - 1);
     si.nPage = UINT(Visible());
@@ -182,7 +182,9 @@ public:
     return m_top + (p.y - c.top) / ItemHeight();
   }
 
-  void Click(POINT p, bool dbl)
+  // keys: the mouse message's key state; in an extended selection Ctrl toggles a row and
+  // Shift selects the rows from the anchor (the last row clicked) on.
+  void Click(POINT p, bool dbl, WPARAM keys)
   {
     const int row = RowAt(p);
     if (row < 0 || row >= Count())
@@ -192,8 +194,25 @@ public:
       m_cur = row;
       InvalidateRect(m_hwnd, nullptr, FALSE);
       NotifyIf(LBN_SELCHANGE);
-    } else if (Select(row)) {
+    } else if ((Style() & LBS_EXTENDEDSEL) && (keys & (MK_CONTROL | MK_SHIFT))) {
+      if (keys & MK_SHIFT) {
+        const int anchor = m_anchor >= 0 && m_anchor < Count() ? m_anchor : row;
+        if (!(keys & MK_CONTROL))
+          for (Item& it : m_items)
+            it.selected = false;
+        for (int i = std::min(anchor, row); i <= std::max(anchor, row); ++i)
+          m_items[std::size_t(i)].selected = true;
+      } else {
+        m_items[std::size_t(row)].selected = !m_items[std::size_t(row)].selected;
+        m_anchor = row;
+      }
+      m_cur = row;
+      InvalidateRect(m_hwnd, nullptr, FALSE);
       NotifyIf(LBN_SELCHANGE);
+    } else {
+      m_anchor = row;
+      if (Select(row))
+        NotifyIf(LBN_SELCHANGE);
     }
     if (dbl)
       NotifyIf(LBN_DBLCLK);
@@ -245,9 +264,11 @@ public:
       }
       if (!Focused())
         SetFocus(m_hwnd);
-      Click(p, message == WM_LBUTTONDBLCLK);
-      m_tracking = true;
-      SetCapture(m_hwnd);
+      Click(p, message == WM_LBUTTONDBLCLK, wParam);
+      // A drag selects like a plain click, which would undo a Ctrl or Shift choice.
+      m_tracking = !(wParam & (MK_CONTROL | MK_SHIFT));
+      if (m_tracking)
+        SetCapture(m_hwnd);
       return 0;
     }
     case WM_MOUSEMOVE: {
@@ -553,7 +574,7 @@ public:
         di.CtlID = UINT(Id());
         di.itemID = UINT(i);
         di.itemAction = ODA_DRAWENTIRE;
-        di.itemState = (selected ? ODS_SELECTED : 0) | (caret && Focused() ? ODS_FOCUS : 0) | (Enabled() ? 0 : ODS_DISABLED);
+        di.itemState = (selected ? UINT(ODS_SELECTED) : 0u) | (caret && Focused() ? UINT(ODS_FOCUS) : 0u) | (Enabled() ? 0u : UINT(ODS_DISABLED));
         di.hwndItem = m_hwnd;
         di.hDC = dc;
         di.rcItem = row;

@@ -204,7 +204,7 @@ public:
       di.CtlType = ODT_STATIC;
       di.CtlID = UINT(Id());
       di.itemAction = ODA_DRAWENTIRE;
-      di.itemState = Enabled() ? 0 : ODS_DISABLED;
+      di.itemState = Enabled() ? 0u : UINT(ODS_DISABLED);
       di.hwndItem = m_hwnd;
       di.hDC = dc;
       di.rcItem = c;

@@ -7,46 +7,42 @@
 
 #include "platform/ui/WinUser.h"
 
-enum : UINT {
-  MF_INSERT = 0x0,
-  MF_CHANGE = 0x80,
-  MF_APPEND = 0x100,
-  MF_DELETE = 0x200,
-  MF_REMOVE = 0x1000,
-  MF_BYCOMMAND = 0x0,
-  MF_BYPOSITION = 0x400,
-  MF_SEPARATOR = 0x800,
-  MF_ENABLED = 0x0,
-  MF_GRAYED = 0x1,
-  MF_DISABLED = 0x2,
-  MF_UNCHECKED = 0x0,
-  MF_CHECKED = 0x8,
-  MF_STRING = 0x0,
-  MF_BITMAP = 0x4,
-  MF_OWNERDRAW = 0x100,
-  MF_POPUP = 0x10,
-  MF_MENUBARBREAK = 0x20,
-  MF_MENUBREAK = 0x40,
-  MF_UNHILITE = 0x0,
-  MF_HILITE = 0x80,
-  MF_DEFAULT = 0x1000,
-  MF_SYSMENU = 0x2000,
-  MF_HELP = 0x4000,
-  MF_RIGHTJUSTIFY = 0x4000,
-  MF_MOUSESELECT = 0x8000,
-};
-enum : UINT {
-  TPM_LEFTBUTTON = 0x0,
-  TPM_RIGHTBUTTON = 0x2,
-  TPM_LEFTALIGN = 0x0,
-  TPM_CENTERALIGN = 0x4,
-  TPM_RIGHTALIGN = 0x8,
-  TPM_TOPALIGN = 0x0,
-  TPM_VCENTERALIGN = 0x10,
-  TPM_BOTTOMALIGN = 0x20,
-  TPM_NONOTIFY = 0x80,
-  TPM_RETURNCMD = 0x100,
-};
+constexpr UINT MF_INSERT = 0x0;
+constexpr UINT MF_CHANGE = 0x80;
+constexpr UINT MF_APPEND = 0x100;
+constexpr UINT MF_DELETE = 0x200;
+constexpr UINT MF_REMOVE = 0x1000;
+constexpr UINT MF_BYCOMMAND = 0x0;
+constexpr UINT MF_BYPOSITION = 0x400;
+constexpr UINT MF_SEPARATOR = 0x800;
+constexpr UINT MF_ENABLED = 0x0;
+constexpr UINT MF_GRAYED = 0x1;
+constexpr UINT MF_DISABLED = 0x2;
+constexpr UINT MF_UNCHECKED = 0x0;
+constexpr UINT MF_CHECKED = 0x8;
+constexpr UINT MF_STRING = 0x0;
+constexpr UINT MF_BITMAP = 0x4;
+constexpr UINT MF_OWNERDRAW = 0x100;
+constexpr UINT MF_POPUP = 0x10;
+constexpr UINT MF_MENUBARBREAK = 0x20;
+constexpr UINT MF_MENUBREAK = 0x40;
+constexpr UINT MF_UNHILITE = 0x0;
+constexpr UINT MF_HILITE = 0x80;
+constexpr UINT MF_DEFAULT = 0x1000;
+constexpr UINT MF_SYSMENU = 0x2000;
+constexpr UINT MF_HELP = 0x4000;
+constexpr UINT MF_RIGHTJUSTIFY = 0x4000;
+constexpr UINT MF_MOUSESELECT = 0x8000;
+constexpr UINT TPM_LEFTBUTTON = 0x0;
+constexpr UINT TPM_RIGHTBUTTON = 0x2;
+constexpr UINT TPM_LEFTALIGN = 0x0;
+constexpr UINT TPM_CENTERALIGN = 0x4;
+constexpr UINT TPM_RIGHTALIGN = 0x8;
+constexpr UINT TPM_TOPALIGN = 0x0;
+constexpr UINT TPM_VCENTERALIGN = 0x10;
+constexpr UINT TPM_BOTTOMALIGN = 0x20;
+constexpr UINT TPM_NONOTIFY = 0x80;
+constexpr UINT TPM_RETURNCMD = 0x100;
 constexpr UINT kMenuStateError = 0xFFFFFFFF; // GetMenuState of an item that does not exist
 
 HMENU CreateMenu();

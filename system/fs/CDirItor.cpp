@@ -3,6 +3,22 @@
 #include "system/defines/StrFunctions.h"
 #include "system/fs/FsErrors.h"
 
+namespace {
+
+// The folder of a full path: the text up to and including its last '\' or '/'. A full path
+// starts with its drive or share, so a ':' further on belongs to a name ("12:30.txt" is a name
+// here) and must not end the folder as it would for DirPart.
+XAFsName<char> FolderOfFullPath(const XAFsName<char>& full)
+{
+  const char* s = full.CStr();
+  for (int i = full.Length() - 1; i >= 0; --i)
+    if (XAFsName<char>::IsSeparator(s[i]))
+      return full.Sub(0, i + 1);
+  return full.DirPart();
+}
+
+} // namespace
+
 CDirItor::~CDirItor() { Close(); }
 
 void CDirItor::Close()
@@ -33,7 +49,17 @@ void CDirItor::Start(const char* pattern, std::int32_t kinds)
     if (str_equal(m_dirPath.NamePart().CStr(), "."))
       m_dirPath = m_dirPath.DirPart();
   } else {
-    m_dirPath = path.FullPath().DirPart();
+    // The folder is listed by its full path too: its ".." are resolved as text, as they are in
+    // the entries' paths, also where a symbolic link stands before them.
+    path = path.FullPath();
+    m_dirPath = FolderOfFullPath(path);
+  }
+  if (m_dirPath.IsEmpty()) {
+    // The full path does not fit: without it every entry's path would be taken relative to the
+    // current folder and name another entry there.
+    m_state = kSysErrInvalidName;
+    Close();
+    return;
   }
 
   if ((kinds & kDirItorDescend) && (kinds & kDirItorMatchEverywhere)) {

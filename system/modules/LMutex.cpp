@@ -40,6 +40,14 @@ void LMutex::Init(const char* name)
   m_magic.store(kMagic, std::memory_order_release);
 }
 
+void LMutex::InitOnFirstUse()
+{
+  static std::mutex* const guard = new std::mutex; // never destroyed: locks are used at exit
+  std::lock_guard<std::mutex> lock(*guard);
+  if (!IsInitialised())
+    Init(nullptr);
+}
+
 void LMutex::Close()
 {
   if (!IsInitialised())
@@ -54,7 +62,7 @@ bool LMutex::IsOwnedByCurrentThread() const { return IsInitialised() && Owner() 
 std::int32_t LMutex::TryLock(std::int32_t ticks)
 {
   if (!IsInitialised())
-    Init(nullptr);
+    InitOnFirstUse();
   const std::int32_t self = CurrentThread();
 
   // Anything but a time-out counts as acquired, an abandoned mutex included.
@@ -107,7 +115,7 @@ std::int32_t LMutex::Unlock()
 void LMutex::UnlockAll(std::int32_t* savedDepth)
 {
   if (!IsInitialised())
-    Init(nullptr);
+    InitOnFirstUse();
   std::int32_t depth = 0;
   if (Owner() == CurrentThread()) {
     depth = Depth();
@@ -121,7 +129,7 @@ void LMutex::UnlockAll(std::int32_t* savedDepth)
 void LMutex::Relock(std::int32_t depth)
 {
   if (!IsInitialised())
-    Init(nullptr);
+    InitOnFirstUse();
   for (std::int32_t i = 0; i < depth; ++i)
     Lock();
 }

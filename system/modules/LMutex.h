@@ -69,6 +69,9 @@ public:
 private:
   // Creates SysLock's mutex; runs once per process.
   static void CreateSysLock();
+  // Init for a record that a lock operation finds without magic. Serialised across threads:
+  // two first users that each created a mutex would each lock a different one.
+  void InitOnFirstUse();
 
   // Written once by Init before the magic is published (release); read after the magic.
   std::atomic<std::uint32_t> m_magic { 0 };

@@ -133,6 +133,38 @@ template <typename T, typename RoundFn> void FitLength(T x, int length, int* wid
   }
 }
 
+// The part of fixed notation the float and double forms share: clamps width, decimals and length,
+// fits them into the length, writes the sign and integer part of x rounded to the decimals and
+// answers the fraction's magnitude for the decimals. False when x is not finite: its text is
+// then written whole.
+template <typename T, typename RoundFn>
+bool WriteFixedIntPart(char* buffer, T x, int* width, int* decimals, int length, int maxDecimals, RoundFn round, T* fraction)
+{
+  if (WriteNonFinite(buffer, x))
+    return false;
+  *width = Clamp(*width, 0, kMaxWidth);
+  *decimals = Clamp(*decimals, 0, maxDecimals);
+  length = Clamp(length, 0, kMaxWidth);
+  if (length > 0)
+    FitLength(x, length, width, decimals, round);
+
+  T r = round(x, *decimals);
+  T n = std::trunc(r);
+  if (!std::isfinite(r)) { // rounding pushed the largest number over the edge
+    r = x;
+    n = std::trunc(x);
+  }
+  WriteIntPart(buffer, std::fabs(double(n)), n < 0, *width + 1);
+  T f = r - n;
+  if (f < 0) {
+    f = -f;
+    if (n == 0)
+      PutMinusBeforeDigit(buffer, *width);
+  }
+  *fraction = f;
+  return true;
+}
+
 // Trailing part of the general notation: ".0" after a whole number, otherwise no trailing
 // zeros but at least one decimal.
 void TidyGeneral(char* text, int decimals)
@@ -223,27 +255,9 @@ void double_int_digits(double x, int length, int* count, int* decimals) { IntDig
 
 void fmt_float_fixed(char* buffer, float x, int width, int decimals, int length)
 {
-  if (WriteNonFinite(buffer, x))
+  float f = 0;
+  if (!WriteFixedIntPart(buffer, x, &width, &decimals, length, kFloatMaxDecimals, round_float, &f))
     return;
-  width = Clamp(width, 0, kMaxWidth);
-  decimals = Clamp(decimals, 0, kFloatMaxDecimals);
-  length = Clamp(length, 0, kMaxWidth);
-  if (length > 0)
-    FitLength(x, length, &width, &decimals, round_float);
-
-  float r = round_float(x, decimals);
-  float n = std::trunc(r);
-  if (!std::isfinite(r)) { // rounding pushed the largest float over the edge
-    r = x;
-    n = std::trunc(x);
-  }
-  WriteIntPart(buffer, std::fabs(double(n)), n < 0, width + 1);
-  float f = r - n;
-  if (f < 0) {
-    f = -f;
-    if (n == 0)
-      PutMinusBeforeDigit(buffer, width);
-  }
   if (decimals >= 1) {
     char* out = buffer + std::strlen(buffer);
     *out++ = '.';
@@ -257,27 +271,9 @@ void fmt_float_fixed(char* buffer, float x, int width, int decimals, int length)
 
 void fmt_double_fixed(char* buffer, double x, int width, int decimals, int length)
 {
-  if (WriteNonFinite(buffer, x))
+  double f = 0;
+  if (!WriteFixedIntPart(buffer, x, &width, &decimals, length, kDoubleMaxDecimals, round_double, &f))
     return;
-  width = Clamp(width, 0, kMaxWidth);
-  decimals = Clamp(decimals, 0, kDoubleMaxDecimals);
-  length = Clamp(length, 0, kMaxWidth);
-  if (length > 0)
-    FitLength(x, length, &width, &decimals, round_double);
-
-  double r = round_double(x, decimals);
-  double n = std::trunc(r);
-  if (!std::isfinite(r)) {
-    r = x;
-    n = std::trunc(x);
-  }
-  WriteIntPart(buffer, std::fabs(n), n < 0, width + 1);
-  double f = r - n;
-  if (f < 0) {
-    f = -f;
-    if (n == 0)
-      PutMinusBeforeDigit(buffer, width);
-  }
   if (decimals >= 1) {
     char* out = buffer + std::strlen(buffer);
     *out++ = '.';

@@ -2,25 +2,10 @@
 // LValueNotifyMsgTo: addresses notices to one recipient, built on the stack: through the
 // sender's Send when one is set, else straight to the receiver's Receive.
 
-#include "values/messages/LMsgReceiverInterface.h"
-#include "values/messages/LMsgSenderInterface.h"
+#include "values/messages/LValueMsgToT.h"
 #include "values/messages/LValueNotifyMsgEncoder.h"
 
-class LValueNotifyMsgTo : public LValueNotifyMsgEncoder {
+class LValueNotifyMsgTo : public LValueMsgToT<LValueNotifyMsgEncoder> {
 public:
-  LValueNotifyMsgTo(LMsgSenderInterface* sender, LMsgReceiverInterface* receiver) : m_sender(sender), m_receiver(receiver) {}
-  explicit LValueNotifyMsgTo(LMsgReceiverInterface* receiver) : m_receiver(receiver) {}
-
-  void Transmit(LMsg& message) override
-  {
-    if (m_sender)
-      m_sender->Send(message);
-    else if (m_receiver)
-      m_receiver->Receive(message);
-  }
-
-private:
-  // Neither is owned.
-  LMsgSenderInterface* m_sender { nullptr };
-  LMsgReceiverInterface* m_receiver { nullptr };
+  using LValueMsgToT::LValueMsgToT;
 };

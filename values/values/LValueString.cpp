@@ -18,8 +18,8 @@ void LValueString::Init(const XAWString& text, int32_t maxLength, bool markChang
   m_value = text;
   m_default = text;
   m_maxLength = maxLength;
-  m_markChanges = markChanges;
-  m_enabled = enabled;
+  m_flags.m_markChanges = markChanges;
+  m_flags.m_enabled = enabled;
 }
 
 void LValueString::InitNarrow(const char* text, int32_t maxLength, bool markChanges, bool enabled)
@@ -32,8 +32,7 @@ void LValueString::Reset()
   m_value.Clear();
   m_default.Clear();
   m_maxLength = kDefaultMaxLength;
-  m_markChanges = false;
-  m_enabled = true;
+  m_flags = LValueFlags();
 }
 
 bool LValueString::Truncate()
@@ -61,20 +60,10 @@ int32_t LValueString::AttributeType(int32_t attribute) const
 
 bool LValueString::QueryInt(int32_t& out, int32_t attribute) const
 {
-  switch (attribute) {
-  case VALUE_ATTR_MAX:
-    out = m_maxLength;
-    return true;
-  case VALUE_ATTR_MARK_CHANGED:
-    out = m_markChanges ? 1 : 0;
-    return true;
-  case VALUE_ATTR_ENABLED:
-    out = m_enabled ? 1 : 0;
-    return true;
-  default:
-    out = 0;
-    return false;
-  }
+  if (attribute != VALUE_ATTR_MAX)
+    return m_flags.Query(out, attribute);
+  out = m_maxLength;
+  return true;
 }
 
 bool LValueString::QueryWText(XAWString& out, int32_t attribute) const
@@ -94,21 +83,13 @@ bool LValueString::QueryWText(XAWString& out, int32_t attribute) const
 
 void LValueString::StoreInt(LValueModifyMsg& message, int32_t value)
 {
-  switch (message.m_attribute) {
-  case VALUE_ATTR_MAX:
-    m_maxLength = value;
-    if (message.m_flags & VALUE_MSG_RECLAMP_MASK)
-      Truncate();
-    break;
-  case VALUE_ATTR_MARK_CHANGED:
-    m_markChanges = value != 0;
-    break;
-  case VALUE_ATTR_ENABLED:
-    m_enabled = value != 0;
-    break;
-  default:
-    break;
+  if (message.m_attribute != VALUE_ATTR_MAX) {
+    m_flags.Store(message.m_attribute, value);
+    return;
   }
+  m_maxLength = value;
+  if (message.m_flags & VALUE_MSG_RECLAMP_MASK)
+    Truncate();
 }
 
 void LValueString::StoreWText(LValueModifyMsg& message, const XAWString& text)

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "values/values/LValue.h"
+#include "values/values/LValueFlags.h"
 
 class LValueString : public LValue {
 public:
@@ -40,6 +41,5 @@ private:
   XAWString m_default;
   // In 16-bit characters.
   int32_t m_maxLength { 0 };
-  bool m_markChanges { false };
-  bool m_enabled { true };
+  LValueFlags m_flags;
 };

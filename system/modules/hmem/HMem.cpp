@@ -119,8 +119,9 @@ void init_hmem()
     return;
   SysLock.Lock();
   if (!g_initialised.load(std::memory_order_relaxed)) {
-    if (!HMemLock.IsInitialised())
-      HMemLock.Init();
+    // Initialises the record as a first lock operation does, serialised with any hmem call
+    // that reaches HMemLock first on another thread; takes the lock no times.
+    HMemLock.Relock(0);
     g_directBlocks.store(true, std::memory_order_relaxed);
     g_initialised.store(true, std::memory_order_release);
   }

@@ -162,6 +162,25 @@ TEST(Waits, ClosingAHandleWhileAnotherThreadWaitsIsHarmless)
   EXPECT_EQ(result.load(), WAIT_TIMEOUT);
 }
 
+TEST(Waits, AFailedWaitLeavesNoWaiterCountedBehind)
+{
+  // The wait fails on its second handle; the first must not stay counted as waited for, or
+  // every later change of it would wake all sleepers of the process for nothing.
+  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  HANDLE other = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  HandleCloser closeEvent { event }, closeOther { other };
+  const HANDLE withBad[2] = { event, nullptr };
+  EXPECT_EQ(WaitForMultipleObjects(2, withBad, FALSE, 0), WAIT_FAILED);
+
+  TestThread sleeper([&] { WaitForSingleObject(other, INFINITE); });
+  ASSERT_TRUE(sleeper.Sleeping());
+  const std::uint64_t serial = clock_sleep_serial();
+  SetEvent(event); // nobody waits for it
+  EXPECT_FALSE(clock_wait_for_sleeper(sleeper.Id(), 200, serial)) << "the sleeper was woken";
+  SetEvent(other);
+  ASSERT_TRUE(sleeper.Finish());
+}
+
 TEST(Waits, ExtraConditionEndsTheWaitWhenWokenUp)
 {
   std::atomic<bool> ready { false };

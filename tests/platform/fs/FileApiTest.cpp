@@ -275,6 +275,22 @@ TEST_F(FileApi, BackslashInANameOnDiskIsShownAsQuestionMark)
   EXPECT_EQ(ReadAll(P("x")), "sibling");
 }
 
+// Copying onto a symbolic link replaces the file it links to, as on Windows; the link stays.
+TEST_F(FileApi, CopyOntoALinkReplacesTheLinkedFile)
+{
+  tree.File("source", "new");
+  tree.Dir("elsewhere");
+  tree.File("elsewhere/target", "old");
+  ASSERT_EQ(symlink(P("elsewhere/target").c_str(), P("link").c_str()), 0);
+  EXPECT_TRUE(CopyFileA(P("source").c_str(), P("link").c_str(), FALSE));
+  struct stat st;
+  ASSERT_EQ(lstat(P("link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadAll(P("elsewhere/target")), "new");
+  EXPECT_FALSE(CopyFileA(P("source").c_str(), P("link").c_str(), TRUE));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+}
+
 TEST_F(FileApi, FullPathModuleVolumeAndErrorMode)
 {
   char cwd[PATH_MAX];

@@ -253,3 +253,54 @@ TEST_F(Registry, FailedWriteChangesNothing)
   DWORD size = 0;
   EXPECT_EQ(RegQueryValueExA(HKEY_CURRENT_USER, "V", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
 }
+
+// Settings kept elsewhere and linked into the store folder (a dotfiles folder, say): a change
+// goes to the linked file, and the link stays a link.
+TEST_F(Registry, StoreFileThatIsALinkStaysALink)
+{
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  tree.Dir("dotfiles");
+  const std::string target = tree.Path("dotfiles/user.reg");
+  std::ofstream(target, std::ios::binary) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"Old\"=dword:00000001\n";
+  ASSERT_EQ(symlink(target.c_str(), UserFile().c_str()), 0);
+
+  HKEY h = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "A", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr), ERROR_SUCCESS);
+  DWORD two = 2;
+  EXPECT_EQ(RegSetValueExA(h, "New", 0, REG_DWORD, reinterpret_cast<BYTE*>(&two), 4), ERROR_SUCCESS);
+  RegCloseKey(h);
+
+  struct stat st;
+  ASSERT_EQ(lstat(UserFile().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  std::string text = ReadFile(target);
+  EXPECT_NE(text.find("\"Old\"=dword:00000001"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"New\"=dword:00000002"), std::string::npos) << text;
+}
+
+// A second instance of the program writes the same store: a change here keeps what it wrote.
+TEST_F(Registry, ChangesOfAnotherProcessAreKept)
+{
+  HKEY h = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "A", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr), ERROR_SUCCESS);
+  DWORD one = 1;
+  EXPECT_EQ(RegSetValueExA(h, "Mine", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), ERROR_SUCCESS);
+
+  // The other process replaces the file, as every write of the store does.
+  std::string other = ReadFile(UserFile()) + "\"Theirs\"=dword:00000002\n";
+  std::ofstream(UserFile() + ".other", std::ios::binary) << other;
+  ASSERT_EQ(rename((UserFile() + ".other").c_str(), UserFile().c_str()), 0);
+
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  EXPECT_EQ(RegQueryValueExA(h, "Theirs", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+  EXPECT_EQ(value, 2u);
+  DWORD three = 3;
+  EXPECT_EQ(RegSetValueExA(h, "Later", 0, REG_DWORD, reinterpret_cast<BYTE*>(&three), 4), ERROR_SUCCESS);
+  RegCloseKey(h);
+
+  std::string text = ReadFile(UserFile());
+  EXPECT_NE(text.find("\"Mine\"=dword:00000001"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"Theirs\"=dword:00000002"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"Later\"=dword:00000003"), std::string::npos) << text;
+}

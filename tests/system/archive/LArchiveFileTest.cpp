@@ -114,6 +114,21 @@ TEST_F(LArchiveFileTest, ModesOnMissingAndExistingFiles)
   EXPECT_EQ(odd.ReadInt32(), 1);
 }
 
+// A folder name the DSP character set cannot carry ('\xFE' becomes a blank there) must not make
+// mode 3 create a second folder under the changed name.
+TEST_F(LArchiveFileTest, CreatePathMakesNoFolderUnderAnotherName)
+{
+  tree.Dir("Caf\xC3\xBE"); // the Windows name "Caf\xFE" on disk
+  {
+    LArchiveFile file(P("Caf\xFE/show.nzq").c_str(), int(LArchiveFileMode::CreatePath), true);
+    EXPECT_FALSE(file.IsError());
+    file.WriteInt32(1);
+  }
+  EXPECT_EQ(ReadAll(P("Caf\xC3\xBE/show.nzq")).size(), 4u);
+  EXPECT_FALSE(tree.Exists("Caf "));
+  EXPECT_FALSE(tree.Exists("Caf"));
+}
+
 TEST_F(LArchiveFileTest, ShortReadAndSeeks)
 {
   tree.File("data", "0123456789ABCDEFGHIJ");

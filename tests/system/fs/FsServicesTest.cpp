@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "system/fs/CDirSearch.h"
@@ -194,4 +195,63 @@ TEST_F(FsServices, BackslashInANameOnDiskNeverLeadsOutOfTheTree)
   EXPECT_FALSE(tree.Exists("t"));
   EXPECT_TRUE(tree.Exists("precious"));
   EXPECT_TRUE(tree.Exists("sub/also-precious"));
+}
+
+// A folder whose full path is longer than the iterator can hold (1020 characters) must not turn
+// the entries' paths relative: they would then name entries of the current folder.
+TEST_F(FsServices, DeletionBelowAnOverlongPathNeverReachesTheCurrentFolder)
+{
+  char cwd[PATH_MAX];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  tree.Dir("here");
+  tree.File("here/victim", "keep");
+  tree.Dir("deep");
+  ASSERT_TRUE(tree.DeepChain("deep", 5, 250));
+  std::string deep = P("deep");
+  for (int i = 0; i < 5; ++i)
+    deep += "/" + std::string(250, 'd');
+  std::ofstream(deep + "/victim") << "x";
+  ASSERT_EQ(chdir(P("here").c_str()), 0);
+  int r = fs_delete_tree((deep + "/*.*").c_str(), false, nullptr, nullptr);
+  int named = fs_delete_tree((deep + "/victim").c_str(), false, nullptr, nullptr);
+  ASSERT_EQ(chdir(cwd), 0);
+  EXPECT_TRUE(tree.Exists("here/victim"));
+  EXPECT_EQ(r, kFsInvalidName);
+  EXPECT_EQ(named, kFsInvalidName);
+}
+
+// A ':' inside a name is no drive here: deleting "12:30.txt" by name deletes that file, never
+// one whose name repeats the text before the colon.
+TEST_F(FsServices, ColonInANameDeletesThatEntry)
+{
+  tree.File("12:30.txt");
+  tree.File("12:12:30.txt");
+  tree.Dir("at 9:15");
+  tree.File("at 9:15/inner");
+  EXPECT_EQ(fs_delete(P("12:30.txt").c_str(), false), 0);
+  EXPECT_FALSE(tree.Exists("12:30.txt"));
+  EXPECT_TRUE(tree.Exists("12:12:30.txt"));
+  EXPECT_EQ(fs_delete(P("at 9:15").c_str(), true), 0);
+  EXPECT_FALSE(tree.Exists("at 9:15"));
+}
+
+// "link/.." is the link's folder for the paths of the entries; the listing must be of that same
+// folder, not of the folder above the link's target.
+TEST_F(FsServices, DotDotAfterALinkListsTheFolderItsPathsName)
+{
+  tree.Dir("a");
+  tree.File("a/in-a.tmp");
+  tree.File("a/both.tmp");
+  tree.Dir("b");
+  tree.Dir("b/real");
+  tree.File("b/in-b.tmp");
+  tree.File("b/both.tmp");
+  ASSERT_EQ(symlink(P("b/real").c_str(), P("a/link").c_str()), 0);
+  int files = 0;
+  EXPECT_EQ(fs_delete_tree(P("a/link/../*.tmp").c_str(), false, &files, nullptr), 0);
+  EXPECT_EQ(files, 2);
+  EXPECT_FALSE(tree.Exists("a/in-a.tmp"));
+  EXPECT_FALSE(tree.Exists("a/both.tmp"));
+  EXPECT_TRUE(tree.Exists("b/in-b.tmp"));
+  EXPECT_TRUE(tree.Exists("b/both.tmp"));
 }

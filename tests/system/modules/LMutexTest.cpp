@@ -1,6 +1,9 @@
 #include "system/modules/LMutex.h"
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +130,52 @@ TEST(LMutex, UninitialisedRecordsAndForeignUnlockAll)
   EXPECT_EQ(never.Depth(), 1);
 }
 
+TEST(LMutex, StaticRecordFirstUsedByRacingThreadsIsOneLock)
+{
+  // Records that no constructor initialised, each first used by several threads at once: every
+  // round exactly one of them may get the lock while the others try.
+  constexpr int kRounds = 50;
+  constexpr int kThreads = 4;
+  const auto records = std::make_unique<LMutex[]>(kRounds);
+  int roundsWithTwoOwners = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    LMutex& record = records[round];
+    std::atomic<int> arrived { 0 };
+    std::atomic<int> tried { 0 };
+    std::atomic<int> acquired { 0 };
+    std::atomic<bool> go { false };
+    // Every spin ends after the test bound, so a fault cannot hang the test.
+    auto spinUntil = [](auto&& done) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTestBoundMs);
+      while (!done() && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+    };
+    auto body = [&] {
+      ++arrived;
+      while (!go.load()) {
+      }
+      const bool got = record.TryLock(0) > 0;
+      if (got)
+        ++acquired;
+      ++tried;
+      spinUntil([&] { return tried.load() == kThreads; });
+      if (got)
+        record.Unlock();
+    };
+    std::vector<std::unique_ptr<TestThread>> threads;
+    for (int i = 0; i < kThreads; ++i)
+      threads.push_back(std::make_unique<TestThread>(body));
+    spinUntil([&] { return arrived.load() == kThreads; });
+    go = true;
+    for (auto& thread : threads)
+      ASSERT_TRUE(thread->Finish());
+    if (acquired.load() != 1)
+      ++roundsWithTwoOwners;
+    record.CloseAndDestroy();
+  }
+  EXPECT_EQ(roundsWithTwoOwners, 0);
+}
+
 TEST(LMutex, SysLockHolderWaitsJointlySoTheOtherHolderCanTakeSysLock)
 {
   LMutex other(nullptr);
@@ -180,8 +229,8 @@ TEST(LMutex, JointWaitThatTimesOutRestoresSysLock)
       sysLockTakenByOther = SysLock.TryLock(0);
       if (sysLockTakenByOther > 0)
         SysUnlock();
-      clock_advance_us(100000); // the waiter's 10 ticks are over
     }
+    clock_advance_us(100000); // the waiter's 10 ticks are over, also when it was not seen asleep
     WaitForSingleObject(release, INFINITE);
     other.Unlock();
   });

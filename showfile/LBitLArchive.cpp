@@ -1,0 +1,15 @@
+#include "showfile/LBitLArchive.h"
+
+#include "system/archive/LArchiveBase.h"
+
+CError& LBitLArchive::GetError() { return m_archive ? m_archive->Error() : LBitArchiveBytes::GetError(); }
+
+const CError& LBitLArchive::GetError() const { return m_archive ? m_archive->Error() : LBitArchiveBytes::GetError(); }
+
+std::uint8_t LBitLArchive::ReadByte() { return m_archive ? std::uint8_t(m_archive->ReadUInt8()) : 0; }
+
+void LBitLArchive::WriteByte(std::uint8_t byte)
+{
+  if (m_archive)
+    m_archive->WriteUInt8(byte);
+}

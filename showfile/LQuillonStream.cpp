@@ -1,0 +1,608 @@
+#include "showfile/LQuillonStream.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "showfile/LBitLArchive.h"
+#include "system/modules/LMutexLock.h"
+
+namespace {
+
+const char kMagic[4] = { 'N', 'Z', 'Q', '\0' };
+const char* const kTextInvalidFile = "Invalid Nzq file!";
+const char* const kTextTooShort = "File too short!";
+
+int ImageListTag(bool compressed, bool endsWithEmpty)
+{
+  using Tag = LQuillonStream::IndexTag;
+  if (compressed)
+    return int(endsWithEmpty ? Tag::ImageListShortClosed : Tag::ImageListShortOpen);
+  return int(endsWithEmpty ? Tag::ImageListLongClosed : Tag::ImageListLongOpen);
+}
+
+} // namespace
+
+LQuillonStream::LQuillonStream()
+{
+  m_lock.Init(nullptr);
+  Close(false);
+}
+
+LQuillonStream::~LQuillonStream()
+{
+  Close(false);
+  m_lock.CloseAndDestroy();
+}
+
+void LQuillonStream::ResetFields()
+{
+  m_open = false;
+  m_created = false;
+  m_path.Clear();
+  m_writing = false;
+  m_imageCount = 0;
+  m_recordClock.Reset();
+  m_seedTime = kSeedTime;
+  m_startTime = m_endTime = m_lastImageTime = 0;
+  m_timeRangeFixed = false;
+  m_lastConsoleTick = 0;
+  m_header1Position = m_header2Position = 0;
+  m_endOfHeaders = m_indexPosition = m_indexEnd = m_dataStart = m_dataEnd = m_fileEnd = 0;
+  m_storedVersion = 0;
+  m_partial = false;
+  m_availableLength = 0;
+  m_playableLimit = 0;
+  m_playableFraction = 0.0f;
+  for (int srv = 0; srv < kMaxServers; ++srv) {
+    m_paramTables[srv].Clear();
+    m_presenceTables[srv].Clear();
+  }
+  m_codec.Reset();
+  for (int slot = 0; slot < kMaxSlots; ++slot) {
+    m_slotLists[slot].Clear();
+    m_slotServer[slot] = -1;
+    m_slotEndsEmpty[slot] = true;
+  }
+  for (auto& row : m_slotMap)
+    std::fill(std::begin(row), std::end(row), -1);
+  m_slotsUsed = 0;
+  m_lostImages = 0;
+  for (auto& row : m_lastSequence)
+    std::fill(std::begin(row), std::end(row), 0);
+  m_recordProgress = nullptr;
+  m_recordProgressInterval = 0;
+  m_lastProgressTick = 0;
+  m_audioList.Clear();
+  m_audioLength = m_playableAudioLength = m_audioCursor = m_cachedChunkOffset = 0;
+  m_cachedChunk.Clear();
+  for (auto& picture : m_pictures)
+    picture.Clear();
+  m_pictureCount = 0;
+  for (auto& text : m_userData)
+    text.Clear();
+}
+
+bool LQuillonStream::Create(const char* path)
+{
+  m_lock.Lock();
+  LMutexLock guard(&m_lock);
+  Close(false);
+  m_file.Open(path, int(LArchiveFileMode::Create), true);
+  if (!WriteFileHeader(m_file, path)) {
+    Close(false);
+    return false;
+  }
+  return true;
+}
+
+bool LQuillonStream::Open(const char* path)
+{
+  m_lock.Lock();
+  LMutexLock guard(&m_lock);
+  Close(false);
+  m_file.Open(path, int(LArchiveFileMode::Read), true);
+  if (!ReadFileHeader(m_file, path, nullptr, true)) {
+    Close(false);
+    return false;
+  }
+  return true;
+}
+
+bool LQuillonStream::OpenPartial(const XAString<char>& buffer, int length, std::int32_t* needed, bool clampEnd)
+{
+  m_lock.Lock();
+  LMutexLock guard(&m_lock);
+  Close(false);
+  const int valid = length < 0 ? buffer.Length() : std::min(length, buffer.Length());
+  m_memory.OpenRead(buffer, valid);
+  if (ReadFileHeader(m_memory, "", needed, clampEnd))
+    return true;
+  Close(false);
+  if (needed && valid < kPartialSlack) {
+    m_layer.Error().Clear();
+    if (*needed == 0)
+      *needed = kPartialSlack;
+  }
+  return false;
+}
+
+bool LQuillonStream::Close(bool abort)
+{
+  m_lock.Lock();
+  LMutexLock guard(&m_lock);
+  const bool wasOpen = m_open;
+  const bool compressAfter = !abort && wasOpen && m_writing && !m_path.IsEmpty();
+  const XAString<char> path = m_path;
+  LQuillonRecordProgressInterface* progress = m_recordProgress;
+
+  if (!abort && wasOpen && m_created && m_indexPosition == 0)
+    Finalize();
+
+  m_layer.Close(false);
+  m_file.Close(false);
+  m_memory.Close(false);
+  ResetFields();
+
+  if (m_layer.IsError())
+    return false;
+  if (compressAfter) {
+    const CError result = CompressDefault(progress, path.CStr(), nullptr, LDspImageCodec::kDefaultQuality, true,
+                                          false, 20.0f);
+    m_layer.Error().Merge(result);
+  }
+  return !m_layer.IsError();
+}
+
+CError LQuillonStream::GetError()
+{
+  m_lock.Lock();
+  LMutexLock guard(&m_lock);
+  return m_layer.Error();
+}
+
+std::int32_t LQuillonStream::GetImageCount()
+{
+  m_lock.Lock();
+  LMutexLock guard(&m_lock);
+  return m_imageCount;
+}
+
+int LQuillonStream::UserDataOldestReader() const
+{
+  for (const auto& text : m_userData) {
+    if (!text.IsEmpty())
+      return 1;
+  }
+  return 0;
+}
+
+void LQuillonStream::WriteHeader1(LArchiveBase& archive, std::int32_t indexPosition) const
+{
+  archive.WriteInt32(indexPosition);
+  archive.WriteInt64(m_startTime);
+  archive.WriteInt64(m_endTime);
+}
+
+void LQuillonStream::WriteHeader2(LArchiveBase& archive, const LQuillonStream& positions) const
+{
+  archive.WriteVersion(kHeader2Version, UserDataOldestReader());
+  archive.WriteInt32(positions.m_endOfHeaders);
+  archive.WriteInt32(positions.m_indexEnd);
+  archive.WriteInt32(positions.m_dataStart);
+  archive.WriteInt32(positions.m_dataEnd);
+  archive.WriteInt32(positions.m_fileEnd);
+}
+
+bool LQuillonStream::WriteFileHeader(LArchiveBase& raw, const char* path)
+{
+  raw.WriteRaw(kMagic, int(sizeof kMagic));
+  raw.WriteVersion(kFileVersion, kFileOldestReader);
+  raw.WriteCString("");
+  raw.WriteBlob(nullptr, 0);
+  raw.Flush();
+  if (!m_layer.Attach(&raw, false))
+    return false;
+  m_open = true;
+  m_created = true;
+  m_path = path;
+  m_writing = true;
+  m_startTime = m_endTime = m_seedTime;
+
+  m_endOfHeaders = m_indexPosition = m_indexEnd = m_dataStart = m_dataEnd = m_fileEnd = 0;
+  m_header1Position = m_layer.Tell();
+  WriteHeader1(m_layer, 0);
+  m_header2Position = m_layer.Tell();
+  WriteHeader2(m_layer, *this);
+  m_endOfHeaders = m_dataStart = m_layer.Tell();
+  return !m_layer.IsError();
+}
+
+bool LQuillonStream::ReadFileHeader(LArchiveBase& raw, const char* path, std::int32_t* needed, bool clampEnd)
+{
+  m_partial = !clampEnd;
+  if (needed)
+    *needed = 0;
+
+  char magic[sizeof kMagic] {};
+  if (raw.ReadRaw(magic, int(sizeof magic), int(sizeof magic)) != int(sizeof magic) ||
+      std::memcmp(magic, kMagic, sizeof kMagic) != 0) {
+    raw.Error().SetError(kTextInvalidFile);
+  }
+  raw.ReadVersionEx(kFileVersion, kFileOldestReader, &m_storedVersion);
+  XAString<char> ignored;
+  raw.ReadString(ignored, 0);
+  raw.SkipBlob();
+  if (!m_layer.Attach(&raw, false))
+    return false;
+  m_open = true;
+  m_path = path;
+
+  m_header1Position = m_layer.Tell();
+  m_indexPosition = m_layer.ReadInt32();
+  m_startTime = m_layer.ReadInt64();
+  m_endTime = m_layer.ReadInt64();
+  if (m_storedVersion >= 2) {
+    m_header2Position = m_layer.Tell();
+    int version = 0;
+    m_layer.ReadVersionEx(kHeader2Version, 0, &version);
+    m_endOfHeaders = m_layer.ReadInt32();
+    m_indexEnd = m_layer.ReadInt32();
+    m_dataStart = m_layer.ReadInt32();
+    m_dataEnd = m_layer.ReadInt32();
+    m_fileEnd = m_layer.ReadInt32();
+  }
+  if (m_layer.IsError())
+    return false;
+
+  const std::int32_t available = m_layer.GetSize();
+  if (available < m_fileEnd && available < m_indexEnd) {
+    if (needed) {
+      const std::int64_t want = std::int64_t(m_indexEnd) + kPartialSlack;
+      *needed = std::int32_t(std::min<std::int64_t>(want, INT_MAX));
+      Close(false);
+      m_layer.Error().Clear();
+      return false;
+    }
+    Close(false);
+    m_layer.Error().SetError(kTextTooShort);
+    return false;
+  }
+  // A damaged header must not send the reader outside the data it has.
+  if (m_indexPosition < 0 || m_indexPosition >= available) {
+    m_layer.Error().SetError(kTextInvalidFile);
+    return false;
+  }
+
+  if (!ReadIndex())
+    return false;
+  UpdatePlayableRange(clampEnd);
+
+  if (m_audioLength > 0 && m_availableLength > 0 && needed && m_audioList.GetSize() > 0) {
+    const std::int32_t chunkEnd = AudioChunkEnd(&m_audioList[0]);
+    if (chunkEnd > m_availableLength) {
+      *needed = std::int32_t(std::min<std::int64_t>(std::int64_t(chunkEnd) + kPartialSlack, INT_MAX));
+      Close(false);
+      m_layer.Error().Clear();
+      return false;
+    }
+  }
+  return !m_layer.IsError();
+}
+
+bool LQuillonStream::EnsureParamTables(int srv, bool presenceAll)
+{
+  if (!m_paramTables[srv] && !m_paramTables[srv].Alloc(1))
+    return false;
+  if (!m_presenceTables[srv]) {
+    bool* marks = m_presenceTables[srv].Alloc(kPresenceCount);
+    if (!marks) {
+      m_paramTables[srv].Clear();
+      return false;
+    }
+    std::fill(marks, marks + kPresenceCount, presenceAll);
+  }
+  return true;
+}
+
+bool LQuillonStream::ReadIndex()
+{
+  m_layer.Seek(m_indexPosition);
+  if (m_layer.IsError())
+    return false;
+  const std::int32_t available = m_layer.GetSize();
+  for (;;) {
+    // An index that runs into the end of the data has lost its end tag.
+    if (m_layer.Tell() >= available) {
+      m_layer.Error().SetError(kTextInvalidFile);
+      return false;
+    }
+    const int tag = m_layer.ReadCount();
+    if (m_layer.IsError())
+      return false;
+    switch (IndexTag(tag)) {
+    case IndexTag::End:
+      m_indexEnd = m_layer.Tell();
+      return !m_layer.IsError();
+    case IndexTag::AudioList: {
+      const int length = m_layer.ReadCount();
+      if (length < 0) {
+        m_layer.Error().SetError(kTextInvalidFile);
+        return false;
+      }
+      m_audioLength = length;
+      m_audioList.Read(m_layer, LQuillonIndex::kAudioUnit);
+      m_cachedChunk.Clear();
+      m_cachedChunkOffset = 0;
+      m_audioCursor = 0;
+      UpdatePlayableAudio();
+      break;
+    }
+    case IndexTag::ImageListLongClosed:
+    case IndexTag::ImageListLongOpen:
+    case IndexTag::ImageListShortClosed:
+    case IndexTag::ImageListShortOpen: {
+      const int srv = m_layer.ReadCount();
+      const int slot = m_layer.ReadCount();
+      const bool shortForm = tag == int(IndexTag::ImageListShortClosed) || tag == int(IndexTag::ImageListShortOpen);
+      const bool inRange = srv >= 0 && srv < kMaxServers && slot >= 0 && slot < kMaxSlots;
+      LQuillonIndex scratch;
+      LQuillonIndex& list = inRange ? m_slotLists[slot] : scratch;
+      if (shortForm)
+        list.Read(m_layer, LQuillonIndex::kImageUnit);
+      else
+        list.ReadLong(m_layer);
+      if (inRange) {
+        // The reader's mark is the opposite of the writer's choice; see the file format notes.
+        m_slotEndsEmpty[slot] = tag == int(IndexTag::ImageListLongOpen) || tag == int(IndexTag::ImageListShortOpen);
+        m_slotServer[slot] = srv;
+        m_slotsUsed = std::max(m_slotsUsed, slot + 1);
+      }
+      break;
+    }
+    case IndexTag::ChannelParams: {
+      const int srv = m_layer.ReadCount();
+      const int ch = m_layer.ReadCount();
+      const int subCh = m_layer.ReadCount();
+      const bool inRange = srv >= 0 && srv < kMaxServers && ch >= 0 && ch < LChannelParamsTable::kChannels &&
+                           subCh >= 0 && subCh < LChannelParamsTable::kSubChannels;
+      if (inRange && EnsureParamTables(srv, false)) {
+        LChannelParams params;
+        params.Read(m_layer);
+        m_paramTables[srv]->Set(ch, subCh, params);
+        m_presenceTables[srv][ch * LChannelParamsTable::kSubChannels + subCh] = true;
+      } else {
+        LChannelParams scratch;
+        scratch.Read(m_layer);
+      }
+      break;
+    }
+    case IndexTag::CodecTables:
+      if (!m_codec.Read(m_layer)) {
+        m_layer.Error().SetError(kTextInvalidFile);
+        return false;
+      }
+      break;
+    case IndexTag::Bitmap: {
+      const int number = m_layer.ReadCount();
+      LQuillonBitmap scratch;
+      scratch.Read(m_layer);
+      if (number >= 0 && number < kMaxPictures) {
+        m_pictures[number] = scratch;
+        m_pictureCount = std::max(m_pictureCount, number + 1);
+      }
+      break;
+    }
+    case IndexTag::Reserved:
+      m_layer.ReadCount();
+      m_layer.ReadCount();
+      break;
+    case IndexTag::UserData: {
+      const int number = m_layer.ReadCount();
+      if (number >= 0 && number < kMaxUserData)
+        m_layer.ReadString(m_userData[number]);
+      else
+        m_layer.SkipBlob();
+      break;
+    }
+    default:
+      // An unknown entry cannot be skipped: its length is not known.
+      return false;
+    }
+  }
+}
+
+void LQuillonStream::UpdatePlayableRange(bool clampEnd)
+{
+  const std::int32_t size = m_layer.GetSize();
+  if (size >= m_fileEnd) {
+    m_availableLength = 0;
+    m_playableLimit = 0;
+    m_playableFraction = 1.0f;
+    return;
+  }
+  std::int64_t limit = INT64_MAX;
+  for (auto& list : m_slotLists) {
+    if (list.GetSize() <= 0)
+      continue;
+    const LQuillonIndexEntry* e = list.FindByPosition(size);
+    if (!e)
+      e = &list[0];
+    limit = std::min(limit, e->time);
+  }
+  m_availableLength = size;
+  m_playableLimit = limit;
+  if (limit <= m_startTime)
+    m_playableFraction = 0.0f;
+  else if (limit < m_endTime)
+    m_playableFraction = float(double(limit - m_startTime) / double(m_endTime - m_startTime));
+  else
+    m_playableFraction = 1.0f;
+  if (clampEnd && m_endTime > limit)
+    m_endTime = limit;
+}
+
+bool LQuillonStream::ReadImage(std::int32_t slot, std::int64_t time, LDspImage& image)
+{
+  m_lock.Lock();
+  LMutexLock guard(&m_lock);
+  if (slot < 0 || slot >= kMaxSlots)
+    return false;
+  if (m_playableLimit > 0 && time >= m_playableLimit)
+    return false;
+  const LQuillonIndexEntry* entry = m_slotLists[slot].FindByTime(time);
+  if (!entry)
+    return false;
+  return ReadImageAtEntry(entry, image);
+}
+
+bool LQuillonStream::ReadImageAtEntry(const LQuillonIndexEntry* entry, LDspImage& image)
+{
+  if (!entry || !m_open)
+    return false;
+  // A damaged index entry must not move the reader outside the data.
+  if (entry->position < 0 || entry->position >= m_layer.GetSize())
+    return false;
+  m_layer.Seek(entry->position);
+  if (m_layer.IsError())
+    return false;
+  const int tag = m_layer.ReadCount();
+  switch (RecordTag(tag)) {
+  case RecordTag::RawImage: {
+    const std::int32_t n = read_int32_array(m_layer, reinterpret_cast<std::int32_t*>(image.Words()),
+                                            LDspImage::kMaxWords, false);
+    image.SetCount(std::clamp(n, 0, LDspImage::kMaxWords));
+    break;
+  }
+  case RecordTag::CompressedImage: {
+    LBitLArchive bits(&m_layer);
+    image.Decompress(m_codec, bits);
+    break;
+  }
+  default:
+    image.Clear();
+    break;
+  }
+  return !m_layer.IsError();
+}
+
+void LQuillonStream::SetTimeRange(std::int64_t start, std::int64_t end)
+{
+  m_lock.Lock();
+  LMutexLock guard(&m_lock);
+  m_startTime = start;
+  m_endTime = end;
+  m_timeRangeFixed = true;
+}
+
+bool LQuillonStream::SetBitmap(const LQuillonBitmap& picture, int number)
+{
+  m_lock.Lock();
+  LMutexLock guard(&m_lock);
+  if (number == -1) {
+    number = 0;
+    while (number < kMaxPictures && m_pictures[number].HasFile())
+      ++number;
+  }
+  if (number < 0 || number >= kMaxPictures)
+    return false;
+  m_pictures[number] = picture;
+  m_pictureCount = std::max(m_pictureCount, number + 1);
+  return true;
+}
+
+bool LQuillonStream::SetUserData(int number, const XAString<char>& text)
+{
+  m_lock.Lock();
+  LMutexLock guard(&m_lock);
+  if (number < 0 || number >= kMaxUserData)
+    return false;
+  m_userData[number] = text;
+  return true;
+}
+
+bool LQuillonStream::RelocateIndex(std::int32_t delta, std::int32_t low, std::int32_t high)
+{
+  for (auto& list : m_slotLists) {
+    if (!list.RelocatePositions(delta, low, high))
+      return false;
+  }
+  return m_audioList.RelocatePositions(delta, low, high);
+}
+
+bool LQuillonStream::WriteIndex(LQuillonStream& target)
+{
+  LArchiveCrypt& out = target.m_layer;
+  out.Seek(target.m_indexPosition);
+  const bool compressed = m_codec.IsActive();
+  if (compressed) {
+    out.WriteCount(int(IndexTag::CodecTables));
+    m_codec.Write(out);
+  }
+  int pictureNumber = 0;
+  for (const auto& picture : m_pictures) {
+    if (!picture.HasFile())
+      continue;
+    out.WriteCount(int(IndexTag::Bitmap));
+    out.WriteCount(pictureNumber++);
+    picture.Write(out);
+  }
+  for (int srv = 0; srv < kMaxServers; ++srv) {
+    if (!m_paramTables[srv] || !m_presenceTables[srv])
+      continue;
+    for (int ch = 0; ch < LChannelParamsTable::kChannels; ++ch) {
+      for (int subCh = 0; subCh < LChannelParamsTable::kSubChannels; ++subCh) {
+        if (!m_presenceTables[srv][ch * LChannelParamsTable::kSubChannels + subCh])
+          continue;
+        out.WriteCount(int(IndexTag::ChannelParams));
+        out.WriteCount(srv);
+        out.WriteCount(ch);
+        out.WriteCount(subCh);
+        m_paramTables[srv]->Get(ch, subCh).Write(out, true);
+      }
+    }
+  }
+  for (int slot = 0; slot < kMaxSlots; ++slot) {
+    const LQuillonIndex& list = m_slotLists[slot];
+    if (list.GetSize() <= 0)
+      continue;
+    out.WriteCount(ImageListTag(compressed, m_slotEndsEmpty[slot]));
+    out.WriteCount(m_slotServer[slot]);
+    out.WriteCount(slot);
+    if (compressed)
+      list.Write(out, LQuillonIndex::kImageUnit);
+    else
+      list.WriteLong(out);
+  }
+  if (m_audioLength > 0) {
+    out.WriteCount(int(IndexTag::AudioList));
+    out.WriteCount(m_audioLength);
+    m_audioList.Write(out, LQuillonIndex::kAudioUnit);
+  }
+  for (int i = 0; i < kMaxUserData; ++i) {
+    if (m_userData[i].IsEmpty())
+      continue;
+    out.WriteCount(int(IndexTag::UserData));
+    out.WriteCount(i);
+    out.WriteString(m_userData[i]);
+  }
+  out.WriteCount(int(IndexTag::End));
+
+  target.m_indexEnd = out.Tell();
+  target.m_fileEnd = std::max(target.m_fileEnd, target.m_indexEnd);
+  RewriteHeaders(target);
+  // For this stream, the end of the index just written; a streamable rewrite seeks on anyway.
+  out.Seek(target.m_indexEnd);
+  return !out.IsError();
+}
+
+void LQuillonStream::RewriteHeaders(LQuillonStream& target)
+{
+  LArchiveCrypt& out = target.m_layer;
+  const int back = out.Tell();
+  out.Seek(target.m_header1Position);
+  WriteHeader1(out, target.m_indexPosition);
+  out.Seek(target.m_header2Position);
+  WriteHeader2(out, target);
+  out.Seek(back);
+}

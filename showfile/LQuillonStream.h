@@ -1,0 +1,321 @@
+#pragma once
+// LQuillonStream: the show file (.nzq) and the one object through which it is created, recorded
+// into, opened (whole, or from the first bytes of a file that is still arriving), read by time
+// and closed. It also serves the embedded Ogg Vorbis sound to the decoder (as its data source)
+// and runs the class-level rewrite passes that work on files by path: compression, streamable
+// order, time range, sound extraction.
+//
+// File layout: an 8-byte plain prefix ("NZQ\0", version header, empty string, empty blob) padded
+// with zeros to raw offset 64, then the enciphering layer (LArchiveCrypt). Inside the layer:
+// header 1 (index position, start and end time), header 2 (version header, end of headers,
+// index end, data start, data end, file end), the data records (audio chunks, raw, empty and
+// compressed images) and the index (tagged entries ending with tag 0). Every position stored in
+// the file is a byte offset in the deciphered stream.
+//
+// Threads: the player and the flows use a stream on the UI thread; while recording, the preview
+// connections deliver from their own "PreviewCli" tasks through the LQuillonClientCallback
+// overrides. m_lock (recursive) is taken by every public
+// operation for its whole run; the helpers documented "lock held" take none of their own. The
+// stream's error is the layer's CError (first error wins); it survives Close and is cleared
+// when the next Create, Open or OpenPartial attaches the layer.
+
+#include <cstdint>
+
+#include "media/sound/LOggVorbisDataInterface.h"
+#include "showfile/LChannelParamsTable.h"
+#include "showfile/LDspImage.h"
+#include "showfile/LDspImageCodec.h"
+#include "showfile/LQuillonBitmap.h"
+#include "showfile/LQuillonClientCallback.h"
+#include "showfile/LQuillonIndex.h"
+#include "showfile/LQuillonRecordProgressInterface.h"
+#include "system/archive/LArchiveCrypt.h"
+#include "system/archive/LArchiveFile.h"
+#include "system/archive/LArchiveXString.h"
+#include "system/defines/XAString.h"
+#include "system/defines/amem/AMem.h"
+#include "system/modules/CError.h"
+#include "system/modules/LMutex.h"
+#include "system/modules/LPlayClock.h"
+
+class LQuillonStream : public LQuillonClientCallback, public LOggVorbisDataInterface {
+public:
+  static constexpr int kMaxServers = 32;
+  static constexpr int kMaxSlots = 32;
+  static constexpr int kMaxImageChannels = 32;
+  static constexpr int kMaxPictures = 4;
+  static constexpr int kMaxUserData = 4;
+  static constexpr int kPresenceCount = LChannelParamsTable::kChannels * LChannelParamsTable::kSubChannels;
+
+  // Start and end time of a new file before its first image; the embedded sound plays from here.
+  static constexpr std::int64_t kSeedTime = 3600000000LL;
+  // Closing image appended behind the last image of a slot when a recording ends.
+  static constexpr std::int64_t kClosingImageDelayUs = 100000;
+  // A recorded image earlier than the last one by more than this forgets the slot assignments.
+  static constexpr std::int64_t kJumpBackUs = 2000000;
+  // Sound bytes per audio-chunk record.
+  static constexpr int kAudioChunkBytes = 8192;
+  // Extra bytes asked of a partial buffer beyond what is known to be needed.
+  static constexpr int kPartialSlack = 256;
+  // Slack of a chunk's end in a partial buffer (the layer's block and record overhead).
+  static constexpr int kChunkEndSlack = 64;
+  // Copy buffer of the streamable pass and of the sound extraction.
+  static constexpr int kCopyBufferBytes = 262144;
+  // Ticks between two console lines of a recording.
+  static constexpr std::int32_t kConsoleTicks = 33;
+
+  // Prefix and header values.
+  static constexpr int kFileVersion = 2;
+  static constexpr int kFileOldestReader = 0;
+  static constexpr int kHeader2Version = 1;
+
+  // Tags of the data records.
+  enum class RecordTag : int { Audio = 1, RawImage = 2, EmptyImage = 3, CompressedImage = 6 };
+  // Tags of the index.
+  enum class IndexTag : int {
+    End = 0,
+    AudioList = 1,
+    ImageListLongClosed = 2,
+    ImageListLongOpen = 3,
+    ChannelParams = 4,
+    CodecTables = 5,
+    ImageListShortClosed = 6,
+    ImageListShortOpen = 7,
+    Bitmap = 8,
+    Reserved = 9,
+    UserData = 32,
+  };
+
+  LQuillonStream();
+  // Closes without abort: a stream still recording is finalised (and compressed).
+  ~LQuillonStream() override;
+  LQuillonStream(const LQuillonStream&) = delete;
+  LQuillonStream& operator=(const LQuillonStream&) = delete;
+
+  // --- lifecycle (LQuillonStream.cpp) ---
+  bool Create(const char* path);
+  bool Open(const char* path);
+  // buffer holds the first length bytes of a show file (negative: the whole string). A false
+  // result with *needed > 0 and no error asks for at least *needed bytes.
+  bool OpenPartial(const XAString<char>& buffer, int length, std::int32_t* needed, bool clampEnd);
+  // Finalises a recording (unless abort), closes and resets; after a recording that set the
+  // writing flag runs the default compression pass. True when no error is held.
+  bool Close(bool abort);
+  CError GetError();
+  std::int32_t GetImageCount();
+
+  bool ReadImage(std::int32_t slot, std::int64_t time, LDspImage& image);
+  // Lock held. Reads the image record at the entry; true unless the stream holds an error.
+  bool ReadImageAtEntry(const LQuillonIndexEntry* entry, LDspImage& image);
+
+  void SetTimeRange(std::int64_t start, std::int64_t end);
+  // number -1: the first place without a picture. False for a number of 4 or more.
+  bool SetBitmap(const LQuillonBitmap& picture, int number);
+  bool SetUserData(int number, const XAString<char>& text);
+
+  // Lock held (of both streams where two are involved).
+  bool RelocateIndex(std::int32_t delta, std::int32_t low, std::int32_t high);
+  bool WriteIndex(LQuillonStream& target);
+  void RewriteHeaders(LQuillonStream& target);
+  void UpdatePlayableRange(bool clampEnd);
+  bool WriteFileHeader(LArchiveBase& raw, const char* path);
+  bool ReadFileHeader(LArchiveBase& raw, const char* path, std::int32_t* needed, bool clampEnd);
+
+  // --- recording (LQuillonStreamRecord.cpp) ---
+  // The preview client's deliveries, on its "PreviewCli" tasks; each takes the lock for its whole
+  // run, so the images of several DSPs are written one after another. The results of the
+  // recording operations are dropped: the client ignores them. OnDisconnected is left as the
+  // base has it: a DSP that goes away just stops delivering.
+  // Forgets the sequence numbers of the server: a (re)connected DSP numbers its images afresh.
+  void OnConnected(std::int32_t server) override;
+  void OnParams(std::int32_t server, std::int32_t ch, std::int32_t subCh, const LChannelParams& params) override;
+  // The image is only read; none records an empty image for the channel.
+  void OnImage(std::int32_t server, std::int32_t imageChannel, const AMem<LDspImage>& image, std::int32_t sequenceA,
+               std::int32_t sequenceB) override;
+
+  void SetRecordProgress(LQuillonRecordProgressInterface* progress, std::int32_t intervalTicks);
+  // The recording operations below are called with the lock held (the public entry points of a
+  // recording take it; tests and the rewrite passes take it through Lock()).
+  bool SetChannelParams(int srv, int ch, int subCh, const LChannelParams& params);
+  // The image's own time words give its time; no image records an empty image at the record
+  // clock's time.
+  bool RecordImage(int srv, int imageChannel, const LDspImage* image, int sequenceA, int sequenceB);
+  bool RecordImageAt(int srv, int imageChannel, std::int64_t time, const LDspImage* image, int sequenceA, int sequenceB);
+  int GetStreamSlot(int srv, int imageChannel);
+  int FindStreamSlot(int srv, int imageChannel) const;
+  void ResetChannelMap();
+  // Forgets the sequence numbers of every image channel of srv (a reconnected DSP).
+  void ResetLostCounters(int srv);
+  bool AddImageEntry(int slot, std::int64_t time, bool empty);
+  void ReportRecordProgress(std::int64_t time);
+  bool Finalize();
+
+  // --- embedded sound (LQuillonStreamAudio.cpp) ---
+  bool WriteAudio(std::int32_t offset, const void* data, std::int32_t length);
+  bool WriteAudioBuffer(std::int32_t offset, const XAString<char>& bytes);
+  bool ImportAudioFile(const char* path);
+  bool ReadAudioChunk(const LQuillonIndexEntry* entry, std::int32_t& offset, XAString<char>& bytes);
+  std::int32_t AudioChunkEnd(const LQuillonIndexEntry* entry) const;
+  std::int32_t UpdatePlayableAudio();
+  // Copies sound bytes from offset; returns the count, -1 when none could be read at all.
+  std::int32_t ReadAudio(std::int32_t offset, void* destination, std::int32_t minimum, std::int32_t maximum);
+
+  // The Ogg Vorbis data source over the embedded sound; each takes the lock. A read that finds
+  // nothing readable (no chunk for the offset, a failed read) returns 0 with errno set, which
+  // the decoder takes as a read error; a plain 0 is the end or a chunk not yet arrived.
+  std::size_t Read(void* buffer, std::size_t size, std::size_t count) override;
+  int Seek(std::int64_t offset, int whence) override;
+  int Close() override;
+  std::int64_t Tell() override;
+
+  // Writes the embedded sound unchanged into a file.
+  CError ExtractAudio(const char* path);
+  static CError ExtractAudioFile(const char* showPath, const char* path);
+
+  // --- time range (LQuillonStreamTimes.cpp) ---
+  bool GetImageTimeRange(std::int64_t* first, std::int64_t* last);
+  bool GetAudioTimeRange(std::int64_t* soundStart, std::int64_t* soundEnd, std::int64_t* firstAudible,
+                         std::int64_t* lastAudible, std::int32_t threshold);
+  static bool WriteFileTimes(const char* path, std::int64_t start, std::int64_t end);
+  static bool AdjustFileTimes(const char* path);
+
+  // --- rewrite passes (LQuillonStreamStreamable.cpp, LQuillonStreamCompress.cpp) ---
+  static CError MakeStreamable(LQuillonCompressProgressInterface* progress, float base, float span, const char* path,
+                               const char* newPath);
+  static CError Compress(LQuillonCompressProgressInterface* progress, const char* sourcePath,
+                         const char* destinationPath, bool compress, std::int32_t quality, bool removeDuplicates,
+                         bool reduceFrameRate, float frameRateLimit, bool replaceSound, const char* soundPath,
+                         bool deleteBitmaps, const LQuillonBitmap* bitmaps, std::int32_t bitmapCount,
+                         bool deleteUserData, const XAString<char>* userData, const std::uint8_t* userDataDeleteMarks,
+                         std::int32_t userDataCount);
+  static CError CompressDefault(LQuillonCompressProgressInterface* progress, const char* sourcePath,
+                                const char* destinationPath, std::int32_t quality, bool removeDuplicates,
+                                bool reduceFrameRate, float frameRateLimit);
+
+  // The stream's recursive lock, for callers that chain several lock-held operations.
+  LMutex& Lock() { return m_lock; }
+
+  // Fields read directly by the player and the flows (between calls, on their thread).
+  bool IsOpen() const { return m_open; }
+  const XAString<char>& Path() const { return m_path; }
+  bool IsWriting() const { return m_writing; }
+  void SetWriting(bool writing) { m_writing = writing; }
+  std::int64_t StartTime() const { return m_startTime; }
+  std::int64_t EndTime() const { return m_endTime; }
+  bool IsPartial() const { return m_partial; }
+  std::int32_t AvailableLength() const { return m_availableLength; }
+  std::int64_t PlayableLimit() const { return m_playableLimit; }
+  float PlayableFraction() const { return m_playableFraction; }
+  std::int32_t SlotsUsed() const { return m_slotsUsed; }
+  std::int32_t SlotServer(int slot) const { return slot >= 0 && slot < kMaxSlots ? m_slotServer[slot] : -1; }
+  bool SlotEndsWithEmpty(int slot) const { return slot >= 0 && slot < kMaxSlots && m_slotEndsEmpty[slot]; }
+  LQuillonIndex& SlotList(int slot) { return m_slotLists[slot]; }
+  std::int32_t LostImages() const { return m_lostImages; }
+  std::int32_t AudioLength() const { return m_audioLength; }
+  std::int32_t PlayableAudioLength() const { return m_playableAudioLength; }
+  std::int32_t AudioCursor() const { return m_audioCursor; }
+  const LQuillonIndex& AudioList() const { return m_audioList; }
+  const LQuillonBitmap& Picture(int number) const
+  {
+    return number >= 0 && number < kMaxPictures ? m_pictures[number] : m_emptyPicture;
+  }
+  std::int32_t PictureCount() const { return m_pictureCount; }
+  const XAString<char>& UserData(int number) const
+  {
+    return number >= 0 && number < kMaxUserData ? m_userData[number] : m_emptyText;
+  }
+  const AMem<LChannelParamsTable>& ParamsTable(int srv) const { return m_paramTables[srv]; }
+  const AMem<bool>& PresenceTable(int srv) const { return m_presenceTables[srv]; }
+  LDspImageCodec& Codec() { return m_codec; }
+  LArchiveCrypt& Layer() { return m_layer; }
+  std::int32_t IndexPosition() const { return m_indexPosition; }
+  std::int32_t IndexEnd() const { return m_indexEnd; }
+  std::int32_t EndOfHeaders() const { return m_endOfHeaders; }
+  std::int32_t DataStart() const { return m_dataStart; }
+  std::int32_t DataEnd() const { return m_dataEnd; }
+  std::int32_t FileEnd() const { return m_fileEnd; }
+  std::int32_t Header1Position() const { return m_header1Position; }
+
+private:
+  // The working state of one compression run (LQuillonStreamCompress.cpp).
+  struct CompressRun;
+
+  // Lock held. Resets every field to its closed value; the error stays.
+  void ResetFields();
+  // Lock held. The parts of ReadFileHeader.
+  bool ReadIndex();
+  void WriteHeader1(LArchiveBase& archive, std::int32_t indexPosition) const;
+  void WriteHeader2(LArchiveBase& archive, const LQuillonStream& positions) const;
+  int UserDataOldestReader() const;
+  // Lock held. Allocates the parameter and presence tables of srv; false when memory runs out.
+  bool EnsureParamTables(int srv, bool presenceAll);
+  // Lock held. Writes the records of an empty image into a known slot (closing images).
+  bool RecordEmptyInSlot(int slot, std::int64_t time, int srv, int imageChannel);
+  void ConsoleLine(bool emptyImage, std::int64_t time, int wordCount, int srv, int imageChannel, int slot);
+
+  // Recursive; guards every field below.
+  LMutex m_lock;
+  bool m_open { false };
+  // Set by Create: the layer writes a file this stream made, so Close finalises it.
+  bool m_created { false };
+  XAString<char> m_path;
+  bool m_writing { false };
+  std::int32_t m_imageCount { 0 };
+  LPlayClock m_recordClock;
+  std::int64_t m_seedTime { kSeedTime };
+  std::int64_t m_startTime { 0 };
+  std::int64_t m_endTime { 0 };
+  std::int64_t m_lastImageTime { 0 };
+  bool m_timeRangeFixed { false };
+  std::uint32_t m_lastConsoleTick { 0 };
+
+  LArchiveFile m_file;
+  LArchiveXString<XAString<char>> m_memory;
+  LArchiveCrypt m_layer;
+
+  std::int32_t m_header1Position { 0 };
+  std::int32_t m_header2Position { 0 };
+  std::int32_t m_endOfHeaders { 0 };
+  std::int32_t m_indexPosition { 0 };
+  std::int32_t m_indexEnd { 0 };
+  std::int32_t m_dataStart { 0 };
+  std::int32_t m_dataEnd { 0 };
+  std::int32_t m_fileEnd { 0 };
+  int m_storedVersion { 0 };
+
+  bool m_partial { false };
+  std::int32_t m_availableLength { 0 };
+  std::int64_t m_playableLimit { 0 };
+  float m_playableFraction { 0.0f };
+
+  AMem<LChannelParamsTable> m_paramTables[kMaxServers];
+  // kPresenceCount marks per server, index Ch * 16 + SubCh.
+  AMem<bool> m_presenceTables[kMaxServers];
+  LDspImageCodec m_codec;
+
+  LQuillonIndex m_slotLists[kMaxSlots];
+  bool m_slotEndsEmpty[kMaxSlots] {};
+  std::int32_t m_slotServer[kMaxSlots] {};
+  std::int32_t m_slotsUsed { 0 };
+  std::int32_t m_slotMap[kMaxServers][kMaxImageChannels] {};
+  std::int32_t m_lostImages { 0 };
+  std::int32_t m_lastSequence[kMaxServers][kMaxImageChannels] {};
+
+  // Not owned.
+  LQuillonRecordProgressInterface* m_recordProgress { nullptr };
+  std::int32_t m_recordProgressInterval { 0 };
+  std::uint32_t m_lastProgressTick { 0 };
+
+  LQuillonIndex m_audioList;
+  std::int32_t m_audioLength { 0 };
+  std::int32_t m_playableAudioLength { 0 };
+  std::int32_t m_audioCursor { 0 };
+  std::int32_t m_cachedChunkOffset { 0 };
+  XAString<char> m_cachedChunk;
+
+  LQuillonBitmap m_emptyPicture;
+  LQuillonBitmap m_pictures[kMaxPictures];
+  std::int32_t m_pictureCount { 0 };
+  XAString<char> m_userData[kMaxUserData];
+  XAString<char> m_emptyText;
+};

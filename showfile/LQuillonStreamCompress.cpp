@@ -1,0 +1,523 @@
+// The compression pass: rewrites a finished show file into a new, clean one (sound replaced or
+// removed, pictures and user data changed, duplicates and images over a frame-rate limit
+// dropped, images re-encoded with fresh tables, written in time order with the sound
+// interleaved ahead of them) through a temporary file, then puts the result in place of the
+// destination and into streamable order. The source file is only read; a failure before the
+// replacement leaves the destination as it was.
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+#include "media/sound/LOggVorbisStream.h"
+#include "showfile/LQuillonStream.h"
+#include "showfile/LScanPoint.h"
+#include "showfile/QuillonPassFiles.h"
+#include "system/fs/LTmpFile.h"
+#include "system/modules/LMutexLock.h"
+#include "system/modules/NumberText.h"
+#include "system/modules/SysTime.h"
+
+namespace {
+
+constexpr std::int32_t kThrottleTicks = 6;
+constexpr int kScanPoints = 65536;
+constexpr int kBitmapRefs = 1024;
+constexpr int kScanOversampling = 4;
+// Sound is decoded this far past the next image before the image is written.
+constexpr std::int64_t kSoundLeadUs = 5000000;
+// Frame-rate limit: the interval used for limits of 0.1 images per second or less.
+constexpr std::int64_t kSlowestIntervalUs = 10000000;
+constexpr float kSlowestLimit = 0.1f;
+constexpr std::int64_t kFrameUs = 40000;
+constexpr int kConsoleWidth = 79;
+
+const char* const kTextAborted = "Aborted by user!";
+
+void ClearConsoleLine()
+{
+  const XAString<char> line = XAString<char>::Format("%l\r", "", kConsoleWidth);
+  std::fputs(line.CStr(), stderr);
+}
+
+const char* Timecode(std::int64_t time) { return timecode_text(std::int32_t(time / kFrameUs)); }
+
+} // namespace
+
+struct LQuillonStream::CompressRun {
+  LQuillonCompressProgressInterface* progress { nullptr };
+  const char* destinationPath { nullptr };
+  CError error;
+
+  // Destroyed in reverse order: buffers and decoder, locks, streams (closing their files), then
+  // the temporary files that were not moved into place.
+  LTmpFile tmpResult;
+  LTmpFile tmpSound;
+  LQuillonStream source;
+  LQuillonStream destination;
+  LQuillonStream sound;
+  LQuillonStream* soundSource { nullptr };
+  AMem<LDspImage> current;
+  AMem<LDspImage> lastKept;
+  AMem<LScanPoint> points;
+  AMem<LDspBitmapRef> refs;
+  AMem<char> soundBuffer;
+  LOggVorbisStream decoder;
+
+  float fraction { 0.0f };
+  float step { 0.0f };
+  std::int64_t imageTotal { 0 };
+  std::uint32_t lastReportTick { 0 };
+  bool firstOfStage { true };
+
+  bool sorted { true };
+  std::int32_t soundWritten { 0 };
+  std::int32_t removed { 0 };
+
+  // Formats "Error while creating '%s'!" with the destination, whatever the cause.
+  bool FailCreating()
+  {
+    error.SetError(XAString<char>::Format("Error while creating '%s'!", destinationPath));
+    return false;
+  }
+  bool Fail(const CError& e)
+  {
+    if (!error.IsError())
+      error.Merge(e.IsError() ? e : CError::FromText("Error!"));
+    return false;
+  }
+  bool Report(const char* text, float at)
+  {
+    if (progress && !progress->OnCompressProgress(text, at)) {
+      error.SetError(kTextAborted);
+      return false;
+    }
+    return true;
+  }
+  void StartStage() { firstOfStage = true; }
+  // True for the first image of a stage and then at most once per kThrottleTicks.
+  bool Throttle()
+  {
+    const std::uint32_t now = GetSysTicks();
+    if (!firstOfStage && std::abs(std::int32_t(now - lastReportTick)) < kThrottleTicks)
+      return false;
+    firstOfStage = false;
+    lastReportTick = now;
+    return true;
+  }
+  float StageFraction(std::int64_t processed) const
+  {
+    return imageTotal > 0 ? fraction + step * float(double(processed) / double(imageTotal)) : fraction;
+  }
+
+  bool Run(LQuillonCompressProgressInterface* progressInterface, const char* sourcePath, const char* destinationPathIn,
+           bool compress, std::int32_t quality, bool removeDuplicates, bool reduceFrameRate, float frameRateLimit,
+           bool replaceSound, const char* soundPath, bool deleteBitmaps, const LQuillonBitmap* bitmaps,
+           std::int32_t bitmapCount, bool deleteUserData, const XAString<char>* userData,
+           const std::uint8_t* userDataDeleteMarks, std::int32_t userDataCount);
+  bool RemoveDuplicates();
+  bool ReduceFrameRate(float limit);
+  bool Pass1(bool compress, std::int32_t quality);
+  bool Pass2();
+  bool TransferSound(const LQuillonIndexEntry* next);
+  void MarkChannels(int srv, const LDspImage& image);
+};
+
+bool LQuillonStream::CompressRun::RemoveDuplicates()
+{
+  StartStage();
+  std::int64_t processed = 0;
+  for (int slot = 0; slot < kMaxSlots; ++slot) {
+    LQuillonIndex& list = source.m_slotLists[slot];
+    int i = 0;
+    while (i < list.GetSize() - 1) {
+      const LQuillonIndexEntry& entry = list[i];
+      if (Throttle()) {
+        if (progress) {
+          if (!Report("Compressing (remdup)...", StageFraction(processed)))
+            return false;
+        } else {
+          const XAString<char> line = XAString<char>::Format("Removing duplicates (%d) at Ch%d %s...\r", removed,
+                                                             slot, Timecode(entry.time));
+          std::fputs(line.CStr(), stderr);
+        }
+      }
+      if (!source.ReadImageAtEntry(&entry, *current))
+        return FailCreating();
+      if (i > 0 && current->Equals(*lastKept)) {
+        if (!list.Remove(&entry))
+          return FailCreating();
+        ++removed;
+        --imageTotal;
+      } else {
+        std::swap(current, lastKept);
+        ++i;
+        ++processed;
+      }
+    }
+  }
+  return true;
+}
+
+bool LQuillonStream::CompressRun::ReduceFrameRate(float limit)
+{
+  std::int64_t interval = kSlowestIntervalUs;
+  if (limit > kSlowestLimit)
+    interval = std::int64_t(1000000.0f / limit);
+  StartStage();
+  std::int64_t processed = 0;
+  for (int slot = 0; slot < kMaxSlots; ++slot) {
+    LQuillonIndex& list = source.m_slotLists[slot];
+    int i = 0; // the anchor; the candidate and the follower come after it
+    while (i + 2 < list.GetSize()) {
+      if (Throttle()) {
+        if (progress) {
+          if (!Report("Compressing (reduce fps)...", StageFraction(processed)))
+            return false;
+        } else {
+          const XAString<char> line = XAString<char>::Format("Reducing fps (%d) at Ch%d %s...\r", removed, slot,
+                                                             Timecode(list[i + 1].time));
+          std::fputs(line.CStr(), stderr);
+        }
+      }
+      if (list[i + 2].time - list[i].time > interval) {
+        ++i;
+        ++processed;
+      } else {
+        if (!list.Remove(&list[i + 1]))
+          return FailCreating();
+        ++removed;
+        --imageTotal;
+      }
+    }
+  }
+  return true;
+}
+
+bool LQuillonStream::CompressRun::Pass1(bool compress, std::int32_t quality)
+{
+  LDspImageCodec& codec = destination.m_codec;
+  if (compress)
+    codec.SetQuality(quality);
+  else
+    codec.CopyQuality(source.m_codec);
+  if (!codec.InitStatistics())
+    return FailCreating();
+  StartStage();
+  std::int64_t processed = 0;
+  for (int slot = 0; slot < kMaxSlots; ++slot) {
+    LQuillonIndex& list = source.m_slotLists[slot];
+    for (int i = 0; i < list.GetSize(); ++i) {
+      if (Throttle()) {
+        if (progress) {
+          if (!Report("Compressing (pass1)...", StageFraction(processed)))
+            return false;
+        } else {
+          const XAString<char> line =
+            XAString<char>::Format("Compression Pass 1 at Ch%d %s...\r", slot, Timecode(list[i].time));
+          std::fputs(line.CStr(), stderr);
+        }
+      }
+      if (!source.ReadImageAtEntry(&list[i], *current))
+        return FailCreating();
+      if (!current->Compress(codec, nullptr))
+        return FailCreating();
+      ++processed;
+    }
+  }
+  ClearConsoleLine();
+  if (!codec.BuildTables())
+    return FailCreating();
+  return true;
+}
+
+void LQuillonStream::CompressRun::MarkChannels(int srv, const LDspImage& image)
+{
+  if (srv < 0 || srv >= kMaxServers || !destination.m_presenceTables[srv])
+    return;
+  bool* marks = destination.m_presenceTables[srv].Data();
+  auto mark = [&](int ch, int subCh) {
+    if (ch < LChannelParamsTable::kChannels && subCh < LChannelParamsTable::kSubChannels)
+      marks[ch * LChannelParamsTable::kSubChannels + subCh] = true;
+  };
+  const int n = image.SimulateScan(points.Data(), kScanPoints, nullptr, false, false, 1.0f, 1.0f, 1.0f, 1.0f,
+                                   kScanOversampling, nullptr, nullptr);
+  for (int i = 0; i < n; ++i)
+    mark(points[i].ch, points[i].subCh);
+  const int r = image.GetBitmapRefs(refs.Data(), kBitmapRefs);
+  for (int i = 0; i < r; ++i)
+    mark(refs[i].ch, refs[i].subCh);
+}
+
+bool LQuillonStream::CompressRun::TransferSound(const LQuillonIndexEntry* next)
+{
+  LQuillonStream& from = *soundSource;
+  if (soundWritten >= from.m_playableAudioLength)
+    return true;
+  if (!soundBuffer && !soundBuffer.AllocRaw(kAudioChunkBytes)) {
+    error.SetOutOfMemory();
+    return false;
+  }
+  if (next && decoder.IsOpen()) {
+    // Decode ahead until the sound plays 5 s past the next image; the data source's cursor
+    // then tells how many sound bytes the decoder needed for that.
+    for (;;) {
+      const std::int64_t at = decoder.TellUs();
+      if (at >= 0 && at + from.m_seedTime > next->time + kSoundLeadUs)
+        break;
+      bool changed = false;
+      if (decoder.ReadChunk(soundBuffer.Data(), kAudioChunkBytes, changed) <= 0)
+        break;
+    }
+  }
+  for (;;) {
+    if (soundWritten >= from.m_playableAudioLength)
+      break;
+    if (next && soundWritten >= from.m_audioCursor)
+      break;
+    const std::int32_t n = std::min(std::int32_t(kAudioChunkBytes), from.m_playableAudioLength - soundWritten);
+    if (from.ReadAudio(soundWritten, soundBuffer.Data(), n, n) != n)
+      return FailCreating();
+    if (!destination.WriteAudio(soundWritten, soundBuffer.Data(), n))
+      return FailCreating();
+    soundWritten += n;
+  }
+  return true;
+}
+
+bool LQuillonStream::CompressRun::Pass2()
+{
+  int cursor[kMaxSlots] {};
+  if (soundSource->m_audioLength >= 1 && !decoder.Reopen(soundSource))
+    return FailCreating();
+  for (auto& presence : destination.m_presenceTables) {
+    if (presence)
+      std::fill(presence.Data(), presence.Data() + kPresenceCount, false);
+  }
+  if (!points.Alloc(kScanPoints) || !refs.Alloc(kBitmapRefs))
+    return FailCreating();
+
+  std::int64_t lastTime = 0;
+  std::int32_t lastPosition = INT_MIN;
+  std::int64_t imagesWritten = 0;
+  StartStage();
+  for (;;) {
+    if (progress && Throttle()) {
+      const std::int32_t playable = soundSource->m_playableAudioLength;
+      const double soundPart = soundWritten < playable ? double(soundWritten) / double(playable) : 1.0;
+      const double imagePart = imageTotal > 0 ? double(imagesWritten) / double(imageTotal) : 1.0;
+      if (!Report("Compressing (pass2)...", fraction + step * float(std::min(soundPart, imagePart))))
+        return false;
+    }
+
+    int nextSlot = -1;
+    const LQuillonIndexEntry* next = nullptr;
+    for (int slot = 0; slot < kMaxSlots; ++slot) {
+      const LQuillonIndex& list = source.m_slotLists[slot];
+      if (cursor[slot] >= list.GetSize())
+        continue;
+      const LQuillonIndexEntry& e = list[cursor[slot]];
+      if (!next || e.time < next->time || (e.time == next->time && e.position < next->position)) {
+        next = &e;
+        nextSlot = slot;
+      }
+    }
+
+    if (!TransferSound(next))
+      return false;
+    if (!next)
+      return true;
+
+    if (next->time != lastTime && next->position < lastPosition)
+      sorted = false;
+    lastTime = next->time;
+    lastPosition = next->position;
+
+    const int srv = source.m_slotServer[nextSlot];
+    if (!source.ReadImageAtEntry(next, *current))
+      return FailCreating();
+    if (!destination.RecordImageAt(srv, nextSlot, next->time, current.Data(), 0, 0))
+      return FailCreating();
+    ++cursor[nextSlot];
+    MarkChannels(srv, *current);
+    ++imagesWritten;
+  }
+}
+
+CError LQuillonStream::Compress(LQuillonCompressProgressInterface* progress, const char* sourcePath,
+                                const char* destinationPath, bool compress, std::int32_t quality,
+                                bool removeDuplicates, bool reduceFrameRate, float frameRateLimit, bool replaceSound,
+                                const char* soundPath, bool deleteBitmaps, const LQuillonBitmap* bitmaps,
+                                std::int32_t bitmapCount, bool deleteUserData, const XAString<char>* userData,
+                                const std::uint8_t* userDataDeleteMarks, std::int32_t userDataCount)
+{
+  auto run = std::make_unique<CompressRun>();
+  if (!run->Run(progress, sourcePath, destinationPath, compress, quality, removeDuplicates, reduceFrameRate,
+                frameRateLimit, replaceSound, soundPath, deleteBitmaps, bitmaps, bitmapCount, deleteUserData, userData,
+                userDataDeleteMarks, userDataCount)) {
+    if (!run->error.IsError())
+      run->error.SetError(kTextAborted);
+  }
+  return run->error;
+}
+
+CError LQuillonStream::CompressDefault(LQuillonCompressProgressInterface* progress, const char* sourcePath,
+                                       const char* destinationPath, std::int32_t quality, bool removeDuplicates,
+                                       bool reduceFrameRate, float frameRateLimit)
+{
+  return Compress(progress, sourcePath, destinationPath, true, quality, removeDuplicates, reduceFrameRate,
+                  frameRateLimit, false, nullptr, false, nullptr, 0, false, nullptr, nullptr, 0);
+}
+
+bool LQuillonStream::CompressRun::Run(LQuillonCompressProgressInterface* progressInterface, const char* sourcePath,
+                                      const char* destinationPathIn, bool compress, std::int32_t quality,
+                                      bool removeDuplicates, bool reduceFrameRate, float frameRateLimit,
+                                      bool replaceSound, const char* soundPath, bool deleteBitmaps,
+                                      const LQuillonBitmap* bitmaps, std::int32_t bitmapCount, bool deleteUserData,
+                                      const XAString<char>* userData, const std::uint8_t* userDataDeleteMarks,
+                                      std::int32_t userDataCount)
+{
+  progress = progressInterface;
+  // Stages counted in the progress: sound, duplicates, frame rate (pass 1 is added below).
+  int stages = (replaceSound ? 1 : 0) + (removeDuplicates ? 1 : 0) + (reduceFrameRate ? 1 : 0);
+  if (!Report("Compressing...", 0.0f))
+    return false;
+  std::fputs("SortFile...\r", stderr);
+  destinationPath = destinationPathIn && *destinationPathIn ? destinationPathIn : sourcePath;
+  if (!sourcePath || !*sourcePath)
+    return FailCreating();
+
+  // The destination must be writable before any work is done.
+  {
+    LArchiveFile check;
+    check.Open(destinationPath, LArchiveFileMode::Append, true);
+    check.Close(false);
+    if (check.IsError())
+      return Fail(check.Error());
+  }
+
+  source.m_lock.Lock();
+  LMutexLock sourceGuard(&source.m_lock);
+  if (!source.Open(sourcePath))
+    return Fail(source.GetError());
+  const bool pass1 = compress || source.m_codec.IsActive();
+  stages += (pass1 ? 1 : 0) + 2;
+  step = 1.0f / float(stages);
+  for (const auto& list : source.m_slotLists)
+    imageTotal += list.GetSize();
+
+  destination.m_lock.Lock();
+  LMutexLock destinationGuard(&destination.m_lock);
+  sound.m_lock.Lock();
+  LMutexLock soundGuard(&sound.m_lock);
+  if (!tmpResult.Create(true, quillon_pass::TmpFolder(), "tmp"))
+    return Fail(CError::FromText("Cannot create tmp file!"));
+  if (!destination.Create(tmpResult.CStr()))
+    return Fail(destination.GetError());
+  destination.m_writing = false;
+
+  destination.SetTimeRange(source.m_startTime, source.m_endTime);
+  for (int srv = 0; srv < kMaxServers; ++srv) {
+    destination.m_paramTables[srv] = source.m_paramTables[srv];
+    destination.m_presenceTables[srv] = source.m_presenceTables[srv];
+  }
+
+  if (!deleteBitmaps) {
+    for (int i = 0; i < source.m_pictureCount && i < kMaxPictures; ++i)
+      destination.SetBitmap(source.m_pictures[i], i);
+  }
+  if (bitmaps) {
+    for (int i = 0; i < bitmapCount; ++i) {
+      const XAString<char> text = XAString<char>::Format("Adding bitmap '%s'...", bitmaps[i].FileName().CStr());
+      if (!Report(text.CStr(), fraction))
+        return false;
+      if (!destination.SetBitmap(bitmaps[i], -1))
+        return FailCreating();
+    }
+  }
+
+  for (int i = 0; i < kMaxUserData; ++i) {
+    const bool marked = userDataDeleteMarks && i < userDataCount && userDataDeleteMarks[i] != 0;
+    if (userData && i < userDataCount && !userData[i].IsEmpty() && !marked) {
+      destination.SetUserData(i, userData[i]);
+      continue;
+    }
+    if (!source.m_userData[i].IsEmpty() && !deleteUserData && !marked)
+      destination.SetUserData(i, source.m_userData[i]);
+  }
+
+  soundSource = &source;
+  if (replaceSound) {
+    if (!tmpSound.Create(true, quillon_pass::TmpFolder(), "tmp"))
+      return Fail(CError::FromText("Cannot create tmp file!"));
+    if (!sound.Create(tmpSound.CStr()))
+      return Fail(sound.GetError());
+    sound.m_writing = false;
+    if (soundPath && *soundPath) {
+      if (!Report("Compressing (audio)...", fraction))
+        return false;
+      if (!sound.ImportAudioFile(soundPath))
+        return FailCreating();
+    }
+    if (!sound.Close(false))
+      return Fail(sound.GetError());
+    if (!sound.Open(tmpSound.CStr()))
+      return Fail(sound.GetError());
+    fraction += step;
+    if (!Report("Compressing (audio)...", fraction))
+      return false;
+    soundSource = &sound;
+  }
+
+  if (!current.Alloc(1) || !lastKept.Alloc(1))
+    return FailCreating();
+
+  if (removeDuplicates) {
+    if (!RemoveDuplicates())
+      return false;
+    ClearConsoleLine();
+    fraction += step;
+    if (!Report("Compressing (remdup)...", fraction))
+      return false;
+  }
+  if (reduceFrameRate) {
+    if (!ReduceFrameRate(frameRateLimit))
+      return false;
+    ClearConsoleLine();
+    fraction += step;
+    if (!Report("Compressing (reduce fps)...", fraction))
+      return false;
+  }
+  if (pass1) {
+    if (!Pass1(compress, quality))
+      return false;
+    fraction += step;
+    if (!Report("Compressing (pass1)...", fraction))
+      return false;
+  }
+  if (!Pass2())
+    return false;
+  fraction += step;
+  if (!Report("Compressing (pass2)...", fraction))
+    return false;
+  ClearConsoleLine();
+
+  if (!source.Close(false))
+    return Fail(source.GetError());
+  if (!destination.Close(false))
+    return Fail(destination.GetError());
+  bool copiedOnly = false;
+  if (!quillon_pass::ReplaceFile(tmpResult.CStr(), destinationPath, &copiedOnly))
+    return FailCreating();
+  tmpResult.Detach();
+  std::fputs(sorted ? "Was sorted!\n" : "Was not sorted! (should not happen unless just recorded...)\n", stderr);
+
+  const CError streamable = MakeStreamable(progress, fraction, step, destinationPath, nullptr);
+  if (streamable.IsError())
+    return Fail(streamable);
+  fraction += step;
+  return Report("Compressing...", fraction);
+}

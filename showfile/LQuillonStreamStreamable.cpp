@@ -1,0 +1,111 @@
+// The streamable order: a recorded file (index behind the data) is rewritten with its index
+// directly behind the headers, so that a reader receiving the file can start once the index has
+// arrived. The data block is copied byte for byte; only the index is decoded and written again
+// with its positions shifted by the distance the data moves.
+
+#include <climits>
+#include <cstdio>
+
+#include "showfile/LQuillonStream.h"
+#include "showfile/QuillonPassFiles.h"
+#include "system/fs/LTmpFile.h"
+#include "system/modules/LMutexLock.h"
+
+namespace {
+
+const char* const kTextInvalidData = "passM: Invalid data in Nzq file!";
+const char* const kTextProgress = "Compressing (passM)...";
+
+bool FitsPosition(std::int64_t v) { return v >= 0 && v <= INT_MAX; }
+
+} // namespace
+
+CError LQuillonStream::MakeStreamable(LQuillonCompressProgressInterface* progress, float base, float span,
+                                      const char* path, const char* newPath)
+{
+  std::fputs("Making streamable...\r", stderr);
+  if (!newPath || !*newPath)
+    newPath = path;
+
+  // Destroyed in reverse order: the locks are let go, the streams close their files, then the
+  // temporary file is deleted unless it was moved into place.
+  LTmpFile tmp;
+  LQuillonStream source;
+  LQuillonStream target;
+  source.m_lock.Lock();
+  LMutexLock sourceGuard(&source.m_lock);
+  target.m_lock.Lock();
+  LMutexLock targetGuard(&target.m_lock);
+
+  if (!source.Open(path))
+    return source.GetError();
+  if (source.m_indexPosition <= source.m_dataStart)
+    return CError();
+  const std::int64_t dataLength = std::int64_t(source.m_dataEnd) - source.m_dataStart;
+  const std::int64_t indexLength = std::int64_t(source.m_indexEnd) - source.m_indexPosition;
+  // The data block must lie inside what the file holds, or the copy would run past it.
+  if (dataLength <= 0 || indexLength <= 0 || source.m_dataStart < 0 || source.m_dataEnd > source.m_layer.GetSize())
+    return CError::FromText(kTextInvalidData);
+
+  if (!tmp.Create(true, quillon_pass::TmpFolder(), "tmp"))
+    return CError::FromText("Cannot create tmp file!");
+  if (!target.Create(tmp.CStr()))
+    return target.GetError();
+  target.m_writing = false;
+
+  const std::int64_t newIndexPosition = target.m_endOfHeaders;
+  const std::int64_t newIndexEnd = newIndexPosition + indexLength;
+  const std::int64_t newDataStart = newIndexEnd;
+  const std::int64_t newDataEnd = newDataStart + dataLength;
+  if (!FitsPosition(newDataEnd) || newDataEnd > LArchiveCrypt::kMaxLength)
+    return CError::FromText(kTextInvalidData);
+  target.m_indexPosition = std::int32_t(newIndexPosition);
+  target.m_indexEnd = std::int32_t(newIndexEnd);
+  target.m_dataStart = std::int32_t(newDataStart);
+  target.m_dataEnd = std::int32_t(newDataEnd);
+  target.m_fileEnd = std::int32_t(newDataEnd);
+  const std::int32_t shift = std::int32_t(newDataStart - source.m_dataStart);
+
+  if (!source.RelocateIndex(shift, target.m_dataStart, target.m_dataEnd))
+    return CError::FromText(kTextInvalidData);
+  if (!source.WriteIndex(target))
+    return target.GetError();
+  if (target.m_indexEnd != newIndexEnd)
+    return CError::FromText(kTextInvalidData);
+
+  AMem<char> buffer;
+  if (!buffer.AllocRaw(kCopyBufferBytes))
+    return CError::FromOutOfMemory();
+  source.m_layer.Seek(source.m_dataStart);
+  target.m_layer.Seek(target.m_dataStart);
+  std::int64_t remaining = dataLength;
+  std::int64_t done = 0;
+  while (remaining > 0 && !source.m_layer.IsError() && !target.m_layer.IsError()) {
+    if (progress && !progress->OnCompressProgress(kTextProgress, base + span * float(double(done) / double(dataLength))))
+      return CError::FromText("Aborted by user!");
+    const int chunk = int(std::min<std::int64_t>(remaining, kCopyBufferBytes));
+    const int got = source.m_layer.ReadRaw(buffer.Data(), chunk, chunk);
+    if (got != chunk)
+      break;
+    target.m_layer.WriteRaw(buffer.Data(), chunk);
+    remaining -= chunk;
+    done += chunk;
+  }
+  if (source.m_layer.IsError() || remaining > 0) {
+    CError error = source.GetError();
+    if (!error.IsError())
+      error = CError::FromText(kTextInvalidData);
+    return error;
+  }
+  if (!source.Close(false))
+    return source.GetError();
+  if (!target.Close(false))
+    return target.GetError();
+
+  bool copiedOnly = false;
+  if (!quillon_pass::ReplaceFile(tmp.CStr(), newPath, &copiedOnly) && !copiedOnly)
+    return CError::FromLastSystemError();
+  if (!copiedOnly)
+    tmp.Detach();
+  return CError();
+}

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "media/sound/WaveFormatFunctions.h"
+#include "media/video/LAviCompressOptions.h"
+#include "media/video/LW32AviWrite.h"
+#include "tests/platform/video/AviTestParser.h"
+
+namespace {
+
+struct TempDir {
+  TempDir()
+  {
+    char pattern[] = "/tmp/nzq_aviw_XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+  XAString<char> File(const char* name) const { return XAString<char>((path + "/" + name).c_str()); }
+  std::string path;
+};
+
+LAviCompressOptions Options(FOURCC handler)
+{
+  LAviCompressOptions options;
+  options.SetHandler(streamtypeVIDEO, handler);
+  options.SetQuality(7500);
+  return options;
+}
+
+std::vector<std::uint8_t> Frame(const LW32AviWrite& writer, int seed)
+{
+  std::vector<std::uint8_t> pixels(writer.VideoHeader()->biSizeImage);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = std::uint8_t((i * 7 + std::size_t(seed) * 13) & 0xFF);
+  return pixels;
+}
+
+std::vector<std::uint8_t> Tone(int bytes, int seed)
+{
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(bytes));
+  for (int i = 0; i + 1 < bytes; i += 2) {
+    std::int16_t s = std::int16_t(((i / 2) * 97 + seed * 31) % 16000 - 8000);
+    data[std::size_t(i)] = std::uint8_t(s);
+    data[std::size_t(i) + 1] = std::uint8_t(s >> 8);
+  }
+  return data;
+}
+
+} // namespace
+
+TEST(LW32AviWrite, VideoHeaderFollowsTheArguments)
+{
+  TempDir dir;
+  struct Case {
+    const char* what;
+    int rate, width, height, bits;
+    LONG storedHeight;
+    int frameBottom;
+    DWORD imageSize;
+  } cases[] = {
+    { "width 321, 24 bits: stride 964", 2500, 321, 10, 24, 10, 10, 964 * 10 },
+    { "top-down", 2500, 64, -240, 24, -240, 240, 192 * 240 },
+    { "29.97 fps", 2997, 32, 16, 32, 16, 16, 128 * 16 },
+  };
+  LAviCompressOptions raw = Options(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LW32AviWrite writer;
+    XAString<char> path = dir.File("h.avi");
+    ASSERT_EQ(writer.Create(path, c.rate, c.width, c.height, c.bits, nullptr, &raw), 0);
+    ASSERT_NE(writer.VideoHeader(), nullptr);
+    EXPECT_EQ(writer.VideoHeader()->biSizeImage, c.imageSize);
+    auto pixels = Frame(writer, 1);
+    ASSERT_TRUE(writer.WriteVideoFrame(pixels.data()));
+    EXPECT_EQ(writer.TotalBytes(), std::int32_t(c.imageSize));
+    writer.Close(false);
+
+    avi_test::AviFile f = avi_test::Parse(path.CStr());
+    ASSERT_TRUE(f.errors.empty());
+    ASSERT_EQ(f.streams.size(), 1u);
+    EXPECT_EQ(f.streams[0].scale, 100u);
+    EXPECT_EQ(f.streams[0].rate, std::uint32_t(c.rate));
+    EXPECT_EQ(f.streams[0].frame[3], c.frameBottom);
+    EXPECT_EQ(LONG(avi_test::Le32(&f.streams[0].format[8])), c.storedHeight);
+    EXPECT_EQ(avi_test::Le32(&f.streams[0].format[20]), c.imageSize);
+    auto chunks = f.ChunksOf("00db");
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(f.Data(chunks[0]), pixels);
+  }
+  // Nonsense sizes are refused before anything is created.
+  LW32AviWrite writer;
+  EXPECT_EQ(writer.Create(dir.File("none.avi"), 2500, 0, 10, 24, nullptr, &raw), 2);
+  EXPECT_EQ(writer.Create(dir.File("none.avi"), 2500, 100000, 100000, 32, nullptr, &raw), 2);
+  EXPECT_FALSE(std::filesystem::exists(dir.path + "/none.avi"));
+  EXPECT_FALSE(writer.WriteVideoFrame(nullptr));
+}
+
+TEST(LW32AviWrite, OptionsDialogIsAskedOncePerObjectUntilAFinalClose)
+{
+  TempDir dir;
+  int asked = 0;
+  bool answer = true;
+  avi_set_save_options_responder([&](HWND, UINT flags, AVICOMPRESSOPTIONS& options) -> INT_PTR {
+    ++asked;
+    EXPECT_EQ(flags, ICMF_CHOOSE_KEYFRAME | ICMF_CHOOSE_DATARATE);
+    if (!answer)
+      return FALSE;
+    options.fccType = streamtypeVIDEO;
+    options.fccHandler = make_fourcc('M', 'J', 'P', 'G');
+    options.dwQuality = 8000;
+    options.dwFlags = AVICOMPRESSF_VALID;
+    // The dialog's parameter blocks are fixed global memory, freed by AVISaveOptionsFree.
+    options.lpParms = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, 8);
+    options.cbParms = 8;
+    return TRUE;
+  });
+  const std::size_t blocksBefore = global_memory_block_count();
+  {
+    LW32AviWrite writer;
+    XAString<char> path = dir.File("d.avi");
+    ASSERT_EQ(writer.Create(path, 2500, 32, 32, 24, nullptr, nullptr), 0);
+    EXPECT_TRUE(writer.DialogOptionsHeld());
+    writer.Close(false);
+    ASSERT_EQ(writer.Create(path, 2500, 32, 32, 24, nullptr, nullptr), 0);
+    EXPECT_EQ(asked, 1);
+    writer.Close(true);
+    EXPECT_EQ(global_memory_block_count(), blocksBefore);
+    ASSERT_EQ(writer.Create(path, 2500, 32, 32, 24, nullptr, nullptr), 0);
+    EXPECT_EQ(asked, 2);
+    writer.Close(true);
+    // Cancelling gives 1 and leaves nothing held.
+    answer = false;
+    EXPECT_EQ(writer.Create(path, 2500, 32, 32, 24, nullptr, nullptr), 1);
+    EXPECT_FALSE(writer.DialogOptionsHeld());
+    EXPECT_EQ(writer.VideoHeader(), nullptr);
+  }
+  avi_set_save_options_responder(nullptr);
+  EXPECT_EQ(global_memory_block_count(), blocksBefore);
+  EXPECT_EQ(avi_live_object_count(), 0);
+}
+
+TEST(LW32AviWrite, EqualSoundFormatsAreWrittenUnchangedOneChunkPerCall)
+{
+  TempDir dir;
+  LAviCompressOptions raw = Options(0);
+  LW32AviWrite writer;
+  XAString<char> path = dir.File("pcm.avi");
+  ASSERT_EQ(writer.Create(path, 2500, 16, 16, 24, nullptr, &raw), 0);
+  WAVEFORMATEX pcm;
+  WaveFormatSetPcm(&pcm, 44100, 2, 16);
+  ASSERT_EQ(writer.AddPcmAudioStream(44100, 2, 16, &pcm, nullptr, nullptr, nullptr), 0);
+  EXPECT_FALSE(writer.HasConverter());
+  EXPECT_EQ(writer.AddPcmAudioStream(44100, 2, 16, &pcm, nullptr, nullptr, nullptr), 2); // one sound stream only
+  std::vector<std::vector<std::uint8_t>> parts { Tone(400, 1), Tone(4, 2), Tone(7056, 3) };
+  for (const auto& part : parts)
+    ASSERT_TRUE(writer.WriteAudio(part.data(), int(part.size())));
+  EXPECT_EQ(writer.AudioPosition(), (400 + 4 + 7056) / 4);
+  EXPECT_EQ(writer.AudioBytes(), 400 + 4 + 7056);
+  writer.Close(false);
+
+  avi_test::AviFile f = avi_test::Parse(path.CStr());
+  ASSERT_TRUE(f.errors.empty());
+  auto chunks = f.ChunksOf("01wb");
+  ASSERT_EQ(chunks.size(), parts.size());
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    EXPECT_EQ(f.Data(chunks[i]), parts[i]);
+  EXPECT_EQ(f.streams[1].scale, 4u);
+  EXPECT_EQ(f.streams[1].rate, 176400u);
+  EXPECT_EQ(f.streams[1].length, std::uint32_t((400 + 4 + 7056) / 4));
+  EXPECT_EQ(f.streams[1].quality, 0xFFFFFFFFu);
+
+  // Without a file there is nothing to add to.
+  LW32AviWrite closed;
+  EXPECT_EQ(closed.AddPcmAudioStream(44100, 2, 16, &pcm, nullptr, nullptr, nullptr), 2);
+  EXPECT_FALSE(closed.WriteAudio(parts[0].data(), 4));
+}
+
+TEST(LW32AviWrite, Mp3OutputRatesFitWholeFrames)
+{
+  TempDir dir;
+  struct Case {
+    int rate, channels, bytesPerSecond;
+    DWORD stored;
+  } cases[] = { { 44100, 2, 16000, 15963 }, { 48000, 2, 16000, 16000 }, { 24000, 1, 8000, 8000 } };
+  LAviCompressOptions raw = Options(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    LW32AviWrite writer;
+    XAString<char> path = dir.File("mp3.avi");
+    ASSERT_EQ(writer.Create(path, 2500, 16, 16, 24, nullptr, &raw), 0);
+    MPEGLAYER3WAVEFORMAT mp3;
+    WaveFormatSetMp3(&mp3.wfx, c.rate, c.channels, c.bytesPerSecond * 8, 0);
+    ASSERT_EQ(writer.AddPcmAudioStream(c.rate, c.channels, 16, &mp3.wfx, nullptr, nullptr, nullptr), 0);
+    EXPECT_TRUE(writer.HasConverter());
+    EXPECT_EQ(writer.AudioOutputFormat()->nAvgBytesPerSec, c.stored);
+    EXPECT_EQ(writer.AudioStreamInfo().dwScale, 1u);
+    EXPECT_EQ(writer.AudioStreamInfo().dwRate, c.stored);
+    EXPECT_EQ(writer.AudioStreamInfo().dwSampleSize, 1u);
+    writer.Close(true);
+  }
+}
+
+TEST(LW32AviWrite, ShowWithEveryCodecAndConvertedSoundProbes)
+{
+  TempDir dir;
+  struct Case {
+    FOURCC handler;
+    const char* probeName;
+  } cases[] = { { make_fourcc('M', 'J', 'P', 'G'), "mjpeg" },
+                { make_fourcc('F', 'F', 'V', '1'), "ffv1" },
+                { make_fourcc('F', 'M', 'P', '4'), "mpeg4" },
+                { make_fourcc('H', '2', '6', '4'), "h264" } };
+  const int frames = 25;
+  for (const Case& c : cases) {
+    ICINFO info;
+    if (!ICInfo(ICTYPE_VIDEO, c.handler, &info))
+      continue;
+    SCOPED_TRACE(c.probeName);
+    LAviCompressOptions options = Options(c.handler);
+    options.SetKeyFrameEvery(true, 10);
+    LW32AviWrite writer;
+    XAString<char> path = dir.File((std::string(c.probeName) + ".avi").c_str());
+    // The flow's fallback: 24 bits first, 32 when the compressor refuses.
+    ASSERT_EQ(writer.Create(path, 2500, 96, 64, 32, nullptr, &options), 0);
+    MPEGLAYER3WAVEFORMAT mp3;
+    WaveFormatSetMp3(&mp3.wfx, 44100, 2, 128000, 0);
+    ASSERT_EQ(writer.AddPcmAudioStream(44100, 2, 16, &mp3.wfx, nullptr, nullptr, nullptr), 0);
+    for (int i = 0; i < frames; ++i) {
+      auto pixels = Frame(writer, i);
+      ASSERT_TRUE(writer.WriteVideoFrame(pixels.data()));
+      auto sound = Tone(1764 * 4, i);
+      ASSERT_TRUE(writer.WriteAudio(sound.data(), int(sound.size())));
+    }
+    writer.Close(false);
+    EXPECT_EQ(avi_live_object_count(), 0);
+
+    avi_test::AviFile f = avi_test::Parse(path.CStr());
+    ASSERT_TRUE(f.errors.empty());
+    EXPECT_EQ(f.streams[0].handler, std::string(reinterpret_cast<const char*>(&c.handler), 4));
+    EXPECT_EQ(f.ChunksOf("00dc").size(), std::size_t(frames));
+    // Key frames every 10 frames at most.
+    int sinceKey = 0;
+    for (const auto& e : f.idx1)
+      if (e.id == "00dc") {
+        sinceKey = (e.flags & AVIIF_KEYFRAME) ? 0 : sinceKey + 1;
+        EXPECT_LT(sinceKey, 10);
+      }
+    EXPECT_FALSE(f.ChunksOf("01wb").empty());
+    if (!avi_test::HaveFfprobe())
+      continue;
+    auto probe = avi_test::Probe(path.CStr());
+    ASSERT_EQ(probe.size(), 2u);
+    EXPECT_EQ(probe[0]["codec_name"], c.probeName);
+    EXPECT_EQ(probe[0]["nb_read_frames"], std::to_string(frames));
+    EXPECT_NEAR(std::atof(probe[0]["duration"].c_str()), 1.0, 1e-3);
+    EXPECT_EQ(probe[1]["codec_name"], "mp3");
+    EXPECT_EQ(probe[1]["channels"], "2");
+    // One second of sound went in; the decoded layer-3 frames (1152 samples each) hold all of
+    // it, plus the encoder's delay and padding.
+    EXPECT_NEAR(std::atof(probe[1]["nb_read_frames"].c_str()) * 1152 / 44100, 1.0, 0.1);
+  }
+}

@@ -1,0 +1,214 @@
+#include "showfile/LQuillonBitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+// The platform's TRUE and FALSE come before the JPEG library's.
+#include "platform/base/Win32Types.h"
+#include <jpeglib.h>
+#include <png.h>
+#undef TRUE
+#undef FALSE
+
+#include "ShowfileTestUtil.h"
+#include "media/image/LRasterImage.h"
+#include "system/modules/hmem/LHMemPtr.h"
+
+using namespace showtest;
+
+namespace {
+
+void AppendPng(png_structp png, png_bytep data, std::size_t length)
+{
+  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+void FlushNothing(png_structp) {}
+
+// A 4 x 3 RGB picture, every pixel red.
+Bytes RedPng()
+{
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, &AppendPng, &FlushNothing);
+  png_set_IHDR(png, info, 4, 3, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  Bytes row { 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0 };
+  for (int y = 0; y < 3; ++y)
+    png_write_row(png, row.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// An 8 x 8 grey JPEG.
+Bytes GreyJpeg()
+{
+  jpeg_compress_struct c {};
+  jpeg_error_mgr e {};
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  c.image_width = 8;
+  c.image_height = 8;
+  c.input_components = 1;
+  c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  jpeg_start_compress(&c, 1);
+  JSAMPLE row[8] = { 128, 128, 128, 128, 128, 128, 128, 128 };
+  JSAMPROW rows[1] = { row };
+  while (c.next_scanline < c.image_height)
+    jpeg_write_scanlines(&c, rows, 1);
+  jpeg_finish_compress(&c);
+  Bytes out(buffer, buffer + size);
+  jpeg_destroy_compress(&c);
+  std::free(buffer);
+  return out;
+}
+
+int WidthOf(const LHMemHandle& image)
+{
+  LHMemPtr ptr(image);
+  return ptr.IsNull() ? -1 : ptr.As<LRasterImage>()->Width();
+}
+
+} // namespace
+
+TEST(LQuillonBitmap, KindFromName)
+{
+  struct Case {
+    const char* name;
+    LQuillonBitmap::Kind kind;
+  } cases[] = { { "a.BMP", LQuillonBitmap::Kind::Bmp }, { "a.dib", LQuillonBitmap::Kind::Bmp },
+                { "a.Png", LQuillonBitmap::Kind::Png }, { "a.jpeg", LQuillonBitmap::Kind::Jpeg },
+                { "noext", LQuillonBitmap::Kind::Jpeg } };
+  for (const Case& c : cases) {
+    // A version-0 record takes its kind from the name.
+    Bytes record = Written([&](MemArchive& a) {
+      a.WriteVersion(0, 0);
+      a.WriteCString("x");
+      a.WriteCString(c.name);
+      for (int i = 0; i < 5; ++i)
+        a.WriteFloat(0.0f);
+    });
+    MemArchive in(ToString(record), -1);
+    LQuillonBitmap bitmap;
+    bitmap.Read(in);
+    EXPECT_FALSE(in.IsError()) << c.name;
+    EXPECT_EQ(bitmap.GetKind(), c.kind) << c.name;
+  }
+  LQuillonBitmap bitmap;
+  const XAString<char> png = ToString(RedPng());
+  bitmap.Load("dir/sky.BMP", &png, 1, 1, 0, 0, 1);
+  EXPECT_EQ(bitmap.GetKind(), LQuillonBitmap::Kind::Png); // the BMP reader failed, PNG took it
+}
+
+TEST(LQuillonBitmap, JpegUnderAPngNameFallsBack)
+{
+  const XAString<char> jpeg = ToString(GreyJpeg());
+  LQuillonBitmap bitmap;
+  CError error = bitmap.Load("C:\\pictures\\sky.png", &jpeg, 2.0f, 3.0f, 0.5f, -0.5f, 0.75f);
+  ASSERT_FALSE(error.IsError()) << error.GetErrorText().CStr();
+  EXPECT_EQ(bitmap.GetKind(), LQuillonBitmap::Kind::Jpeg);
+  EXPECT_STREQ(bitmap.FileName().CStr(), "sky.png");
+  EXPECT_EQ(WidthOf(bitmap.Image()), 8);
+  EXPECT_EQ(bitmap.SizeY(), 3.0f);
+
+  Bytes record = Written([&](MemArchive& a) { bitmap.Write(a); });
+  EXPECT_EQ(record[0], 1);
+  EXPECT_EQ(record[1], 1);
+  MemArchive in(ToString(record), -1);
+  LQuillonBitmap back;
+  back.Read(in);
+  EXPECT_FALSE(in.IsError());
+  EXPECT_EQ(back.GetKind(), LQuillonBitmap::Kind::Jpeg);
+  EXPECT_TRUE(back.Image().IsNull()); // not decoded by reading
+  EXPECT_EQ(back.Intensity(), 0.75f);
+  EXPECT_EQ(WidthOf(back.Decode()), 8);
+}
+
+TEST(LQuillonBitmap, PngRecordCarriesNoKind)
+{
+  const XAString<char> png = ToString(RedPng());
+  LQuillonBitmap bitmap;
+  ASSERT_FALSE(bitmap.Load("red.png", &png, 1, 1, 0, 0, 1).IsError());
+  Bytes record = Written([&](MemArchive& a) { bitmap.Write(a); });
+  EXPECT_EQ(record[0], 0);
+  EXPECT_EQ(record[1], 0);
+  // Same bytes under a JPEG name: the kind follows the name and decoding falls back.
+  LQuillonBitmap renamed = bitmap;
+  Bytes renamedRecord = Written([&](MemArchive& a) {
+    a.WriteVersion(0, 0);
+    a.WriteString(png);
+    a.WriteCString("sky.jpg");
+    for (int i = 0; i < 5; ++i)
+      a.WriteFloat(1.0f);
+  });
+  MemArchive in(ToString(renamedRecord), -1);
+  LQuillonBitmap back;
+  back.Read(in);
+  EXPECT_EQ(back.GetKind(), LQuillonBitmap::Kind::Jpeg);
+  EXPECT_EQ(WidthOf(back.Decode()), 4);
+  EXPECT_EQ(back.GetKind(), LQuillonBitmap::Kind::Png);
+
+  // Copies share the decoded image; clearing a copy leaves the original.
+  renamed.Clear();
+  EXPECT_EQ(WidthOf(bitmap.Image()), 4);
+}
+
+TEST(LQuillonBitmap, EmptyAndDamagedRecords)
+{
+  LQuillonBitmap empty;
+  EXPECT_EQ(Written([&](MemArchive& a) { empty.Write(a); }), (Bytes { 0, 0, 0 }));
+
+  struct Case {
+    const char* name;
+    Bytes record;
+    const char* error;
+  } cases[] = {
+    { "newer", { 2, 2, 0 }, "Cannot handle incompatible (newer) format!" },
+    { "kind 7", { 1, 1, 1, 'x', 5, 's', '.', 'b', 'm', 'p', 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },
+      "Incompatible format (481)!" },
+    { "bytes cut short", { 1, 1, 200, 1, 2, 3 }, "UnbufferedReadRaw: End of file!" },
+  };
+  for (const Case& c : cases) {
+    MemArchive in(ToString(c.record), -1);
+    LQuillonBitmap bitmap;
+    bitmap.Read(in);
+    EXPECT_STREQ(in.GetErrorText().CStr(), c.error) << c.name;
+  }
+  MemArchive in(ToString(Bytes { 1, 1, 1, 'x', 5, 's', '.', 'b', 'm', 'p', 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }), -1);
+  LQuillonBitmap bitmap;
+  bitmap.Read(in);
+  EXPECT_EQ(bitmap.GetKind(), LQuillonBitmap::Kind::Bmp);
+}
+
+TEST(LQuillonBitmap, LoadErrors)
+{
+  LQuillonBitmap bitmap;
+  const XAString<char> junk("not a picture at all");
+  CError error = bitmap.Load("x.png", &junk, 1, 1, 0, 0, 1);
+  EXPECT_STREQ(error.GetErrorText().CStr(), "Cannot read image! (invalid/unknown format)");
+  EXPECT_FALSE(bitmap.HasFile());
+
+  error = bitmap.Load("/nonexistent/folder/x.png", nullptr, 1, 1, 0, 0, 1);
+  EXPECT_TRUE(error.IsError());
+  EXPECT_FALSE(bitmap.HasFile());
+
+  // From a file on disk.
+  const std::string path = (std::filesystem::temp_directory_path() / "showfile_bitmap_test.png").string();
+  const Bytes png = RedPng();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  error = bitmap.Load(path.c_str(), nullptr, 1, 1, 0, 0, 1);
+  std::filesystem::remove(path);
+  EXPECT_FALSE(error.IsError()) << error.GetErrorText().CStr();
+  EXPECT_EQ(bitmap.FileBytes().Length(), int(png.size()));
+  EXPECT_STREQ(bitmap.FileName().CStr(), "showfile_bitmap_test.png");
+}

@@ -1,0 +1,344 @@
+// Recording through the preview client's callbacks: deliveries of two DSPs from their own threads,
+// sequence gaps, parameters before and after images, reconnections, the record clock behind
+// "no image" deliveries, progress calls and console lines.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "showfile/LQuillonStream.h"
+#include "tests/platform/base/ThreadTestSupport.h"
+#include "tests/showfile/ShowfileTestUtil.h"
+
+using namespace showtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Taken before any test points TMP into a folder of its own (and removes that folder).
+const fs::path g_tempBase = fs::temp_directory_path();
+
+// A folder of its own per test, also used as TMP (by the compression pass), removed afterwards.
+class QuillonRecordTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_dir = g_tempBase / (std::string("nzq_record_") + info->name() + "_" + std::to_string(getpid()));
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir / "tmp");
+    setenv("TMP", (m_dir / "tmp").c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(m_dir); }
+  std::string Path(const char* name) const { return (m_dir / name).string(); }
+
+  fs::path m_dir;
+};
+
+// Image times are whole units of 48 us; the images follow each other every 42 ms.
+constexpr std::int64_t kUnitUs = 48;
+constexpr std::int64_t kBaseUnits = 208375; // 10.002 s
+constexpr std::int64_t kStepUnits = 875;    // 42 ms
+std::int64_t ImageTime(int k, int srv) { return (kBaseUnits + k * kStepUnits + srv * 125) * kUnitUs; }
+
+// An image whose move names the server, the image channel and the image number.
+AMem<LDspImage> MakeImage(int srv, int channel, int k)
+{
+  AMem<LDspImage> image;
+  if (image.Alloc(1))
+    SetWords(*image, Cat({ TimeWord(ImageTime(k, srv) / kUnitUs), Header(0x0F0000, channel % 4, 0),
+                           MoveColour(srv * 100 + channel, k, 0x203040u, 2, false), Move(k, srv) }));
+  return image;
+}
+
+LChannelParams ParamsWithRate(int rate)
+{
+  LChannelParams params;
+  params.frameRate = rate;
+  return params;
+}
+
+constexpr int kImagesPerChannel = 20;
+constexpr int kChannels[] = { 2, 0, 1 };
+
+// What one DSP delivers, as its "PreviewCli" task would: connected, parameters, its images on
+// three image channels with a gap of two in every channel's numbering, parameters again, a
+// "no image" per channel, disconnected. With reconnect the DSP drops out halfway and numbers
+// its images afresh from 5000.
+void DeliverDsp(LQuillonStream& stream, int srv, bool reconnect)
+{
+  stream.OnConnected(srv);
+  stream.OnParams(srv, 1, 2, ParamsWithRate(40 + srv));
+  for (int k = 0; k < kImagesPerChannel; ++k) {
+    const bool renumbered = reconnect && k >= kImagesPerChannel / 2;
+    if (reconnect && k == kImagesPerChannel / 2) {
+      stream.OnDisconnected(srv);
+      stream.OnConnected(srv);
+    }
+    for (int channel : kChannels) {
+      const int sequence = renumbered ? 5000 + k : k + 1 + (k >= 5 ? 2 : 0);
+      stream.OnImage(srv, channel, MakeImage(srv, channel, k), k, sequence);
+    }
+  }
+  stream.OnParams(srv, 3, 15, ParamsWithRate(60 + srv));
+  stream.OnParams(srv, 4, 0, ParamsWithRate(99)); // no such channel: refused
+  for (int channel : kChannels)
+    stream.OnImage(srv, channel, AMem<LDspImage>(), 0, 0);
+  stream.OnDisconnected(srv);
+}
+
+TEST_F(QuillonRecordTest, TwoDspsDeliveringFromTheirOwnThreads)
+{
+  const std::string path = Path("two.nzq");
+  {
+    LQuillonStream stream;
+    ASSERT_TRUE(stream.Create(path.c_str()));
+    stream.SetWriting(false); // keep the recorded order, so that the records can be checked as written
+    std::thread dsp0([&] { DeliverDsp(stream, 0, false); });
+    std::thread dsp1([&] { DeliverDsp(stream, 1, true); });
+    dsp0.join();
+    dsp1.join();
+    // Out of range or unknown: nothing recorded.
+    stream.OnImage(32, 0, MakeImage(0, 0, 0), 0, 0);
+    stream.OnImage(0, 32, MakeImage(0, 0, 0), 0, 0);
+    stream.OnImage(-1, 0, MakeImage(0, 0, 0), 0, 0);
+    stream.OnImage(5, 7, AMem<LDspImage>(), 0, 0); // a channel that never had an image
+    stream.OnParams(-1, 0, 0, ParamsWithRate(1));
+
+    // Two per channel of DSP 0; DSP 1 loses two per channel before it reconnects, none after.
+    EXPECT_EQ(stream.LostImages(), 2 * 3 + 2 * 3);
+    // Every image, and every "no image" of a channel that had images (kept or dropped).
+    EXPECT_EQ(stream.GetImageCount(), 2 * 3 * (kImagesPerChannel + 1));
+    EXPECT_EQ(stream.SlotsUsed(), 6);
+    ASSERT_TRUE(stream.Close(false)) << stream.GetError().GetErrorText().CStr();
+  }
+
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Open(path.c_str())) << stream.GetError().GetErrorText().CStr();
+  ASSERT_EQ(stream.SlotsUsed(), 6);
+  EXPECT_EQ(stream.StartTime(), ImageTime(0, 0));
+  EXPECT_GE(stream.EndTime(), ImageTime(kImagesPerChannel - 1, 1));
+
+  // Each slot holds one (DSP, image channel) pair in time order, closed by an empty image (the
+  // delivered one, or the closing image when the delivered one came too early to be kept).
+  std::map<int, std::set<int>> channelsOf;
+  for (int slot = 0; slot < 6; ++slot) {
+    const int srv = stream.SlotServer(slot);
+    ASSERT_TRUE(srv == 0 || srv == 1) << slot;
+    LDspImage image;
+    ASSERT_TRUE(stream.ReadImage(slot, ImageTime(0, srv), image));
+    int channel = -1;
+    for (int c : kChannels)
+      if (image.Equals(*MakeImage(srv, c, 0)))
+        channel = c;
+    ASSERT_GE(channel, 0) << "slot " << slot << " holds an unknown image";
+    channelsOf[srv].insert(channel);
+    EXPECT_EQ(stream.SlotList(slot).GetSize(), kImagesPerChannel + 1) << slot;
+    for (int k = 0; k < kImagesPerChannel; ++k) {
+      ASSERT_TRUE(stream.ReadImage(slot, ImageTime(k, srv), image)) << slot << " " << k;
+      EXPECT_EQ(WordsOf(image), WordsOf(*MakeImage(srv, channel, k))) << slot << " " << k;
+    }
+    ASSERT_TRUE(stream.ReadImage(slot, ImageTime(kImagesPerChannel, srv) + 10000000, image));
+    EXPECT_EQ(image.Count(), 0) << slot;
+  }
+  EXPECT_EQ(channelsOf[0], std::set<int>({ 0, 1, 2 }));
+  EXPECT_EQ(channelsOf[1], std::set<int>({ 0, 1, 2 }));
+
+  // Parameters from before and after the images; the DSP's other records with their defaults.
+  for (int srv = 0; srv < 2; ++srv) {
+    ASSERT_TRUE(stream.ParamsTable(srv)) << srv;
+    EXPECT_EQ(stream.ParamsTable(srv)->Get(1, 2).frameRate, 40 + srv);
+    EXPECT_EQ(stream.ParamsTable(srv)->Get(3, 15).frameRate, 60 + srv);
+    EXPECT_EQ(stream.ParamsTable(srv)->Get(0, 0).frameRate, LChannelParams::kDefaultFrameRate);
+    ASSERT_TRUE(stream.PresenceTable(srv));
+    for (int i = 0; i < LQuillonStream::kPresenceCount; ++i)
+      EXPECT_TRUE(stream.PresenceTable(srv)[i]) << srv << " " << i;
+  }
+  EXPECT_FALSE(stream.ParamsTable(2));
+}
+
+TEST_F(QuillonRecordTest, NoImageRecordsAnEmptyImageAtTheRecordClock)
+{
+  VirtualClockScope clock;
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Create(Path("clock.nzq").c_str()));
+  stream.SetWriting(false);
+
+  const AMem<LDspImage> image = MakeImage(0, 0, 0);
+  LDspImageInfo info;
+  image->Analyze(info);
+  ASSERT_EQ(info.startUs, ImageTime(0, 0));
+  ASSERT_GT(info.endUs, info.startUs);
+  stream.OnImage(0, 0, image, 0, 0);
+  EXPECT_EQ(stream.StartTime(), info.startUs);
+  EXPECT_EQ(stream.EndTime(), info.endUs);
+
+  // The record clock runs on from the image's end: 0.5 s later "no image" is recorded there and
+  // widens the show.
+  clock.StepMs(500);
+  stream.OnImage(0, 0, AMem<LDspImage>(), 0, 0);
+  ASSERT_EQ(stream.SlotList(0).GetSize(), 2);
+  EXPECT_EQ(stream.SlotList(0)[1].time, info.endUs + 500000);
+  EXPECT_TRUE(stream.SlotEndsWithEmpty(0));
+  EXPECT_EQ(stream.EndTime(), info.endUs + 500000);
+
+  // An image without words is taken as no image: it neither moves the show's start to 0 nor
+  // sets the record clock back.
+  AMem<LDspImage> wordless;
+  ASSERT_TRUE(wordless.Alloc(1));
+  clock.StepMs(100);
+  stream.OnImage(0, 0, wordless, 0, 0);
+  EXPECT_EQ(stream.StartTime(), info.startUs);
+  ASSERT_EQ(stream.SlotList(0).GetSize(), 3);
+  EXPECT_EQ(stream.SlotList(0)[2].time, info.endUs + 600000);
+  EXPECT_EQ(stream.GetImageCount(), 3);
+
+  // A slot that already ends with an empty image gets no closing image.
+  const std::string path = Path("clock.nzq");
+  ASSERT_TRUE(stream.Close(false));
+  // Deliveries to a closed stream are dropped.
+  stream.OnImage(0, 0, image, 0, 0);
+  stream.OnParams(0, 0, 0, ParamsWithRate(1));
+  stream.OnConnected(0);
+  EXPECT_EQ(stream.GetImageCount(), 0);
+  EXPECT_EQ(stream.SlotsUsed(), 0);
+
+  LQuillonStream reader;
+  ASSERT_TRUE(reader.Open(path.c_str()));
+  EXPECT_EQ(reader.SlotList(0).GetSize(), 3);
+  EXPECT_EQ(reader.EndTime(), info.endUs + 600000);
+}
+
+// Sequence numbers come from the DSP as any 32-bit values; gaps are counted modulo 65536 and the
+// total stops at the largest int32.
+TEST_F(QuillonRecordTest, LostImagesFromAnySequenceNumbers)
+{
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Create(Path("lost.nzq").c_str()));
+  stream.SetWriting(false);
+  LMutex& lock = stream.Lock();
+  lock.Lock();
+  struct Case {
+    std::int32_t last;
+    std::int32_t next;
+    std::int32_t lost;
+  };
+  const Case cases[] = {
+    { 65534, 65535, 0 }, { 65535, 2, 2 },         { 5, 5, 0 },         { INT32_MAX, INT32_MIN, 0 },
+    { INT32_MIN, INT32_MAX, 65534 }, { -1, 1, 1 }, { 7, 3, 65531 },
+  };
+  for (const Case& c : cases) {
+    stream.ResetLostCounters(0);
+    const std::int32_t before = stream.LostImages();
+    ASSERT_TRUE(stream.RecordImageAt(0, 0, 0, nullptr, 0, c.last));
+    ASSERT_TRUE(stream.RecordImageAt(0, 0, 0, nullptr, 0, c.next));
+    EXPECT_EQ(stream.LostImages() - before, c.lost) << c.last << " -> " << c.next;
+  }
+  // Unnumbered images forget the last number.
+  const std::int32_t before = stream.LostImages();
+  for (int b : { 10, 0, 20 })
+    ASSERT_TRUE(stream.RecordImageAt(0, 1, 0, nullptr, 0, b));
+  EXPECT_EQ(stream.LostImages(), before);
+
+  // 65535 lost per step: the count saturates instead of wrapping negative.
+  std::uint32_t b = 1;
+  for (int i = 0; i < 40000; ++i, b += 65536u)
+    ASSERT_TRUE(stream.RecordImageAt(1, 0, 0, nullptr, 0, std::int32_t(b)));
+  EXPECT_EQ(stream.LostImages(), INT32_MAX);
+  lock.Unlock();
+  EXPECT_TRUE(stream.Close(true));
+}
+
+class CountingProgress : public LQuillonRecordProgressInterface {
+public:
+  explicit CountingProgress(LQuillonStream& stream) : m_stream(stream) {}
+  bool OnCompressProgress(const char*, float) override { return true; }
+  void OnRecordProgress(std::int64_t time, std::int32_t slotsUsed, std::int32_t imageCount, std::int32_t lostImages,
+                        std::int32_t writePosition) override
+  {
+    ++calls;
+    lockHeld = lockHeld && m_stream.Lock().IsOwnedByCurrentThread();
+    lastTime = time;
+    lastSlots = slotsUsed;
+    lastImages = imageCount;
+    lastLost = lostImages;
+    lastPosition = writePosition;
+  }
+
+  int calls { 0 };
+  bool lockHeld { true };
+  std::int64_t lastTime { 0 };
+  std::int32_t lastSlots { 0 };
+  std::int32_t lastImages { 0 };
+  std::int32_t lastLost { 0 };
+  std::int32_t lastPosition { 0 };
+
+private:
+  LQuillonStream& m_stream;
+};
+
+// 1000 images within one second (100 ticks), delivered from a thread of their own.
+void DeliverSecond(LQuillonStream& stream, VirtualClockScope& clock)
+{
+  std::thread dsp([&] {
+    for (int k = 0; k < 1000; ++k) {
+      AMem<LDspImage> image;
+      ASSERT_TRUE(image.Alloc(1));
+      SetWords(*image, Cat({ TimeWord(kBaseUnits + k * 21), Move(k, k) }));
+      stream.OnImage(0, 0, image, 0, k + 1 + (k >= 500 ? 1 : 0));
+      clock.StepMs(1);
+    }
+  });
+  dsp.join();
+}
+
+TEST_F(QuillonRecordTest, ProgressCallsAndConsoleLinesAreRateLimited)
+{
+  VirtualClockScope clock;
+  clock.StepMs(1000); // well past the time base's first ticks
+  {
+    LQuillonStream stream;
+    ASSERT_TRUE(stream.Create(Path("progress.nzq").c_str()));
+    stream.SetWriting(false);
+    CountingProgress progress(stream);
+    stream.SetRecordProgress(&progress, 10);
+    testing::internal::CaptureStderr();
+    stream.OnParams(0, 0, 0, ParamsWithRate(50));
+    DeliverSecond(stream, clock);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_GE(progress.calls, 10);
+    EXPECT_LE(progress.calls, 11);
+    EXPECT_TRUE(progress.lockHeld);
+    EXPECT_EQ(progress.lastSlots, 1);
+    EXPECT_GT(progress.lastImages, 880);
+    EXPECT_EQ(progress.lastLost, 1);
+    EXPECT_GT(progress.lastPosition, 1000 * 4);
+    EXPECT_GE(progress.lastTime, kBaseUnits * kUnitUs);
+    stream.SetRecordProgress(nullptr, 0);
+    EXPECT_TRUE(stream.Close(true));
+  }
+
+  // Without an interface: one console line per 34 ticks, and one per parameter record.
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Create(Path("console.nzq").c_str()));
+  stream.SetWriting(false);
+  testing::internal::CaptureStderr();
+  stream.OnParams(0, 1, 2, ParamsWithRate(50));
+  DeliverSecond(stream, clock);
+  const std::string console = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(console.begin(), console.end(), '\r'), 1 + 3) << console;
+  EXPECT_NE(console.find("Params Srv: 0, Ch: 1, SubCh: 2   \r"), std::string::npos) << console;
+  EXPECT_NE(console.find(" Srv0 Ch0 ICh0, Images: 1 (0), A: 0K, F: 0K \r"), std::string::npos) << console;
+  EXPECT_TRUE(stream.Close(true));
+}
+
+} // namespace

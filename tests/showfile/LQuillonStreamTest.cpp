@@ -1,0 +1,606 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "media/sound/LOggVorbisEncoder.h"
+#include "media/sound/LOggVorbisStream.h"
+#include "showfile/LQuillonStream.h"
+#include "tests/showfile/ShowfileTestUtil.h"
+
+using namespace showtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder of its own per test, also used as TMP, removed afterwards.
+class QuillonStreamTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    // Read once, before TMP points into a folder of a test.
+    static const fs::path base = fs::temp_directory_path();
+    m_dir = base / (std::string("nzq_stream_") + info->name() + "_" + std::to_string(getpid()));
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir / "tmp");
+    setenv("TMP", (m_dir / "tmp").c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(m_dir); }
+  std::string Path(const char* name) const { return (m_dir / name).string(); }
+  int TmpFileCount() const { return int(std::distance(fs::directory_iterator(m_dir / "tmp"), fs::directory_iterator())); }
+
+  fs::path m_dir;
+};
+
+Bytes FileBytes(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, const Bytes& bytes)
+{
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A small image whose words survive the codec at full quality (rate code a multiple of 256).
+LDspImage MakeImage(int seed)
+{
+  LDspImage image;
+  SetWords(image, Cat({ TimeWord(0), Header(0x0F0000, seed % 4, seed % 16),
+                        MoveColour(seed * 100, -seed * 50, 0x102030u + unsigned(seed), 3, false), Move(seed, seed) }));
+  return image;
+}
+
+struct Recorded {
+  int srv;
+  int imageChannel;
+  std::int64_t time;
+  int seed; // -1: empty image
+};
+
+// Records the images through the stream and closes it; writing cleared keeps the recorded order.
+void RecordShow(const std::string& path, const std::vector<Recorded>& images, bool compressOnClose,
+                const char* userData0 = nullptr)
+{
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Create(path.c_str()));
+  stream.SetWriting(compressOnClose);
+  stream.Lock().Lock();
+  LChannelParams params;
+  params.frameRate = 40;
+  stream.SetChannelParams(0, 1, 2, params);
+  for (const auto& r : images) {
+    if (r.seed < 0) {
+      ASSERT_TRUE(stream.RecordImageAt(r.srv, r.imageChannel, r.time, nullptr, 0, 0));
+    } else {
+      const LDspImage image = MakeImage(r.seed);
+      ASSERT_TRUE(stream.RecordImageAt(r.srv, r.imageChannel, r.time, &image, 0, 0));
+    }
+  }
+  stream.Lock().Unlock();
+  if (userData0)
+    stream.SetUserData(0, userData0);
+  ASSERT_TRUE(stream.Close(false)) << stream.GetError().GetErrorText().CStr();
+}
+
+const std::vector<Recorded> kShow = {
+  { 0, 2, 1000000, 1 }, { 0, 0, 1000000, 2 }, { 0, 2, 1040000, 3 }, { 1, 0, 1050000, 4 }, { 0, 2, 1080000, 5 },
+};
+
+// Writes a show file by hand: prefix, layer, header 1, header 2 and the given index bytes, so
+// that damaged files can be made.
+void WriteHandMadeFile(const std::string& path, const Bytes& prefix, std::int32_t indexPosition,
+                       std::int32_t indexEnd, std::int32_t fileEnd, const Bytes& index, std::int32_t data = 42)
+{
+  LArchiveFile file(path.c_str(), int(LArchiveFileMode::Create), true);
+  file.WriteRaw(prefix.data(), int(prefix.size()));
+  file.Flush();
+  LArchiveCrypt layer;
+  ASSERT_TRUE(layer.Attach(&file, false));
+  layer.WriteInt32(indexPosition);
+  layer.WriteInt64(0);
+  layer.WriteInt64(1000);
+  layer.WriteVersion(1, 0);
+  layer.WriteInt32(42);
+  layer.WriteInt32(indexEnd);
+  layer.WriteInt32(data);
+  layer.WriteInt32(data);
+  layer.WriteInt32(fileEnd);
+  layer.WriteRaw(index.data(), int(index.size()));
+  ASSERT_TRUE(layer.Close(false));
+}
+
+const Bytes kPrefix = { 'N', 'Z', 'Q', 0, 2, 0, 0, 0 };
+
+} // namespace
+
+TEST_F(QuillonStreamTest, RecordedOrderRoundTrip)
+{
+  const std::string path = Path("show.nzq");
+  RecordShow(path, kShow, false, "hello");
+
+  const Bytes raw = FileBytes(path);
+  ASSERT_GE(raw.size(), 96u);
+  EXPECT_EQ(Bytes(raw.begin(), raw.begin() + 8), kPrefix);
+  EXPECT_EQ(Bytes(raw.begin() + 8, raw.begin() + 64), Bytes(56, 0));
+
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Open(path.c_str())) << stream.GetError().GetErrorText().CStr();
+  // Images of DSP 0 on image channels 2, 0 and of DSP 1 on 0 get slots 0, 1, 2.
+  EXPECT_EQ(stream.SlotsUsed(), 3);
+  EXPECT_EQ(stream.SlotServer(0), 0);
+  EXPECT_EQ(stream.SlotServer(2), 1);
+  EXPECT_EQ(stream.EndOfHeaders(), 42);
+  EXPECT_EQ(stream.DataStart(), 42);
+  EXPECT_EQ(stream.IndexPosition(), stream.DataEnd());
+  EXPECT_EQ(stream.FileEnd(), stream.IndexEnd());
+  EXPECT_EQ(stream.UserData(0), XAString<char>("hello"));
+  EXPECT_EQ(stream.GetImageCount(), 0);
+  EXPECT_TRUE(stream.ParamsTable(0));
+  EXPECT_EQ(stream.ParamsTable(0)->Get(1, 2).frameRate, 40);
+
+  LDspImage image;
+  EXPECT_FALSE(stream.ReadImage(0, 999999, image)); // before the first entry
+  ASSERT_TRUE(stream.ReadImage(0, 1039999, image));
+  EXPECT_EQ(WordsOf(image), WordsOf(MakeImage(1)));
+  ASSERT_TRUE(stream.ReadImage(0, 1080000, image));
+  EXPECT_EQ(WordsOf(image), WordsOf(MakeImage(5)));
+  // Each slot got its closing image 100 ms after its last one.
+  ASSERT_TRUE(stream.ReadImage(0, 1180000, image));
+  EXPECT_EQ(image.Count(), 0);
+  ASSERT_TRUE(stream.ReadImage(2, 5000000000LL, image));
+  EXPECT_EQ(image.Count(), 0);
+  EXPECT_FALSE(stream.ReadImage(32, 1000000, image));
+  EXPECT_FALSE(stream.ReadImage(-1, 1000000, image));
+
+  std::int64_t first = 0, last = 0;
+  ASSERT_TRUE(stream.GetImageTimeRange(&first, &last));
+  EXPECT_EQ(first, 1000000);
+  EXPECT_EQ(last, 1180000);
+}
+
+TEST_F(QuillonStreamTest, RecordingSlotsSequenceNumbersAndJumps)
+{
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Create(Path("rec.nzq").c_str()));
+  stream.SetWriting(false);
+  stream.Lock().Lock();
+  const LDspImage image = MakeImage(1);
+  // The two highest sequence numbers followed by 2 lose 0 and 1; 5 after 5 loses none.
+  for (int b : { 65534, 65535, 2, 5, 5 })
+    ASSERT_TRUE(stream.RecordImageAt(0, 0, 10000000 + b, &image, 0, b));
+  EXPECT_EQ(stream.LostImages(), 4); // 3 and 4 between 2 and 5, plus 0 and 1
+  // 1.5 s back stays in the slot and replaces its last entry; 3 s back takes a new slot.
+  ASSERT_TRUE(stream.RecordImageAt(0, 0, 8600000, &image, 0, 0));
+  EXPECT_EQ(stream.SlotsUsed(), 1);
+  EXPECT_EQ(stream.SlotList(0)[stream.SlotList(0).GetSize() - 1].time, 8600000);
+  ASSERT_TRUE(stream.RecordImageAt(0, 0, 5000000, &image, 0, 0));
+  EXPECT_EQ(stream.SlotsUsed(), 2);
+  // An empty image at the slot's last time is dropped, but counted.
+  const int count = stream.GetImageCount();
+  ASSERT_TRUE(stream.RecordImageAt(0, 0, 5000000, nullptr, 0, 0));
+  EXPECT_EQ(stream.GetImageCount(), count + 1);
+  EXPECT_EQ(stream.SlotList(1).GetSize(), 1);
+  // An empty image on a channel that never had an image records nothing.
+  ASSERT_TRUE(stream.RecordImageAt(3, 3, 5000000, nullptr, 0, 0));
+  EXPECT_EQ(stream.SlotsUsed(), 2);
+  EXPECT_FALSE(stream.RecordImageAt(32, 0, 1, &image, 0, 0));
+  stream.Lock().Unlock();
+  // Abort leaves the file without index.
+  EXPECT_TRUE(stream.Close(true));
+  LQuillonStream reader;
+  ASSERT_TRUE(reader.Open(Path("rec.nzq").c_str()));
+  EXPECT_EQ(reader.IndexPosition(), 0);
+  EXPECT_EQ(reader.SlotsUsed(), 0);
+}
+
+TEST_F(QuillonStreamTest, CloseOfARecordingCompressesIntoStreamableOrder)
+{
+  const std::string path = Path("show.nzq");
+  RecordShow(path, kShow, true);
+  EXPECT_EQ(TmpFileCount(), 0);
+
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Open(path.c_str())) << stream.GetError().GetErrorText().CStr();
+  EXPECT_TRUE(stream.Codec().IsActive());
+  EXPECT_EQ(stream.IndexPosition(), stream.EndOfHeaders());
+  EXPECT_EQ(stream.DataStart(), stream.IndexEnd());
+  EXPECT_EQ(stream.FileEnd(), stream.DataEnd());
+  EXPECT_EQ(stream.SlotsUsed(), 3);
+  LDspImage image;
+  // Short-form times are whole milliseconds; the words survive the codec (times aside).
+  ASSERT_TRUE(stream.ReadImage(0, 1040000, image));
+  EXPECT_TRUE(image.Equals(MakeImage(3)));
+  ASSERT_TRUE(stream.ReadImage(2, 1050000, image));
+  EXPECT_TRUE(image.Equals(MakeImage(4)));
+  // Only the channel parameters that the images use are kept.
+  ASSERT_TRUE(stream.PresenceTable(0));
+}
+
+TEST_F(QuillonStreamTest, MalformedFilesAreRefused)
+{
+  const std::string path = Path("bad.nzq");
+  RecordShow(path, kShow, false);
+  const Bytes good = FileBytes(path);
+
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* text; // expected error text, null: any error or none
+  };
+  Bytes badMagic = good;
+  badMagic[1] = 'X';
+  Bytes newer = good;
+  newer[5] = 3; // oldest reader version 3
+  std::vector<Case> cases = {
+    { "empty", {}, nullptr },
+    { "bad magic", badMagic, "Invalid Nzq file!" },
+    { "newer prefix", newer, "Cannot handle incompatible (newer) format!" },
+    { "prefix only", Bytes(good.begin(), good.begin() + 64), nullptr },
+    { "layer header cut", Bytes(good.begin(), good.begin() + 90), nullptr },
+    { "half the file", Bytes(good.begin(), good.begin() + long(good.size() / 2)), "File too short!" },
+  };
+  for (auto& c : cases) {
+    WriteFileBytes(path, c.bytes);
+    LQuillonStream stream;
+    EXPECT_FALSE(stream.Open(path.c_str())) << c.name;
+    EXPECT_TRUE(stream.GetError().IsError()) << c.name;
+    if (c.text) {
+      EXPECT_STREQ(stream.GetError().GetErrorText().CStr(), c.text) << c.name;
+    }
+    EXPECT_FALSE(stream.IsOpen());
+  }
+
+  // Hand-made indexes (index at 42, right behind the headers).
+  struct IndexCase {
+    const char* name;
+    Bytes index;
+    std::int32_t indexPosition;
+    bool opens;
+  };
+  const std::vector<IndexCase> indexCases = {
+    { "reserved tag 9 is ignored", { 9, 5, 7, 0 }, 42, true },
+    { "unknown tag 10", { 10, 0 }, 42, false },
+    { "out-of-range slot dropped", { 2, 40, 0, 1, 0, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0, 1, 0 }, 42, true },
+    { "huge entry count", { 2, 0, 0, 255, 0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0 }, 42, false },
+    { "huge user data", { 32, 0, 255, 0x7F, 0xFF, 0xFF, 0xFF, 'a' }, 42, false },
+    { "negative audio length", { 1, 255, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0 }, 42, false },
+    { "index position past the end", { 0 }, 100000, false },
+    { "negative index position", { 0 }, -5, false },
+    { "index ends without end tag", { 32, 1, 2, 'h', 'i' }, 42, false },
+  };
+  for (const auto& c : indexCases) {
+    WriteHandMadeFile(path, kPrefix, c.indexPosition, 0, 0, c.index);
+    LQuillonStream stream;
+    EXPECT_EQ(stream.Open(path.c_str()), c.opens) << c.name << ": " << stream.GetError().GetErrorText().CStr();
+  }
+
+  // An entry pointing outside the data reads nothing and does not crash.
+  WriteHandMadeFile(path, kPrefix, 42, 0, 0, { 2, 0, 0, 1, 0x7F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Open(path.c_str()));
+  LDspImage image;
+  EXPECT_FALSE(stream.ReadImage(0, 5, image));
+}
+
+TEST_F(QuillonStreamTest, OpenPartial)
+{
+  const std::string recorded = Path("rec.nzq");
+  RecordShow(recorded, kShow, false);
+  const Bytes bytes = FileBytes(recorded);
+
+  LQuillonStream stream;
+  std::int32_t needed = -1;
+  EXPECT_FALSE(stream.OpenPartial(ToString(bytes), 100, &needed, true));
+  EXPECT_EQ(needed, 256);
+  EXPECT_FALSE(stream.GetError().IsError());
+
+  // The index is at the end: half the bytes ask for the index end + 256.
+  ASSERT_TRUE(stream.Open(recorded.c_str()));
+  const std::int32_t indexEnd = stream.IndexEnd();
+  stream.Close(false);
+  EXPECT_FALSE(stream.OpenPartial(ToString(bytes), int(bytes.size() / 2), &needed, true));
+  EXPECT_EQ(needed, indexEnd + 256);
+  EXPECT_FALSE(stream.GetError().IsError());
+
+  // Streamable: the bytes up to a little past the index play what has arrived.
+  const std::string streamable = Path("stream.nzq");
+  EXPECT_FALSE(LQuillonStream::MakeStreamable(nullptr, 0, 1, recorded.c_str(), streamable.c_str()).IsError());
+  const Bytes sbytes = FileBytes(streamable);
+  ASSERT_TRUE(stream.Open(streamable.c_str()));
+  const std::int32_t sIndexEnd = stream.IndexEnd();
+  const std::int64_t fullEnd = stream.EndTime();
+  stream.Close(false);
+  // 96 raw bytes of prefix and layer header, then the index and a few records.
+  const int cut = 96 + sIndexEnd + 40;
+  ASSERT_TRUE(stream.OpenPartial(ToString(sbytes), cut, &needed, false)) << stream.GetError().GetErrorText().CStr();
+  EXPECT_GT(stream.AvailableLength(), 0);
+  EXPECT_TRUE(stream.IsPartial());
+  EXPECT_EQ(stream.EndTime(), fullEnd);
+  const std::int64_t limit = stream.PlayableLimit();
+  EXPECT_GT(limit, 0);
+  LDspImage image;
+  EXPECT_FALSE(stream.ReadImage(0, limit, image));
+  ASSERT_TRUE(stream.OpenPartial(ToString(sbytes), cut, &needed, true));
+  EXPECT_EQ(stream.EndTime(), stream.PlayableLimit());
+  // The whole buffer is a complete file.
+  ASSERT_TRUE(stream.OpenPartial(ToString(sbytes), -1, &needed, true));
+  EXPECT_EQ(stream.AvailableLength(), 0);
+  EXPECT_FLOAT_EQ(stream.PlayableFraction(), 1.0f);
+}
+
+TEST_F(QuillonStreamTest, StreamableOrder)
+{
+  const std::string path = Path("rec.nzq");
+  RecordShow(path, kShow, false, "u");
+  const Bytes before = FileBytes(path);
+
+  const std::string other = Path("other.nzq");
+  ASSERT_FALSE(LQuillonStream::MakeStreamable(nullptr, 0, 1, path.c_str(), other.c_str()).IsError());
+  EXPECT_EQ(FileBytes(path), before);
+  EXPECT_EQ(TmpFileCount(), 0);
+
+  LQuillonStream a, b;
+  ASSERT_TRUE(a.Open(path.c_str()));
+  ASSERT_TRUE(b.Open(other.c_str()));
+  EXPECT_EQ(b.IndexPosition(), b.EndOfHeaders());
+  EXPECT_EQ(b.DataStart(), b.IndexEnd());
+  EXPECT_EQ(b.DataEnd() - b.DataStart(), a.DataEnd() - a.DataStart());
+  EXPECT_EQ(b.UserData(0), XAString<char>("u"));
+  LDspImage ia, ib;
+  for (const auto& r : kShow) {
+    for (int slot = 0; slot < 3; ++slot) {
+      EXPECT_EQ(a.ReadImage(slot, r.time, ia), b.ReadImage(slot, r.time, ib));
+      EXPECT_EQ(WordsOf(ia), WordsOf(ib));
+    }
+  }
+  b.Close(false);
+
+  // Already streamable: untouched.
+  const Bytes streamed = FileBytes(other);
+  ASSERT_FALSE(LQuillonStream::MakeStreamable(nullptr, 0, 1, other.c_str(), nullptr).IsError());
+  EXPECT_EQ(FileBytes(other), streamed);
+
+  // An empty data block with the index behind it is refused.
+  WriteHandMadeFile(path, kPrefix, 42, 43, 43, { 0 }, 41);
+  EXPECT_STREQ(LQuillonStream::MakeStreamable(nullptr, 0, 1, path.c_str(), nullptr).GetErrorText().CStr(),
+               "passM: Invalid data in Nzq file!");
+}
+
+namespace {
+
+// PCM of a 440 Hz tone between silent stretches, 16-bit mono at 8000 Hz.
+class TonePcm : public LOggVorbisEncoderDataSrcInterface {
+public:
+  TonePcm(int silentFrames, int toneFrames, int tailFrames) : m_silent(silentFrames), m_tone(toneFrames), m_total(silentFrames + toneFrames + tailFrames) {}
+  float GetProgress() override { return float(m_pos) / float(m_total); }
+  int Read(void* buffer, int length) override
+  {
+    auto* out = static_cast<unsigned char*>(buffer);
+    int n = 0;
+    while (n + 2 <= length && m_pos < m_total) {
+      const bool loud = m_pos >= m_silent && m_pos < m_silent + m_tone;
+      const int v = loud ? int(20000 * std::sin(2 * std::numbers::pi * 440.0 * m_pos / 8000.0)) : 0;
+      out[n] = std::uint8_t(v & 0xFF);
+      out[n + 1] = std::uint8_t((v >> 8) & 0xFF);
+      n += 2;
+      ++m_pos;
+    }
+    return n;
+  }
+
+private:
+  int m_silent, m_tone, m_total, m_pos { 0 };
+};
+
+void EncodeTone(const std::string& path, int silentFrames, int toneFrames, int tailFrames)
+{
+  LOggVorbisEncoder encoder;
+  ASSERT_TRUE(encoder.Init(8000, 1, 16, 0.3f, false));
+  LArchiveFile out(path.c_str(), int(LArchiveFileMode::Create), true);
+  TonePcm pcm(silentFrames, toneFrames, tailFrames);
+  ASSERT_TRUE(encoder.Encode(pcm, out, nullptr));
+  ASSERT_TRUE(out.Close(false));
+}
+
+} // namespace
+
+TEST_F(QuillonStreamTest, EmbeddedSoundChunksAndDataSource)
+{
+  const std::string path = Path("snd.nzq");
+  Bytes sound(20000);
+  for (std::size_t i = 0; i < sound.size(); ++i)
+    sound[i] = std::uint8_t(i * 7 + 3);
+  const std::string soundFile = Path("sound.ogg");
+  WriteFileBytes(soundFile, sound);
+  {
+    LQuillonStream stream;
+    ASSERT_TRUE(stream.Create(path.c_str()));
+    stream.SetWriting(false);
+    ASSERT_TRUE(stream.ImportAudioFile(soundFile.c_str()));
+    EXPECT_FALSE(stream.ImportAudioFile(soundFile.c_str())); // already holds sound
+    ASSERT_EQ(stream.AudioList().GetSize(), 3);
+    EXPECT_EQ(stream.AudioList()[2].time, 16384);
+    ASSERT_TRUE(stream.Close(false));
+  }
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Open(path.c_str()));
+  EXPECT_EQ(stream.AudioLength(), 20000);
+  EXPECT_FALSE(stream.ImportAudioFile(soundFile.c_str())); // opened for reading
+  std::vector<std::uint8_t> buffer(10000);
+  EXPECT_EQ(stream.Read(buffer.data(), 1, 10000), 8192u);
+  EXPECT_EQ(stream.Tell(), 8192);
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 8192, sound.begin()));
+  EXPECT_EQ(stream.Read(buffer.data(), 1, 10000), 8192u);
+  EXPECT_EQ(stream.Read(buffer.data(), 1, 10000), 3616u);
+  EXPECT_EQ(stream.Read(buffer.data(), 1, 10000), 0u);
+  // Item size 4 at 8190: two bytes read, no whole item.
+  ASSERT_EQ(stream.Seek(8190, 0), 0);
+  EXPECT_EQ(stream.Read(buffer.data(), 4, 3), 0u);
+  EXPECT_EQ(stream.Tell(), 8192);
+
+  struct SeekCase {
+    std::int64_t offset;
+    int whence;
+    int result;
+    std::int64_t cursor;
+  };
+  for (const SeekCase& c : { SeekCase { 0, 2, 0, 20000 }, SeekCase { 1, 2, -1, 20000 }, SeekCase { -5, 0, -1, 0 },
+                             SeekCase { 7, 3, -1, 0 }, SeekCase { 100, 0, 0, 100 }, SeekCase { -50, 1, 0, 50 } }) {
+    EXPECT_EQ(stream.Seek(c.offset, c.whence), c.result);
+    EXPECT_EQ(stream.Tell(), c.cursor);
+  }
+
+  // Extraction copies the sound byte for byte; without sound nothing is created.
+  const std::string extracted = Path("out.ogg");
+  EXPECT_FALSE(stream.ExtractAudio(extracted.c_str()).IsError());
+  EXPECT_EQ(FileBytes(extracted), sound);
+  EXPECT_TRUE(stream.ExtractAudio(Path("missing/dir/x.ogg").c_str()).IsError());
+
+  const std::string silent = Path("silent.nzq");
+  RecordShow(silent, kShow, false);
+  EXPECT_STREQ(LQuillonStream::ExtractAudioFile(silent.c_str(), Path("none.ogg").c_str()).GetErrorText().CStr(),
+               "No audio present in Nzq file");
+  EXPECT_FALSE(fs::exists(Path("none.ogg")));
+  EXPECT_TRUE(LQuillonStream::ExtractAudioFile(Path("nothere.nzq").c_str(), Path("none.ogg").c_str()).IsError());
+  EXPECT_FALSE(fs::exists(Path("none.ogg")));
+}
+
+TEST_F(QuillonStreamTest, CompressReplacesSoundAndAdjustsTimes)
+{
+  // Sound: 2 s silent, 1 s tone, 2 s silent; it plays from the seed time (one hour).
+  const std::string ogg = Path("tone.ogg");
+  EncodeTone(ogg, 16000, 8000, 16000);
+  const std::int64_t seed = LQuillonStream::kSeedTime;
+  const std::vector<Recorded> show = {
+    { 0, 0, seed + 2500000, 1 }, { 0, 0, seed + 2540000, 2 }, { 0, 0, seed + 2580000, 2 }, { 0, 0, seed + 2620000, 2 },
+  };
+  const std::string path = Path("show.nzq");
+  RecordShow(path, show, false);
+
+  const CError result = LQuillonStream::Compress(nullptr, path.c_str(), nullptr, true, 100, true, false, 20.0f, true,
+                                                 ogg.c_str(), false, nullptr, 0, false, nullptr, nullptr, 0);
+  ASSERT_FALSE(result.IsError()) << result.GetErrorText().CStr();
+  EXPECT_EQ(TmpFileCount(), 0);
+  {
+    LQuillonStream stream;
+    ASSERT_TRUE(stream.Open(path.c_str()));
+    EXPECT_EQ(stream.AudioLength(), std::int32_t(FileBytes(ogg).size()));
+    // Three equal images in a row keep only the first; the last entry (closing image) stays.
+    EXPECT_EQ(stream.SlotList(0).GetSize(), 3);
+    {
+      // The stream is the decoder's data source; one decoder at a time shares its cursor.
+      LOggVorbisStream decoder;
+      ASSERT_TRUE(decoder.Reopen(&stream));
+      EXPECT_EQ(decoder.GetRate(), 8000);
+    }
+    std::int64_t first = 0, last = 0, start = 0, end = 0;
+    ASSERT_TRUE(stream.GetAudioTimeRange(&start, &end, &first, &last, 10));
+    EXPECT_EQ(start, seed);
+    EXPECT_NEAR(double(end - seed), 5000000.0, 100000.0);
+    EXPECT_NEAR(double(first - seed), 2000000.0, 50000.0);
+    EXPECT_NEAR(double(last - seed), 3000000.0, 50000.0);
+    const std::string extracted = Path("x.ogg");
+    EXPECT_FALSE(stream.ExtractAudio(extracted.c_str()).IsError());
+    EXPECT_EQ(FileBytes(extracted), FileBytes(ogg));
+  }
+
+  // Images span 2.5..2.72 s, the audible sound 2..3 s, kept with 1 s margins.
+  ASSERT_TRUE(LQuillonStream::AdjustFileTimes(path.c_str()));
+  {
+    LQuillonStream stream;
+    ASSERT_TRUE(stream.Open(path.c_str()));
+    EXPECT_NEAR(double(stream.StartTime() - seed), 1000000.0, 50000.0);
+    EXPECT_NEAR(double(stream.EndTime() - seed), 4000000.0, 50000.0);
+  }
+  // Negative times keep what is stored.
+  ASSERT_TRUE(LQuillonStream::WriteFileTimes(path.c_str(), 7, -1));
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Open(path.c_str()));
+  EXPECT_EQ(stream.StartTime(), 7);
+  EXPECT_NEAR(double(stream.EndTime() - seed), 4000000.0, 50000.0);
+}
+
+namespace {
+
+class AbortAt : public LQuillonCompressProgressInterface {
+public:
+  explicit AbortAt(int call) : m_call(call) {}
+  bool OnCompressProgress(const char*, float fraction) override
+  {
+    m_last = fraction;
+    return ++m_calls != m_call;
+  }
+  int m_call;
+  int m_calls { 0 };
+  float m_last { 0.0f };
+};
+
+} // namespace
+
+TEST_F(QuillonStreamTest, FailedCompressionLeavesTheFileUntouched)
+{
+  const std::string path = Path("show.nzq");
+  RecordShow(path, kShow, false);
+  const Bytes before = FileBytes(path);
+
+  // Missing sound file.
+  CError result = LQuillonStream::Compress(nullptr, path.c_str(), nullptr, true, 100, false, false, 0, true,
+                                           Path("nosound.ogg").c_str(), false, nullptr, 0, false, nullptr, nullptr, 0);
+  EXPECT_EQ(std::string(result.GetErrorText().CStr()), "Error while creating '" + path + "'!");
+  EXPECT_EQ(FileBytes(path), before);
+  // Abort at the second report.
+  AbortAt abort(2);
+  result = LQuillonStream::CompressDefault(&abort, path.c_str(), nullptr, 100, true, false, 20.0f);
+  EXPECT_STREQ(result.GetErrorText().CStr(), "Aborted by user!");
+  EXPECT_EQ(FileBytes(path), before);
+  EXPECT_EQ(TmpFileCount(), 0);
+  // A source that is not a show file.
+  const std::string junk = Path("junk.nzq");
+  WriteFileBytes(junk, { 1, 2, 3 });
+  result = LQuillonStream::CompressDefault(nullptr, junk.c_str(), nullptr, 100, true, false, 20.0f);
+  EXPECT_TRUE(result.IsError());
+  EXPECT_EQ(FileBytes(junk), Bytes({ 1, 2, 3 }));
+
+  // A full run reports fractions up to 1.
+  AbortAt never(-1);
+  result = LQuillonStream::CompressDefault(&never, path.c_str(), nullptr, 100, true, false, 20.0f);
+  ASSERT_FALSE(result.IsError()) << result.GetErrorText().CStr();
+  EXPECT_NEAR(never.m_last, 1.0f, 1e-4);
+}
+
+TEST_F(QuillonStreamTest, FrameRateLimitAndUserData)
+{
+  // One slot, images 20 ms apart: a limit of 25 per second keeps every second one.
+  std::vector<Recorded> show;
+  for (int i = 0; i < 9; ++i)
+    show.push_back({ 0, 0, 1000000 + 20000 * i, i + 1 });
+  const std::string path = Path("fps.nzq");
+  RecordShow(path, show, false, "old0");
+  const XAString<char> userData[2] = { "", "new1" };
+  const std::uint8_t marks[2] = { 1, 0 };
+  const std::string dest = Path("dest.nzq");
+  const CError result = LQuillonStream::Compress(nullptr, path.c_str(), dest.c_str(), false, 0, false, true, 25.0f,
+                                                 false, nullptr, false, nullptr, 0, false, userData, marks, 2);
+  ASSERT_FALSE(result.IsError()) << result.GetErrorText().CStr();
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Open(dest.c_str()));
+  EXPECT_FALSE(stream.Codec().IsActive()); // raw source, compress cleared: raw images
+  // 9 images and the closing one: kept 0, 2, 4, 6, 8 and the closing image.
+  const LQuillonIndex& list = stream.SlotList(0);
+  ASSERT_EQ(list.GetSize(), 6);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(list[i].time, 1000000 + 40000 * i);
+  EXPECT_TRUE(stream.UserData(0).IsEmpty());
+  EXPECT_EQ(stream.UserData(1), XAString<char>("new1"));
+}
