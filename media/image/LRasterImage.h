@@ -152,6 +152,9 @@ private:
   // A result of the given size with this image's name, format and palette and a new pixel
   // block; invalid when the size is out of range or the block cannot be had.
   LHMemPtr BuildSibling(std::int32_t width, std::int32_t height) const;
+  // Shared start of the scalers: checks this image's layout against its pixel block, locks the
+  // source pixels and builds a w x h result with its pixels locked. False when any step fails.
+  bool BeginScale(std::int32_t w, std::int32_t h, LHMemPtr& source, LHMemPtr& result, LHMemPtr& pixels) const;
 
   // The stored layout of the header, in this order.
   HMemHandleValue m_ownHandle { kHMemNoBlock }; // a plain copy, not a counted reference

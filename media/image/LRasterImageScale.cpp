@@ -86,6 +86,25 @@ LHMemPtr LRasterImage::BuildSibling(std::int32_t width, std::int32_t height) con
   return result;
 }
 
+bool LRasterImage::BeginScale(std::int32_t w, std::int32_t h, LHMemPtr& source, LHMemPtr& result,
+                              LHMemPtr& pixels) const
+{
+  const int bytes = PixelBytesFor(m_flags);
+  if (w < 1 || h < 1 || m_width < 1 || m_height < 1 || m_width > kMaxSide || m_height > kMaxSide || bytes == 0 ||
+      std::int64_t(m_rowLength) * 2 < std::int64_t(m_width) * bytes)
+    return false;
+  source = LockPixels();
+  HMemBlockHeader header;
+  if (source.IsNull() || !hmem_header(m_pixelHandle, &header) ||
+      std::int64_t(header.capacity) < std::int64_t(m_rowLength) * 2 * m_height)
+    return false;
+  result = BuildSibling(w, h);
+  if (result.IsNull())
+    return false;
+  pixels = result.As<LRasterImage>()->LockPixels();
+  return true;
+}
+
 LHMemPtr LRasterImage::Scale(std::int32_t width, std::int32_t height) const
 {
   if (width == m_width && height == m_height && width > 0 && height > 0)
@@ -93,19 +112,12 @@ LHMemPtr LRasterImage::Scale(std::int32_t width, std::int32_t height) const
   const std::int32_t w = Magnitude(width);
   const std::int32_t h = Magnitude(height);
   const int bytes = PixelBytesFor(m_flags);
-  if (w < 1 || h < 1 || m_width < 1 || m_height < 1 || m_width > kMaxSide || m_height > kMaxSide || bytes == 0 ||
-      std::int64_t(m_rowLength) * 2 < std::int64_t(m_width) * bytes)
+  LHMemPtr source;
+  LHMemPtr result;
+  LHMemPtr pixels;
+  if (!BeginScale(w, h, source, result, pixels))
     return LHMemPtr();
-  LHMemPtr source = LockPixels();
-  HMemBlockHeader header;
-  if (source.IsNull() || !hmem_header(m_pixelHandle, &header) ||
-      std::int64_t(header.capacity) < std::int64_t(m_rowLength) * 2 * m_height)
-    return LHMemPtr();
-  LHMemPtr result = BuildSibling(w, h);
-  if (result.IsNull())
-    return result;
   const LRasterImage* target = result.As<LRasterImage>();
-  LHMemPtr pixels = target->LockPixels();
 
   const std::int64_t span = std::int64_t(m_width) * kFixedOne;
   std::int64_t step = span / w;
@@ -134,19 +146,12 @@ LHMemPtr LRasterImage::ScaleRegion(std::int32_t width, std::int32_t height, std:
   const std::int32_t w = Magnitude(width);
   const std::int32_t h = Magnitude(height);
   const int bytes = PixelBytesFor(m_flags);
-  if (w < 1 || h < 1 || regionWidth < 1 || regionHeight < 1 || m_width < 1 || m_height < 1 || m_width > kMaxSide ||
-      m_height > kMaxSide || bytes == 0 || std::int64_t(m_rowLength) * 2 < std::int64_t(m_width) * bytes)
+  LHMemPtr source;
+  LHMemPtr result;
+  LHMemPtr pixels;
+  if (regionWidth < 1 || regionHeight < 1 || !BeginScale(w, h, source, result, pixels))
     return LHMemPtr();
-  LHMemPtr source = LockPixels();
-  HMemBlockHeader header;
-  if (source.IsNull() || !hmem_header(m_pixelHandle, &header) ||
-      std::int64_t(header.capacity) < std::int64_t(m_rowLength) * 2 * m_height)
-    return LHMemPtr();
-  LHMemPtr result = BuildSibling(w, h);
-  if (result.IsNull())
-    return result;
   const LRasterImage* target = result.As<LRasterImage>();
-  LHMemPtr pixels = target->LockPixels();
 
   const std::int64_t span = std::int64_t(m_width) * kFixedOne;
   std::int64_t step = (std::int64_t(regionWidth) * kFixedOne) / w;
