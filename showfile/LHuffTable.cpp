@@ -333,18 +333,13 @@ bool LHuffTable::Encode(std::int32_t symbol, LBitArchive& bits) const
       current = std::uint8_t(current | (1u << filled));
     ++filled;
   }
-  // The partly filled byte holds the bits nearest the root, the first one highest.
-  std::uint32_t reversed = 0;
-  for (int k = 0; k < filled; ++k)
-    reversed |= std::uint32_t((current >> k) & 1) << (filled - 1 - k);
+  // Within each byte the bit nearest the root is the highest, so writing a byte's bits from the
+  // top down (partly filled byte first, then the stored ones back to front) sends the code root
+  // first.
   if (filled > 0)
-    bits.WriteBits(reversed, filled);
-  for (std::int32_t i = stored - 1; i >= 0; --i) {
-    std::uint32_t byte = 0;
-    for (int k = 0; k < 8; ++k)
-      byte |= std::uint32_t((buffer[i] >> k) & 1) << (7 - k);
-    bits.WriteBits(byte, 8);
-  }
+    bits.WriteBits(current, filled);
+  for (std::int32_t i = stored - 1; i >= 0; --i)
+    bits.WriteBits(buffer[i], 8);
   return !bits.HasError();
 }
 

@@ -434,8 +434,8 @@ void LQuillonStream::UpdatePlayableRange(bool clampEnd)
   m_playableLimit = limit;
   if (limit <= m_startTime)
     m_playableFraction = 0.0f;
-  else if (limit < m_endTime)
-    m_playableFraction = float(double(limit - m_startTime) / double(m_endTime - m_startTime));
+  else if (limit < m_endTime) // times come from the file: taken as doubles, a damaged range cannot overflow
+    m_playableFraction = float((double(limit) - double(m_startTime)) / (double(m_endTime) - double(m_startTime)));
   else
     m_playableFraction = 1.0f;
   if (clampEnd && m_endTime > limit)

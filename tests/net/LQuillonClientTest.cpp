@@ -75,13 +75,15 @@ private:
   std::vector<Event> m_events;
 };
 
-// True once the thread sleeps in a wait that lasts (no newer sleep within 30 ms of real time).
+// True once the thread sleeps in a wait that lasts (no newer sleep within kSettleMs of real time).
+// Generous, so that a loaded machine that is slow to reschedule the thread does not pass it early.
+constexpr DWORD kSettleMs = 150;
 bool SettledAsleep(DWORD thread, std::uint64_t* serial)
 {
   for (int i = 0; i < 100; ++i) {
     if (!clock_wait_for_sleeper(thread, kNetTestBoundMs, *serial, serial))
       return false;
-    if (!clock_wait_for_sleeper(thread, 30, *serial, nullptr))
+    if (!clock_wait_for_sleeper(thread, kSettleMs, *serial, nullptr))
       return true;
   }
   return false;

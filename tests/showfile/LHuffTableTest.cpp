@@ -99,6 +99,38 @@ TEST(LHuffTable, CodesFollowTheMergeOrder)
   EXPECT_EQ(table.MaxDepth(), 29);
   EXPECT_EQ(CodeOf(table, 29), "1");
   EXPECT_EQ(CodeOf(table, 0).size(), 29u);
+
+  // Deeper than 32 bits: the codes are walked leaf to root and must still reach the stream root
+  // first, and a stored copy of the table must decode them.
+  fib.clear();
+  a = 1;
+  b = 1;
+  for (int s = 0; s < 41; ++s) {
+    fib[s] = a;
+    std::int32_t next = a + b;
+    a = b;
+    b = next;
+  }
+  BuildTable(table, 0, 40, fib);
+  ASSERT_EQ(table.MaxDepth(), 40);
+  EXPECT_EQ(CodeOf(table, 0), std::string(40, '0'));
+  for (int s = 1; s <= 40; ++s)
+    EXPECT_EQ(CodeOf(table, s), std::string(std::size_t(40 - s), '0') + "1") << s;
+  Bytes bytes = Written([&](MemArchive& archive) {
+    LBitLArchive bits(&archive);
+    EXPECT_TRUE(table.Write(bits));
+    for (int s = 0; s <= 40; ++s)
+      EXPECT_TRUE(table.Encode(s, bits));
+  });
+  MemArchive archive(ToString(bytes), -1);
+  LBitLArchive bits(&archive);
+  LHuffTable read;
+  ASSERT_TRUE(read.Read(bits));
+  for (int s = 0; s <= 40; ++s) {
+    std::int32_t decoded = -1;
+    ASSERT_TRUE(read.Decode(decoded, bits));
+    EXPECT_EQ(decoded, s);
+  }
 }
 
 TEST(LHuffTable, SingleAndEmptyTables)

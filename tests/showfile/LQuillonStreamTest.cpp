@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -100,7 +101,8 @@ const std::vector<Recorded> kShow = {
 // Writes a show file by hand: prefix, layer, header 1, header 2 and the given index bytes, so
 // that damaged files can be made.
 void WriteHandMadeFile(const std::string& path, const Bytes& prefix, std::int32_t indexPosition,
-                       std::int32_t indexEnd, std::int32_t fileEnd, const Bytes& index, std::int32_t data = 42)
+                       std::int32_t indexEnd, std::int32_t fileEnd, const Bytes& index, std::int32_t data = 42,
+                       std::int64_t start = 0, std::int64_t end = 1000)
 {
   LArchiveFile file(path.c_str(), int(LArchiveFileMode::Create), true);
   file.WriteRaw(prefix.data(), int(prefix.size()));
@@ -108,8 +110,8 @@ void WriteHandMadeFile(const std::string& path, const Bytes& prefix, std::int32_
   LArchiveCrypt layer;
   ASSERT_TRUE(layer.Attach(&file, false));
   layer.WriteInt32(indexPosition);
-  layer.WriteInt64(0);
-  layer.WriteInt64(1000);
+  layer.WriteInt64(start);
+  layer.WriteInt64(end);
   layer.WriteVersion(1, 0);
   layer.WriteInt32(42);
   layer.WriteInt32(indexEnd);
@@ -283,6 +285,18 @@ TEST_F(QuillonStreamTest, MalformedFilesAreRefused)
     WriteHandMadeFile(path, kPrefix, c.indexPosition, 0, 0, c.index);
     LQuillonStream stream;
     EXPECT_EQ(stream.Open(path.c_str()), c.opens) << c.name << ": " << stream.GetError().GetErrorText().CStr();
+  }
+
+  // A partial open of a file whose stored time range spans the whole int64 range.
+  WriteHandMadeFile(path, kPrefix, 42, 0, 100000, { 2, 0, 0, 1, 0, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0, 5, 0 }, 42,
+                    INT64_MIN, INT64_MAX);
+  {
+    const Bytes bytes = FileBytes(path);
+    LQuillonStream partial;
+    std::int32_t needed = 0;
+    ASSERT_TRUE(partial.OpenPartial(ToString(bytes), -1, &needed, false));
+    EXPECT_EQ(partial.PlayableLimit(), 5);
+    EXPECT_NEAR(partial.PlayableFraction(), 0.5f, 1e-3);
   }
 
   // An entry pointing outside the data reads nothing and does not crash.
