@@ -384,11 +384,11 @@ TEST(LOggVorbisDataFileTest, SeeksWithTheFullSixtyFourBitOffset)
   {
     const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
+    // Every Linux file system a build runs on holds sparse files; no data blocks are written.
     const bool sized = ::ftruncate(fd, std::int64_t(5) << 30) == 0;
     const bool marked = ::pwrite(fd, "MARK", 4, markerAt) == 4;
     ::close(fd);
-    if (!sized || !marked)
-      GTEST_SKIP() << "the file system cannot hold a sparse 5 GiB file";
+    ASSERT_TRUE(sized && marked) << "cannot make a sparse 5 GiB file in " << name;
   }
 
   LOggVorbisDataFile file;
@@ -404,8 +404,12 @@ TEST(LOggVorbisDataFileTest, SeeksWithTheFullSixtyFourBitOffset)
   EXPECT_EQ(file.Tell(), std::int64_t(4) << 30);
   EXPECT_EQ(file.Seek(0, 7), -1);
   EXPECT_EQ(file.Close(), 0);
+}
 
-  // Without a file every operation fails cleanly.
+TEST(LOggVorbisDataFileTest, WithoutAFileEveryOperationFailsCleanly)
+{
+  LOggVorbisDataFile file;
+  char marker[4] = {};
   errno = 0;
   EXPECT_EQ(file.Read(marker, 1, 4), 0u);
   EXPECT_EQ(errno, EINVAL);
