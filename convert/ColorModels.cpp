@@ -1,7 +1,5 @@
 #include "convert/ColorModels.h"
 
-#include <cstdlib>
-
 #include "convert/DspMatchColor.h"
 
 namespace {

@@ -54,7 +54,8 @@ public:
   // The palette index of cube levels i, j, k (0 to 4 each; 0 for levels 5 to 7).
   std::int32_t CubeIndex(int i, int j, int k) const { return m_cube[i & 7][j & 7][k & 7]; }
   std::int32_t GreyIndex(int value) const { return m_greyIndex[value & 0xFF]; }
-  const Slot& GetSlot(int slot) const { return m_slots[slot]; }
+  // Slot 0 to 66; slot 0 for any other number.
+  const Slot& GetSlot(int slot) const { return m_slots[slot >= 0 && slot < kSlotCount ? slot : 0]; }
   std::int32_t Contrast(int index) const { return m_contrast[index & 0xFF]; }
   std::int32_t SchemeCounter() const { return m_schemeCounter; }
 
