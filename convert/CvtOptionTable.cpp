@@ -85,7 +85,7 @@ constexpr Default kDefaults[kCvtOptionCount] = {
 
 // Range, step and display digits of the integer and double options; flags all range over 0 to 1
 // in steps of 0.1. The options are a list of numbers and ranges.
-struct RangeSpec {
+struct RangeRow {
   CvtOptionKind kind;
   double min;
   double max;
@@ -95,7 +95,7 @@ struct RangeSpec {
   const char* options;
 };
 
-constexpr RangeSpec kRanges[] = {
+constexpr RangeRow kRanges[] = {
   { K::Int, 0.0, 100.0, 0.01, 0, 0, "46-47, 271, 274" },
   { K::Int, 0.0, 999999.0, 0.01, 0, 0, "51-53, 322" },
   { K::Int, 0.0, 255.0, 0.01, 0, 0, "84, 92, 110-111" },
@@ -205,7 +205,7 @@ constexpr Rows BuildRows()
         row.max = kCvtTextMaxLength;
       }
     }
-  for (const RangeSpec& range : kRanges)
+  for (const RangeRow& range : kRanges)
     ForEachListed(range.options, [&rows, &range](int n) {
       LCvtOptionRow& row = rows[std::size_t(n)];
       row.min = range.min;
@@ -237,7 +237,7 @@ constexpr bool TablesAgree()
     return false;
   int ranges[kCvtOptionCount] {};
   bool kindsMatch = true;
-  for (const RangeSpec& range : kRanges)
+  for (const RangeRow& range : kRanges)
     ForEachListed(range.options, [&](int n) {
       if (n < 0 || n >= kCvtOptionCount || kDefaults[n].kind != range.kind) {
         kindsMatch = false;
