@@ -1,0 +1,7 @@
+#include "convert/LCvtDataBlock.h"
+
+LHMemPtr LCvtDataBlock::LockContents(bool bytes) const
+{
+  (void)bytes;
+  return LHMemPtr();
+}
