@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "media/sound/LAudioFile.h"
@@ -37,7 +39,100 @@ std::vector<BYTE> To8Bit(const std::vector<std::int16_t>& samples)
   return bytes;
 }
 
+// A 32-bit number as the four 7-bit bytes of an ID3v2 size.
+void PutSynchsafe(std::vector<BYTE>& out, std::uint32_t value)
+{
+  for (int shift = 21; shift >= 0; shift -= 7)
+    out.push_back(BYTE((value >> shift) & 0x7F));
+}
+
+// An ID3v2 tag of one frame (version 3: frame sizes as plain big-endian numbers; version 4:
+// synchsafe, here with a footer).
+std::vector<BYTE> Id3Tag(int version, const char* frameId, const std::vector<BYTE>& frameBody)
+{
+  std::vector<BYTE> frame(frameId, frameId + 4);
+  if (version == 4) {
+    PutSynchsafe(frame, std::uint32_t(frameBody.size()));
+  } else {
+    for (int shift = 24; shift >= 0; shift -= 8)
+      frame.push_back(BYTE(frameBody.size() >> shift));
+  }
+  frame.insert(frame.end(), { 0, 0 });
+  frame.insert(frame.end(), frameBody.begin(), frameBody.end());
+  const BYTE flags = version == 4 ? 0x10 : 0;
+  std::vector<BYTE> tag = { 'I', 'D', '3', BYTE(version), 0, flags };
+  PutSynchsafe(tag, std::uint32_t(frame.size()));
+  tag.insert(tag.end(), frame.begin(), frame.end());
+  if (version == 4) {
+    const std::vector<BYTE> footer = { '3', 'D', 'I', BYTE(version), 0, flags };
+    tag.insert(tag.end(), footer.begin(), footer.end());
+    PutSynchsafe(tag, std::uint32_t(frame.size()));
+  }
+  return tag;
+}
+
+// The header of an 8000 Hz mono MPEG 2.5 layer-3 frame, which picture bytes may well hold.
+const std::vector<BYTE> kFalseFrameStart = { 0xFF, 0xE3, 0x18, 0xC4 };
+
+// A cover picture: the PNG signature, then bytes as varied as compressed pixels, with false frame
+// starts among them.
+std::vector<BYTE> CoverPicture(std::size_t bytes)
+{
+  std::vector<BYTE> png = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+  std::uint32_t state = 12345;
+  while (png.size() < bytes) {
+    if (png.size() % 4096 == 100)
+      png.insert(png.end(), kFalseFrameStart.begin(), kFalseFrameStart.end());
+    state = state * 1664525u + 1013904223u;
+    png.push_back(BYTE(state >> 24));
+  }
+  return png;
+}
+
 } // namespace
+
+TEST(AudioFile, Mp3AfterTagsAndFalseFrameStartsKeepsItsFormatAndSound)
+{
+  TempDir dir;
+  const std::vector<BYTE> mp3 = Mp3Tone(48000, 2, 24000);
+  ASSERT_FALSE(mp3.empty());
+  std::vector<BYTE> apic = { 0 };
+  const char* mime = "image/png";
+  apic.insert(apic.end(), mime, mime + std::strlen(mime) + 1);
+  apic.insert(apic.end(), { 3, 0 }); // front cover, no description
+  const std::vector<BYTE> picture = CoverPicture(40 * 1024);
+  apic.insert(apic.end(), picture.begin(), picture.end());
+  std::vector<BYTE> junk(500, 0x20);
+  std::copy(kFalseFrameStart.begin(), kFalseFrameStart.end(), junk.begin() + 30);
+
+  struct Case {
+    const char* name;
+    std::vector<BYTE> before;
+  } cases[] = {
+    { "plain.mp3", {} },
+    { "small-tag.mp3", Id3Tag(4, "TIT2", { 3, 'T', 'o', 'n', 'e' }) },
+    { "cover.mp3", Id3Tag(3, "APIC", apic) },
+    { "junk.mp3", junk },
+  };
+  std::vector<std::int16_t> reference;
+  for (const Case& c : cases) {
+    std::vector<BYTE> file = c.before;
+    file.insert(file.end(), mp3.begin(), mp3.end());
+    ASSERT_TRUE(WriteFile(dir.Path(c.name), file));
+    LAudioFile audio;
+    ASSERT_TRUE(audio.Open(dir.Path(c.name).c_str())) << c.name << ": " << audio.m_error.GetErrorText().CStr();
+    EXPECT_EQ(audio.m_kind, LAudioFileKind::Mpeg) << c.name;
+    EXPECT_EQ(audio.m_rate, 48000) << c.name;
+    EXPECT_EQ(audio.m_channels, 2) << c.name;
+    const auto samples = ReadAll(audio);
+    if (reference.empty()) {
+      reference = samples;
+      ASSERT_GE(reference.size(), 2u * 24000u);
+    } else {
+      EXPECT_EQ(samples, reference) << c.name;
+    }
+  }
+}
 
 TEST(AudioFile, ReadsTheWavAndMp3VariantsUsersHave)
 {
