@@ -98,6 +98,7 @@ void LWavFile::Reset()
   std::memset(static_cast<void*>(&m_format), 0, sizeof(WAVEFORMATEX));
   m_samplesPerSecond = m_channels = m_bitsPerSample = m_frameBytes = 0;
   m_riffSize = m_dataStart = m_readPosition = m_dataSize = 0;
+  m_recognised = false;
 }
 
 bool LWavFile::Close()
@@ -115,6 +116,7 @@ bool LWavFile::Open(const char* name, bool allowCompressed, bool allowMp3)
 {
   Close();
   m_file.Error().Clear();
+  m_recognised = false;
   if (!m_file.Open(name, LArchiveFileMode::Read, true))
     return false;
   if (ParseRiff(allowCompressed))
@@ -137,6 +139,7 @@ bool LWavFile::ParseRiff(bool allowCompressed)
   m_file.ReadRaw(name, kChunkNameBytes, kChunkNameBytes);
   if (m_file.IsError() || !ChunkNameIs(name, "WAVE"))
     return Fail(kUnknownFormat);
+  m_recognised = true;
 
   bool haveFormat = false;
   bool haveData = false;
@@ -291,6 +294,7 @@ bool LWavFile::OpenMp3()
     m_file.Seek(start + 1);
   }
   if (found) {
+    m_recognised = true;
     m_file.Seek(0);
     m_riffSize = m_file.GetSize();
     m_dataStart = 0;

@@ -44,6 +44,10 @@ public:
   // Writes the RIFF header of a file being written, describing RIFF size bytes.
   bool WriteHeader();
 
+  // After Open: the file is a RIFF WAVE file or an MP3 file, even when it could not be opened
+  // (its error then tells why).
+  bool Recognised() const { return m_recognised; }
+
   XAString<char> GetErrorText() const { return m_file.GetErrorText(); }
   const CError& Error() const { return m_file.Error(); }
 
@@ -94,4 +98,5 @@ private:
   std::int32_t m_dataSize { 0 };
   // The archive was opened by Create.
   bool m_writing { false };
+  bool m_recognised { false };
 };
