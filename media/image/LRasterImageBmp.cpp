@@ -563,8 +563,6 @@ bool BmpDecoder::FlipRows(std::int64_t rowsWritten)
   return true;
 }
 
-
-
 bool BmpDecoder::ReadRunLength()
 {
   const bool fourBit = m_info.compression == std::uint32_t(Compression::Rle4);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "media/sound/VorbisQuality.h"
 #include "media/sound/WaveFormatFunctions.h"
@@ -239,10 +240,14 @@ bool LAudioFile::PrepareOggLinks()
     std::int64_t samples = 0;
     if (!ogg.GetLinkFormat(link, rate, channels, samples) || rate < 1 || channels < 1)
       return FailOpen("Cannot open OggVorbis file!");
+    // Sample counts come from granule positions, which a damaged file may set anywhere: the sum
+    // is held below the 64-bit limit.
+    constexpr std::int64_t kMaxLength = std::numeric_limits<std::int64_t>::max() / 2;
+    const __int128 bytes = static_cast<__int128>(samples) * m_sourceRate / rate * m_blockAlign;
     if (samples < 0)
       lengthKnown = false;
     else
-      decodedLength += samples * m_sourceRate / rate * m_blockAlign;
+      decodedLength = std::int64_t(std::min<__int128>(decodedLength + bytes, kMaxLength));
     if (rate == m_sourceRate && channels == m_sourceChannels)
       continue;
     // A link of another format is read through a codec to the first link's format; one that no
