@@ -17,6 +17,17 @@ constexpr const char* kErrorLibrary = "Read error!\nJPEG: %s";
 // What the error exit throws; Read catches it and asks the library for its message.
 constexpr const char* kThrownText = "JPeg-Error";
 
+// One colour of an RGB pixel from the ink that takes it away and the black ink: without ink the
+// colour is full, each ink scales it down. Inverted samples give the remaining light directly.
+unsigned char InkToLight(unsigned int ink, unsigned int black, bool inverted)
+{
+  if (!inverted) {
+    ink = 255 - ink;
+    black = 255 - black;
+  }
+  return static_cast<unsigned char>((ink * black + 127) / 255);
+}
+
 } // namespace
 
 LJPegReader::LJPegReader()
@@ -176,7 +187,13 @@ CError LJPegReader::Decode(LHMemPtr& result, std::int32_t maxWidth, std::int32_t
     h /= 2;
     scale *= 2;
   }
-  out_color_space = JCS_RGB;
+  // Print workflows store CMYK or YCCK: the library delivers CMYK (turning YCCK into it), and the
+  // reader turns that into RGB itself, as the library does not.
+  const bool cmyk = jpeg_color_space == JCS_CMYK || jpeg_color_space == JCS_YCCK;
+  // Files with an Adobe marker store every ink inverted (255 is no ink), as the programs that
+  // write that marker do.
+  const bool inverted = saw_Adobe_marker != 0;
+  out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   scale_num = 1;
   scale_denom = scale;
   jpeg_calc_output_dimensions(m_decompressor);
@@ -203,6 +220,15 @@ CError LJPegReader::Decode(LHMemPtr& result, std::int32_t maxWidth, std::int32_t
       continue;
     unsigned char* target = out + std::size_t(line) * std::size_t(w) * 4;
     const JSAMPLE* p = row.get();
+    if (cmyk && components == 4) {
+      for (std::int64_t x = 0; x < w; ++x, p += 4, target += 4) {
+        target[0] = InkToLight(p[2], p[3], inverted); // yellow takes away blue
+        target[1] = InkToLight(p[1], p[3], inverted); // magenta takes away green
+        target[2] = InkToLight(p[0], p[3], inverted); // cyan takes away red
+        target[3] = 0;
+      }
+      continue;
+    }
     for (std::int64_t x = 0; x < w; ++x, p += components, target += 4) {
       const unsigned char red = p[0];
       const unsigned char green = components >= 3 ? p[1] : p[0];

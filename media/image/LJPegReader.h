@@ -1,6 +1,7 @@
 #pragma once
 // LJPegReader: decodes a JPEG picture from a file or an archive into an unnamed 32-bit
 // LRasterImage, shrinking it by powers of two while decoding when it exceeds the given maxima.
+// Grey, RGB, CMYK and YCCK pictures all come out as RGB.
 //
 // The decompressor state is the base part of this object. Library errors reach the reader's own
 // error exit, which throws; the throw is caught inside Read and becomes a CError text, so no

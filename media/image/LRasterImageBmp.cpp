@@ -31,8 +31,19 @@ constexpr int kRleEndOfLine = 0;
 constexpr int kRleEndOfBitmap = 1;
 constexpr int kRleDelta = 2;
 
-// The red mask's bit 15 (byte 2, bit 7 of the first entry as stored) marks a 5-6-5 file.
-constexpr unsigned char kMask565Bit = 0x80;
+// Header sizes that carry the colour masks inside: from 52 bytes on the red, green and blue
+// masks follow the 40-byte fields, from 56 bytes the alpha mask too. The 64-byte header of the
+// other family of BMP files holds other fields there.
+constexpr std::uint32_t kMasksInHeaderFrom = 52;
+constexpr std::uint32_t kAlphaMaskInHeaderFrom = 56;
+constexpr std::uint32_t kNoMasksHeaderBytes = 64;
+constexpr int kMaskFieldsBytes = 16; // red, green, blue, alpha masks
+constexpr int kMaskBytes = 4;
+
+// The layouts files without masks have: 5-5-5 words and blue, green, red, fourth byte.
+constexpr std::uint32_t kDefault16Masks[3] = { 0x7C00, 0x03E0, 0x001F };
+constexpr std::uint32_t kDefault32Masks[3] = { 0x00FF0000, 0x0000FF00, 0x000000FF };
+constexpr std::uint32_t kDefault32Alpha = 0xFF000000;
 
 // Compressed data is read in pieces of this size, so that a stated size never allocates more than
 // the data that actually arrives.
@@ -44,6 +55,46 @@ std::uint32_t U32(const unsigned char* p)
   return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 std::int32_t I32(const unsigned char* p) { return std::int32_t(U32(p)); }
+
+// One colour channel of a pixel word, located by its mask and scaled to a number of bits.
+class MaskChannel {
+public:
+  MaskChannel() = default;
+  explicit MaskChannel(std::uint32_t mask)
+  {
+    if (mask == 0)
+      return;
+    m_mask = mask;
+    while (((mask >> m_shift) & 1) == 0)
+      ++m_shift;
+    for (std::uint32_t rest = mask >> m_shift; rest != 0; rest >>= 1)
+      ++m_width;
+  }
+
+  // The channel's value scaled to bits (1 to 8): wider fields keep their top bits, narrower ones
+  // repeat their bits (so that a full 4-bit value becomes a full 8-bit one).
+  std::uint32_t Get(std::uint32_t pixel, int bits) const
+  {
+    if (m_width == 0)
+      return 0;
+    const std::uint32_t value = (pixel & m_mask) >> m_shift;
+    if (m_width >= bits)
+      return value >> (m_width - bits);
+    std::uint32_t out = 0;
+    int filled = 0;
+    while (filled < bits) {
+      out = (out << m_width) | value;
+      filled += m_width;
+    }
+    return out >> (filled - bits);
+  }
+  bool Present() const { return m_width > 0; }
+
+private:
+  std::uint32_t m_mask { 0 };
+  int m_shift { 0 };
+  int m_width { 0 };
+};
 
 // Bytes of one stored row of width pixels (width >= 0), rounded up to 4; -1 for a depth the
 // format does not have.
@@ -92,6 +143,9 @@ struct BmpInfo {
   std::uint32_t coloursUsed { 0 };
   int entryBytes { 4 };
   bool topDown { false };
+  // Red, green, blue and alpha masks; taken from the header when it carries them.
+  std::uint32_t masks[4] {};
+  bool masksInHeader { false };
 };
 
 class BmpDecoder {
@@ -108,13 +162,21 @@ private:
   bool Failed() const { return m_archive.IsError(); }
   bool ReadHeaders();
   bool ReadColourTable();
+  // The bit-field masks of 15, 16 and 32-bit files: from the header, from the bytes after it,
+  // or the default layout.
+  bool ReadMasks();
   bool ReadUncompressed();
   // For stored rows that the archive's known size cannot hold: fails without allocating them.
   void ReadShortData();
   bool ReadRunLength();
-  // Decodes run-length codes into the output rows; pixels the codes never reach stay 0.
-  void DecodeRle(const unsigned char* data, std::size_t size, bool fourBit);
+  // Decodes run-length codes into the output rows; pixels the codes never reach stay 0. Returns
+  // the number of rows from the first that the codes wrote into.
+  std::int64_t DecodeRle(const unsigned char* data, std::size_t size, bool fourBit);
+  // Turns the first rows of a picture decoded in stored order upright, in place; the rows after
+  // them are all 0.
+  bool FlipRows(std::int64_t rowsWritten);
   void ConvertRow(const unsigned char* in, unsigned char* out) const;
+  void ConvertMaskedRow(const unsigned char* in, unsigned char* out) const;
 
   LArchiveBase& m_archive;
   const bool m_trueColour;
@@ -128,7 +190,12 @@ private:
   std::int32_t m_flags { 0 };
   std::int64_t m_outRow { 0 }; // bytes of one output row
   std::int64_t m_inRow { 0 };  // bytes of one stored row
-  bool m_is565 { false };
+  // Pixels of 15, 16 and 32 bits go through the masks unless they have the default layout.
+  bool m_masked { false };
+  MaskChannel m_red;
+  MaskChannel m_green;
+  MaskChannel m_blue;
+  MaskChannel m_alphaChannel;
   std::int32_t m_paletteCount { 0 };
   LHMemPtr m_palette;
   LHMemPtr m_pixels;
@@ -183,9 +250,22 @@ bool BmpDecoder::ReadHeaders()
     m_info.imageSize = U32(info + 16);
     m_info.coloursUsed = U32(info + 28);
     if (headerSize > kInfoHeaderBytes) {
-      const std::uint32_t extra = headerSize - kInfoHeaderBytes;
+      std::uint32_t extra = headerSize - kInfoHeaderBytes;
+      if (headerSize >= kMasksInHeaderFrom && headerSize != kNoMasksHeaderBytes) {
+        // The masks stand right after the 40-byte fields: red, green, blue, then alpha.
+        const int maskFields = headerSize >= kAlphaMaskInHeaderFrom ? 4 : 3;
+        unsigned char masks[kMaskFieldsBytes] = {};
+        m_archive.ReadRaw(masks, maskFields * kMaskBytes, maskFields * kMaskBytes);
+        if (Failed())
+          return false;
+        for (int i = 0; i < maskFields; ++i)
+          m_info.masks[i] = U32(masks + i * kMaskBytes);
+        m_info.masksInHeader = true;
+        extra -= std::uint32_t(maskFields * kMaskBytes);
+      }
       const int skip = int(std::min<std::uint32_t>(extra, INT32_MAX));
-      m_archive.SkipRaw(skip, skip);
+      if (skip > 0)
+        m_archive.SkipRaw(skip, skip);
       if (Failed())
         return false;
     }
@@ -216,8 +296,6 @@ bool BmpDecoder::ReadColourTable()
   if (bits <= 8) {
     const std::int64_t limit = std::int64_t(1) << std::max(bits, 0);
     n = std::int32_t(m_info.coloursUsed < 1 ? limit : std::min<std::int64_t>(m_info.coloursUsed, limit));
-  } else if ((bits == 15 || bits == 16) && m_info.compression == std::uint32_t(Compression::BitFields)) {
-    n = 3; // the three masks
   }
   if (n <= 0)
     return true;
@@ -249,14 +327,45 @@ bool BmpDecoder::ReadColourTable()
   }
   if (Failed())
     return false;
-
-  if (bits == 15 || bits == 16) {
-    // Only the red mask is looked at: bits 8-15 stand in entry byte 2 in both entry forms.
-    m_is565 = (entries[2] & kMask565Bit) != 0;
-    m_palette.Reset();
-    n = 0;
-  }
   m_paletteCount = n;
+  return true;
+}
+
+bool BmpDecoder::ReadMasks()
+{
+  const int bits = m_info.bits;
+  if (bits != 15 && bits != 16 && bits != 32)
+    return true;
+  std::uint32_t* masks = m_info.masks;
+  if (m_info.compression != std::uint32_t(Compression::BitFields)) {
+    // Without bit fields the pixels have the default layout, whatever a long header holds.
+    std::fill(masks, masks + 4, 0u);
+  } else if (!m_info.masksInHeader) {
+    // Three 4-byte masks follow the header, as far as the pixel data leaves room for them;
+    // masks not read stay 0.
+    const std::int64_t before = m_start + std::int64_t(m_dataOffset) - m_archive.Tell();
+    const int readable = before > 0 ? int(std::min<std::int64_t>(3, before / kMaskBytes)) : 0;
+    unsigned char raw[3 * kMaskBytes] = {};
+    if (readable > 0)
+      m_archive.ReadRaw(raw, readable * kMaskBytes, readable * kMaskBytes);
+    if (Failed())
+      return false;
+    for (int i = 0; i < 3; ++i)
+      masks[i] = U32(raw + i * kMaskBytes);
+    masks[3] = 0;
+  }
+  if (masks[0] == 0 && masks[1] == 0 && masks[2] == 0)
+    return true; // no masks: the default layout
+
+  const std::uint32_t* defaults = bits == 32 ? kDefault32Masks : kDefault16Masks;
+  const bool defaultAlpha = bits == 32 ? (masks[3] == 0 || masks[3] == kDefault32Alpha) : masks[3] == 0;
+  if (std::equal(masks, masks + 3, defaults) && defaultAlpha)
+    return true; // decoded by the plain rules, which keep every bit as they always have
+  m_masked = true;
+  m_red = MaskChannel(masks[0]);
+  m_green = MaskChannel(masks[1]);
+  m_blue = MaskChannel(masks[2]);
+  m_alphaChannel = MaskChannel(masks[3]);
   return true;
 }
 
@@ -277,12 +386,9 @@ void BmpDecoder::ConvertRow(const unsigned char* in, unsigned char* out) const
     break;
   case 15:
   case 16:
-    for (std::int32_t x = 0; x < w; ++x) {
-      std::uint32_t word = U16(in + 2 * x);
-      if (m_is565)
-        word = ((word >> 1) & 0x7FE0) | (word & 0x1F);
-      PutWord(out + 2 * x, word);
-    }
+    // 5-5-5 words, copied as they stand.
+    for (std::int32_t x = 0; x < w; ++x)
+      PutWord(out + 2 * x, U16(in + 2 * x));
     break;
   case 24:
   case 32: {
@@ -307,6 +413,27 @@ void BmpDecoder::ConvertRow(const unsigned char* in, unsigned char* out) const
   }
 }
 
+void BmpDecoder::ConvertMaskedRow(const unsigned char* in, unsigned char* out) const
+{
+  const std::int32_t w = m_width;
+  const int step = m_info.bits == 32 ? 4 : 2;
+  const bool alpha = (m_flags & LRasterImage::kFlagAlpha) != 0;
+  for (std::int32_t x = 0; x < w; ++x) {
+    const unsigned char* p = in + std::size_t(x) * step;
+    const std::uint32_t pixel = step == 4 ? U32(p) : U16(p);
+    if (m_flags & LRasterImage::kFlagBits32) {
+      unsigned char* q = out + std::size_t(x) * 4;
+      q[0] = static_cast<unsigned char>(m_blue.Get(pixel, 8));
+      q[1] = static_cast<unsigned char>(m_green.Get(pixel, 8));
+      q[2] = static_cast<unsigned char>(m_red.Get(pixel, 8));
+      // A file without an alpha mask is opaque.
+      q[3] = static_cast<unsigned char>(!alpha ? 0 : m_alphaChannel.Present() ? m_alphaChannel.Get(pixel, 8) : 0xFF);
+    } else {
+      PutWord(out + 2 * x, (m_red.Get(pixel, 5) << 10) | (m_green.Get(pixel, 5) << 5) | m_blue.Get(pixel, 5));
+    }
+  }
+}
+
 bool BmpDecoder::ReadUncompressed()
 {
   std::unique_ptr<unsigned char[]> row(new (std::nothrow) unsigned char[std::size_t(m_inRow)]);
@@ -321,7 +448,11 @@ bool BmpDecoder::ReadUncompressed()
       return false;
     }
     const std::int32_t k = m_info.topDown ? j : m_height - 1 - j;
-    ConvertRow(row.get(), out + std::size_t(k) * std::size_t(m_outRow));
+    unsigned char* target = out + std::size_t(k) * std::size_t(m_outRow);
+    if (m_masked)
+      ConvertMaskedRow(row.get(), target);
+    else
+      ConvertRow(row.get(), target);
   }
   return true;
 }
@@ -339,13 +470,15 @@ void BmpDecoder::ReadShortData()
   Error().SetError(kShortDataText); // kept only when the archive recorded nothing itself
 }
 
-void BmpDecoder::DecodeRle(const unsigned char* data, std::size_t size, bool fourBit)
+std::int64_t BmpDecoder::DecodeRle(const unsigned char* data, std::size_t size, bool fourBit)
 {
   auto* out = m_pixels.As<unsigned char>();
   const std::int64_t total = m_outRow * m_height;
   std::int64_t row = 0;
   std::int64_t column = 0;
   std::size_t i = 0;
+  std::int64_t end = 0; // one past the last byte written
+  const auto rowsWritten = [&] { return (end + m_outRow - 1) / m_outRow; };
   while (i + 2 <= size) {
     const int count = data[i];
     const int value = data[i + 1];
@@ -354,40 +487,41 @@ void BmpDecoder::DecodeRle(const unsigned char* data, std::size_t size, bool fou
     const std::int64_t room = total - cursor;
     if (count > 0) {
       if (room < count)
-        return;
+        return rowsWritten();
       // Four-bit runs alternate the high and the low nibble, starting with the high one.
       const auto high = static_cast<unsigned char>(fourBit ? value >> 4 : value);
       const auto low = static_cast<unsigned char>(fourBit ? value & 0xF : value);
       unsigned char* p = out + cursor;
       for (int k = 0; k < count; ++k)
         p[k] = (k & 1) ? low : high;
+      end = std::max(end, cursor + count);
       column += count;
       continue;
     }
     if (value == kRleEndOfBitmap)
-      return;
+      return rowsWritten();
     if (value == kRleEndOfLine || value == kRleDelta) {
       if (value == kRleEndOfLine) {
         ++row;
         column = 0;
       } else {
         if (i + 2 > size)
-          return;
+          return rowsWritten();
         column += data[i];
         row += data[i + 1];
         i += 2;
       }
       if (row * m_outRow + column >= total)
-        return;
+        return rowsWritten();
       continue;
     }
     // An absolute run of value pixels, padded to whole 16-bit words.
     if (room < value)
-      return;
+      return rowsWritten();
     const std::size_t bytes = fourBit ? std::size_t(value + 1) / 2 : std::size_t(value);
     const std::size_t padding = fourBit ? (((value - 1) & 2) == 0 ? 1 : 0) : std::size_t(value & 1);
     if (bytes > size - i)
-      return;
+      return rowsWritten();
     unsigned char* p = out + cursor;
     for (int k = 0; k < value; ++k) {
       if (fourBit) {
@@ -398,8 +532,35 @@ void BmpDecoder::DecodeRle(const unsigned char* data, std::size_t size, bool fou
       }
     }
     i += std::min(bytes + padding, size - i);
+    end = std::max(end, cursor + value);
     column += value;
   }
+  return rowsWritten();
+}
+
+bool BmpDecoder::FlipRows(std::int64_t rowsWritten)
+{
+  // Swapping row k with its mirror needs only the rows that hold pixels: where both rows of a
+  // pair lie beyond them, both are 0 already. So the work is bounded by what the codes wrote,
+  // and no second picture-sized block is needed.
+  const std::int64_t pairs = std::min<std::int64_t>(m_height / 2, rowsWritten);
+  if (pairs <= 0)
+    return true;
+  const auto rowBytes = std::size_t(m_outRow);
+  std::unique_ptr<unsigned char[]> spare(new (std::nothrow) unsigned char[rowBytes]);
+  if (!spare) {
+    Error().SetOutOfMemory();
+    return false;
+  }
+  auto* pixels = m_pixels.As<unsigned char>();
+  for (std::int64_t k = 0; k < pairs; ++k) {
+    unsigned char* top = pixels + std::size_t(k) * rowBytes;
+    unsigned char* bottom = pixels + std::size_t(m_height - 1 - k) * rowBytes;
+    std::memcpy(spare.get(), top, rowBytes);
+    std::memcpy(top, bottom, rowBytes);
+    std::memcpy(bottom, spare.get(), rowBytes);
+  }
+  return true;
 }
 
 bool BmpDecoder::ReadRunLength()
@@ -439,8 +600,10 @@ bool BmpDecoder::ReadRunLength()
       break;
   }
   std::memset(m_pixels.Data(), 0, std::size_t(m_outRow * m_height));
-  DecodeRle(data.get(), std::size_t(have), fourBit);
-  return true;
+  const std::int64_t rows = DecodeRle(data.get(), std::size_t(have), fourBit);
+  data.reset();
+  // Rows were decoded in stored order: a bottom-up picture is turned upright.
+  return m_info.topDown || FlipRows(rows);
 }
 
 bool BmpDecoder::Decode(LHMemPtr& result, const char* name)
@@ -463,7 +626,7 @@ bool BmpDecoder::Decode(LHMemPtr& result, const char* name)
   }
   m_outRow = (std::int64_t(m_width) * outBytes + 3) & ~std::int64_t(3);
 
-  if (!ReadColourTable())
+  if (!ReadColourTable() || !ReadMasks())
     return false;
 
   m_inRow = StoredRowBytes(m_width, m_info.bits);
@@ -526,9 +689,6 @@ bool BmpDecoder::Decode(LHMemPtr& result, const char* name)
   LHMemString nameBlock(name);
   LHMemPtr image = LRasterImage::CreateFromHandles(nameBlock, m_width, m_height, std::int32_t(m_outRow / 2), m_flags,
                                                    m_paletteCount, m_palette.Handle(), m_pixels.Handle());
-  // Run-length rows were decoded in stored order: a bottom-up picture is turned upright.
-  if (!image.IsNull() && runLength && !m_info.topDown)
-    image = image.As<LRasterImage>()->Scale(m_width, -m_height);
   if (image.IsNull()) {
     Error().SetOutOfMemory();
     return false;

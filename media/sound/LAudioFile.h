@@ -7,6 +7,7 @@
 // Used by one thread at a time. Failures are recorded in the error field.
 
 #include <cstdint>
+#include <vector>
 
 #include "media/sound/LAcmCodec.h"
 #include "media/sound/LOggVorbisStreamFile.h"
@@ -25,7 +26,8 @@ public:
   LAudioFile& operator=(const LAudioFile&) = delete;
 
   // Tries the Ogg Vorbis reader first for names ending in ".ogg", the WAV reader first for all
-  // others, then the other one.
+  // others, then the other one. A file that one reader recognises but cannot read keeps that
+  // reader's error; only a file no reader recognises is "Unrecognized audio file format!".
   bool Open(const char* name);
   bool OpenWav(const char* name);
   bool OpenOggVorbis(const char* name);
@@ -64,8 +66,22 @@ public:
   std::int64_t m_decodedLength { 0 };
 
 private:
+  // Bytes of decoded Ogg sound taken from the decoder at a time while links are converted.
+  static constexpr int kOggChunkBytes = 16384;
+
   // The decoded stream before the output codec.
   int ReadDecoded(void* buffer, int length);
+  // Ogg sound whose links differ in rate or channels, every link converted to the format of the
+  // first; the same results as the decoder's own Read.
+  int ReadOggLinks(char* buffer, int length);
+  // Looks at the links of a chained Ogg file: sets the decoded length over all of them and
+  // prepares their conversion when they differ; false when one cannot be converted.
+  bool PrepareOggLinks();
+  // Starts the conversion of the link the decoder is in now: none when it has the first link's
+  // format. False when no codec converts it.
+  bool StartOggLink();
+  // Signals the end of input to the link codec once; true when it has nothing left to give.
+  bool DrainOggLink(bool& failed);
   bool Fail(const char* text);
   // An open that failed: drops what it had set up, then records the error; false.
   bool FailOpen(const char* text);
@@ -76,4 +92,22 @@ private:
   AMem<LWavFile> m_wavReader;
   AMem<LAcmCodec> m_inputCodec;
   AMem<LAcmCodec> m_outputCodec;
+  // The last OpenWav or OpenOggVorbis recognised the file as its kind, opened or not.
+  bool m_recognised { false };
+  // The speakers of the file's channels when it names them (an extensible WAV), else 0.
+  std::uint32_t m_channelMask { 0 };
+
+  // Chained Ogg files whose links differ: the link codec converts the current link when it
+  // differs from the first; a chunk of decoded sound waits in the chunk buffer until it is
+  // placed.
+  bool m_oggLinksDiffer { false };
+  AMem<LAcmCodec> m_linkCodec;
+  std::vector<char> m_oggChunk;
+  int m_oggChunkSize { 0 };
+  int m_oggChunkUsed { 0 };
+  bool m_oggEnded { false };
+  // The chunk held is the first of a new link; the previous link's conversion ends first.
+  bool m_oggLinkPending { false };
+  // The link codec was told the end of its input and gave everything.
+  bool m_linkDrained { false };
 };

@@ -1,5 +1,6 @@
 #include "media/sound/LOggVorbisStream.h"
 
+#include <cstring>
 #include <limits>
 
 #include "media/sound/VorbisQuality.h"
@@ -25,6 +26,39 @@ std::int64_t ScaleSaturated(std::int64_t value, std::int64_t multiplier, std::in
   if (scaled < std::numeric_limits<std::int64_t>::min())
     return std::numeric_limits<std::int64_t>::min();
   return static_cast<std::int64_t>(scaled);
+}
+
+// Vorbis orders the channels of 3 to 8-channel streams centre-first (front left, centre, front
+// right, ...), with the low-frequency channel last; WAV files and sound output have front left,
+// front right, centre, low frequency, then the surrounds. Entry i names the Vorbis channel that
+// becomes WAV channel i.
+constexpr int kMaxReorderedChannels = 8;
+constexpr int kVorbisToWav[kMaxReorderedChannels + 1][kMaxReorderedChannels] = {
+  {},
+  { 0 },
+  { 0, 1 },
+  { 0, 2, 1 },
+  { 0, 1, 2, 3 },
+  { 0, 2, 1, 3, 4 },
+  { 0, 2, 1, 5, 3, 4 },
+  { 0, 2, 1, 6, 5, 3, 4 },
+  { 0, 2, 1, 7, 5, 6, 3, 4 },
+};
+
+// Puts the 16-bit samples of every whole frame in bytes from Vorbis into WAV channel order.
+// Streams of more than 8 channels have no defined order and are left as they are.
+void ReorderToWav(char* bytes, long length, int channels)
+{
+  if (channels < 3 || channels > kMaxReorderedChannels || channels == 4)
+    return;
+  const int* order = kVorbisToWav[channels];
+  const long frameBytes = long(channels) * kWordSize;
+  char frame[kMaxReorderedChannels * kWordSize];
+  for (long at = 0; at + frameBytes <= length; at += frameBytes) {
+    std::memcpy(frame, bytes + at, std::size_t(frameBytes));
+    for (int c = 0; c < channels; ++c)
+      std::memcpy(bytes + at + c * kWordSize, frame + order[c] * kWordSize, kWordSize);
+  }
 }
 
 } // namespace
@@ -122,6 +156,8 @@ int LOggVorbisStream::ReadChunk(void* buffer, int length, bool& changed)
     RefreshInfo();
     changed = true;
   }
+  // The chunk belongs to the current logical stream, whose channel count is now cached.
+  ReorderToWav(static_cast<char*>(buffer), n, m_channels);
   return static_cast<int>(n);
 }
 
@@ -146,6 +182,26 @@ int LOggVorbisStream::Read(void* buffer, int length)
 {
   bool changed = false;
   return ReadUntilChange(buffer, length, changed);
+}
+
+int LOggVorbisStream::GetLinkCount()
+{
+  if (!m_open)
+    return 0;
+  return static_cast<int>(ov_streams(&m_state));
+}
+
+bool LOggVorbisStream::GetLinkFormat(int link, std::int32_t& rate, std::int32_t& channels, std::int64_t& samples)
+{
+  if (!m_open || link < 0 || link >= GetLinkCount())
+    return false;
+  const vorbis_info* info = ov_info(&m_state, link);
+  if (!info)
+    return false;
+  rate = static_cast<std::int32_t>(info->rate);
+  channels = info->channels;
+  samples = ov_pcm_total(&m_state, link);
+  return true;
 }
 
 bool LOggVorbisStream::SeekPcm(std::int64_t sample)

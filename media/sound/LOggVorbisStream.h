@@ -1,7 +1,8 @@
 #pragma once
 // LOggVorbisStream: decodes Ogg Vorbis from an LOggVorbisDataInterface into interleaved signed
-// 16-bit little-endian PCM. The stream's properties are cached when it opens and again at the
-// start of every further logical stream of a chained file.
+// 16-bit little-endian PCM, channels in WAV order (front left, front right, centre, low
+// frequency, surrounds) as every other sound reader delivers them. The stream's properties are
+// cached when it opens and again at the start of every further logical stream of a chained file.
 //
 // Used by one thread at a time. The data source is not owned: it must outlive the open
 // decoder, which reads from it on every call and closes it when the decoder is cleared.
@@ -34,6 +35,12 @@ public:
   // gathered so far; -1 when there are none) and after the first chunk of a new logical stream.
   int ReadUntilChange(void* buffer, int length, bool& changed);
   int Read(void* buffer, int length);
+
+  // The logical streams (links) of a chained file: their number (1 for a plain file, 0 when
+  // closed), and the rate, channel count and samples per channel of one of them (samples
+  // negative when the source cannot seek). False for a link that does not exist.
+  int GetLinkCount();
+  bool GetLinkFormat(int link, std::int32_t& rate, std::int32_t& channels, std::int64_t& samples);
 
   // Moves to a sample (per channel) of the whole file; true on success.
   bool SeekPcm(std::int64_t sample);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "media/sound/WaveFormatFunctions.h"
 #include "system/defines/StrFunctions.h"
@@ -17,6 +18,16 @@ constexpr std::int32_t kMinRiffSize = 36;
 // Bytes of the fmt chunk's fixed fields.
 constexpr std::uint32_t kFmtFieldBytes = 16;
 constexpr int kChunkNameBytes = 4;
+
+// An ID3v2 tag in front of MP3 frames: "ID3", version, revision, flags, then the size of what
+// follows the 10-byte header as four 7-bit bytes; a footer of 10 more bytes when flagged.
+constexpr int kId3HeaderBytes = 10;
+constexpr int kId3FooterBytes = 10;
+constexpr unsigned char kId3FooterFlag = 0x10;
+constexpr int kMpegHeaderBytes = 4;
+// A free-format frame states no length: the next header is looked for within this many bytes
+// (the longest free-format frame, 640 kbit/s at 8000 Hz of MPEG 2.5, is shorter).
+constexpr int kFreeFormatSearchBytes = 6000;
 
 bool ChunkNameIs(const unsigned char* name, const char* wanted)
 {
@@ -87,6 +98,7 @@ void LWavFile::Reset()
   std::memset(static_cast<void*>(&m_format), 0, sizeof(WAVEFORMATEX));
   m_samplesPerSecond = m_channels = m_bitsPerSample = m_frameBytes = 0;
   m_riffSize = m_dataStart = m_readPosition = m_dataSize = 0;
+  m_recognised = false;
 }
 
 bool LWavFile::Close()
@@ -104,6 +116,7 @@ bool LWavFile::Open(const char* name, bool allowCompressed, bool allowMp3)
 {
   Close();
   m_file.Error().Clear();
+  m_recognised = false;
   if (!m_file.Open(name, LArchiveFileMode::Read, true))
     return false;
   if (ParseRiff(allowCompressed))
@@ -126,6 +139,7 @@ bool LWavFile::ParseRiff(bool allowCompressed)
   m_file.ReadRaw(name, kChunkNameBytes, kChunkNameBytes);
   if (m_file.IsError() || !ChunkNameIs(name, "WAVE"))
     return Fail(kUnknownFormat);
+  m_recognised = true;
 
   bool haveFormat = false;
   bool haveData = false;
@@ -202,13 +216,85 @@ bool LWavFile::ParseRiff(bool allowCompressed)
   return true;
 }
 
+int LWavFile::SkipId3v2Tags()
+{
+  const std::int64_t size = m_file.GetSize();
+  std::int64_t position = 0;
+  // Bounded by the file: every tag moves the position on by its header at least.
+  while (position + kId3HeaderBytes <= size) {
+    unsigned char header[kId3HeaderBytes];
+    m_file.Seek(int(position));
+    if (m_file.ReadRaw(header, kId3HeaderBytes, kId3HeaderBytes) != kId3HeaderBytes || m_file.IsError())
+      break;
+    const bool tag = header[0] == 'I' && header[1] == 'D' && header[2] == '3' && header[3] != 0xFF &&
+                     header[4] != 0xFF && (header[6] | header[7] | header[8] | header[9]) < 0x80;
+    if (!tag)
+      break;
+    const std::int64_t body = std::int64_t(header[6]) << 21 | std::int64_t(header[7]) << 14 |
+                              std::int64_t(header[8]) << 7 | std::int64_t(header[9]);
+    position += kId3HeaderBytes + body + ((header[5] & kId3FooterFlag) ? kId3FooterBytes : 0);
+  }
+  m_file.Error().Clear();
+  return int(std::min(position, size));
+}
+
+bool LWavFile::FrameConfirmed(const LMpegAudioHeader& header, int start)
+{
+  const std::int64_t size = m_file.GetSize();
+  const auto sameStream = [&header](const unsigned char* bytes) {
+    LMpegAudioHeader next;
+    std::memcpy(next.bytes, bytes, kMpegHeaderBytes);
+    return next.Decode() && next.version == header.version && next.layer == header.layer &&
+           next.sampleRate == header.sampleRate && (next.bitRate == 0) == (header.bitRate == 0);
+  };
+  bool confirmed = false;
+  if (header.bitRate > 0) {
+    // The next header stands where this frame's length says, or the file ends there.
+    const std::int64_t next = std::int64_t(start) + header.frameLength;
+    if (next == size) {
+      confirmed = true;
+    } else if (next + kMpegHeaderBytes <= size) {
+      unsigned char bytes[kMpegHeaderBytes];
+      m_file.Seek(int(next));
+      confirmed = m_file.ReadRaw(bytes, kMpegHeaderBytes, kMpegHeaderBytes) == kMpegHeaderBytes &&
+                  !m_file.IsError() && sameStream(bytes);
+    }
+  } else {
+    // A free-format frame: another free-format header of the same stream follows within reach.
+    const std::int64_t from = std::int64_t(start) + kMpegHeaderBytes;
+    const int length = int(std::min<std::int64_t>(kFreeFormatSearchBytes, size - from));
+    if (length >= kMpegHeaderBytes) {
+      std::vector<unsigned char> bytes(std::size_t(length), 0);
+      m_file.Seek(int(from));
+      if (m_file.ReadRaw(bytes.data(), length, length) == length && !m_file.IsError())
+        for (int i = 0; i + kMpegHeaderBytes <= length && !confirmed; ++i)
+          confirmed = bytes[std::size_t(i)] == 0xFF && sameStream(&bytes[std::size_t(i)]);
+    }
+  }
+  m_file.Error().Clear();
+  return confirmed;
+}
+
 bool LWavFile::OpenMp3()
 {
   const CError kept = m_file.Error();
   m_file.Error().Clear();
-  m_file.Seek(0);
+  // Tags in front of the frames (cover pictures among them) are passed over by their stated
+  // size: their bytes may hold anything, false frame starts included.
+  const int searchStart = SkipId3v2Tags();
+  const int searchEnd = searchStart + kMp3SearchLimit;
+  m_file.Seek(searchStart);
   LMpegAudioHeader header;
-  if (header.Find(m_file, kMp3SearchLimit)) {
+  bool found = false;
+  // Bounded by the search window: every candidate that is not confirmed moves the search on by
+  // one byte.
+  while (!found && m_file.Tell() < searchEnd && header.Find(m_file, searchEnd - m_file.Tell())) {
+    const int start = m_file.Tell() - kMpegHeaderBytes;
+    found = FrameConfirmed(header, start);
+    m_file.Seek(start + 1);
+  }
+  if (found) {
+    m_recognised = true;
     m_file.Seek(0);
     m_riffSize = m_file.GetSize();
     m_dataStart = 0;

@@ -18,7 +18,7 @@ class LWavFile {
 public:
   // Room for extra bytes behind the format record.
   static constexpr int kMaxExtraBytes = 256;
-  // How far into an MP3 file the first frame header is looked for.
+  // How far into an MP3 file, after its leading tags, the first frame header is looked for.
   static constexpr int kMp3SearchLimit = 0x4000;
 
   LWavFile();
@@ -44,6 +44,10 @@ public:
   // Writes the RIFF header of a file being written, describing RIFF size bytes.
   bool WriteHeader();
 
+  // After Open: the file is a RIFF WAVE file or an MP3 file, even when it could not be opened
+  // (its error then tells why).
+  bool Recognised() const { return m_recognised; }
+
   XAString<char> GetErrorText() const { return m_file.GetErrorText(); }
   const CError& Error() const { return m_file.Error(); }
 
@@ -67,6 +71,12 @@ private:
 
   bool ParseRiff(bool allowCompressed);
   bool OpenMp3();
+  // The position just past the ID3v2 tags at the start of the file (0 without any); clears the
+  // errors its reads record.
+  int SkipId3v2Tags();
+  // Whether the frame header that starts at start is followed by the next header of the same
+  // stream where its length says (or by the end of the file).
+  bool FrameConfirmed(const LMpegAudioHeader& header, int start);
   // Reads a little-endian 16 or 32-bit number; 0 after an archive error.
   std::uint32_t ReadLe16();
   std::uint32_t ReadLe32();
@@ -88,4 +98,5 @@ private:
   std::int32_t m_dataSize { 0 };
   // The archive was opened by Create.
   bool m_writing { false };
+  bool m_recognised { false };
 };

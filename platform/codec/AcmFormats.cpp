@@ -49,6 +49,33 @@ bool SaneRateAndChannels(DWORD rate, WORD channels)
   return rate >= kMinRate && rate <= kMaxRate && channels >= 1 && channels <= kMaxChannels;
 }
 
+DWORD DefaultChannelMask(int channels)
+{
+  constexpr DWORD kFront = SPEAKER_FRONT_LEFT | SPEAKER_FRONT_RIGHT;
+  constexpr DWORD kBack = SPEAKER_BACK_LEFT | SPEAKER_BACK_RIGHT;
+  constexpr DWORD kSide = SPEAKER_SIDE_LEFT | SPEAKER_SIDE_RIGHT;
+  switch (channels) {
+  case 1:
+    return SPEAKER_FRONT_CENTER;
+  case 2:
+    return kFront;
+  case 3:
+    return kFront | SPEAKER_FRONT_CENTER;
+  case 4:
+    return kFront | kBack;
+  case 5:
+    return kFront | SPEAKER_FRONT_CENTER | kBack;
+  case 6:
+    return kFront | SPEAKER_FRONT_CENTER | SPEAKER_LOW_FREQUENCY | kBack;
+  case 7:
+    return kFront | SPEAKER_FRONT_CENTER | SPEAKER_LOW_FREQUENCY | SPEAKER_BACK_CENTER | kSide;
+  case 8:
+    return kFront | SPEAKER_FRONT_CENTER | SPEAKER_LOW_FREQUENCY | kBack | kSide;
+  default:
+    return 0;
+  }
+}
+
 PcmLayout ParsePcm(const WAVEFORMATEX& format)
 {
   PcmLayout layout;
@@ -56,6 +83,7 @@ PcmLayout ParsePcm(const WAVEFORMATEX& format)
     return layout;
   SampleKind kind = SampleKind::None;
   int bits = format.wBitsPerSample;
+  DWORD mask = 0;
   switch (format.wFormatTag) {
   case WAVE_FORMAT_PCM:
     kind = SampleKind::Integer;
@@ -69,6 +97,7 @@ PcmLayout ParsePcm(const WAVEFORMATEX& format)
     const auto& extensible = reinterpret_cast<const WAVEFORMATEXTENSIBLE&>(format);
     DWORD subFormat = 0;
     std::memcpy(&subFormat, &extensible.SubFormat, sizeof(subFormat));
+    mask = extensible.dwChannelMask;
     if (subFormat == kSubFormatPcm)
       kind = SampleKind::Integer;
     else if (subFormat == kSubFormatFloat)
@@ -86,6 +115,8 @@ PcmLayout ParsePcm(const WAVEFORMATEX& format)
   layout.bytesPerSample = bits / 8;
   layout.channels = format.nChannels;
   layout.rate = format.nSamplesPerSec;
+  // A mask of no speakers at all says nothing about the channels: the usual layout stands.
+  layout.channelMask = mask != 0 ? mask : DefaultChannelMask(format.nChannels);
   return layout;
 }
 

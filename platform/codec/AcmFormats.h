@@ -27,8 +27,15 @@ struct PcmLayout {
   int bytesPerSample { 0 };
   int channels { 0 };
   DWORD rate { 0 };
+  // The speaker of each channel in WAV order, SPEAKER_ bits from the lowest: an extensible
+  // record's own mask, else the usual layout for the channel count.
+  DWORD channelMask { 0 };
   int frameBytes() const { return bytesPerSample * channels; }
 };
+
+// The speakers a WAV file without a mask of its own has: mono centre, stereo, 3.0, quad, 5.0,
+// 5.1, 6.1 and 7.1 in WAV channel order; 0 for other counts.
+DWORD DefaultChannelMask(int channels);
 
 // The record's size: 18 for PCM, 18 + cbSize otherwise.
 std::size_t RecordSize(const WAVEFORMATEX& format);

@@ -81,6 +81,50 @@ void WriteSample(float value, const PcmLayout& layout, BYTE* p)
   }
 }
 
+// -3 dB, the weight of centre and surround channels in a side.
+constexpr float kMinus3dB = 0.70710678f;
+constexpr float kHalf = 0.5f;
+
+struct SideWeights {
+  float left;
+  float right;
+};
+
+// Where a speaker goes in a stereo mix.
+SideWeights StereoWeights(DWORD speaker)
+{
+  switch (speaker) {
+  case SPEAKER_FRONT_LEFT:
+  case SPEAKER_FRONT_LEFT_OF_CENTER:
+    return { 1.0f, 0.0f };
+  case SPEAKER_FRONT_RIGHT:
+  case SPEAKER_FRONT_RIGHT_OF_CENTER:
+    return { 0.0f, 1.0f };
+  case SPEAKER_FRONT_CENTER:
+    return { kMinus3dB, kMinus3dB };
+  case SPEAKER_LOW_FREQUENCY:
+    return { 0.0f, 0.0f };
+  case SPEAKER_BACK_LEFT:
+  case SPEAKER_SIDE_LEFT:
+  case SPEAKER_TOP_FRONT_LEFT:
+  case SPEAKER_TOP_BACK_LEFT:
+    return { kMinus3dB, 0.0f };
+  case SPEAKER_BACK_RIGHT:
+  case SPEAKER_SIDE_RIGHT:
+  case SPEAKER_TOP_FRONT_RIGHT:
+  case SPEAKER_TOP_BACK_RIGHT:
+    return { 0.0f, kMinus3dB };
+  case SPEAKER_BACK_CENTER:
+  case SPEAKER_TOP_CENTER:
+  case SPEAKER_TOP_FRONT_CENTER:
+  case SPEAKER_TOP_BACK_CENTER:
+    return { kHalf, kHalf };
+  default:
+    // A channel the mask does not place is heard in the middle, as a centre.
+    return { kMinus3dB, kMinus3dB };
+  }
+}
+
 DWORD ClampBytes(double bytes)
 {
   const double kMax = double(0x7FFFFFFF);
@@ -93,6 +137,48 @@ LPcmConverter::LPcmConverter(const PcmLayout& source, const PcmLayout& destinati
   : m_source(source), m_destination(destination), m_nonRealtime(nonRealtime),
     m_ratio(double(destination.rate) / double(source.rate))
 {
+  BuildMix();
+}
+
+void LPcmConverter::BuildMix()
+{
+  const int in = m_source.channels;
+  const int out = m_destination.channels;
+  m_mix.clear();
+  if (in == out || in == 1 || out > 2)
+    return;
+  // The speakers in channel order: the mask's bits from the lowest; channels beyond its bits
+  // have no place.
+  std::vector<SideWeights> sides;
+  DWORD mask = m_source.channelMask;
+  for (int c = 0; c < in; ++c) {
+    DWORD speaker = 0;
+    if (mask != 0) {
+      speaker = mask & (~mask + 1);
+      mask &= ~speaker;
+    }
+    sides.push_back(StereoWeights(speaker));
+  }
+  m_mix.assign(std::size_t(out) * std::size_t(in), 0.0f);
+  for (int c = 0; c < in; ++c) {
+    if (out == 1) {
+      m_mix[std::size_t(c)] = sides[std::size_t(c)].left + sides[std::size_t(c)].right;
+    } else {
+      m_mix[std::size_t(c)] = sides[std::size_t(c)].left;
+      m_mix[std::size_t(in + c)] = sides[std::size_t(c)].right;
+    }
+  }
+  // Scaled so that the loudest output, all its sources at full scale in phase, stays in range.
+  float loudest = 0.0f;
+  for (int o = 0; o < out; ++o) {
+    float sum = 0.0f;
+    for (int c = 0; c < in; ++c)
+      sum += m_mix[std::size_t(o * in + c)];
+    loudest = std::max(loudest, sum);
+  }
+  if (loudest > 1.0f)
+    for (float& weight : m_mix)
+      weight /= loudest;
 }
 
 LPcmConverter::~LPcmConverter()
@@ -105,7 +191,8 @@ bool LPcmConverter::Supports(const PcmLayout& source, const PcmLayout& destinati
 {
   if (source.kind == SampleKind::None || destination.kind != SampleKind::Integer)
     return false;
-  return source.channels == destination.channels || source.channels == 1 || destination.channels == 1;
+  return source.channels == destination.channels || source.channels == 1 || destination.channels == 1 ||
+         destination.channels == 2;
 }
 
 bool LPcmConverter::Init()
@@ -128,11 +215,17 @@ void LPcmConverter::DecodeFrames(const BYTE* source, int frames, float* out) con
     if (inChannels == outChannels) {
       for (int c = 0; c < inChannels; ++c)
         o[c] = ReadSample(frame + c * step, m_source);
-    } else if (outChannels == 1) {
-      float sum = 0.0f;
+    } else if (!m_mix.empty()) {
+      float in[acm_formats::kMaxChannels];
       for (int c = 0; c < inChannels; ++c)
-        sum += ReadSample(frame + c * step, m_source);
-      o[0] = sum / float(inChannels);
+        in[c] = ReadSample(frame + c * step, m_source);
+      for (int k = 0; k < outChannels; ++k) {
+        const float* weights = m_mix.data() + std::size_t(k) * std::size_t(inChannels);
+        float sum = 0.0f;
+        for (int c = 0; c < inChannels; ++c)
+          sum += weights[c] * in[c];
+        o[k] = sum;
+      }
     } else {
       const float v = ReadSample(frame, m_source);
       for (int c = 0; c < outChannels; ++c)

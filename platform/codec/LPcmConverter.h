@@ -1,11 +1,18 @@
 #pragma once
 // LPcmConverter: converts uncompressed sound between sample sizes (8-bit unsigned, 16, 24 and
-// 32-bit integers, 32 and 64-bit floats in), channel counts (equal counts, a mix down to mono,
-// mono copied to every channel) and sample rates (through libsamplerate). Samples pass through
-// 32-bit floats, which hold 8, 16 and 24-bit integers exactly, so a conversion that changes
-// neither rate nor size gives back the very samples.
+// 32-bit integers, 32 and 64-bit floats in), channel counts (equal counts, any count mixed down
+// to mono or stereo, mono copied to every channel) and sample rates (through libsamplerate).
+// Samples pass through 32-bit floats, which hold 8, 16 and 24-bit integers exactly, so a
+// conversion that changes neither rate nor size gives back the very samples.
+//
+// A down-mix places every source channel by its speaker: front left and right go to their side,
+// centre and surrounds to their side (both sides for the centre) at -3 dB, the low-frequency
+// channel is dropped. The weights are then scaled so that no output can exceed full scale, which
+// makes stereo to mono the mean of both channels.
 
 #include <samplerate.h>
+
+#include <vector>
 
 #include "platform/codec/AcmFormats.h"
 
@@ -16,8 +23,8 @@ public:
   LPcmConverter(const LPcmConverter&) = delete;
   LPcmConverter& operator=(const LPcmConverter&) = delete;
 
-  // Whether the two layouts convert: both uncompressed, integer output, equal channel counts or
-  // one side mono.
+  // Whether the two layouts convert: both uncompressed, integer output, equal channel counts, a
+  // mono source, or a mono or stereo destination.
   static bool Supports(const acm_formats::PcmLayout& source, const acm_formats::PcmLayout& destination);
 
   // Sets up the rate converter; false when libsamplerate refuses.
@@ -39,8 +46,13 @@ private:
   void EncodeFrames(const float* samples, long frames, std::vector<BYTE>& out) const;
   bool Resample(const float* samples, long frames, bool end, std::vector<BYTE>& out);
 
+  // The weight of each source channel in each destination channel, destination-major; empty
+  // when the channel count stays or a mono source is copied.
+  void BuildMix();
+
   acm_formats::PcmLayout m_source;
   acm_formats::PcmLayout m_destination;
+  std::vector<float> m_mix;
   bool m_nonRealtime { false };
   double m_ratio { 1.0 };
   SRC_STATE* m_resampler { nullptr };

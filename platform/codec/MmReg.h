@@ -72,6 +72,27 @@ struct MPEG1WAVEFORMAT {
 };
 static_assert(sizeof(MPEG1WAVEFORMAT) == 40);
 
+// Speaker positions of WAVEFORMATEXTENSIBLE::dwChannelMask; channels are stored in the order of
+// their bits, lowest first.
+constexpr DWORD SPEAKER_FRONT_LEFT = 0x1;
+constexpr DWORD SPEAKER_FRONT_RIGHT = 0x2;
+constexpr DWORD SPEAKER_FRONT_CENTER = 0x4;
+constexpr DWORD SPEAKER_LOW_FREQUENCY = 0x8;
+constexpr DWORD SPEAKER_BACK_LEFT = 0x10;
+constexpr DWORD SPEAKER_BACK_RIGHT = 0x20;
+constexpr DWORD SPEAKER_FRONT_LEFT_OF_CENTER = 0x40;
+constexpr DWORD SPEAKER_FRONT_RIGHT_OF_CENTER = 0x80;
+constexpr DWORD SPEAKER_BACK_CENTER = 0x100;
+constexpr DWORD SPEAKER_SIDE_LEFT = 0x200;
+constexpr DWORD SPEAKER_SIDE_RIGHT = 0x400;
+constexpr DWORD SPEAKER_TOP_CENTER = 0x800;
+constexpr DWORD SPEAKER_TOP_FRONT_LEFT = 0x1000;
+constexpr DWORD SPEAKER_TOP_FRONT_CENTER = 0x2000;
+constexpr DWORD SPEAKER_TOP_FRONT_RIGHT = 0x4000;
+constexpr DWORD SPEAKER_TOP_BACK_LEFT = 0x8000;
+constexpr DWORD SPEAKER_TOP_BACK_CENTER = 0x10000;
+constexpr DWORD SPEAKER_TOP_BACK_RIGHT = 0x20000;
+
 // A format whose samples are described by a sub-format identifier; the codecs here accept
 // integer PCM and IEEE float sub-formats, recognised by the first word of the identifier.
 struct WAVEFORMATEXTENSIBLE {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <string>
 
 #include "media/image/LRasterImage.h"
+#include "system/modules/hmem/HMem.h"
 #include "tests/media/image/ImageTestFiles.h"
 
 using namespace imagetest;
@@ -363,4 +366,151 @@ TEST(BmpReader, MalformedFilesAreRefusedWithAReason)
     EXPECT_TRUE(d.image.IsNull()) << c.what;
     EXPECT_NE(d.error.find(c.error), std::string::npos) << c.what << ": " << d.error;
   }
+}
+
+TEST(BmpReader, SixteenAndThirtyTwoBitPixelsFollowTheFileMasks)
+{
+  // Four pixels per file, stored as two rows of two; the expected output words (16-bit images) or
+  // 0xAARRGGBB values (32-bit images) are worked out by hand.
+  struct Case {
+    const char* what;
+    std::uint32_t headerSize;
+    std::uint16_t bits;
+    std::uint32_t compression;
+    std::vector<std::uint32_t> headerMasks; // inside the header
+    std::vector<std::uint32_t> tableMasks;  // after a 40-byte header
+    bool alpha;                             // read with the alpha flag
+    bool trueColour;
+    std::uint32_t stored[4];
+    std::uint32_t expected[4];
+  } cases[] = {
+    { "5-6-5 in a 124-byte header", 124, 16, 3, { 0xF800, 0x07E0, 0x001F, 0 }, {}, false, true,
+      { 0xF800, 0x07E0, 0x001F, 0x8410 }, { 0x7C00, 0x03E0, 0x001F, 0x4210 } },
+    { "5-6-5 after a 40-byte header", 40, 16, 3, {}, { 0xF800, 0x07E0, 0x001F }, false, true,
+      { 0xF800, 0x07E0, 0xFFFF, 0x8410 }, { 0x7C00, 0x03E0, 0x7FFF, 0x4210 } },
+    { "4-4-4 after a 40-byte header", 40, 16, 3, {}, { 0x0F00, 0x00F0, 0x000F }, false, true,
+      { 0x0F00, 0x0080, 0x000F, 0x0123 }, { 0x7C00, 0x0220, 0x001F, 0x0886 } },
+    { "ARGB 4-4-4-4 in a 108-byte header", 108, 16, 3, { 0x0F00, 0x00F0, 0x000F, 0xF000 }, {}, false, true,
+      { 0xFF00, 0x00F0, 0x500F, 0xF123 }, { 0x7C00, 0x03E0, 0x001F, 0x0886 } },
+    { "5-5-5 masks keep every bit", 124, 16, 3, { 0x7C00, 0x03E0, 0x001F, 0 }, {}, false, true,
+      { 0x7FFF, 0x8001, 0x0000, 0x1234 }, { 0x7FFF, 0x8001, 0x0000, 0x1234 } },
+    { "masks of a header without bit fields are not used", 124, 16, 0, { 0xF800, 0x07E0, 0x001F, 0 }, {}, false,
+      true, { 0xF800, 0x07E0, 0x001F, 0x8410 }, { 0xF800, 0x07E0, 0x001F, 0x8410 } },
+    { "RGBA bytes in a 124-byte header, with alpha", 124, 32, 3,
+      { 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000 }, {}, true, true,
+      { 0x44332211, 0x000000FF, 0xFF00FF00, 0x80FF0000 }, { 0x44112233, 0x00FF0000, 0xFF00FF00, 0x800000FF } },
+    { "RGBA bytes without alpha", 124, 32, 3, { 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000 }, {}, false, true,
+      { 0x44332211, 0x000000FF, 0xFF00FF00, 0x80FF0000 }, { 0x00112233, 0x00FF0000, 0x0000FF00, 0x000000FF } },
+    { "10-10-10 after a 40-byte header, opaque with alpha", 40, 32, 3, {}, { 0x3FF00000, 0x000FFC00, 0x000003FF },
+      true, true, { 0x3FF00000, 0x00080200, 0x000003FF, 0xC0000000 },
+      { 0xFFFF0000, 0xFF008080, 0xFF0000FF, 0xFF000000 } },
+    { "default masks keep the fourth byte", 40, 32, 3, {}, { 0x00FF0000, 0x0000FF00, 0x000000FF }, true, true,
+      { 0x12345678, 0x00000001, 0xFF000000, 0x80808080 }, { 0x12345678, 0x00000001, 0xFF000000, 0x80808080 } },
+    { "RGBA bytes to 16-bit words", 56, 32, 3, { 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000 }, {}, false, false,
+      { 0x44332211, 0x000000FF, 0x0000FF00, 0x00FF0000 }, { 0x0886, 0x7C00, 0x03E0, 0x001F } },
+  };
+  for (const Case& c : cases) {
+    for (bool topDown : { false, true }) {
+      BmpSpec spec;
+      spec.headerSize = c.headerSize;
+      spec.width = 2;
+      spec.height = topDown ? -2 : 2;
+      spec.bits = c.bits;
+      spec.compression = c.compression;
+      spec.headerMasks = c.headerMasks;
+      for (std::uint32_t mask : c.tableMasks)
+        PutLe(spec.colourTable, mask, 4);
+      for (std::uint32_t pixel : c.stored)
+        PutLe(spec.pixels, pixel, c.bits / 8);
+      Decoded d = Read(MakeBmp(spec), c.trueColour, c.alpha);
+      ASSERT_TRUE(d.ok) << c.what << ": " << d.error;
+      const bool wide = c.bits == 32 && c.trueColour;
+      EXPECT_EQ(d->Flags(), !wide ? LRasterImage::kFlagBits16
+                                  : c.alpha ? LRasterImage::kFlagsBits32Alpha : LRasterImage::kFlagBits32);
+      for (int i = 0; i < 4; ++i) {
+        // Stored row 0 is the top row only in a top-down file.
+        const int x = i % 2;
+        const int y = topDown ? i / 2 : 1 - i / 2;
+        const std::uint32_t got = wide ? Pixel32(d.operator->(), x, y) : std::uint32_t(PixelWord(d.operator->(), x, y));
+        EXPECT_EQ(got, c.expected[i]) << c.what << (topDown ? ", top-down" : ", bottom-up") << ", pixel " << i;
+      }
+    }
+  }
+}
+
+namespace {
+
+// A heap for the memory manager that keeps track of the bytes it holds, so that a test can see
+// the most the blocks ever took at once.
+std::map<void*, std::size_t> g_heapBlocks;
+std::size_t g_heapLive = 0;
+std::size_t g_heapPeak = 0;
+
+void* CountingAlloc(std::size_t bytes)
+{
+  void* block = std::malloc(bytes);
+  if (block) {
+    g_heapBlocks[block] = bytes;
+    g_heapLive += bytes;
+    g_heapPeak = std::max(g_heapPeak, g_heapLive);
+  }
+  return block;
+}
+
+void CountingFree(void* block)
+{
+  auto it = g_heapBlocks.find(block);
+  if (it != g_heapBlocks.end()) {
+    g_heapLive -= it->second;
+    g_heapBlocks.erase(it);
+  }
+  std::free(block);
+}
+
+} // namespace
+
+TEST(BmpReader, LargeRunLengthPictureIsTurnedUprightWithoutASecondCopy)
+{
+  // A few hundred bytes of codes that claim 30000 x 20000 pixels (600 MB of output): a run on the
+  // first stored row, deltas 255 rows up at a time, and a run on the last stored row.
+  const std::int32_t width = 30000;
+  const std::int32_t height = 20000;
+  BmpSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.bits = 8;
+  spec.compression = 1;
+  spec.coloursUsed = 16;
+  spec.colourTable = Bytes(16 * 4, 0);
+  spec.pixels = { 5, 9 };
+  int row = 0;
+  for (; height - 1 - row > 255; row += 255)
+    spec.pixels.insert(spec.pixels.end(), { 0, 2, 0, 255 });
+  spec.pixels.insert(spec.pixels.end(), { 0, 0 }); // end of line: column 0 of the next row
+  ++row;
+  spec.pixels.insert(spec.pixels.end(), { 0, 2, 0, std::uint8_t(height - 1 - row) });
+  spec.pixels.insert(spec.pixels.end(), { 3, 4, 0, 1 });
+  spec.imageSize = std::uint32_t(spec.pixels.size());
+  const Bytes file = MakeBmp(spec);
+  ASSERT_LT(file.size(), 1000u);
+
+  g_heapPeak = g_heapLive = 0;
+  hmem_set_heap(&CountingAlloc, &CountingFree);
+  Decoded d = Read(file);
+  hmem_set_heap(nullptr, nullptr);
+  ASSERT_TRUE(d.ok) << d.error;
+  ASSERT_EQ(d->Width(), width);
+  ASSERT_EQ(d->Height(), height);
+  const std::size_t pixelBytes = std::size_t(width) * std::size_t(height);
+  EXPECT_LT(g_heapPeak, pixelBytes + pixelBytes / 100) << "a second picture-sized block was taken";
+  // The last stored row is the top one, the first stored row the bottom one.
+  EXPECT_EQ(PixelByte(d.operator->(), 0, 0, 0), 4);
+  EXPECT_EQ(PixelByte(d.operator->(), 2, 0, 0), 4);
+  EXPECT_EQ(PixelByte(d.operator->(), 3, 0, 0), 0);
+  EXPECT_EQ(PixelByte(d.operator->(), 0, height - 1, 0), 9);
+  EXPECT_EQ(PixelByte(d.operator->(), 4, height - 1, 0), 9);
+  EXPECT_EQ(PixelByte(d.operator->(), 5, height - 1, 0), 0);
+  EXPECT_EQ(PixelByte(d.operator->(), width - 1, height / 2, 0), 0);
+  d.image.Reset();
+  g_heapBlocks.clear();
 }

@@ -42,6 +42,8 @@ struct BmpSpec {
   std::uint32_t compression { 0 };
   std::uint32_t imageSize { 0 };
   std::uint32_t coloursUsed { 0 };
+  // Masks written inside a header of 52 bytes or more, after the 40-byte fields.
+  std::vector<std::uint32_t> headerMasks;
   Bytes colourTable; // raw bytes after the header
   Bytes pixels;      // raw bytes after the colour table
   // Relative to the file start; -1 puts the pixels right after the colour table.
@@ -68,9 +70,11 @@ inline Bytes MakeBmp(const BmpSpec& spec)
     PutLe(header, 3779, 4);
     PutLe(header, spec.coloursUsed, 4);
     PutLe(header, 0, 4);
-    // Header fields beyond the 40 bytes are zeros; a size meant to be absurd gets no padding.
+    for (std::uint32_t mask : spec.headerMasks)
+      PutLe(header, mask, 4);
+    // Further header fields are zeros; a size meant to be absurd gets no padding.
     if (spec.headerSize - 40 <= 4096)
-      header.resize(header.size() + (spec.headerSize - 40), 0);
+      header.resize(std::max<std::size_t>(header.size(), spec.headerSize - 4), 0);
   }
   const std::uint32_t tableStart = 14 + 4 + std::uint32_t(header.size());
   const std::uint32_t offset =

@@ -20,6 +20,10 @@ struct JpegSpec {
   int components { 3 };
   bool progressive { false };
   int appMarkerBytes { 0 }; // an APP1 marker of this many bytes, which the decoder skips
+  // Four-component pictures: the colour space stored (CMYK or YCCK) and whether the Adobe marker
+  // is written.
+  J_COLOR_SPACE stored { JCS_CMYK };
+  bool adobeMarker { true };
 };
 
 // A JPEG written by libjpeg into memory.
@@ -35,8 +39,12 @@ Bytes WriteJpeg(const JpegSpec& spec, const PixelFn& pixel)
   c.image_width = JDIMENSION(spec.width);
   c.image_height = JDIMENSION(spec.height);
   c.input_components = spec.components;
-  c.in_color_space = spec.components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+  c.in_color_space = spec.components == 4 ? JCS_CMYK : spec.components == 3 ? JCS_RGB : JCS_GRAYSCALE;
   jpeg_set_defaults(&c);
+  if (spec.components == 4) {
+    jpeg_set_colorspace(&c, spec.stored);
+    c.write_Adobe_marker = spec.adobeMarker ? 1 : 0;
+  }
   jpeg_set_quality(&c, 95, 1);
   if (spec.progressive)
     jpeg_simple_progression(&c);
@@ -128,6 +136,55 @@ TEST(JPegReader, DecodesColoursIntoBlueGreenRedRows)
   d = ReadBytes(reader, WriteJpeg(progressive, Halves));
   ASSERT_FALSE(d.error.IsError()) << d.error.GetErrorText().CStr();
   EXPECT_GT(PixelByte(d.operator->(), 2, 5, 2), 215);
+}
+
+TEST(JPegReader, PrintPicturesInCmykAndYcckBecomeRgb)
+{
+  // Quadrants of 8 x 8 pixels (whole blocks, so that the colours stay flat) in cyan, magenta,
+  // yellow and black ink: red, green, blue and a half grey.
+  struct Quadrant {
+    std::uint8_t ink[4];
+    std::uint8_t rgb[3];
+  } quadrants[4] = {
+    { { 0, 255, 255, 0 }, { 255, 0, 0 } },
+    { { 255, 0, 255, 0 }, { 0, 255, 0 } },
+    { { 255, 255, 0, 0 }, { 0, 0, 255 } },
+    { { 0, 0, 0, 128 }, { 127, 127, 127 } },
+  };
+  auto quadrant = [](int x, int y) { return (y < 8 ? 0 : 2) + (x < 8 ? 0 : 1); };
+  struct Case {
+    const char* what;
+    J_COLOR_SPACE stored;
+    bool adobeMarker; // the programs that write it store inverted inks (255 is no ink)
+  } cases[] = {
+    { "CMYK with an Adobe marker", JCS_CMYK, true },
+    { "YCCK with an Adobe marker", JCS_YCCK, true },
+    { "CMYK without a marker", JCS_CMYK, false },
+  };
+  for (const Case& c : cases) {
+    JpegSpec spec;
+    spec.components = 4;
+    spec.stored = c.stored;
+    spec.adobeMarker = c.adobeMarker;
+    const Bytes file = WriteJpeg(spec, [&](int x, int y, std::uint8_t* sample) {
+      for (int i = 0; i < 4; ++i) {
+        const std::uint8_t ink = quadrants[quadrant(x, y)].ink[i];
+        sample[i] = c.adobeMarker ? std::uint8_t(255 - ink) : ink;
+      }
+    });
+    LJPegReader reader;
+    Decoded d = ReadBytes(reader, file);
+    ASSERT_FALSE(d.error.IsError()) << c.what << ": " << d.error.GetErrorText().CStr();
+    ASSERT_EQ(d->Width(), 16);
+    for (int y : { 2, 12 })
+      for (int x : { 3, 13 }) {
+        const Quadrant& q = quadrants[quadrant(x, y)];
+        EXPECT_NEAR(PixelByte(d.operator->(), x, y, 2), q.rgb[0], 8) << c.what << " at " << x << "," << y;
+        EXPECT_NEAR(PixelByte(d.operator->(), x, y, 1), q.rgb[1], 8) << c.what << " at " << x << "," << y;
+        EXPECT_NEAR(PixelByte(d.operator->(), x, y, 0), q.rgb[2], 8) << c.what << " at " << x << "," << y;
+        EXPECT_EQ(PixelByte(d.operator->(), x, y, 3), 0);
+      }
+  }
 }
 
 TEST(JPegReader, LargePicturesShrinkByPowersOfTwo)

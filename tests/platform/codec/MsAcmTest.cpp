@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/codec/LG711Converter.h"
@@ -295,6 +296,63 @@ TEST(AcmConversions, PcmSampleSizesAndChannels)
   ASSERT_EQ(wide.size(), 6000u);
   ASSERT_TRUE(ConvertAll(&s24, &s16, wide, back));
   EXPECT_EQ(AsSamples(back), stereo);
+}
+
+TEST(AcmConversions, SurroundMixesDownBySpeaker)
+{
+  // One frame per source channel, that channel alone at half scale (16384): each output frame
+  // shows the weights of one channel. The weights put centre and surrounds 3 dB below the fronts,
+  // drop the low-frequency channel and are scaled so that no output can pass full scale.
+  auto extensible = [](WORD channels, DWORD mask) {
+    WAVEFORMATEXTENSIBLE f;
+    f.Format = Pcm(48000, channels, 16);
+    f.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
+    f.Format.cbSize = 22;
+    f.wValidBitsPerSample = 16;
+    f.dwChannelMask = mask;
+    const DWORD pcmSubFormat = 1;
+    std::memcpy(static_cast<void*>(&f.SubFormat), &pcmSubFormat, sizeof(pcmSubFormat));
+    return f;
+  };
+  const WAVEFORMATEXTENSIBLE sideSurround = extensible(6, 0x60F);  // 5.1 with side surrounds
+  const WAVEFORMATEXTENSIBLE frontAndLfe = extensible(4, 0x00F);   // 3.1
+  const WAVEFORMATEXTENSIBLE noMask = extensible(6, 0);            // the usual 5.1
+  const WAVEFORMATEX pcm51 = Pcm(48000, 6, 16), pcm2 = Pcm(48000, 2, 16), pcm1 = Pcm(48000, 1, 16);
+  struct Case {
+    const char* what;
+    const WAVEFORMATEX* source;
+    const WAVEFORMATEX* destination;
+    std::vector<std::int16_t> expected; // per source channel, the destination frame
+  } cases[] = {
+    { "5.1 to stereo", &pcm51, &pcm2,
+      { 6787, 0, 0, 6787, 4799, 4799, 0, 0, 4799, 0, 0, 4799 } },
+    { "5.1 with side surrounds to stereo", &sideSurround.Format, &pcm2,
+      { 6787, 0, 0, 6787, 4799, 4799, 0, 0, 4799, 0, 0, 4799 } },
+    { "5.1 without a mask to stereo", &noMask.Format, &pcm2,
+      { 6787, 0, 0, 6787, 4799, 4799, 0, 0, 4799, 0, 0, 4799 } },
+    { "5.1 to mono", &pcm51, &pcm1, { 3393, 3393, 4799, 0, 2399, 2399 } },
+    { "3.1 to stereo", &frontAndLfe.Format, &pcm2, { 9598, 0, 0, 9598, 6786, 6786, 0, 0 } },
+    { "stereo to mono", &pcm2, &pcm1, { 8192, 8192 } },
+  };
+  for (const Case& c : cases) {
+    const int channels = c.source->nChannels;
+    std::vector<std::int16_t> impulses(std::size_t(channels * channels), 0);
+    for (int k = 0; k < channels; ++k)
+      impulses[std::size_t(k * channels + k)] = 16384;
+    std::vector<BYTE> out;
+    ASSERT_TRUE(ConvertAll(c.source, c.destination, AsBytes(impulses), out)) << c.what;
+    const auto samples = AsSamples(out);
+    ASSERT_EQ(samples.size(), c.expected.size()) << c.what;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      EXPECT_NEAR(samples[i], c.expected[i], 1) << c.what << ", sample " << i;
+  }
+  // Mono is copied to both sides; surround to four channels is no down-mix and is refused.
+  std::vector<BYTE> out;
+  ASSERT_TRUE(ConvertAll(&pcm1, &pcm2, AsBytes({ 1000, -2000 }), out));
+  EXPECT_EQ(AsSamples(out), (std::vector<std::int16_t> { 1000, 1000, -2000, -2000 }));
+  const WAVEFORMATEX pcm4 = Pcm(48000, 4, 16);
+  HACMSTREAM stream = nullptr;
+  EXPECT_NE(acmStreamOpen(&stream, nullptr, &pcm51, &pcm4, nullptr, 0, 0, 0), MMSYSERR_NOERROR);
 }
 
 TEST(AcmConversions, RateChangeKeepsLengthAndPitch)
