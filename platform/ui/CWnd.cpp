@@ -76,8 +76,10 @@ CWnd::~CWnd()
   if (m_hWnd && !m_temporary && FromHandlePermanent(m_hWnd) == this) {
     // Still bound: the window goes with its object.
     ::DestroyWindow(m_hWnd);
+    // Refused while its parent is being destroyed: the window goes on without this object, with
+    // its own procedure again, which frees the control's state when the window goes.
     if (FromHandlePermanent(m_hWnd) == this)
-      Detach();
+      UnsubclassWindow();
   }
 }
 
