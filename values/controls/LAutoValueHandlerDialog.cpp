@@ -79,6 +79,11 @@ bool LAutoValueHandlerDialog::Create(CWnd* parent, UINT toolBarId)
   RECT r;
   GetWindowRect(&r);
   MoveWindow(&r, TRUE);
+  // The frame grew with the sizing border after the children were placed; a move onto the same
+  // rectangle need not tell the window of its smaller client area, so the layout runs here too.
+  RECT client;
+  GetClientRect(&client);
+  SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(client.right), WORD(client.bottom)));
   m_pageManager->NotifyAttach();
   return true;
 }
