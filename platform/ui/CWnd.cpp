@@ -8,6 +8,7 @@
 #include "platform/ui/CScrollBar.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/UiCreateHook.h"
+#include "platform/ui/WinCtrl.h"
 
 namespace {
 
@@ -257,6 +258,9 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     child = reinterpret_cast<HWND>(lParam);
   } else if ((message == WM_HSCROLL || message == WM_VSCROLL) && lParam) {
     child = reinterpret_cast<HWND>(lParam);
+  } else if (message == WM_DRAWITEM && lParam) {
+    // By the item's window: owner-drawn controls need no id of their own.
+    child = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem;
   } else if (message == WM_DRAWITEM || message == WM_MEASUREITEM) {
     child = wParam ? ::GetDlgItem(m_hWnd, int(wParam)) : nullptr;
   }

@@ -1,5 +1,6 @@
 #include "values/controls/LAutoValueHandlerDialog.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/ui/UiResources.h"
@@ -76,9 +77,16 @@ bool LAutoValueHandlerDialog::Create(CWnd* parent, UINT toolBarId)
     return false;
   }
   // Onto its own rectangle: the size handling lays out the children.
+  // Within the tracking limits, as the desktop keeps a sizable window: this fixes the width.
   RECT r;
   GetWindowRect(&r);
-  MoveWindow(&r, TRUE);
+  MINMAXINFO limits;
+  limits.ptMinTrackSize = { 0, 0 };
+  limits.ptMaxTrackSize = { ::GetSystemMetrics(SM_CXMAXTRACK), ::GetSystemMetrics(SM_CYMAXTRACK) };
+  SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  const int width = std::clamp(int(r.right - r.left), int(limits.ptMinTrackSize.x), int(std::max(limits.ptMinTrackSize.x, limits.ptMaxTrackSize.x)));
+  const int height = std::max(int(r.bottom - r.top), int(limits.ptMinTrackSize.y));
+  MoveWindow(r.left, r.top, width, height, TRUE);
   // The frame grew with the sizing border after the children were placed; a move onto the same
   // rectangle need not tell the window of its smaller client area, so the layout runs here too.
   RECT client;

@@ -91,6 +91,7 @@ void LCaptionButton::DrawItem(LPDRAWITEMSTRUCT item)
     dc->LineTo(x0 + 3, yc + 4);
   }
 
+  dc->SelectObject(GetFont());
   RECT t { r.left + 17, r.top + 1, r.right - 7, r.bottom - 1 };
   const RECT focus = t;
   const std::string caption = GetWindowText();
