@@ -8,6 +8,7 @@
 #include "platform/ui/CScrollBar.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/UiCreateHook.h"
+#include "platform/ui/WinCtrl.h"
 
 namespace {
 
@@ -76,8 +77,10 @@ CWnd::~CWnd()
   if (m_hWnd && !m_temporary && FromHandlePermanent(m_hWnd) == this) {
     // Still bound: the window goes with its object.
     ::DestroyWindow(m_hWnd);
+    // Refused while its parent is being destroyed: the window goes on without this object, with
+    // its own procedure again, which frees the control's state when the window goes.
     if (FromHandlePermanent(m_hWnd) == this)
-      Detach();
+      UnsubclassWindow();
   }
 }
 
@@ -255,6 +258,9 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     child = reinterpret_cast<HWND>(lParam);
   } else if ((message == WM_HSCROLL || message == WM_VSCROLL) && lParam) {
     child = reinterpret_cast<HWND>(lParam);
+  } else if (message == WM_DRAWITEM && lParam) {
+    // By the item's window: owner-drawn controls need no id of their own.
+    child = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem;
   } else if (message == WM_DRAWITEM || message == WM_MEASUREITEM) {
     child = wParam ? ::GetDlgItem(m_hWnd, int(wParam)) : nullptr;
   }

@@ -27,7 +27,16 @@ public:
   std::vector<UiDisplayMode> DisplayModes(int monitor) override;
   bool SetDisplayMode(int monitor, const UiDisplayMode& mode) override;
   void SetCursorVisible(bool visible) override { m_cursorVisible = visible; }
-  void SetCursorShape(WORD id) override { m_cursorShape = id; }
+  void SetCursorShape(WORD id) override
+  {
+    m_cursorShape = id;
+    m_cursorImage = 0;
+  }
+  void SetCursorImage(UINT id, const UiImage&) override
+  {
+    m_cursorImage = id;
+    m_cursorShape = 0;
+  }
   void WarpMouse(POINT) override {}
 
   // Test controls.
@@ -36,6 +45,8 @@ public:
   int NativeWindowCount() const { return m_natives; }
   bool CursorVisible() const { return m_cursorVisible; }
   WORD CursorShape() const { return m_cursorShape; }
+  // The resource id of the program cursor shown, 0 while a predefined shape is.
+  UINT CursorImage() const { return m_cursorImage; }
 
 private:
   std::vector<UiMonitor> m_monitors;
@@ -44,6 +55,7 @@ private:
   int m_presents { 0 };
   bool m_cursorVisible { true };
   WORD m_cursorShape { 0 };
+  UINT m_cursorImage { 0 };
 };
 
 // Installs a headless backend (when no backend is in use yet) and returns it; null when another

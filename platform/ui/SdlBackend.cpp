@@ -157,6 +157,8 @@ SdlBackend::~SdlBackend()
   }
   for (auto& [id, c] : m_cursors)
     SDL_FreeCursor(c);
+  for (auto& [id, c] : m_imageCursors)
+    SDL_FreeCursor(c);
 }
 
 void* SdlBackend::CreateNative(HWND hwnd, const RECT& rect, DWORD style, DWORD exStyle, const char* title)

@@ -34,6 +34,7 @@ public:
   bool SetDisplayMode(int monitor, const UiDisplayMode& mode) override;
   void SetCursorVisible(bool visible) override;
   void SetCursorShape(WORD predefinedId) override;
+  void SetCursorImage(UINT id, const UiImage& image) override; // SdlCursor.cpp
   void WarpMouse(POINT screen) override;
 
   int PresentCount() const { return m_presents; }
@@ -53,6 +54,7 @@ private:
   std::map<std::uint32_t, Native*> m_natives; // by SDL window id; owned
   std::map<int, UiDisplayMode> m_modes;       // monitors whose mode the program changed
   std::map<int, SDL_Cursor*> m_cursors;
+  std::map<UINT, SDL_Cursor*> m_imageCursors; // program cursors by resource id
   std::uint32_t m_wakeEvent { 0 };
   int m_presents { 0 };
 };

@@ -12,6 +12,8 @@
 #include "platform/gdi/GdiObjects.h"
 #include "platform/ui/WinUser.h"
 
+struct UiImage;
+
 struct UiMonitor {
   RECT rect {};
   RECT work {};
@@ -54,6 +56,13 @@ public:
 
   virtual void SetCursorVisible(bool visible) = 0;
   virtual void SetCursorShape(WORD predefinedId) = 0;
+  // A cursor of the program's resource table (its pixels live for the process), shown in place
+  // of the predefined shapes until the next SetCursorShape; id is its resource id.
+  virtual void SetCursorImage(UINT id, const UiImage& image)
+  {
+    (void)id;
+    (void)image;
+  }
   virtual void WarpMouse(POINT screen) = 0;
 };
 

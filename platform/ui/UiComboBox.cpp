@@ -18,6 +18,9 @@ public:
   HWND m_edit { nullptr };
   int m_dropHeight { 100 }; // the whole height asked for at creation: closed part and list
   bool m_dropped { false };
+  // Set while the combo box writes its edit's text itself: only the user's edits are
+  // CBN_EDITCHANGE and CBN_EDITUPDATE.
+  bool m_writingEdit { false };
   int m_savedSel { -1 };
   bool m_pressedButton { false };
 
@@ -62,7 +65,9 @@ public:
   {
     if (m_edit) {
       const int sel = CurSel();
+      m_writingEdit = true;
       SetWindowTextA(m_edit, sel >= 0 ? ItemText(sel).c_str() : "");
+      m_writingEdit = false;
       SendMessageA(m_edit, EM_SETSEL, 0, -1);
     }
     InvalidateRect(m_hwnd, nullptr, FALSE);
@@ -310,10 +315,12 @@ public:
       if (from && from == m_edit) {
         switch (HIWORD(DWORD(wParam))) {
         case EN_CHANGE:
-          Notify(CBN_EDITCHANGE);
+          if (!m_writingEdit)
+            Notify(CBN_EDITCHANGE);
           break;
         case EN_UPDATE:
-          Notify(CBN_EDITUPDATE);
+          if (!m_writingEdit)
+            Notify(CBN_EDITUPDATE);
           break;
         case EN_SETFOCUS:
           Notify(CBN_SETFOCUS);
@@ -346,8 +353,12 @@ public:
       return Default(message, wParam, lParam);
     case WM_SETTEXT: {
       const char* text = reinterpret_cast<const char*>(lParam);
-      if (m_edit)
-        return SetWindowTextA(m_edit, text);
+      if (m_edit) {
+        m_writingEdit = true;
+        const BOOL done = SetWindowTextA(m_edit, text);
+        m_writingEdit = false;
+        return done;
+      }
       const int found = int(List(LB_FINDSTRINGEXACT, WPARAM(-1), lParam));
       if (found < 0)
         return CB_ERR;

@@ -7,6 +7,7 @@
 
 #include "platform/ui/HeadlessBackend.h"
 #include "platform/ui/UiInternal.h"
+#include "platform/ui/UiProgramCursor.h"
 #include "platform/ui/UiResources.h"
 
 std::unique_ptr<UiBackend> ui_make_default_backend(); // SDL2 when it starts, else null
@@ -350,11 +351,12 @@ LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) { return ChangeDisplayS
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name)
 {
-  if (instance || !IS_INTRESOURCE(name))
+  if (!IS_INTRESOURCE(name))
     return nullptr;
   const std::uintptr_t id = reinterpret_cast<std::uintptr_t>(name);
-  if (id < IDC_ARROW_ID || id > IDC_APPSTARTING_ID)
-    return nullptr;
+  // The predefined cursors by their ids; any other id is one of the program's own.
+  if (instance || id < IDC_ARROW_ID || id > IDC_APPSTARTING_ID)
+    return ui_program_cursor(UINT(id));
   return reinterpret_cast<HCURSOR>(kCursorBase + id);
 }
 

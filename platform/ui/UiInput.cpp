@@ -9,6 +9,7 @@
 #include "platform/ui/UiBackend.h"
 #include "platform/ui/UiInput.h"
 #include "platform/ui/UiInternal.h"
+#include "platform/ui/UiProgramCursor.h"
 
 namespace {
 
@@ -475,7 +476,7 @@ HCURSOR SetCursor(HCURSOR cursor)
   HCURSOR old = g_currentCursor;
   g_currentCursor = cursor;
   const std::uintptr_t v = reinterpret_cast<std::uintptr_t>(cursor);
-  if (cursor != old && v > 0x100000 && v < 0x110000)
+  if (cursor != old && !ui_show_program_cursor(cursor) && v > 0x100000 && v < 0x110000)
     ui_backend().SetCursorShape(WORD(v - 0x100000));
   return old;
 }
