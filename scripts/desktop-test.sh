@@ -194,6 +194,11 @@ wait_for 'menu open 0'
 timeout 5 xdotool key x
 wait_for 'command 1002'
 wait_for exit
+for ((i = 0; i < 200; ++i)); do
+  kill -0 "$demo_pid" 2>/dev/null || break
+  sleep 0.05
+done
+kill -0 "$demo_pid" 2>/dev/null && fail "the demo did not end"
 status=0
 wait "$demo_pid" || status=$?
 [ "$status" -eq 0 ] || fail "the demo ended with status $status"
