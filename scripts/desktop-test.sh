@@ -186,7 +186,7 @@ wait_for 'command 1102'
 wait_for 'dialog shown'
 [ "$(since "$m")" = "$(printf 'menu mode\nmenu open 1\nmenu closed\ncommand 1102\ndialog shown')" ] ||
   fail "menu notifications: $(since "$m" | tr '\n' ',')"
-sleep 0.2
+sleep 0.4
 shot dialog-shown-again
 
 # Alt and a mnemonic open "File", whose "x" mnemonic chooses Exit: the program ends.

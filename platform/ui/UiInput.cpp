@@ -402,11 +402,10 @@ void ui_input_text(const char* utf8)
   const bool alt = (g_keys[VK_MENU] & 0x80) != 0, ctrl = (g_keys[VK_CONTROL] & 0x80) != 0;
   if (alt != ctrl)
     return;
-  HWND focus = GetFocus();
-  HWND target = focus ? focus : GetActiveWindow();
+  // Without a focus window the keys make WM_SYSCHAR themselves, as they do with Alt.
+  HWND target = GetFocus();
   if (!target || TopLevelDisabled(target))
     return;
-  const UINT message = focus ? WM_CHAR : WM_SYSCHAR; // as a key without a focus window makes
   // Bounded by the text: every step consumes at least one byte.
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p;) {
     const long cp = NextCodePoint(p);
@@ -416,7 +415,7 @@ void ui_input_text(const char* utf8)
     const int byte = unicode_to_cp1252(char16_t(cp));
     if (byte < 0)
       continue;
-    Queue(target, message, WPARAM(byte), 1);
+    Queue(target, WM_CHAR, WPARAM(byte), 1);
   }
 }
 

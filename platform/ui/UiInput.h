@@ -18,8 +18,8 @@ void ui_input_mouse_left();
 void ui_input_key(int virtualKey, bool down);
 // Text typed, in UTF-8, as the desktop's keyboard layout and input method made it. Each character
 // becomes a WM_CHAR in code page 1252 for the focus window; characters the code page lacks are
-// dropped, and so is text typed with Alt or Ctrl held alone (those make WM_SYSCHAR and control
-// characters from their keys; Ctrl with Alt is AltGr and types text).
+// dropped, and so is text typed with Alt or Ctrl held alone, or with no focus window (those make
+// WM_SYSCHAR and control characters from their keys; Ctrl with Alt is AltGr and types text).
 void ui_input_text(const char* utf8);
 // Whether printable characters arrive through ui_input_text (the desktop backend) rather than
 // from the key codes through a US layout (the default). With text input on, TranslateMessage
