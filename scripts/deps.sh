@@ -13,6 +13,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-liberation
   libgl-dev libglu1-mesa-dev libegl-dev libegl1-mesa-dev mesa-common-dev libgl1-mesa-dri
   libavcodec-dev libavutil-dev libswscale-dev ffmpeg
+  xvfb xauth openbox xdotool x11-utils x11-xkb-utils
 )
 
 missing=()

@@ -14,3 +14,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)"
+
+# ---- real-desktop test: the window layer's demo program on an X server under a window manager,
+# driven by real input (scripts/desktop-test.sh; screenshots and log in $build/desktop-test).
+"$root/scripts/desktop-test.sh" "$build"

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include "platform/fs/NativeNames.h"
 #include "platform/ui/DropFiles.h"
 #include "platform/ui/SdlVideo.h"
 #include "platform/ui/UiInput.h"
@@ -108,6 +109,45 @@ int VirtualKeyOf(SDL_Keycode k)
   }
 }
 
+// The key of a US keyboard at a key's place. A layout whose key makes a character without a
+// virtual-key code of its own (a Cyrillic letter, "é" on a French keyboard) still reports the
+// key by its place, as the Windows layouts do; its character comes as text.
+SDL_Keycode UsKeyAt(SDL_Scancode s)
+{
+  if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z)
+    return SDLK_a + (s - SDL_SCANCODE_A);
+  if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9)
+    return SDLK_1 + (s - SDL_SCANCODE_1);
+  switch (s) {
+  case SDL_SCANCODE_0:
+    return SDLK_0;
+  case SDL_SCANCODE_MINUS:
+    return SDLK_MINUS;
+  case SDL_SCANCODE_EQUALS:
+    return SDLK_EQUALS;
+  case SDL_SCANCODE_LEFTBRACKET:
+    return SDLK_LEFTBRACKET;
+  case SDL_SCANCODE_RIGHTBRACKET:
+    return SDLK_RIGHTBRACKET;
+  case SDL_SCANCODE_BACKSLASH:
+    return SDLK_BACKSLASH;
+  case SDL_SCANCODE_SEMICOLON:
+    return SDLK_SEMICOLON;
+  case SDL_SCANCODE_APOSTROPHE:
+    return SDLK_QUOTE;
+  case SDL_SCANCODE_GRAVE:
+    return SDLK_BACKQUOTE;
+  case SDL_SCANCODE_COMMA:
+    return SDLK_COMMA;
+  case SDL_SCANCODE_PERIOD:
+    return SDLK_PERIOD;
+  case SDL_SCANCODE_SLASH:
+    return SDLK_SLASH;
+  default:
+    return SDLK_UNKNOWN;
+  }
+}
+
 SDL_SystemCursor SystemCursorOf(WORD id)
 {
   switch (id) {
@@ -145,12 +185,22 @@ struct SdlBackend::Native {
   HWND hwnd { nullptr };
   bool borderless { false };
   bool fullscreen { false };
+  // A pop-up (drop-down list, menu, tool tip): a window the desktop neither decorates, places
+  // nor activates, shown over the others.
+  bool popup { false };
 };
 
-SdlBackend::SdlBackend() { m_wakeEvent = SDL_RegisterEvents(1); }
+SdlBackend::SdlBackend()
+{
+  m_wakeEvent = SDL_RegisterEvents(1);
+  // Characters come as text in the desktop's keyboard layout (SDL_TEXTINPUT), keys as codes.
+  SDL_StartTextInput();
+  ui_input_set_text_input(true);
+}
 
 SdlBackend::~SdlBackend()
 {
+  ui_input_set_text_input(false);
   for (auto& [id, n] : m_natives) {
     SDL_DestroyWindow(n->window);
     delete n;
@@ -161,25 +211,95 @@ SdlBackend::~SdlBackend()
     SDL_FreeCursor(c);
 }
 
-void* SdlBackend::CreateNative(HWND hwnd, const RECT& rect, DWORD style, DWORD exStyle, const char* title)
+namespace {
+
+bool IsPopup(DWORD style, DWORD exStyle) { return !(style & WS_CHILD) && (exStyle & WS_EX_NOACTIVATE); }
+
+std::string Utf8Title(const char* title) { return utf8_from_cp1252(title ? title : ""); }
+
+} // namespace
+
+SDL_Window* SdlBackend::MakeWindow(HWND hwnd, const RECT& rect, DWORD style, DWORD exStyle, const char* title)
 {
   const bool captioned = (style & WS_CAPTION) == WS_CAPTION;
   Uint32 flags = SDL_WINDOW_HIDDEN;
-  if (!captioned)
+  if (IsPopup(style, exStyle)) {
+    // Override-redirect on X11: no frame, no placement, no focus from the window manager.
+    flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | ((exStyle & WS_EX_TRANSPARENT) ? SDL_WINDOW_TOOLTIP : SDL_WINDOW_POPUP_MENU);
+  } else if (!captioned) {
     flags |= SDL_WINDOW_BORDERLESS;
-  else if (style & WS_THICKFRAME)
+  } else if (style & WS_THICKFRAME) {
     flags |= SDL_WINDOW_RESIZABLE;
+  }
   if (exStyle & WS_EX_TOPMOST)
     flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   if (exStyle & WS_EX_TOOLWINDOW)
     flags |= SDL_WINDOW_SKIP_TASKBAR;
+  // A captioned window's rectangle is its client area (the layer leaves caption and frame to the
+  // desktop, ui_border_width): the SDL2 window gets exactly that size and the window manager
+  // adds its frame around it.
   const int w = std::max<int>(1, rect.right - rect.left), h = std::max<int>(1, rect.bottom - rect.top);
-  SDL_Window* window = SDL_CreateWindow(title, rect.left, rect.top, w, h, flags);
+  SDL_Window* window = SDL_CreateWindow(Utf8Title(title).c_str(), rect.left, rect.top, w, h, flags);
+  if (!window || IsPopup(style, exStyle))
+    return window;
+  // An owned window (a dialog, a tool window) stays above its owner and goes with it: the window
+  // manager learns the owner's window (WM_TRANSIENT_FOR on X11).
+  if (HWND owner = GetWindow(hwnd, GW_OWNER))
+    if (Native* o = NativeOf(owner); o && !o->popup)
+      SDL_SetWindowModalFor(window, o->window);
+  return window;
+}
+
+SdlBackend::Native* SdlBackend::NativeOf(HWND hwnd) const
+{
+  for (const auto& [id, n] : m_natives)
+    if (n->hwnd == hwnd)
+      return n;
+  return nullptr;
+}
+
+void* SdlBackend::CreateNative(HWND hwnd, const RECT& rect, DWORD style, DWORD exStyle, const char* title)
+{
+  SDL_Window* window = MakeWindow(hwnd, rect, style, exStyle, title);
   if (!window)
     return nullptr;
-  Native* n = new Native { window, hwnd, !captioned, false };
+  const bool captioned = (style & WS_CAPTION) == WS_CAPTION;
+  Native* n = new Native { window, hwnd, !captioned, false, IsPopup(style, exStyle) };
   m_natives[SDL_GetWindowID(window)] = n;
   return n;
+}
+
+void SdlBackend::MatchPopupStyle(Native* n)
+{
+  // A control may make itself a pop-up after its window exists (a tool tip sets
+  // WS_EX_NOACTIVATE while it is created); X11 fixes that kind at creation, so the SDL2 window
+  // is made again, hidden, before it is first shown.
+  const DWORD style = DWORD(GetWindowLongPtrA(n->hwnd, GWL_STYLE)), exStyle = DWORD(GetWindowLongPtrA(n->hwnd, GWL_EXSTYLE));
+  if (IsPopup(style, exStyle) == n->popup || (SDL_GetWindowFlags(n->window) & SDL_WINDOW_SHOWN))
+    return;
+  RECT r;
+  GetWindowRect(n->hwnd, &r);
+  char title[256];
+  GetWindowTextA(n->hwnd, title, int(sizeof(title)));
+  SDL_Window* window = MakeWindow(n->hwnd, r, style, exStyle, title);
+  if (!window)
+    return;
+  m_natives.erase(SDL_GetWindowID(n->window));
+  SDL_DestroyWindow(n->window);
+  n->window = window;
+  n->popup = IsPopup(style, exStyle);
+  m_natives[SDL_GetWindowID(window)] = n;
+}
+
+void SdlBackend::ReturnFocus()
+{
+  // Without a window manager X11 gives the keyboard to every window SDL2 shows, pop-ups too, and
+  // to nothing once the window that had it is hidden: the keyboard goes back to the active window.
+  HWND active = GetActiveWindow();
+  Native* target = active ? NativeOf(active) : nullptr;
+  if (target && !target->popup && (SDL_GetWindowFlags(target->window) & SDL_WINDOW_SHOWN) &&
+      SDL_GetKeyboardFocus() != target->window)
+    SDL_SetWindowInputFocus(target->window);
 }
 
 void SdlBackend::DestroyNative(void* native)
@@ -230,10 +350,20 @@ void SdlBackend::ShowNative(void* native, int command)
   Native* n = static_cast<Native*>(native);
   if (!n)
     return;
-  switch (command) {
-  case SW_HIDE:
+  if (command == SW_HIDE) {
+    // The window that had the keyboard goes: the next pump hands it to the active window (the
+    // window layer picks that one after the hide).
+    m_returnKeyboard = m_returnKeyboard || SDL_GetKeyboardFocus() == n->window;
     SDL_HideWindow(n->window);
-    break;
+    return;
+  }
+  MatchPopupStyle(n);
+  if (n->popup) {
+    // A pop-up never takes activation: it shows without raising and without the keyboard.
+    SDL_ShowWindow(n->window);
+    return;
+  }
+  switch (command) {
   case SW_MINIMIZE:
   case SW_SHOWMINIMIZED:
   case SW_SHOWMINNOACTIVE:
@@ -255,7 +385,7 @@ void SdlBackend::ShowNative(void* native, int command)
 void SdlBackend::SetNativeTitle(void* native, const char* title)
 {
   if (Native* n = static_cast<Native*>(native))
-    SDL_SetWindowTitle(n->window, title ? title : "");
+    SDL_SetWindowTitle(n->window, Utf8Title(title).c_str());
 }
 
 void SdlBackend::SetNativeTopmost(void* native, bool topmost)
@@ -310,6 +440,10 @@ POINT SdlBackend::ScreenPoint(Uint32 windowId, int x, int y) const
 
 void SdlBackend::PumpEvents()
 {
+  if (m_returnKeyboard) {
+    m_returnKeyboard = false;
+    ReturnFocus();
+  }
   SDL_Event e;
   // Bounded: a flood of events is taken in slices, the rest on the next pump.
   for (int n = 0; n < 256 && SDL_PollEvent(&e); ++n) {
@@ -339,9 +473,16 @@ void SdlBackend::PumpEvents()
       break;
     }
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      if (const int vk = VirtualKeyOf(e.key.keysym.sym))
+    case SDL_KEYUP: {
+      int vk = VirtualKeyOf(e.key.keysym.sym);
+      if (!vk)
+        vk = VirtualKeyOf(UsKeyAt(e.key.keysym.scancode));
+      if (vk)
         ui_input_key(vk, e.type == SDL_KEYDOWN);
+      break;
+    }
+    case SDL_TEXTINPUT:
+      ui_input_text(e.text.text);
       break;
     case SDL_WINDOWEVENT: {
       HWND hwnd = WindowOf(e.window.windowID);
@@ -361,7 +502,10 @@ void SdlBackend::PumpEvents()
         ui_input_native_close(hwnd);
         break;
       case SDL_WINDOWEVENT_FOCUS_GAINED:
-        ui_input_native_activate(hwnd);
+        if (m_natives.find(e.window.windowID)->second->popup)
+          ReturnFocus(); // given by X11 for want of a window manager, not by the user
+        else
+          ui_input_native_activate(hwnd);
         break;
       case SDL_WINDOWEVENT_LEAVE:
         ui_input_mouse_left();

@@ -1,8 +1,11 @@
 #pragma once
 // The backend of real windows: each top-level window is an SDL2 window (decorated by the
 // desktop when it has a caption, borderless otherwise) that shows the composed pixels of the
-// window layer; SDL2's events become input of the window layer. Display-mode changes take
-// effect through a borderless window covering the monitor, which SDL2 makes full screen.
+// window layer; SDL2's events become input of the window layer. An owned window is transient
+// for its owner's window; a pop-up (WS_EX_NOACTIVATE: drop-down lists, menus, tool tips) is a
+// window the desktop leaves alone and that never takes activation or the keyboard. Display-mode
+// changes take effect through a borderless window covering the monitor, which SDL2 makes full
+// screen.
 
 #include <cstdint>
 #include <map>
@@ -12,6 +15,7 @@
 #include "platform/ui/UiBackend.h"
 
 struct SDL_Cursor;
+struct SDL_Window;
 
 class SdlBackend : public UiBackend {
 public:
@@ -43,6 +47,10 @@ public:
 
 private:
   struct Native;
+  SDL_Window* MakeWindow(HWND hwnd, const RECT& rect, DWORD style, DWORD exStyle, const char* title);
+  Native* NativeOf(HWND hwnd) const;
+  void MatchPopupStyle(Native* native);
+  void ReturnFocus();
   HWND WindowOf(std::uint32_t windowId) const;
   POINT ScreenPoint(std::uint32_t windowId, int x, int y) const;
   void UpdateFullscreen(Native* native, const RECT& rect);
@@ -56,6 +64,8 @@ private:
   std::map<int, SDL_Cursor*> m_cursors;
   std::map<UINT, SDL_Cursor*> m_imageCursors; // program cursors by resource id
   std::uint32_t m_wakeEvent { 0 };
+  // A window that had the keyboard was hidden: the next pump gives it to the active window.
+  bool m_returnKeyboard { false };
   int m_presents { 0 };
 };
 

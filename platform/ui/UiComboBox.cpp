@@ -199,6 +199,9 @@ public:
       const CREATESTRUCTA* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
       if (cs)
         m_dropHeight = std::max(cs->cy, 0);
+      // The scroll-bar bits of a combo box are meant for its drop-down list, which has its
+      // own bar; the closed field has none.
+      SetWindowLongPtrA(m_hwnd, GWL_STYLE, LONG_PTR(Style() & ~DWORD(WS_VSCROLL | WS_HSCROLL)));
       return Default(message, wParam, lParam);
     }
     case WM_CREATE: {

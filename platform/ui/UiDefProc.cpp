@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/ui/UiBackend.h"
+#include "platform/ui/UiControls.h"
 #include "platform/ui/UiInternal.h"
 
 int ui_default_hit_test(HWND hwnd, POINT screen)
@@ -190,6 +191,17 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (wParam == WPARAM(VK_F4) && GetKeyState(VK_MENU) < 0)
       SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
     return 0;
+  case WM_SYSKEYUP:
+    // A tap of Alt, or F10 without Shift and Ctrl, selects the menu bar.
+    if ((wParam == WPARAM(VK_MENU) && ui_input_alt_tapped()) ||
+        (wParam == WPARAM(VK_F10) && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0))
+      SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
+    return 0;
+  case WM_SYSCHAR:
+    // Alt and a letter: the menu-bar title with that mnemonic.
+    if ((lParam & (LPARAM(1) << 29)) && wParam > WPARAM(' '))
+      SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, LPARAM(wParam & 0xFF));
+    return 0;
   case WM_SYSCOMMAND:
     if (!ui_system_command_allowed(hwnd, wParam & 0xFFF0))
       return 0; // greyed in the window's system menu
@@ -205,6 +217,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       break;
     case SC_RESTORE:
       ShowWindow(hwnd, SW_RESTORE);
+      break;
+    case SC_KEYMENU:
+      if (!ui_menu_key_menu(hwnd, int(lParam)) && lParam)
+        MessageBeep(0); // no title has that mnemonic
       break;
     default:
       break;

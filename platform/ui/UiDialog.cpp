@@ -520,8 +520,9 @@ BOOL EndDialog(HWND dlg, INT_PTR result)
     HWND owner = GetWindow(dlg, GW_OWNER);
     if (owner)
       EnableWindow(owner, TRUE);
-    ShowWindow(dlg, SW_HIDE);
   }
+  // A modeless dialog hides too and stays until its owner destroys it (or shows it again).
+  ShowWindow(dlg, SW_HIDE);
   PostMessageA(dlg, WM_NULL, 0, 0); // wakes the modal loop
   return TRUE;
 }

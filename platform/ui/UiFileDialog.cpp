@@ -613,7 +613,7 @@ void Init(HWND dlg, FileDialogRun& run)
     run.folder = FullPath(".");
   }
   if (run.folder.empty())
-    run.folder = "/";
+    run.folder.assign(1, '/');
   SetWindowTextA(Item(dlg, FileDialogItem::FileName), name.c_str());
   Fill(dlg, run);
 

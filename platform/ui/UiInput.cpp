@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/base/Clock.h"
+#include "platform/base/CodePage1252.h"
 #include "platform/ui/UiBackend.h"
 #include "platform/ui/UiInput.h"
 #include "platform/ui/UiInternal.h"
@@ -36,6 +37,14 @@ struct LastClick {
 } g_lastClick;
 
 HWND g_tracking = nullptr; // window waiting for WM_MOUSELEAVE
+
+// Printable characters come from ui_input_text rather than from the key codes.
+bool g_textInput = false;
+
+// Follows the key messages as the thread takes them: Alt went down and nothing else was pressed
+// before it came up (a tap of Alt selects the menu bar).
+bool g_altAlone = false;
+bool g_altTapped = false;
 
 struct NcDrag {
   HWND hwnd { nullptr };
@@ -329,7 +338,8 @@ void ui_input_key(int vk, bool down)
   HWND target = focus ? focus : GetActiveWindow();
   if (!target || TopLevelDisabled(target))
     return;
-  const bool alt = (g_keys[VK_MENU] & 0x80) || vk == VK_MENU;
+  // Alt makes system keys, unless Ctrl is held with it (AltGr, or Ctrl+Alt: plain keys).
+  const bool alt = ((g_keys[VK_MENU] & 0x80) || vk == VK_MENU) && !(g_keys[VK_CONTROL] & 0x80);
   const bool sys = alt || vk == VK_F10 || !focus;
   const bool altContext = (g_keys[VK_MENU] & 0x80) != 0;
   LPARAM lParam = 1;
@@ -345,13 +355,85 @@ void ui_input_key(int vk, bool down)
   Queue(target, message, WPARAM(vk), lParam);
 }
 
+namespace {
+
+// The next code point of a UTF-8 text, advancing p; -1 for a malformed sequence (its first byte
+// is skipped), 0 at the end.
+long NextCodePoint(const unsigned char*& p)
+{
+  const unsigned char b = *p;
+  if (!b)
+    return 0;
+  ++p;
+  if (b < 0x80)
+    return b;
+  int extra = 0;
+  long cp = 0;
+  if ((b & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = b & 0x1F;
+  } else if ((b & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = b & 0x0F;
+  } else if ((b & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = b & 0x07;
+  } else {
+    return -1;
+  }
+  const unsigned char* q = p;
+  for (int i = 0; i < extra; ++i, ++q) {
+    if ((*q & 0xC0) != 0x80)
+      return -1; // stops at the terminator too
+    cp = (cp << 6) | (*q & 0x3F);
+  }
+  static constexpr long kLeast[4] = { 0, 0x80, 0x800, 0x10000 };
+  if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    return -1; // overlong, out of range or a surrogate
+  p = q;
+  return cp;
+}
+
+} // namespace
+
+void ui_input_text(const char* utf8)
+{
+  if (!utf8)
+    return;
+  const bool alt = (g_keys[VK_MENU] & 0x80) != 0, ctrl = (g_keys[VK_CONTROL] & 0x80) != 0;
+  if (alt != ctrl)
+    return;
+  // Without a focus window the keys make WM_SYSCHAR themselves, as they do with Alt.
+  HWND target = GetFocus();
+  if (!target || TopLevelDisabled(target))
+    return;
+  // Bounded by the text: every step consumes at least one byte.
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p;) {
+    const long cp = NextCodePoint(p);
+    // Control characters come from their keys; C1 controls and what the code page lacks go.
+    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0) || cp > 0xFFFF)
+      continue;
+    const int byte = unicode_to_cp1252(char16_t(cp));
+    if (byte < 0)
+      continue;
+    Queue(target, WM_CHAR, WPARAM(byte), 1);
+  }
+}
+
+void ui_input_set_text_input(bool on) { g_textInput = on; }
+bool ui_input_text_input() { return g_textInput; }
+
+bool ui_input_alt_tapped() { return g_altTapped; }
+
 void ui_input_native_rect(HWND hwnd, const RECT& rect) { ui_apply_native_rect(hwnd, rect); }
 
 void ui_input_native_close(HWND hwnd) { PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
 void ui_input_native_activate(HWND hwnd)
 {
-  if (IsWindow(hwnd) && IsWindowEnabled(hwnd) && GetActiveWindow() != hwnd)
+  // A pop-up (drop-down list, menu, tool tip) never takes activation, whatever the desktop says.
+  if (IsWindow(hwnd) && IsWindowEnabled(hwnd) && GetActiveWindow() != hwnd &&
+      !(GetWindowLongPtrA(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE))
     SetActiveWindow(hwnd);
 }
 
@@ -363,6 +445,8 @@ void ui_input_reset()
   g_lastClick = LastClick {};
   g_drag = NcDrag {};
   g_tracking = nullptr;
+  g_altAlone = false;
+  g_altTapped = false;
 }
 
 void ui_input_message_taken(const MSG& m)
@@ -379,6 +463,17 @@ void ui_input_message_taken(const MSG& m)
   if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN || m.message == WM_KEYUP || m.message == WM_SYSKEYUP) {
     const int vk = int(m.wParam & 0xFF);
     const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+    const bool alt = vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU;
+    g_altTapped = false;
+    if (down && alt) {
+      if (!(m.lParam & (LPARAM(1) << 30))) // a first press, not a repeat
+        g_altAlone = !(g_syncKeys[VK_CONTROL] & 0x80) && !(g_syncKeys[VK_SHIFT] & 0x80);
+    } else if (down) {
+      g_altAlone = false;
+    } else if (alt) {
+      g_altTapped = g_altAlone;
+      g_altAlone = false;
+    }
     set(vk, down);
     if (vk == VK_LSHIFT || vk == VK_RSHIFT)
       set(VK_SHIFT, down);
@@ -387,6 +482,8 @@ void ui_input_message_taken(const MSG& m)
     if (vk == VK_LMENU || vk == VK_RMENU)
       set(VK_MENU, down);
   } else if (m.message >= WM_MOUSEFIRST && m.message <= WM_MBUTTONDBLCLK) {
+    if (m.message != WM_MOUSEMOVE)
+      g_altAlone = false; // Alt with a click is no tap
     const WPARAM k = m.wParam;
     auto button = [](int key, bool down) {
       g_syncKeys[key] = BYTE(down ? (g_syncKeys[key] | 0x80) : (g_syncKeys[key] & ~0x80));

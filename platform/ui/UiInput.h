@@ -16,6 +16,16 @@ void ui_input_mouse_wheel(int delta, POINT screen);
 void ui_input_mouse_left();
 // A key went down or up; virtual-key codes, VK_SHIFT, VK_CONTROL and VK_MENU for the modifiers.
 void ui_input_key(int virtualKey, bool down);
+// Text typed, in UTF-8, as the desktop's keyboard layout and input method made it. Each character
+// becomes a WM_CHAR in code page 1252 for the focus window; characters the code page lacks are
+// dropped, and so is text typed with Alt or Ctrl held alone, or with no focus window (those make
+// WM_SYSCHAR and control characters from their keys; Ctrl with Alt is AltGr and types text).
+void ui_input_text(const char* utf8);
+// Whether printable characters arrive through ui_input_text (the desktop backend) rather than
+// from the key codes through a US layout (the default). With text input on, TranslateMessage
+// makes only the control characters (Enter, Tab, Backspace, Escape, Ctrl+letter) and WM_SYSCHAR.
+void ui_input_set_text_input(bool on);
+bool ui_input_text_input();
 // The desktop moved or sized a top-level window, asked to close it, or changed its activation.
 void ui_input_native_rect(HWND hwnd, const RECT& windowRect);
 void ui_input_native_close(HWND hwnd);

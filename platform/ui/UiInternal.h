@@ -128,6 +128,9 @@ void ui_begin_nc_drag(HWND hwnd, int hit, POINT screen);
 int ui_default_hit_test(HWND hwnd, POINT screen);
 // Brings the key state of GetKeyState up to an input message the thread has taken.
 void ui_input_message_taken(const MSG& msg);
+// True while the message last taken is the release of Alt pressed alone (no key or button in
+// between): the default procedure then selects the menu bar.
+bool ui_input_alt_tapped();
 
 // ---- hooks of the standard controls, menus and window scroll bars (UiNonClient.cpp)
 // Registers the standard window classes once; called before class lookups.

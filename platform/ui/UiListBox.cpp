@@ -27,6 +27,9 @@ public:
   int m_itemHeight { 0 }; // 0 until measured
   bool m_tracking { false };
   bool m_comboList { false }; // the drop-down list of a combo box
+  // Created with WS_VSCROLL: the bar comes and goes with the rows (the style bit follows it),
+  // or stays disabled with LBS_DISABLENOSCROLL.
+  bool m_scrollable { false };
 
   bool Multi() const { return (Style() & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
   bool Sorted() const { return (Style() & LBS_SORT) != 0; }
@@ -72,7 +75,7 @@ public:
 
   void UpdateScrollBar()
   {
-    if (!(Style() & WS_VSCROLL))
+    if (!m_scrollable)
       return;
     SCROLLINFO si;
     si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | ((Style() & LBS_DISABLENOSCROLL) ? UINT(SIF_DISABLENOSCROLL) : 0u);
@@ -232,6 +235,7 @@ public:
     switch (message) {
     case WM_NCCREATE:
       m_comboList = ui_is_class(m_hwnd, "ComboLBox");
+      m_scrollable = (Style() & WS_VSCROLL) != 0;
       return Default(message, wParam, lParam);
     case WM_CREATE:
     case WM_SIZE:

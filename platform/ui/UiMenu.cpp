@@ -3,6 +3,7 @@
 // the mouse and the keyboard until an item is chosen or the menu is dismissed).
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <memory>
 #include <string>
@@ -165,14 +166,29 @@ struct PopupLevel {
   int hot { -1 };
 };
 
+// A pop-up opened from a title of the menu bar: how its loop ended tells the bar's loop what
+// comes next.
+struct BarLink {
+  enum class End { Chosen, Back, Left, Right, Switch, Dismiss };
+  HWND hwnd { nullptr }; // the window of the menu bar
+  int index { -1 };      // the title whose pop-up this is
+  End end { End::Dismiss };
+  int switchTo { -1 };   // End::Switch: the title the mouse went to
+  bool selectFirst { false }; // opened from the keyboard: its first item starts selected
+};
+
 struct Tracking {
   HWND owner { nullptr };
   UINT flags { 0 };
   std::vector<PopupLevel> levels;
   bool done { false };
   UINT chosen { 0 };
+  BarLink* bar { nullptr }; // set for a pop-up of the menu bar
+  bool leave { false };     // the pop-up closes for the bar's loop (bar->end says why)
+  int exitKey { 0 };        // Alt or F10 went down in the menu: its release leaves the menu
 };
 Tracking* g_tracking = nullptr; // the tracking of this thread's menu loop (one at a time)
+bool g_barActive = false;      // the menu bar of a window is in menu mode (RunBar)
 
 std::vector<RECT> ItemRects(HMENU menu, int width)
 {
@@ -363,6 +379,16 @@ bool HitItem(Tracking& t, POINT screen, std::size_t& level, int& item)
   return false;
 }
 
+void Leave(Tracking& t, BarLink::End end, int switchTo = -1)
+{
+  t.bar->end = end;
+  t.bar->switchTo = switchTo;
+  t.leave = true;
+}
+
+// The title of the menu bar of hwnd under a screen point; -1 for none.
+int HitBarTitle(HWND hwnd, POINT screen);
+
 void Key(Tracking& t, int vk)
 {
   if (t.levels.empty())
@@ -386,10 +412,14 @@ void Key(Tracking& t, int vk)
   case VK_RIGHT:
     if (l.hot >= 0 && (m->items[std::size_t(l.hot)].flags & MF_POPUP))
       Activate(t, level);
+    else if (t.bar)
+      Leave(t, BarLink::End::Right); // on to the next title of the bar
     break;
   case VK_LEFT:
     if (level > 0)
       CloseLevelsAbove(t, level);
+    else if (t.bar)
+      Leave(t, BarLink::End::Left);
     break;
   case VK_RETURN:
     Activate(t, level);
@@ -397,8 +427,14 @@ void Key(Tracking& t, int vk)
   case VK_ESCAPE:
     if (level > 0)
       CloseLevelsAbove(t, level);
+    else if (t.bar)
+      Leave(t, BarLink::End::Back); // back to the selected title
     else
       t.done = true;
+    break;
+  case VK_MENU:
+  case VK_F10:
+    t.exitKey = vk;
     break;
   default: {
     // A mnemonic of the level.
@@ -417,27 +453,33 @@ void Key(Tracking& t, int vk)
 }
 
 // The menu loop: every message of the thread passes; mouse and keyboard input goes to the menu.
-UINT RunMenu(HMENU menu, UINT flags, int x, int y, HWND owner, int index)
+// A pop-up of the menu bar (bar set) leaves the menu mode's messages to the bar's loop and
+// reports in bar how it ended.
+UINT RunMenu(HMENU menu, UINT flags, int x, int y, HWND owner, int index, BarLink* bar = nullptr)
 {
   RegisterPopupClass();
   Tracking t;
   t.owner = owner;
   t.flags = flags;
+  t.bar = bar;
   Tracking* outer = g_tracking;
   g_tracking = &t;
-  g_endMenu = false;
-  if (owner)
+  if (!bar)
+    g_endMenu = false;
+  if (owner && !bar)
     SendMessageA(owner, WM_ENTERMENULOOP, FALSE, 0);
   OpenLevel(t, menu, x, y, index, (flags & TPM_RIGHTALIGN) != 0);
+  if (bar && bar->selectFirst)
+    Key(t, VK_DOWN);
   HWND captureWindow = t.levels.empty() ? nullptr : t.levels.front().window;
   if (captureWindow)
     SetCapture(captureWindow);
   bool buttonSeenDown = false;
   MSG msg;
-  while (!t.done && !g_endMenu && !t.levels.empty() && IsWindow(t.levels.front().window)) {
+  while (!t.done && !t.leave && !g_endMenu && !t.levels.empty() && IsWindow(t.levels.front().window)) {
     if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) && owner)
       SendMessageA(owner, WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(t.levels.front().window));
-    if (t.done || g_endMenu)
+    if (t.done || t.leave || g_endMenu)
       break;
     if (!GetMessageA(&msg, nullptr, 0, 0)) {
       PostQuitMessage(int(msg.wParam));
@@ -455,7 +497,12 @@ UINT RunMenu(HMENU menu, UINT flags, int x, int y, HWND owner, int index)
       const bool down = msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN || msg.message == WM_LBUTTONDBLCLK ||
                         msg.message == WM_RBUTTONDBLCLK || msg.message == WM_MBUTTONDOWN;
       const bool up = msg.message == WM_LBUTTONUP || (msg.message == WM_RBUTTONUP && (flags & TPM_RIGHTBUTTON));
-      if (msg.message == WM_MOUSEMOVE && inside) {
+      const int title = t.bar && !inside ? HitBarTitle(t.bar->hwnd, screen) : -1;
+      if (title >= 0 && title != t.bar->index && (msg.message == WM_MOUSEMOVE || down)) {
+        Leave(t, BarLink::End::Switch, title); // the pop-up of the title the mouse went to
+      } else if (title >= 0 && down) {
+        break; // a press on its own title closes the menu
+      } else if (msg.message == WM_MOUSEMOVE && inside) {
         SetHot(t, level, item);
         if (item >= 0 && level + 1 < t.levels.size())
           CloseLevelsAbove(t, level + 1);
@@ -476,6 +523,11 @@ UINT RunMenu(HMENU menu, UINT flags, int x, int y, HWND owner, int index)
       Key(t, int(msg.wParam));
       continue;
     }
+    if ((msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) && t.exitKey && int(msg.wParam) == t.exitKey) {
+      t.done = true; // Alt or F10 pressed and released in the menu leaves it
+      t.chosen = 0;
+      continue;
+    }
     if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR || msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP)
       continue;
     TranslateMessage(&msg);
@@ -485,10 +537,14 @@ UINT RunMenu(HMENU menu, UINT flags, int x, int y, HWND owner, int index)
     ReleaseCapture();
   CloseLevelsAbove(t, 0);
   g_tracking = outer;
-  g_endMenu = false;
-  if (owner && IsWindow(owner))
-    SendMessageA(owner, WM_EXITMENULOOP, FALSE, 0);
-  return t.done ? t.chosen : 0;
+  if (bar && !t.leave)
+    bar->end = t.done && t.chosen ? BarLink::End::Chosen : BarLink::End::Dismiss;
+  if (!bar) {
+    g_endMenu = false;
+    if (owner && IsWindow(owner))
+      SendMessageA(owner, WM_EXITMENULOOP, FALSE, 0);
+  }
+  return t.done && !t.leave ? t.chosen : 0;
 }
 
 HMENU MakeSystemMenu()
@@ -504,21 +560,256 @@ HMENU MakeSystemMenu()
   return m;
 }
 
-std::vector<RECT> BarRects(HWND hwnd, HMENU bar)
+// The titles of a menu bar, left to right, in coordinates of the bar's row.
+std::vector<RECT> BarRects(HMENU bar)
 {
   std::vector<RECT> rects;
   Menu* m = MenuOf(bar);
   if (!m)
     return rects;
-  RECT w = ui_window_in_surface(hwnd);
   int x = 0;
   for (const MenuItem& it : m->items) {
     const int width = TextWidth(Label(it.text)) + 2 * kBarItemPadding;
     rects.push_back(RECT { x, 0, x + width, kMenuBarHeight });
     x += width;
   }
-  (void)w;
   return rects;
+}
+
+// The screen position of the left end of the bar's row, at the client area's top edge (the row
+// lies just above it).
+POINT BarOrigin(HWND hwnd)
+{
+  POINT origin { 0, 0 };
+  ClientToScreen(hwnd, &origin);
+  origin.x -= ui_client_in_surface(hwnd).left - ui_window_in_surface(hwnd).left;
+  return origin;
+}
+
+int HitBarTitle(HWND hwnd, POINT screen)
+{
+  HMENU bar = GetMenu(hwnd);
+  if (!bar)
+    return -1;
+  const POINT origin = BarOrigin(hwnd);
+  if (screen.y < origin.y - kMenuBarHeight || screen.y >= origin.y)
+    return -1;
+  const std::vector<RECT> rects = BarRects(bar);
+  for (std::size_t i = 0; i < rects.size(); ++i)
+    if (screen.x >= origin.x + rects[i].left && screen.x < origin.x + rects[i].right)
+      return int(i);
+  return -1;
+}
+
+// The title shown selected in a window's menu bar while the bar is in menu mode.
+std::map<HWND, int>& BarHot()
+{
+  static std::map<HWND, int> hot;
+  return hot;
+}
+
+void SetBarHot(HWND hwnd, int index)
+{
+  {
+    UiGuard lock(ui_lock());
+    auto it = BarHot().find(hwnd);
+    if (index < 0 ? it == BarHot().end() : (it != BarHot().end() && it->second == index))
+      return;
+    if (index < 0)
+      BarHot().erase(it);
+    else
+      BarHot()[hwnd] = index;
+  }
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOERASE | RDW_NOCHILDREN);
+}
+
+// The item of a menu whose mnemonic ('&' letter) is the key; -1 for none.
+int MnemonicIndex(HMENU menu, int vk)
+{
+  Menu* m = MenuOf(menu);
+  if (!m || vk <= 0 || vk > 0xFF)
+    return -1;
+  for (std::size_t i = 0; i < m->items.size(); ++i) {
+    const std::string& text = m->items[i].text;
+    for (std::size_t k = 0; k + 1 < text.size(); ++k) {
+      if (text[k] != '&')
+        continue;
+      if (text[k + 1] == '&') {
+        ++k;
+        continue;
+      }
+      if (std::toupper(static_cast<unsigned char>(text[k + 1])) == std::toupper(vk))
+        return int(i);
+      break;
+    }
+  }
+  return -1;
+}
+
+bool IsButtonDown(UINT message)
+{
+  switch (message) {
+  case WM_LBUTTONDOWN:
+  case WM_RBUTTONDOWN:
+  case WM_MBUTTONDOWN:
+  case WM_LBUTTONDBLCLK:
+  case WM_RBUTTONDBLCLK:
+  case WM_NCLBUTTONDOWN:
+  case WM_NCRBUTTONDOWN:
+  case WM_NCMBUTTONDOWN:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// The menu mode of a window's menu bar, from the keyboard (a tap of Alt or F10, Alt and a
+// mnemonic) or a press on a title. One title is selected and shown highlighted; its pop-up is
+// open or not. Left and Right go from title to title (also from within an open pop-up), Down,
+// Up and Enter open the selected title, a mnemonic opens its title, Escape closes the pop-up and
+// then the menu mode, as do Alt and F10 and a press outside the menus. A chosen item reaches the
+// window as WM_COMMAND after the menu mode ended.
+void RunBar(HWND hwnd, int index, bool open, bool byKeyboard)
+{
+  HMENU bar = GetMenu(hwnd);
+  const int count = GetMenuItemCount(bar);
+  if (count <= 0 || g_tracking || g_barActive)
+    return; // one menu at a time
+  g_barActive = true;
+  g_endMenu = false;
+  SendMessageA(hwnd, WM_ENTERMENULOOP, FALSE, 0);
+  SendMessageA(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+  UINT chosen = 0;
+  int exitKey = 0;
+  bool done = false, replay = false;
+  MSG msg {};
+  while (!done && !g_endMenu && IsWindow(hwnd) && GetMenu(hwnd) == bar) {
+    const int n = GetMenuItemCount(bar);
+    if (n <= 0)
+      break;
+    index = (index % n + n) % n;
+    SetBarHot(hwnd, index);
+    if (open) {
+      MenuItem item;
+      if (Menu* m = MenuOf(bar))
+        item = m->items[std::size_t(index)];
+      if (!Enabled(item)) {
+        open = false; // a greyed title is selected but does not open
+        MessageBeep(0);
+        continue;
+      }
+      if (!(item.flags & MF_POPUP)) {
+        chosen = item.id; // a command on the bar itself
+        break;
+      }
+      const POINT origin = BarOrigin(hwnd);
+      const std::vector<RECT> rects = BarRects(bar);
+      BarLink link;
+      link.hwnd = hwnd;
+      link.index = index;
+      link.selectFirst = byKeyboard;
+      chosen = RunMenu(item.sub, TPM_LEFTBUTTON, origin.x + rects[std::size_t(index)].left, origin.y, hwnd, index, &link);
+      switch (link.end) {
+      case BarLink::End::Back:
+        open = false;
+        byKeyboard = true;
+        break;
+      case BarLink::End::Left:
+        --index;
+        byKeyboard = true;
+        break;
+      case BarLink::End::Right:
+        ++index;
+        byKeyboard = true;
+        break;
+      case BarLink::End::Switch:
+        index = link.switchTo;
+        byKeyboard = false;
+        break;
+      case BarLink::End::Chosen:
+      case BarLink::End::Dismiss:
+        done = true;
+        break;
+      }
+      continue;
+    }
+    // A title is selected and no pop-up is open: the keyboard works the bar.
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+      SendMessageA(hwnd, WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(hwnd));
+    if (g_endMenu || !IsWindow(hwnd))
+      break;
+    if (!GetMessageA(&msg, nullptr, 0, 0)) {
+      PostQuitMessage(int(msg.wParam));
+      break;
+    }
+    const int vk = int(msg.wParam);
+    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+      switch (vk) {
+      case VK_LEFT:
+        --index;
+        break;
+      case VK_RIGHT:
+        ++index;
+        break;
+      case VK_UP:
+      case VK_DOWN:
+      case VK_RETURN:
+        open = true;
+        break;
+      case VK_ESCAPE:
+        done = true;
+        break;
+      case VK_MENU:
+      case VK_F10:
+        exitKey = vk;
+        break;
+      default:
+        if (const int k = MnemonicIndex(bar, vk); k >= 0) {
+          index = k;
+          open = true;
+        } else if (vk != VK_SHIFT && vk != VK_CONTROL) {
+          MessageBeep(0);
+        }
+        break;
+      }
+      continue;
+    }
+    if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) {
+      done = exitKey && vk == exitKey;
+      continue;
+    }
+    if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR)
+      continue;
+    if (IsButtonDown(msg.message)) {
+      POINT screen { GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam) };
+      if (msg.message < WM_NCLBUTTONDOWN || msg.message > WM_NCMBUTTONDOWN)
+        ClientToScreen(msg.hwnd, &screen);
+      if (const int k = HitBarTitle(hwnd, screen); k >= 0) {
+        index = k;
+        open = true;
+        byKeyboard = false;
+        continue;
+      }
+      // A press elsewhere ends the menu mode and then does what it does.
+      replay = true;
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    if (GetActiveWindow() != hwnd)
+      break; // another window took over
+  }
+  if (IsWindow(hwnd))
+    SetBarHot(hwnd, -1);
+  g_barActive = false;
+  g_endMenu = false;
+  if (IsWindow(hwnd)) {
+    SendMessageA(hwnd, WM_EXITMENULOOP, FALSE, 0);
+    if (chosen)
+      PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(WORD(chosen), 0), 0);
+  }
+  if (replay)
+    DispatchMessageA(&msg);
 }
 
 } // namespace
@@ -775,7 +1066,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
 
 BOOL EndMenu()
 {
-  if (!g_tracking)
+  if (!g_tracking && !g_barActive)
     return FALSE;
   g_endMenu = true;
   PostMessageA(nullptr, WM_NULL, 0, 0);
@@ -813,27 +1104,29 @@ bool ui_menu_button_down(HWND hwnd, int hit, POINT screen)
   HMENU bar = GetMenu(hwnd);
   if (!bar)
     return false;
-  POINT origin { 0, 0 };
-  ClientToScreen(hwnd, &origin);
-  const int barLeft = origin.x - ui_client_in_surface(hwnd).left;
-  const std::vector<RECT> rects = BarRects(hwnd, bar);
-  for (std::size_t i = 0; i < rects.size(); ++i) {
-    if (screen.x < barLeft + rects[i].left || screen.x >= barLeft + rects[i].right)
-      continue;
-    Menu* m = MenuOf(bar);
-    const MenuItem item = m->items[i];
-    if (!Enabled(item))
-      return true;
-    SendMessageA(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
-    if (item.flags & MF_POPUP) {
-      const UINT chosen = RunMenu(item.sub, TPM_LEFTBUTTON, barLeft + rects[i].left, origin.y, hwnd, int(i));
-      if (chosen)
-        PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(WORD(chosen), 0), 0);
-    } else {
-      PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(WORD(item.id), 0), 0);
-    }
+  const int index = HitBarTitle(hwnd, screen);
+  if (index < 0)
+    return true;
+  Menu* m = MenuOf(bar);
+  if (!m || !Enabled(m->items[std::size_t(index)]))
+    return true;
+  RunBar(hwnd, index, true, false);
+  return true;
+}
+
+bool ui_menu_key_menu(HWND hwnd, int key)
+{
+  HMENU bar = GetMenu(hwnd);
+  if (!bar || GetMenuItemCount(bar) <= 0 || !IsWindowVisible(hwnd) || IsIconic(hwnd))
+    return false;
+  if (key == 0) {
+    RunBar(hwnd, 0, false, true);
     return true;
   }
+  const int index = MnemonicIndex(bar, std::toupper(key & 0xFF));
+  if (index < 0)
+    return false;
+  RunBar(hwnd, index, true, true);
   return true;
 }
 
@@ -849,11 +1142,20 @@ void ui_menu_paint(HWND hwnd)
   RECT row { left, top, left + (client.right - client.left), top + kMenuBarHeight };
   ui_fill(dc, row, COLOR_MENUBAR);
   Menu* m = MenuOf(bar);
-  const std::vector<RECT> rects = BarRects(hwnd, bar);
+  int hot = -1;
+  {
+    UiGuard lock(ui_lock());
+    auto it = BarHot().find(hwnd);
+    if (it != BarHot().end())
+      hot = it->second;
+  }
+  const std::vector<RECT> rects = BarRects(bar);
   for (std::size_t i = 0; m && i < rects.size(); ++i) {
     RECT r = rects[i];
     OffsetRect(&r, left, top);
-    SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
+    if (int(i) == hot)
+      ui_fill(dc, r, COLOR_HIGHLIGHT);
+    SetTextColor(dc, GetSysColor(int(i) == hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
     ui_text(dc, MenuFont(), m->items[i].text, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE, Enabled(m->items[i]));
   }
   ReleaseDC(hwnd, dc);
@@ -874,6 +1176,7 @@ void ui_menu_window_destroyed(HWND hwnd)
       system = s->second;
       SystemMenus().erase(s);
     }
+    BarHot().erase(hwnd);
   }
   // A window's menus go with it.
   if (bar)

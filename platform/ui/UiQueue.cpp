@@ -8,6 +8,7 @@
 #include "platform/base/Handles.h"
 #include "platform/base/Threads.h"
 #include "platform/ui/UiBackend.h"
+#include "platform/ui/UiInput.h"
 #include "platform/ui/UiInternal.h"
 
 namespace {
@@ -440,6 +441,9 @@ BOOL TranslateMessage(const MSG* msg)
   const bool caps = (GetKeyState(VK_CAPITAL) & 1) != 0;
   const char c = CharOfKey(int(msg->wParam), shift, caps, ctrl);
   if (!c)
+    return FALSE;
+  // Printable characters of plain keys come as text from the desktop, in its layout.
+  if (ui_input_text_input() && msg->message == WM_KEYDOWN && static_cast<unsigned char>(c) >= 0x20)
     return FALSE;
   UiGuard lock(ui_lock());
   UiWindow* w = ui_window(msg->hwnd);

@@ -116,7 +116,7 @@ public:
     if (!(Style() & UDS_NOTHOUSANDS)) {
       const std::size_t digitsStart = (s[0] == '-') ? 1 : 0;
       for (int i = int(s.size()) - 3; i > int(digitsStart); i -= 3)
-        s.insert(std::size_t(i), ",");
+        s.insert(std::size_t(i), 1, ',');
     }
     return s;
   }

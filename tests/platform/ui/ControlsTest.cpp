@@ -358,6 +358,111 @@ TEST_F(ControlsTest, ComboDropDownListChoosesAndCancels)
   EXPECT_EQ(SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>("ONE")), 0);
 }
 
+TEST_F(ControlsTest, ListBoxScrollBarComesAndGoesWithItsRows)
+{
+  // Five rows fit; the bar shows only while there are more, unless LBS_DISABLENOSCROLL keeps it.
+  const int rowHeight = [&] {
+    HWND probe = Child(WC_LISTBOXA, "", 0, 0, 0, 10, 10, 300);
+    const int h = int(SendMessageA(probe, LB_GETITEMHEIGHT, 0, 0));
+    DestroyWindow(probe);
+    return h;
+  }();
+  ASSERT_GT(rowHeight, 0);
+  struct Case {
+    DWORD style;
+    int rows;
+    bool bar;
+  };
+  const Case cases[] = {
+    { WS_VSCROLL, 0, false },
+    { WS_VSCROLL, 5, false },
+    { WS_VSCROLL, 7, true },
+    { WS_VSCROLL | LBS_DISABLENOSCROLL, 0, true },
+    { 0, 7, false },
+  };
+  for (const Case& c : cases) {
+    HWND list = Child(WC_LISTBOXA, "", c.style | WS_BORDER | LBS_NOINTEGRALHEIGHT, 10, 10, 150, 5 * rowHeight + 2, 310);
+    for (int i = 0; i < c.rows; ++i)
+      SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("row"));
+    Pump();
+    RECT client;
+    GetClientRect(list, &client);
+    EXPECT_EQ(client.right, c.bar ? 148 - GetSystemMetrics(SM_CXVSCROLL) : 148) << c.style << " " << c.rows;
+    DestroyWindow(list);
+  }
+
+  // Created empty, then filled past its height and emptied again: the bar follows.
+  HWND list = Child(WC_LISTBOXA, "", WS_VSCROLL | WS_BORDER | LBS_NOINTEGRALHEIGHT, 10, 10, 150, 5 * rowHeight + 2, 311);
+  for (int i = 0; i < 7; ++i)
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("row"));
+  Pump();
+  RECT wr;
+  GetWindowRect(list, &wr);
+  const POINT downArrow { wr.right - 1 - GetSystemMetrics(SM_CXVSCROLL) / 2, wr.bottom - 1 - GetSystemMetrics(SM_CXVSCROLL) / 2 };
+  ASSERT_EQ(SendMessageA(list, WM_NCHITTEST, 0, MAKELPARAM(downArrow.x, downArrow.y)), LRESULT(HTVSCROLL));
+  Click(downArrow);
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 1) << "the bar's arrow scrolls one row";
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  Pump();
+  RECT client;
+  GetClientRect(list, &client);
+  EXPECT_EQ(client.right, 148);
+}
+
+TEST_F(ControlsTest, ClosedComboBoxHasNoScrollBarButItsListHas)
+{
+  // WS_VSCROLL on a combo box is for its drop-down list.
+  HWND combo = Child(WC_COMBOBOXA, "", CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10, 150, 80, 403);
+  for (int i = 0; i < 20; ++i)
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("item " + std::to_string(i)).c_str()));
+  Pump();
+  RECT wr, client;
+  GetWindowRect(combo, &wr);
+  GetClientRect(combo, &client);
+  EXPECT_EQ(client.right, wr.right - wr.left);
+  EXPECT_EQ(SendMessageA(combo, WM_NCHITTEST, 0, MAKELPARAM(wr.right - 2, (wr.top + wr.bottom) / 2)), LRESULT(HTCLIENT));
+
+  SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  Pump();
+  HWND list = WindowFromPoint(POINT { (wr.left + wr.right) / 2, wr.bottom + 5 });
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(GetAncestor(list, GA_PARENT), nullptr) << "the list is a pop-up of its own";
+  RECT lw;
+  GetWindowRect(list, &lw);
+  EXPECT_EQ(SendMessageA(list, WM_NCHITTEST, 0, MAKELPARAM(lw.right - 3, (lw.top + lw.bottom) / 2)), LRESULT(HTVSCROLL));
+  SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+}
+
+TEST_F(ControlsTest, ComboListStaysOpenWhenTheDesktopFocusesIt)
+{
+  // A desktop without a window manager gives the keyboard to every window shown, the drop-down
+  // list too; the list must not take activation from the window of its combo box.
+  HWND combo = Child(WC_COMBOBOXA, "", CBS_DROPDOWNLIST, 10, 10, 150, 80, 404);
+  for (const char* s : { "one", "two", "three" })
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  Click(Centre(combo));
+  ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+  RECT wr;
+  GetWindowRect(combo, &wr);
+  HWND list = WindowFromPoint(POINT { (wr.left + wr.right) / 2, wr.bottom + 5 });
+  ASSERT_NE(list, nullptr);
+  m_notes.clear();
+  ui_input_native_activate(list);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), m_parent);
+  EXPECT_EQ(GetFocus(), combo);
+  EXPECT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_TRUE(Codes(404).empty());
+  // Alt+Down closes it again, keeping the highlighted row.
+  Key(VK_DOWN);
+  ui_input_key(VK_MENU, true);
+  Key(VK_DOWN);
+  ui_input_key(VK_MENU, false);
+  Pump();
+  EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(Codes(404), std::vector<int>({ CBN_SELENDOK, CBN_CLOSEUP, CBN_SELCHANGE }));
+}
+
 TEST_F(ControlsTest, ComboDropDownEditNotifiesAndAsksForColours)
 {
   int editColours = 0;
@@ -533,6 +638,28 @@ TEST_F(DialogTest, TabEnterEscapeAndMnemonics)
   EXPECT_EQ(g_commands, std::vector<int>({ IDCANCEL }));
 
   // A multi-line edit takes Enter itself.
+  DestroyWindow(dlg);
+}
+
+TEST_F(DialogTest, EndDialogHidesAModelessDialogAndTheOwnerIsActiveAgain)
+{
+  g_commands.clear();
+  g_endOnCancel = true;
+  HWND dlg = CreateDialogIndirectParamA(nullptr, &kDialog, m_parent, &RecordingProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOW);
+  ASSERT_EQ(GetActiveWindow(), dlg);
+  KeyIn(dlg, VK_ESCAPE);
+  g_endOnCancel = false;
+  EXPECT_EQ(g_commands, std::vector<int>({ IDCANCEL }));
+  EXPECT_TRUE(IsWindow(dlg)) << "the owner destroys it";
+  EXPECT_FALSE(IsWindowVisible(dlg));
+  EXPECT_EQ(GetActiveWindow(), m_parent);
+  // Shown again, it works as before.
+  ShowWindow(dlg, SW_SHOW);
+  EXPECT_TRUE(IsWindowVisible(dlg));
+  KeyIn(dlg, VK_TAB);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 11));
   DestroyWindow(dlg);
 }
 

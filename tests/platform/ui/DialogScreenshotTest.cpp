@@ -101,7 +101,7 @@ TEST_F(UiTest, DialogWithEveryControlMatchesTheGoldenImage)
   ASSERT_EQ(golden.size(), header.size() + grey.size()) << "missing or resized golden " << path << " (NZQ_UPDATE_GOLDEN=1 writes it)";
   ASSERT_EQ(golden.substr(0, header.size()), header);
   // Antialiased text may differ between FreeType builds: small differences anywhere, large ones
-  // on a few edge pixels only.
+  // on a few edge pixels only (a scroll bar that comes or goes is more than that).
   int far = 0;
   long total = 0;
   for (std::size_t i = 0; i < grey.size(); ++i) {
@@ -110,7 +110,7 @@ TEST_F(UiTest, DialogWithEveryControlMatchesTheGoldenImage)
     if (d > 64)
       ++far;
   }
-  EXPECT_LE(far, int(grey.size()) / 50);
+  EXPECT_LE(far, int(grey.size()) / 200);
   EXPECT_LE(total / long(grey.size()), 4);
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/ui/UiCompose.h"
 #include "platform/ui/WinMenu.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
@@ -127,6 +128,138 @@ TEST_F(MenuTrackingTest, MenuBarMenuOpensOnAClickAndChoosesTheClickedItem)
   EXPECT_EQ(m_commands, std::vector<UINT>({ kClose }));
   SetMenu(m_owner, nullptr);
   DestroyMenu(bar);
+}
+
+// The keyboard works the menu bar: a tap of Alt or F10 selects its first title, Alt and a
+// mnemonic open a title, arrows move between titles and items, Enter chooses, Escape steps back.
+class MenuBarKeyboardTest : public MenuTrackingTest {
+protected:
+  void SetUp() override
+  {
+    MenuTrackingTest::SetUp();
+    m_help = CreatePopupMenu();
+    AppendMenuA(m_help, MF_STRING, kAbout, "&About");
+    m_bar = CreateMenu();
+    AppendMenuA(m_bar, MF_POPUP, reinterpret_cast<UINT_PTR>(m_file), "&File");
+    AppendMenuA(m_bar, MF_POPUP, reinterpret_cast<UINT_PTR>(m_help), "&Help");
+    ASSERT_TRUE(SetMenu(m_owner, m_bar));
+    Pump();
+  }
+  void TearDown() override
+  {
+    SetMenu(m_owner, nullptr);
+    DestroyMenu(m_bar);
+    MenuTrackingTest::TearDown();
+  }
+  void Run(std::vector<std::function<void(HWND)>> steps, const std::function<void()>& start)
+  {
+    m_steps = std::move(steps);
+    m_step = 0;
+    m_idle = 0;
+    m_commands.clear();
+    m_opened.clear();
+    start();
+    Pump();
+    EXPECT_EQ(m_step, m_steps.size()) << "every step ran in the menu";
+  }
+  static void Alt(int vk = 0)
+  {
+    ui_input_key(VK_MENU, true);
+    if (vk)
+      Key(vk);
+    ui_input_key(VK_MENU, false);
+  }
+  // Where the highlight of the menu bar starts (pixels from the window's left), -1 for none.
+  int HighlightedTitleX() const
+  {
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    if (!ui_compose_window(m_owner, px, w, h) || h < 10)
+      return -1;
+    const COLORREF c = GetSysColor(COLOR_HIGHLIGHT);
+    const std::uint32_t want = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    for (int x = 0; x < w; ++x)
+      if ((px[std::size_t(10 * w + x)] & 0xFFFFFF) == want)
+        return x;
+    return -1;
+  }
+  HMENU m_help { nullptr };
+  HMENU m_bar { nullptr };
+};
+
+TEST_F(MenuBarKeyboardTest, AltSelectsTheBarArrowsOpenATitleAndEnterChooses)
+{
+  int firstTitleX = -1, popupTitleX = -1;
+  Run({
+        [&](HWND in) {
+          EXPECT_EQ(in, m_owner) << "the bar is selected, no pop-up is open";
+          firstTitleX = HighlightedTitleX();
+          Key(VK_RIGHT);
+          Key(VK_DOWN);
+        },
+        [&](HWND popup) {
+          EXPECT_NE(popup, m_owner);
+          popupTitleX = HighlightedTitleX();
+          Key(VK_RETURN); // the first item starts selected
+        },
+      },
+    [] { Alt(); });
+  EXPECT_EQ(firstTitleX, 0);
+  EXPECT_GT(popupTitleX, 0) << "the second title is highlighted while its pop-up is open";
+  EXPECT_EQ(m_opened, std::vector<HMENU>({ m_help }));
+  EXPECT_EQ(m_commands, std::vector<UINT>({ kAbout }));
+  EXPECT_EQ(HighlightedTitleX(), -1) << "the highlight goes with the menu mode";
+}
+
+TEST_F(MenuBarKeyboardTest, AltAndAMnemonicOpenItsTitleAndLeftRightMoveBetweenTitles)
+{
+  Run({ [](HWND) {
+    Key(VK_DOWN); // from Open over the separator to Save
+    Key(VK_RETURN);
+  } },
+    [] { Alt('F'); });
+  EXPECT_EQ(m_opened, std::vector<HMENU>({ m_file }));
+  EXPECT_EQ(m_commands, std::vector<UINT>({ kSave }));
+
+  Run({ [](HWND) { Key(VK_LEFT); }, [](HWND) { Key(VK_RETURN); } }, [] { Alt('F'); });
+  EXPECT_EQ(m_opened, std::vector<HMENU>({ m_file, m_help })) << "Left wraps to the last title";
+  EXPECT_EQ(m_commands, std::vector<UINT>({ kAbout }));
+
+  // A letter that is no title's mnemonic opens nothing.
+  Run({}, [] { Alt('Z'); });
+  EXPECT_TRUE(m_opened.empty());
+}
+
+TEST_F(MenuBarKeyboardTest, F10SelectsTheBarEscapeStepsBackAndAltLeaves)
+{
+  int afterEscapeX = -1;
+  Run({
+        [](HWND) { Key('H'); }, // a mnemonic in the selected bar opens its title
+        [](HWND) { Key(VK_ESCAPE); },
+        [&](HWND in) {
+          EXPECT_EQ(in, m_owner) << "back to the selected title";
+          afterEscapeX = HighlightedTitleX();
+          Key(VK_ESCAPE);
+        },
+      },
+    [] {
+      ui_input_key(VK_F10, true);
+      ui_input_key(VK_F10, false);
+    });
+  EXPECT_GT(afterEscapeX, 0);
+  EXPECT_EQ(m_opened, std::vector<HMENU>({ m_help }));
+  EXPECT_TRUE(m_commands.empty());
+
+  // A second tap of Alt leaves the menu mode, also from an open pop-up; the keys after it reach
+  // the window again.
+  Run({ [](HWND) { Key(VK_DOWN); }, [](HWND) { Alt(); } }, [] { Alt(); });
+  EXPECT_EQ(m_opened, std::vector<HMENU>({ m_file }));
+  EXPECT_TRUE(m_commands.empty());
+  Log().clear();
+  Key('Q');
+  Pump();
+  EXPECT_EQ(Of(WM_KEYDOWN).size(), 1u);
+  EXPECT_EQ(HighlightedTitleX(), -1);
 }
 
 } // namespace

@@ -223,6 +223,56 @@ TEST_F(UiTest, KeysGoToTheFocusAndTranslateIntoCharacters)
   EXPECT_EQ(keyDown[0].lParam & (LPARAM(1) << 30), 0); // first press
 }
 
+TEST_F(UiTest, TypedTextBecomesCharactersOfCodePage1252)
+{
+  // The desktop's input: key codes for the keys, the characters as UTF-8 text after them.
+  struct TextInput {
+    TextInput() { ui_input_set_text_input(true); }
+    ~TextInput() { ui_input_set_text_input(false); }
+  } on;
+  HWND top = Make(WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+  ASSERT_EQ(GetFocus(), top);
+  auto press = [](int vk, const char* text) {
+    ui_input_key(vk, true);
+    if (text)
+      ui_input_text(text);
+    ui_input_key(vk, false);
+  };
+  press('H', "h");
+  press(0, "\xC3\xA9"); // é from a key without a US code
+  press('L', "l");
+  press('2', "\xE2\x82\xAC");        // €, 0x80 in the code page
+  press('Q', "\xD0\xB6");             // Cyrillic zhe: not in the code page, dropped
+  press('S', "\xF0\x9F\x98\x80");    // beyond 16 bits: dropped
+  press('T', "\xC3");                  // a truncated sequence: dropped
+  press('U', "\xC0\xAF\xED\xA0\x80"); // overlong '/', a surrogate: dropped
+  press(VK_BACK, nullptr);              // control characters come from the keys
+  ui_input_key(VK_CONTROL, true);
+  press('C', "c");                       // Ctrl+C: the control character, not the text
+  ui_input_key(VK_MENU, true);
+  press('E', "\xE2\x82\xAC");         // Ctrl+Alt (AltGr): the text
+  ui_input_key(VK_CONTROL, false);
+  press('X', "x");                       // Alt+X: WM_SYSCHAR from the key, not the text
+  ui_input_key(VK_MENU, false);
+  Pump();
+  std::string chars, sysChars;
+  for (const LoggedMessage& m : Log()) {
+    if (m.message == WM_CHAR)
+      chars += char(m.wParam);
+    if (m.message == WM_SYSCHAR)
+      sysChars += char(m.wParam);
+  }
+  EXPECT_EQ(chars, std::string("h\xE9l\x80\b\x03\x80"));
+  EXPECT_EQ(sysChars, "x");
+  // The key messages still come from the key codes, each before its character.
+  std::vector<UINT> order;
+  for (const LoggedMessage& m : Log())
+    if ((m.message == WM_KEYDOWN && m.wParam == 'H') || (m.message == WM_CHAR && m.wParam == 'h') ||
+        (m.message == WM_KEYUP && m.wParam == 'H'))
+      order.push_back(m.message);
+  EXPECT_EQ(order, std::vector<UINT>({ WM_KEYDOWN, WM_CHAR, WM_KEYUP }));
+}
+
 TEST_F(UiTest, BordersHitTestAndTheCaptionDragsTheWindow)
 {
   HWND framed = Make(WS_POPUP | WS_VISIBLE | WS_THICKFRAME, 100, 100, 200, 150, nullptr, "UiTestWnd",
