@@ -261,10 +261,16 @@ void LModelessMessageBox::EnableParent(bool enable)
     m_parentDisabled = false;
     return;
   }
+  // Disabling the owner must not leave the box itself unusable: the window layer takes the focus
+  // away from the owner's owned windows too, so the box gets it back.
+  HWND focus = ::GetFocus();
+  const bool focusInBox = focus && (focus == m_hWnd || ::IsChild(m_hWnd, focus));
   ::EnableWindow(owner->m_hWnd, enable ? TRUE : FALSE);
-  // Disabling the owner must not leave the box itself unusable.
-  if (!enable)
+  if (!enable) {
     ::EnableWindow(m_hWnd, TRUE);
+    if (focusInBox && ::IsWindow(focus) && ::GetFocus() != focus)
+      ::SetFocus(focus);
+  }
 }
 
 BOOL LModelessMessageBox::DestroyWindow()
