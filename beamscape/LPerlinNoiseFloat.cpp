@@ -141,12 +141,7 @@ bool LPerlinNoiseFloat::ClearSum()
 {
   float* sum = m_sum.Data();
   const std::int64_t slice = (std::int64_t(m_width) + 4) * (std::int64_t(m_height) + 4);
-  for (std::int32_t z = 0; z < m_depth + 4; ++z) {
-    std::fill_n(sum + z * slice, slice, 0.0f);
-    if (Poll())
-      return false;
-  }
-  return true;
+  return ForEachSlice(m_depth + 4, slice, [&](std::int32_t z) { std::fill_n(sum + z * slice, slice, 0.0f); });
 }
 
 bool LPerlinNoiseFloat::Wrap(float* array, const Grid& g)
