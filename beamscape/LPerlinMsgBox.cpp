@@ -1,0 +1,8 @@
+#include "beamscape/LPerlinMsgBox.h"
+
+bool LPerlinMsgBox::IsCancelled()
+{
+  if (!PumpMessages(true))
+    return true;
+  return GetResult() != kNone;
+}
