@@ -57,9 +57,11 @@ public:
   }
   bool CanConvert(const WAVEFORMATEX&, const WAVEFORMATEX& destination) const override
   {
+    const std::size_t size =
+      destination.wFormatTag == WAVE_FORMAT_PCM ? sizeof(WAVEFORMATEX) : sizeof(WAVEFORMATEX) + destination.cbSize;
     const auto* bytes = reinterpret_cast<const BYTE*>(&destination);
     for (const LAcmFormatBytes& r : m_refused)
-      if (std::memcmp(r.data(), bytes, r.size()) == 0)
+      if (r.size() == size && std::memcmp(r.data(), bytes, size) == 0)
         return false;
     return true;
   }
