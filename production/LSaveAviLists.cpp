@@ -112,9 +112,12 @@ void LSaveAviLists::TakeSelectedText(HWND combo)
   ::SendMessageA(combo, CB_GETLBTEXT, WPARAM(index), reinterpret_cast<LPARAM>(item.get()));
   // A drop-down list shows its selected item already; setting the same text again would
   // select the first item of that text instead, which may be another entry.
-  char shown[512];
-  ::GetWindowTextA(combo, shown, int(sizeof(shown)));
-  if (std::strcmp(shown, item.get()) != 0)
+  const int shownLength = ::GetWindowTextLengthA(combo);
+  std::unique_ptr<char[]> shown(new (std::nothrow) char[std::size_t(shownLength > 0 ? shownLength : 0) + 1]());
+  if (!shown)
+    return;
+  ::GetWindowTextA(combo, shown.get(), shownLength + 1);
+  if (std::strcmp(shown.get(), item.get()) != 0)
     ::SetWindowTextA(combo, item.get());
 }
 
