@@ -1,6 +1,5 @@
 #include "production/CRecordNzqDlg.h"
 
-#include <cmath>
 #include <limits>
 
 #include "platform/ui/MessageBox.h"

@@ -1,7 +1,6 @@
 #include "production/LSaveAviLists.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -102,6 +102,12 @@ protected:
     m_dsp.ClearRequests();
     return out;
   }
+  // The model is read by the peer's thread: every change under the lock.
+  void Shape(const std::function<void(DspModel&)>& change)
+  {
+    std::lock_guard<std::mutex> lock(m_modelLock);
+    change(m_model);
+  }
   void SetTime(std::int32_t time)
   {
     std::lock_guard<std::mutex> lock(m_modelLock);
@@ -127,26 +133,29 @@ protected:
   }
   static void Append(std::vector<std::string>& v, std::initializer_list<std::string> more) { v.insert(v.end(), more); }
 
+  // Before the peer: its thread, which reads the model, ends before the model goes.
+  std::mutex m_modelLock; // the responder runs on the peer's thread
+  DspModel m_model;
+  std::int32_t m_time { 0 };
   LDspDirectory m_directory;
   NetDspComHandler m_handler { &m_directory };
   FakeDspCommandPeer m_dsp;
   LOBDspDll m_dll;
   std::unique_ptr<VirtualClockScope> m_clock;
-  std::mutex m_modelLock; // the responder runs on the peer's thread
-  DspModel m_model;
-  std::int32_t m_time { 0 };
   LDspFilmSequencer m_sequencer;
 };
 
 TEST_F(LDspFilmSequencerTest, TwoFilmsPlayPassByPassAndGoBackToTheirOutputs)
 {
   // Films 1 and 2 on outputs 1 and 3; output 6 weighs most and records.
-  m_model.target[0] = 0;
-  m_model.target[1] = 2;
-  m_model.present[0] = 1;
-  m_model.weight[0] = 3;
-  m_model.present[5] = 1;
-  m_model.weight[5] = 9;
+  Shape([](DspModel& m) {
+    m.target[0] = 0;
+    m.target[1] = 2;
+    m.present[0] = 1;
+    m.weight[0] = 3;
+    m.present[5] = 1;
+    m.weight[5] = 9;
+  });
   m_sequencer.Init();
   ASSERT_TRUE(m_sequencer.Start(&m_dll));
   EXPECT_EQ(m_sequencer.Pass(), 0);
@@ -197,8 +206,10 @@ TEST_F(LDspFilmSequencerTest, TwoFilmsPlayPassByPassAndGoBackToTheirOutputs)
 
 TEST_F(LDspFilmSequencerTest, AStillTimeCodeEndsThePassAfterMoreThan500Ticks)
 {
-  m_model.target[3] = 1;
-  m_model.present[2] = 1;
+  Shape([](DspModel& m) {
+    m.target[3] = 1;
+    m.present[2] = 1;
+  });
   m_sequencer.Init();
   ASSERT_TRUE(m_sequencer.Start(&m_dll));
   EXPECT_EQ(m_sequencer.Pass(), 1);
@@ -303,11 +314,13 @@ TEST_F(LDspFilmSequencerTest, FailuresBeforeAndDuringTheRun)
 
 TEST_F(LDspFilmSequencerTest, EqualWeightsRecordOnTheLowerOutputAndAFailedQueryRestores)
 {
-  m_model.target[0] = 0;
-  m_model.present[3] = 1;
-  m_model.weight[3] = 4;
-  m_model.present[8] = 1;
-  m_model.weight[8] = 4;
+  Shape([](DspModel& m) {
+    m.target[0] = 0;
+    m.present[3] = 1;
+    m.weight[3] = 4;
+    m.present[8] = 1;
+    m.weight[8] = 4;
+  });
   m_sequencer.Init();
   ASSERT_TRUE(m_sequencer.Start(&m_dll));
   EXPECT_EQ(m_sequencer.RecordOutput(), 3);
