@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/codec/AcmFormats.h"
+#include "platform/codec/AcmTestDrivers.h"
 #include "platform/codec/CAcmFormatChooseDlg.h"
 #include "platform/codec/LAcmG711Driver.h"
 #include "platform/codec/LAcmImaAdpcmDriver.h"
@@ -33,8 +34,8 @@ constexpr int kPreparedMark = 2;
 constexpr DWORD kPreparedMarkValue = 0x41434D48;
 
 struct LAcmDriverIdObject : HACMDRIVERID__ {
-  explicit LAcmDriverIdObject(std::unique_ptr<LAcmDriver> d) : driver(std::move(d)) {}
-  std::unique_ptr<LAcmDriver> driver;
+  explicit LAcmDriverIdObject(std::shared_ptr<LAcmDriver> d) : driver(std::move(d)) {}
+  std::shared_ptr<LAcmDriver> driver;
 };
 
 struct LAcmDriverObject : HACMDRIVER__ {
@@ -56,7 +57,7 @@ std::set<const HACMOBJ__*>& LiveHandles()
   return handles;
 }
 
-std::vector<std::unique_ptr<LAcmDriverIdObject>>& Drivers()
+std::vector<std::unique_ptr<LAcmDriverIdObject>>& BuiltInDrivers()
 {
   static std::vector<std::unique_ptr<LAcmDriverIdObject>> drivers = [] {
     std::vector<std::unique_ptr<LAcmDriverIdObject>> list;
@@ -69,11 +70,47 @@ std::vector<std::unique_ptr<LAcmDriverIdObject>>& Drivers()
   return drivers;
 }
 
+// Identifiers of the drivers tests have installed (AcmTestDrivers.h), one per driver object and
+// never freed: a removed driver's handles stay harmless. Guarded by g_testIdLock.
+std::mutex g_testIdLock;
+std::vector<std::unique_ptr<LAcmDriverIdObject>>& TestDriverIds()
+{
+  static std::vector<std::unique_ptr<LAcmDriverIdObject>> ids;
+  return ids;
+}
+
+// The drivers in use now: the built-in ones (unless a test hides them), then a test's.
+std::vector<LAcmDriverIdObject*> Drivers()
+{
+  std::vector<LAcmDriverIdObject*> list;
+  const AcmTestDriverSet test = acm_test_drivers();
+  if (!test.hideBuiltIns)
+    for (auto& id : BuiltInDrivers())
+      list.push_back(id.get());
+  if (test.drivers.empty())
+    return list;
+  std::lock_guard<std::mutex> lock(g_testIdLock);
+  for (const auto& driver : test.drivers) {
+    if (!driver)
+      continue;
+    LAcmDriverIdObject* found = nullptr;
+    for (auto& id : TestDriverIds())
+      if (id->driver == driver)
+        found = id.get();
+    if (!found) {
+      TestDriverIds().push_back(std::make_unique<LAcmDriverIdObject>(driver));
+      found = TestDriverIds().back().get();
+    }
+    list.push_back(found);
+  }
+  return list;
+}
+
 LAcmDriverIdObject* FindDriverId(HACMOBJ object)
 {
-  for (auto& id : Drivers())
-    if (id.get() == object)
-      return id.get();
+  for (LAcmDriverIdObject* id : Drivers())
+    if (id == object)
+      return id;
   return nullptr;
 }
 
@@ -157,8 +194,8 @@ bool SelectDrivers(HACMDRIVER driver, std::vector<LAcmDriverIdObject*>& selected
     selected.push_back(object->id);
     return true;
   }
-  for (auto& id : Drivers())
-    selected.push_back(id.get());
+  for (LAcmDriverIdObject* id : Drivers())
+    selected.push_back(id);
   return true;
 }
 
@@ -189,8 +226,8 @@ MMRESULT acmDriverEnum(ACMDRIVERENUMCB callback, DWORD_PTR instance, DWORD flags
     return MMSYSERR_INVALPARAM;
   if (flags & ~(ACM_DRIVERENUMF_NOLOCAL | ACM_DRIVERENUMF_DISABLED))
     return MMSYSERR_INVALFLAG;
-  for (auto& id : Drivers())
-    if (!callback(id.get(), instance, id->driver->Support()))
+  for (LAcmDriverIdObject* id : Drivers())
+    if (!callback(id, instance, id->driver->Support()))
       break;
   return MMSYSERR_NOERROR;
 }
@@ -266,8 +303,8 @@ MMRESULT acmMetrics(HACMOBJ object, UINT metric, LPVOID value)
       return MMSYSERR_INVALHANDLE;
     drivers.push_back(id);
   } else {
-    for (auto& id : Drivers())
-      drivers.push_back(id.get());
+    for (LAcmDriverIdObject* id : Drivers())
+      drivers.push_back(id);
   }
   DWORD result = 0;
   switch (metric) {

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/video/IcmTestCompressors.h"
 #include "platform/video/LAvCodecCompressor.h"
 #include "platform/video/Vfw.h"
 
@@ -43,6 +44,15 @@ const std::vector<const LVideoCompressorKind*>& Installed()
   return installed;
 }
 
+// The built-in compressors, then those a test has installed.
+std::vector<const LVideoCompressorKind*> AllKinds()
+{
+  std::vector<const LVideoCompressorKind*> kinds = Installed();
+  for (const LVideoCompressorKind* kind : ic_test_compressor_kinds())
+    kinds.push_back(kind);
+  return kinds;
+}
+
 bool IsVideoType(DWORD type) { return type == 0 || type == ICTYPE_VIDEO || type == kTypeVideoUpper; }
 
 // Four-character codes compare without regard to ASCII case, as handlers are written either way.
@@ -62,7 +72,7 @@ const LVideoCompressorKind* FindKind(DWORD type, DWORD handler)
 {
   if (!IsVideoType(type))
     return nullptr;
-  const auto& installed = Installed();
+  const auto installed = AllKinds();
   if (handler < installed.size())
     return installed[handler];
   for (const LVideoCompressorKind* kind : installed)
@@ -101,7 +111,7 @@ HIC ICOpen(DWORD fccType, DWORD fccHandler, UINT mode)
 {
   if (mode != ICMODE_COMPRESS && mode != ICMODE_FASTCOMPRESS && mode != ICMODE_QUERY)
     return nullptr;
-  const auto& installed = Installed();
+  const auto installed = AllKinds();
   const LVideoCompressorKind* kind = nullptr;
   // Opening takes a handler, never an index.
   if (IsVideoType(fccType))

@@ -194,6 +194,8 @@ LRESULT LAvCodecCompressor::Query(const BITMAPINFOHEADER* input) const
     return ICERR_BADFORMAT;
   if (input->biBitCount != 24 && input->biBitCount != 32)
     return ICERR_BADBITDEPTH;
+  if (m_kind.refuses24Bit && input->biBitCount == 24)
+    return ICERR_BADBITDEPTH;
   const LONG height = AbsHeight(*input);
   if (input->biWidth <= 0 || height <= 0 || input->biWidth > kMaxDimension || height > kMaxDimension)
     return ICERR_BADIMAGESIZE;

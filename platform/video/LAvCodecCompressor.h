@@ -25,6 +25,8 @@ struct LVideoCompressorKind {
   bool evenSize { false };
   DWORD defaultQuality { 7500 };
   DWORD defaultKeyFrameInterval { 25 };
+  // Only 32-bit frames are taken (test compressors, IcmTestCompressors.h).
+  bool refuses24Bit { false };
 };
 
 class LAvCodecCompressor {

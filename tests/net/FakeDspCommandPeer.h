@@ -3,9 +3,12 @@
 // version header, reads the client's, names its call port, accepts the call connection there and
 // answers every request with an error record and the reply fields. A test sets the answers and
 // can make the DSP drop a connection instead of answering, stay silent, send an incompatible
-// version or name a call port where nothing listens. It runs on its own thread.
+// version or name a call port where nothing listens. A responder may answer each request by
+// its content instead of the one set answer, and the log keeps every request in order. It runs
+// on its own thread.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -63,6 +66,14 @@ public:
     std::lock_guard<std::mutex> lock(m_mutex);
     m_answer = answer;
   }
+  // Answers each request by its content (on the serving thread, without the peer's lock, so it
+  // may use the peer); an empty function goes back to the set answer.
+  using Responder = std::function<Answer(const FakeCommandRequest&)>;
+  void SetResponder(Responder responder)
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_responder = std::move(responder);
+  }
   // The next n requests close their connection instead of an answer.
   void DropNext(int n)
   {
@@ -83,6 +94,11 @@ public:
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_requests;
+  }
+  void ClearRequests()
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_requests.clear();
   }
 
 private:
@@ -159,6 +175,7 @@ private:
     if (!ok)
       return false;
     Answer answer;
+    Responder responder;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_requests.push_back(r);
@@ -171,7 +188,10 @@ private:
         return true;
       }
       answer = m_answer;
+      responder = m_responder;
     }
+    if (responder)
+      answer = responder(r);
     FakeWriter reply;
     reply.Error(answer.state, answer.code, answer.message);
     if (r.kind == 4)
@@ -198,6 +218,7 @@ private:
   int m_oldest { 0 };
   int m_callPortOverride { 0 };
   Answer m_answer;
+  Responder m_responder;
   int m_drop { 0 };
   int m_silence { 0 };
   std::vector<FakeCommandRequest> m_requests;
