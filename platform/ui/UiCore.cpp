@@ -57,9 +57,11 @@ void CollectSubtree(HWND hwnd, std::vector<HWND>& out)
     CollectSubtree(c, out);
 }
 
+// Child windows only: a window's owned pop-ups are not part of it (disabling or hiding an owner
+// leaves the focus in a pop-up it owns).
 bool IsInSubtree(HWND root, HWND hwnd)
 {
-  for (HWND h = hwnd; h; h = GetParent(h))
+  for (HWND h = hwnd; h; h = GetAncestor(h, GA_PARENT))
     if (h == root)
       return true;
   return false;
