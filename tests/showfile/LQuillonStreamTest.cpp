@@ -251,6 +251,8 @@ TEST_F(QuillonStreamTest, MalformedFilesAreRefused)
     { "prefix only", Bytes(good.begin(), good.begin() + 64), nullptr },
     { "layer header cut", Bytes(good.begin(), good.begin() + 90), nullptr },
     { "half the file", Bytes(good.begin(), good.begin() + long(good.size() / 2)), "File too short!" },
+    // The prefix's blob claims 2^31 - 1 bytes: skipping it passes the largest file position.
+    { "huge prefix blob", { 'N', 'Z', 'Q', 0, 2, 0, 0, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0 }, "End of file!" },
   };
   for (auto& c : cases) {
     WriteFileBytes(path, c.bytes);
