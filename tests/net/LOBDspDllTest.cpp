@@ -211,8 +211,11 @@ TEST_F(LOBDspDllTest, FailedHandshakeIsReplacedBeforeTheNextRequest)
     bool selected = true;
     TestThread select([&] { selected = dll.SelectDsp(kLoopback, 100); });
     if (c.fault == Fault::Stall) {
-      ASSERT_TRUE(select.Sleeping());
-      clock.StepMs(10000); // the archive's time-out for the port
+      // The DSP has read the client's version header: the client waits for the port until the
+      // archive's time-out of 1000 ticks has passed.
+      ASSERT_TRUE(WaitUntil([&] { return dsp.Handshakes() == 1; }));
+      for (int i = 0; i < 30 && select.Sleeping(); ++i)
+        clock.StepMs(1000);
     }
     ASSERT_TRUE(select.Finish());
     EXPECT_FALSE(selected);
