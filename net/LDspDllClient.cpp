@@ -64,20 +64,37 @@ CError LDspDllClient::Request(Kind kind, const XAString<char>& text, const std::
   }
   for (;;) {
     CError reply;
-    switch (kind) {
-    case Kind::Command:
-      reply = m_current->SendCommand(text, m_callTimeout);
-      break;
-    case Kind::Time:
-      reply = m_current->QueryTime(time, m_callTimeout);
-      break;
-    case Kind::Function:
-      reply = m_current->CallFunction(text, args[0], args[1], args[2], args[3], result, value, outText, m_callTimeout);
-      break;
+    if (!m_current->IsHealthy()) {
+      // A connection whose handshake failed (it may still hold the control socket) or that broke
+      // before is never used again: nothing is written onto it, and the request goes at once on
+      // a fresh connection, as after a transport failure.
+      m_current->Abort();
+      m_error.Assign(m_current->Error());
+      // The outputs of a failed request.
+      if (time)
+        *time = 0;
+      if (result)
+        *result = 0;
+      if (value)
+        *value = 0.0;
+      if (outText)
+        outText->Clear();
+    } else {
+      switch (kind) {
+      case Kind::Command:
+        reply = m_current->SendCommand(text, m_callTimeout);
+        break;
+      case Kind::Time:
+        reply = m_current->QueryTime(time, m_callTimeout);
+        break;
+      case Kind::Function:
+        reply = m_current->CallFunction(text, args[0], args[1], args[2], args[3], result, value, outText, m_callTimeout);
+        break;
+      }
+      m_error.Assign(reply);
+      if (!reply.IsError() || m_current->IsConnected())
+        break; // success, or the DSP itself answered with an error
     }
-    m_error.Assign(reply);
-    if (!reply.IsError() || m_current->IsConnected())
-      break; // success, or the DSP itself answered with an error
     if (m_retriesLeft <= 0) {
       m_error.Assign(m_current->Error());
       break;

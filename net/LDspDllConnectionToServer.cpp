@@ -40,17 +40,24 @@ bool LDspDllConnectionToServer::Connect(std::uint32_t address, const AMem<char>&
   m_address = peer;
   m_archive.AttachSocket(control);
   m_connected = 1;
-  if (!m_archive.ReadVersion(kClientVersion, kClientOldest))
+  // From here a failed handshake aborts: the control connection is let go at once and the
+  // connection counts as broken (the error recorded first stays the reason).
+  if (!m_archive.ReadVersion(kClientVersion, kClientOldest)) {
+    Abort();
     return false;
+  }
   m_archive.WriteVersion(kClientVersion, kClientOldest);
   m_archive.FlushNow();
   const int callPort = m_archive.ReadCount();
-  if (m_archive.IsError())
+  if (m_archive.IsError()) {
+    Abort();
     return false;
+  }
   LSocket call;
   if (callPort <= 0 || callPort > kMaxPort || !call.Create(kSocketProtocolTcp, 0) ||
       !call.Connect(m_address, callPort, kConnectTimeoutTicks)) {
     m_archive.Error().SetError("Cannot connect to DSP! (2)");
+    Abort();
     return false;
   }
   // Bytes the DSP sent ahead on the control connection belong to no request.

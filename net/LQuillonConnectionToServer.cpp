@@ -322,9 +322,9 @@ bool LQuillonConnectionToServer::ReceiveImage(bool withoutWords)
     const int count = m_archive.ReadCount();
     if (m_archive.IsError())
       return false;
-    if (count < 0)
-      return HandleUnknownCommand(); // a word count cannot be negative: the stream is out of step
-    stored = std::min(count, LDspImage::kMaxWords);
+    // A negative count is an array of no words: nothing follows it, the image is empty and the
+    // stream goes on.
+    stored = std::clamp(count, 0, LDspImage::kMaxWords);
     std::uint32_t* words = image->Words();
     if (stored > 0 && m_archive.ReadRaw(words, stored * kWordBytes, stored * kWordBytes) == stored * kWordBytes) {
       // The words arrive big-endian.
@@ -334,7 +334,7 @@ bool LQuillonConnectionToServer::ReceiveImage(bool withoutWords)
         words[i] = (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
       }
     }
-    SkipWords(std::int64_t(count) - stored);
+    SkipWords(std::int64_t(std::max(count, 0)) - stored);
     image->SetCount(stored);
   }
   if (m_archive.IsError())

@@ -18,22 +18,28 @@ constexpr std::uint32_t kInitialRampRates = 65535;
 // Room a change record's words may take, checked before each record is decoded.
 constexpr int kRecordReserve = 16;
 
-// One coordinate axis of the prediction, in quantised units.
+// One coordinate axis of the prediction, in quantised units. Only the prediction is clamped to
+// the coordinate range; a decoded value (prediction + residual from the file) is kept whole, so
+// the state is wide: a damaged stream may step far outside the range.
 struct Predictor {
-  std::int32_t previous { 0 };
-  std::int32_t step { 0 };
+  std::int64_t previous { 0 };
+  std::int64_t step { 0 };
 
   std::int32_t Prediction(const Codec& codec) const
   {
-    const std::int64_t p = std::int64_t(previous) + step;
-    return std::int32_t(std::clamp<std::int64_t>(p, codec.MinCoordinate(), codec.MaxCoordinate()));
+    return std::int32_t(std::clamp<std::int64_t>(previous + step, codec.MinCoordinate(), codec.MaxCoordinate()));
   }
-  void Take(std::int32_t value)
+  void Take(std::int64_t value)
   {
     step = value - previous;
     previous = value;
   }
 };
+
+// A hold or colour word for a decoded count. A well-formed stream counts 1..255; the count of a
+// damaged one is placed unclamped, like any reader of the format places it, and the word is
+// kept to its 24 bits.
+std::uint32_t CountWord(std::int32_t count, std::uint32_t rest) { return ((std::uint32_t(count) << 8) | rest) & kWordMask; }
 
 // The coder's sink: a bit archive, or the codec's statistics when there is none.
 class ValueSink {
@@ -81,7 +87,8 @@ bool LDspImage::Compress(LDspImageCodec& codec, LBitArchive* bits) const
     std::uint32_t newIndex = colourIndex, newBlanked = blanked, newColour = colour;
     std::uint32_t newRamp = rampRates, newChannel = channel, newRate = rate, newDelay = delay;
     std::uint32_t newDuration = duration;
-    std::int32_t x = px.previous, y = py.previous;
+    // The encoder's state holds quantised 16-bit coordinates only.
+    std::int32_t x = std::int32_t(px.previous), y = std::int32_t(py.previous);
 
     switch (DspOpcode(Opcode(w[0]))) {
     case DspOpcode::Hold:
@@ -228,13 +235,14 @@ bool LDspImage::Decompress(const LDspImageCodec& codec, LBitArchive& bits)
   int n = 0;
   // Reads one value with a table; a decoding error ends the image.
   auto value = [&](int quantity, std::int32_t& out) { return codec.Table(quantity).Decode(out, bits); };
-  // A coordinate from its residual: decoded values come from the file, so the sum is taken wide
-  // and kept within the coordinate range.
+  // A coordinate from its residual. Decoded values come from the file, so the sum is taken wide;
+  // it is not clamped: the word gets the low 16 bits of value x quantum, as every reader of the
+  // format writes it, also for a damaged or foreign stream.
   auto coordinate = [&](Predictor& p, std::int32_t residual) {
     const std::int64_t v = std::int64_t(p.Prediction(codec)) + residual;
-    const std::int32_t q = std::int32_t(std::clamp<std::int64_t>(v, codec.MinCoordinate(), codec.MaxCoordinate()));
-    p.Take(q);
-    return q * codec.CoordinateQuantum();
+    p.Take(v);
+    const std::uint64_t scaled = std::uint64_t(v) * std::uint64_t(std::int64_t(codec.CoordinateQuantum()));
+    return std::int32_t(std::uint32_t(scaled & 0xFFFF)); // PlaceCoordinate keeps these 16 bits
   };
 
   // Every record of a well-formed image stands for at least one source word, so a stream that
@@ -257,12 +265,12 @@ bool LDspImage::Decompress(const LDspImageCodec& codec, LBitArchive& bits)
     }
 
     std::int32_t v = 0;
-    std::uint32_t count = 0;
+    std::int32_t count = 0; // as decoded: a count of 0 or less emits no samples
     bool ok = true;
     bool moved = false;
     std::uint32_t bitmap = 0;
     if (ok && (flags & Codec::kHasCount) && (ok = value(Codec::kCount, v)))
-      count = std::uint32_t(std::clamp(v, 0, 255));
+      count = v;
     if (flags & Codec::kBlankedChanged)
       blanked = (flags & Codec::kBlankedValue) ? 1 : 0;
     if (ok && (flags & Codec::kIndexChanged) && (ok = value(Codec::kColourIndex, v)))
@@ -308,13 +316,13 @@ bool LDspImage::Decompress(const LDspImageCodec& codec, LBitArchive& bits)
         m_words[n++] = PlaceCoordinate(outY);
       }
       if (--count > 0)
-        m_words[n++] = count << 8 | std::uint32_t(DspOpcode::Hold);
+        m_words[n++] = CountWord(count, std::uint32_t(DspOpcode::Hold));
     } else if (count > 0) {
       if (colourFlags) {
-        m_words[n++] = colourFlagsByte << 16 | count << 8 | std::uint32_t(DspOpcode::Colour);
+        m_words[n++] = CountWord(count, colourFlagsByte << 16 | std::uint32_t(DspOpcode::Colour));
         m_words[n++] = colour;
       } else {
-        m_words[n++] = count << 8 | std::uint32_t(DspOpcode::Hold);
+        m_words[n++] = CountWord(count, std::uint32_t(DspOpcode::Hold));
       }
     }
     if (flags & (Codec::kRampChanged | Codec::kRateChanged | Codec::kDelayChanged)) {

@@ -98,6 +98,35 @@ struct LQuillonStream::CompressRun {
     return true;
   }
   void StartStage() { firstOfStage = true; }
+
+  // The destination must be writable before any work is done. The check leaves nothing under
+  // the destination's name, also when the run fails or is killed later: an existing destination
+  // is opened for writing as it stands (nothing is created, truncated or written); for a new one
+  // a probe file of another name shows that its folder takes a file, and is removed again.
+  bool CheckDestinationWritable()
+  {
+    WIN32_FIND_DATAA found;
+    const HANDLE find = FindFirstFileA(destinationPath, &found);
+    const DWORD lookup = find == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    if (find != INVALID_HANDLE_VALUE)
+      FindClose(find);
+    LArchiveFile check;
+    if (lookup != ERROR_FILE_NOT_FOUND) {
+      // Exists, or cannot be looked up (a missing folder, say): opening reports why.
+      check.Open(destinationPath, LArchiveFileMode::Update, true);
+    } else {
+      LTmpFile probe;
+      const XAFsName<char> folder = XAFsName<char>(destinationPath).DirPart();
+      if (!probe.Create(true, folder.IsEmpty() ? nullptr : folder.CStr(), "tmp"))
+        return FailCreating();
+      check.Open(probe.CStr(), LArchiveFileMode::Create, true);
+      check.Close(false);
+    }
+    check.Close(false);
+    if (check.IsError())
+      return Fail(check.Error());
+    return true;
+  }
   // True for the first image of a stage and then at most once per kThrottleTicks.
   bool Throttle()
   {
@@ -390,14 +419,8 @@ bool LQuillonStream::CompressRun::Run(LQuillonCompressProgressInterface* progres
   if (!sourcePath || !*sourcePath)
     return FailCreating();
 
-  // The destination must be writable before any work is done.
-  {
-    LArchiveFile check;
-    check.Open(destinationPath, LArchiveFileMode::Append, true);
-    check.Close(false);
-    if (check.IsError())
-      return Fail(check.Error());
-  }
+  if (!CheckDestinationWritable())
+    return false;
 
   source.m_lock.Lock();
   LMutexLock sourceGuard(&source.m_lock);

@@ -1,6 +1,8 @@
 #include "platform/registry/RegistryStore.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -523,8 +525,44 @@ RegistryStore::RootData& RegistryStore::Load(RegistryRoot root)
     return data;
   }
   data.file = fs_follow_links(folder + "/" + RootName(root) + ".reg");
+  RemoveStaleTemporaries(root, data.file);
   Read(root, data);
   return data;
+}
+
+void RegistryStore::RemoveStaleTemporaries(RegistryRoot root, const std::string& file)
+{
+  const std::size_t slash = file.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : file.substr(0, slash);
+  const std::string prefix = std::string(".") + RootName(root) + ".reg.tmp-";
+  DIR* dir = opendir(folder.c_str());
+  if (!dir)
+    return;
+  std::vector<std::string> stale;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0)
+      continue;
+    // "<pid>-<n>", both decimal, nothing else.
+    const std::string rest = name.substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size() || dash > 9 ||
+        rest.find_first_not_of("0123456789-") != std::string::npos || rest.find('-', dash + 1) != std::string::npos)
+      continue;
+    const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+    if (pid <= 0 || pid == long(getpid()))
+      continue;
+    // Only a process that is certainly gone: one that runs under another user answers EPERM.
+    if (kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+      continue;
+    stale.push_back(folder + "/" + name);
+  }
+  closedir(dir);
+  for (const std::string& path : stale) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      unlink(path.c_str());
+  }
 }
 
 void RegistryStore::Read(RegistryRoot root, RootData& data)

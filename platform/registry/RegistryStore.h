@@ -24,7 +24,9 @@
 // write fails, the change is undone and the call fails. A file that another process (a second
 // instance) has written meanwhile is read again before the change, so its settings are kept. A
 // store file that is a symbolic link is followed: the linked file is replaced (and kept aside
-// when damaged), the link stays.
+// when damaged), the link stays. Temporary files that a process killed during a write left behind
+// (".<root>.reg.tmp-<pid>-<n>") are deleted when a root is first loaded, once that process no
+// longer runs.
 //
 // A damaged file (a line that does not parse, a wrong header, a section of another root) is
 // reported once on standard error, renamed aside (".damaged-<date>-<time>"), and the settings
@@ -117,6 +119,9 @@ private:
   RootData& Load(RegistryRoot root);
   // Reads data.file into data (keys, stamp); a damaged file is reported and kept aside.
   void Read(RegistryRoot root, RootData& data);
+  // Deletes the root's temporary files beside file that processes which no longer run left
+  // behind (killed during a write); those of running processes, this one included, stay.
+  static void RemoveStaleTemporaries(RegistryRoot root, const std::string& file);
   // Writes the root's file; a Win32 error when that fails.
   LONG Persist(RegistryRoot root, RootData& data);
   static Key* FindKey(RootData& data, const std::string& path);

@@ -68,6 +68,9 @@ struct LAvCodecCompressor::Encoder {
   BITMAPINFOHEADER input {};
   int stride { 0 };
   LONG keyRate { 0 };
+  // With a fixed quantiser the encoders take each frame's quality (lambda units), not the
+  // context's; 0 would mean the best quality whatever the user chose.
+  int frameQuality { 0 };
 };
 
 LAvCodecCompressor::LAvCodecCompressor(const LVideoCompressorKind& kind) : m_kind(kind)
@@ -280,6 +283,7 @@ LRESULT LAvCodecCompressor::Begin(const BITMAPINFOHEADER* input)
     const int qscale = kWorstQscale - int(std::int64_t(quality) * (kWorstQscale - 1) / ICQUALITY_HIGH);
     c->flags |= AV_CODEC_FLAG_QSCALE;
     c->global_quality = FF_QP2LAMBDA * qscale;
+    encoder->frameQuality = c->global_quality;
   }
   if (isH264) {
     static const char* const kPresets[] = { "veryfast", "medium", "slow" };
@@ -339,6 +343,7 @@ LRESULT LAvCodecCompressor::Compress(ICCOMPRESS& request)
   const bool forceKey = (request.dwFlags & ICCOMPRESS_KEYFRAME) != 0;
   e->frame->pts = request.lFrameNum;
   e->frame->pict_type = forceKey ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+  e->frame->quality = e->frameQuality;
   if (avcodec_send_frame(e->context, e->frame) < 0)
     return ICERR_ERROR;
 

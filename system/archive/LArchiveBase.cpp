@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -193,7 +195,9 @@ int LArchiveBase::SkipRaw(int min, int max)
   int got = UnbufferedSkipRaw(min, max);
   if (got < 1)
     return available;
-  m_positionBase += got;
+  // A derived class may move past the end of its data (a file does); the position base stays at
+  // the largest position rather than wrapping, and the next read reports the end.
+  m_positionBase = int(std::min<std::int64_t>(std::int64_t(m_positionBase) + got, INT_MAX));
   return available + got;
 }
 

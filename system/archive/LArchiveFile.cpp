@@ -1,5 +1,6 @@
 #include "system/archive/LArchiveFile.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "system/defines/XAFsName.h"
@@ -173,6 +174,15 @@ int LArchiveFile::UnbufferedSkipRaw(int min, int)
 {
   if (min <= 0)
     return 0;
+  // Positions are 32-bit and no file this archive opens is larger (GetSize refuses it), so a
+  // skip beyond the largest position passes the end of the file: it stops there.
+  const int room = INT_MAX - std::max(PositionBase(), 0);
+  if (min > room) {
+    Error().SetError(kEndOfFile);
+    min = room;
+    if (min <= 0)
+      return 0;
+  }
   DWORD position = 0;
   if (!MovePointer(m_handle, min, &position)) {
     Error().SetLastSystemError();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <type_traits>
 
 #include "platform/base/Handles.h"
 #include "platform/base/Threads.h"
@@ -40,6 +41,9 @@ struct JoinWaiter {
   std::uint32_t mask { 0 };
 };
 
+// List nodes are read back as records: each link is the first member of a standard-layout record.
+static_assert(std::is_standard_layout_v<TaskNode> && std::is_standard_layout_v<JoinWaiter>);
+
 // All of the following are guarded by SysLock. The lists are made on first use and never
 // destroyed, so that tasks ending while the runtime runs its exit handlers still find them.
 LListHead* g_taskList { nullptr };
@@ -66,7 +70,7 @@ template <typename F> void ForEachNode(LListHead* list, F&& f)
 {
   if (!list)
     return;
-  for (LListNode* node = list->first; node->next;) {
+  for (LListNode* node = list->First(); node->next;) {
     LListNode* next = node->next; // f may unlink the node
     f(node);
     node = next;

@@ -4,6 +4,11 @@
 #include "system/modules/LMutexLock.h"
 #include "system/modules/LSysTask.h"
 
+#include <type_traits>
+
+// List nodes are read back as entries: the link is the first member of a standard-layout record.
+static_assert(std::is_standard_layout_v<LTaskWaiter>);
+
 void LTaskWaiter::Wake()
 {
   SysLock.Lock();
@@ -39,5 +44,5 @@ void LTaskWaitList::WakeAll()
   SysLock.Lock();
   LMutexLock unlock(&SysLock);
   while (!IsEmpty())
-    reinterpret_cast<LTaskWaiter*>(first)->Wake();
+    reinterpret_cast<LTaskWaiter*>(First())->Wake();
 }

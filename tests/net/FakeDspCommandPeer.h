@@ -3,9 +3,10 @@
 // version header, reads the client's, names its call port, accepts the call connection there and
 // answers every request with an error record and the reply fields. A test sets the answers and
 // can make the DSP drop a connection instead of answering, stay silent, send an incompatible
-// version or name a call port where nothing listens. A responder may answer each request by
-// its content instead of the one set answer, and the log keeps every request in order. It runs
-// on its own thread.
+// version, name a call port where nothing listens or stall the handshake, and counts bytes that
+// reach a control connection after its handshake. A responder may answer each request by its
+// content instead of the one set answer, and the log keeps every request in order. It runs on
+// its own thread.
 
 #include <atomic>
 #include <functional>
@@ -87,7 +88,18 @@ public:
     m_silence = n;
   }
 
+  // The next n handshakes stop after the client's version header: the DSP never names its call
+  // port and keeps the control connection open.
+  void StallNext(int n)
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stall = n;
+  }
+
   int Handshakes() const { return m_handshakes.load(); }
+  // Bytes that arrived on control connections after their handshake had ended (a client that
+  // wrote a request onto one).
+  int StrayControlBytes() const { return m_strayControlBytes.load(); }
   // Call connections the client closed.
   int ClosedByClient() const { return m_closedByClient.load(); }
   std::vector<FakeCommandRequest> Requests()
@@ -108,6 +120,15 @@ private:
       const winsock::SOCKET control = m_control.Accept();
       if (control != winsock::INVALID_SOCKET)
         Handshake(control);
+      for (auto it = m_controls.begin(); it != m_controls.end();) {
+        FakeStream& stream = **it;
+        stream.Poll();
+        m_strayControlBytes += int(stream.TakeAll());
+        if (stream.PeerClosed())
+          it = m_controls.erase(it);
+        else
+          ++it;
+      }
       const winsock::SOCKET call = m_call.Accept();
       if (call != winsock::INVALID_SOCKET)
         m_streams.push_back(std::make_unique<FakeStream>(call));
@@ -131,21 +152,33 @@ private:
 
   void Handshake(winsock::SOCKET socket)
   {
-    FakeStream stream(socket);
+    auto stream = std::make_unique<FakeStream>(socket);
     int version = 0, oldest = 0, port = 0;
+    bool stall = false;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       version = m_version;
       oldest = m_oldest;
       port = m_callPortOverride != 0 ? m_callPortOverride : m_call.Port();
+      stall = m_stall > 0;
+      if (stall)
+        --m_stall;
     }
-    int clientVersion = 0, clientOldest = 0;
-    if (!stream.Send(FakeWriter().Version(version, oldest).Bytes()) || !stream.ReadCount(&clientVersion) ||
-        !stream.ReadCount(&clientOldest))
+    if (!stream->Send(FakeWriter().Version(version, oldest).Bytes()))
       return;
-    ++m_handshakes;
-    // The control connection closes behind the port; the client has read it by then.
-    stream.Send(FakeWriter().Count(port).Bytes());
+    // A client refuses a DSP whose oldest compatible version is above its own (1) and sends no
+    // header of its own then.
+    if (oldest <= 1) {
+      int clientVersion = 0, clientOldest = 0;
+      if (!stream->ReadCount(&clientVersion) || !stream->ReadCount(&clientOldest))
+        return;
+      ++m_handshakes;
+      if (!stall && !stream->Send(FakeWriter().Count(port).Bytes()))
+        return;
+    }
+    // The control connection stays open until the client closes it; what arrives on it from now
+    // on belongs to no handshake.
+    m_controls.push_back(std::move(stream));
   }
 
   // False when the connection is to be closed.
@@ -209,8 +242,10 @@ private:
   std::atomic<bool> m_stop { false };
   std::atomic<int> m_handshakes { 0 };
   std::atomic<int> m_closedByClient { 0 };
+  std::atomic<int> m_strayControlBytes { 0 };
   // Used by the serving thread only.
   std::vector<std::unique_ptr<FakeStream>> m_streams;
+  std::vector<std::unique_ptr<FakeStream>> m_controls; // after their handshake
 
   // Guards the settings and the request log.
   std::mutex m_mutex;
@@ -221,5 +256,6 @@ private:
   Responder m_responder;
   int m_drop { 0 };
   int m_silence { 0 };
+  int m_stall { 0 };
   std::vector<FakeCommandRequest> m_requests;
 };

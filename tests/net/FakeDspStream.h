@@ -79,6 +79,14 @@ public:
     }
   }
   std::size_t Buffered() const { return m_in.size() - m_read; }
+  // Drops the unparsed bytes; returns how many there were.
+  std::size_t TakeAll()
+  {
+    const std::size_t n = Buffered();
+    m_in.clear();
+    m_read = 0;
+    return n;
+  }
   // True once n unparsed bytes are there; false when the peer closed or the bound passed.
   bool Need(std::size_t n)
   {

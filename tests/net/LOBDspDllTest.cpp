@@ -169,6 +169,76 @@ TEST_F(LOBDspDllTest, HandshakeFailuresAreReported)
   EXPECT_STREQ(dll.GetErrorText().CStr(), "SYSTEM: Current DSP address unknown/invalid");
 }
 
+// A connection whose handshake failed after the control connection was made is never used: the
+// next request writes nothing onto the old control socket and goes at once, within one new
+// handshake, on a fresh connection.
+TEST_F(LOBDspDllTest, FailedHandshakeIsReplacedBeforeTheNextRequest)
+{
+  enum class Fault { NewerVersion, NoCallPort, Stall };
+  struct Case {
+    const char* name;
+    Fault fault;
+    const char* error;
+  };
+  const Case cases[] = {
+    { "version refused", Fault::NewerVersion, "Cannot handle incompatible (newer) format!" },
+    { "call port refused", Fault::NoCallPort, "Cannot connect to DSP! (2)" },
+    { "stalled handshake", Fault::Stall, nullptr },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDspCommandPeer dsp;
+    ASSERT_TRUE(dsp.Open());
+    FakeListener unused; // a port that was free a moment ago
+    ASSERT_TRUE(unused.Open(kLoopback, 0));
+    const int closedPort = unused.Port();
+    unused.Close();
+    switch (c.fault) {
+    case Fault::NewerVersion:
+      dsp.SetVersion(3, 2);
+      break;
+    case Fault::NoCallPort:
+      dsp.SetCallPort(closedPort);
+      break;
+    case Fault::Stall:
+      dsp.StallNext(1);
+      break;
+    }
+    LOBDspDll dll;
+    dll.SetDiscovery(&m_handler, &m_directory);
+    dll.SetCommandPort(dsp.Port());
+    VirtualClockScope clock;
+    bool selected = true;
+    TestThread select([&] { selected = dll.SelectDsp(kLoopback, 100); });
+    if (c.fault == Fault::Stall) {
+      // The DSP has read the client's version header: the client waits for the port until the
+      // archive's time-out of 1000 ticks has passed.
+      ASSERT_TRUE(WaitUntil([&] { return dsp.Handshakes() == 1; }));
+      for (int i = 0; i < 30 && select.Sleeping(); ++i)
+        clock.StepMs(1000);
+    }
+    ASSERT_TRUE(select.Finish());
+    EXPECT_FALSE(selected);
+    if (c.error) {
+      EXPECT_STREQ(dll.GetErrorText().CStr(), c.error);
+    }
+    dsp.SetVersion(1, 0);
+    dsp.SetCallPort(0);
+    const int handshakes = dsp.Handshakes();
+
+    // The clock stands still: a request that waited for a reply on the old connection would not
+    // come back.
+    bool sent = false;
+    TestThread request([&] { sent = dll.SendCommand("Stop"); });
+    ASSERT_TRUE(request.Finish());
+    EXPECT_TRUE(sent) << dll.GetErrorText().CStr();
+    EXPECT_EQ(dsp.Handshakes(), handshakes + 1);
+    ASSERT_EQ(dsp.Requests().size(), 1u);
+    EXPECT_EQ(dsp.Requests()[0].text, "Stop");
+    EXPECT_EQ(dsp.StrayControlBytes(), 0);
+  }
+}
+
 TEST_F(LOBDspDllTest, RequestsWithoutSelectedDsp)
 {
   std::int32_t time = 7;

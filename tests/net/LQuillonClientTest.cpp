@@ -203,6 +203,32 @@ TEST_F(LQuillonClientTest, OversizedImageKeepsItsFirstWordsAndStaysInStep)
   EXPECT_EQ(m_client.GetReceivedBytes(false), 4 * LDspImage::kMaxWords);
 }
 
+// A word count of -1 is an empty array: the image has no words and the stream stays in step,
+// so nothing that follows is lost to a reconnect.
+TEST_F(LQuillonClientTest, NegativeWordCountGivesAnEmptyImageAndTheStreamGoesOn)
+{
+  Connect(0x3);
+  m_dsp.Send(FakeDspPreviewPeer::Image(0, 1, 1, { 0x00010203, 0x00040506 }));
+  m_dsp.Send(FakeDspPreviewPeer::Image(1, 2, 2, {}, -1));
+  m_dsp.Send(FakeDspPreviewPeer::Image(0, 3, 3, { 0x00070809 }));
+  ASSERT_TRUE(WaitUntil([&] { return m_callback.Count('I') == 3; }));
+  const std::vector<RecordingCallback::Event> events = m_callback.Events();
+  ASSERT_EQ(events.size(), 4u);
+  ASSERT_TRUE(events[1].image);
+  EXPECT_EQ(events[1].image->Count(), 2);
+  ASSERT_TRUE(events[2].image);
+  EXPECT_EQ(events[2].channel, 1);
+  EXPECT_EQ(events[2].a, 2);
+  EXPECT_EQ(events[2].image->Count(), 0);
+  ASSERT_TRUE(events[3].image);
+  EXPECT_EQ(events[3].a, 3);
+  ASSERT_EQ(events[3].image->Count(), 1);
+  EXPECT_EQ(events[3].image->Words()[0], 0x00070809u);
+  EXPECT_EQ(m_callback.Count('D'), 0);
+  EXPECT_EQ(m_dsp.Handshakes(), 1);
+  EXPECT_EQ(m_client.GetReceivedBytes(false), 12);
+}
+
 TEST_F(LQuillonClientTest, BrokenStreamsAreReportedAndReconnectedAfter500Ticks)
 {
   Connect(0x1);
@@ -215,7 +241,6 @@ TEST_F(LQuillonClientTest, BrokenStreamsAreReportedAndReconnectedAfter500Ticks)
     { "unknown command", FakeWriter().Count(99).Bytes() },
     { "negative image channel", FakeDspPreviewPeer::NoImage(-1, 0, 0) },
     { "image channel far beyond the mask", FakeDspPreviewPeer::NoImage(1000000, 0, 0) },
-    { "negative word count", FakeDspPreviewPeer::Image(0, 0, 0, {}, -5) },
   };
   std::uint64_t serial = 0;
   int round = 1;

@@ -98,8 +98,9 @@ TEST(LBitArchive, VersionHeader)
     EXPECT_EQ(ok, c.error == nullptr);
     EXPECT_EQ(version, c.version);
     EXPECT_EQ(oldest, c.oldest);
-    if (c.error)
+    if (c.error) {
       EXPECT_STREQ(archive.GetErrorText().CStr(), c.error);
+    }
   }
 }
 

@@ -262,6 +262,48 @@ TEST(LDspImageCodec, MalformedInputIsRefused)
   }
 }
 
+// Only the prediction is clamped to the coordinate range: a residual that carries the sum past
+// the range gives the sum's low 16 bits, and a count beyond 255 (from tables of another writer)
+// is placed as it is, as every reader of the format decodes such a stream.
+TEST(LDspImageCodec, DamagedStreamsDecodeAsEveryReaderDecodesThem)
+{
+  using C = LDspImageCodec;
+  LDspImageCodec codec;
+  codec.SetQuality(100);
+  ASSERT_TRUE(codec.InitStatistics());
+  ASSERT_TRUE(codec.Statistics(C::kCount).Init(0, 1000));
+  const std::int32_t moveX = C::kHasCount | C::kXChanged;
+  for (std::int32_t flags : { 0, moveX, std::int32_t(C::kHasCount) })
+    ASSERT_TRUE(codec.Statistics(C::kFlags).Add(flags, 1));
+  for (std::int32_t count : { 1, 300 })
+    ASSERT_TRUE(codec.Statistics(C::kCount).Add(count, 1));
+  ASSERT_TRUE(codec.Statistics(C::kCoordinate).Add(30000, 1));
+  for (int q = 0; q < C::kQuantities; ++q) {
+    if (q != C::kFlags && q != C::kCount && q != C::kCoordinate) { // every table needs a symbol
+      ASSERT_TRUE(codec.Statistics(q).Add(codec.Statistics(q).Min(), 1));
+    }
+  }
+  ASSERT_TRUE(codec.BuildTables());
+
+  const Bytes stream = Written([&](MemArchive& archive) {
+    LBitLArchive bits(&archive);
+    auto put = [&](int quantity, std::int32_t value) { EXPECT_TRUE(codec.Table(quantity).Encode(value, bits)); };
+    // x: 0 + 30000, then the prediction 32767 (clamped from 60000) + 30000 = 62767.
+    for (int i = 0; i < 2; ++i) {
+      put(C::kFlags, moveX);
+      put(C::kCount, 1);
+      put(C::kCoordinate, 30000);
+    }
+    put(C::kFlags, C::kHasCount);
+    put(C::kCount, 300);
+    put(C::kFlags, 0);
+  });
+  XAString<char> error;
+  const Words out = Decompressed(codec, stream, &error);
+  EXPECT_TRUE(error.IsEmpty()) << error.CStr();
+  EXPECT_EQ(out, Cat({ TimeWord(0), Move(30000, 0), Move(62767 & 0xFFFF, 0), { 300u << 8 } }));
+}
+
 TEST(LDspImageCodec, TablesThatNeverEndARecordAreStopped)
 {
   // A flags table whose only symbol changes the bitmap duration: every record decodes without

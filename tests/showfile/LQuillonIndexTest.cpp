@@ -121,8 +121,9 @@ TEST(Int32Arrays, CountsAndStrictness)
     EXPECT_EQ(values[1], -2);
     EXPECT_EQ(in.Tell(), 21);
     EXPECT_EQ(in.IsError(), strict);
-    if (strict)
+    if (strict) {
       EXPECT_STREQ(in.GetErrorText().CStr(), "Unexpected number of elements!");
+    }
   }
   EXPECT_EQ(Written([&](MemArchive& a) { write_int32_array(a, five, -3); }), (Bytes { 0 }));
   // A count far beyond the data stops at the end of it.

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "media/sound/LOggVorbisEncoder.h"
@@ -20,6 +26,29 @@ using namespace showtest;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The child process of the kill test: the test program started again with NZQ_COMPRESS_CHILD set
+// to "source|destination" runs one compression pass, before any test, and exits. It writes a line
+// to its standard input (the parent's pipe) as the pass starts.
+class CompressChildEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override
+  {
+    const char* spec = std::getenv("NZQ_COMPRESS_CHILD");
+    if (!spec)
+      return;
+    const std::string s(spec);
+    const std::size_t bar = s.find('|');
+    if (bar == std::string::npos)
+      std::_Exit(2);
+    if (write(0, "go\n", 3) != 3)
+      std::_Exit(2);
+    const CError e = LQuillonStream::CompressDefault(nullptr, s.substr(0, bar).c_str(), s.substr(bar + 1).c_str(), 60,
+                                                     true, false, 20.0f);
+    std::_Exit(e.IsError() ? 1 : 0);
+  }
+};
+const ::testing::Environment* const g_compressChild = ::testing::AddGlobalTestEnvironment(new CompressChildEnvironment);
 
 // A folder of its own per test, also used as TMP, removed afterwards.
 class QuillonStreamTest : public ::testing::Test {
@@ -251,6 +280,8 @@ TEST_F(QuillonStreamTest, MalformedFilesAreRefused)
     { "prefix only", Bytes(good.begin(), good.begin() + 64), nullptr },
     { "layer header cut", Bytes(good.begin(), good.begin() + 90), nullptr },
     { "half the file", Bytes(good.begin(), good.begin() + long(good.size() / 2)), "File too short!" },
+    // The prefix's blob claims 2^31 - 1 bytes: skipping it passes the largest file position.
+    { "huge prefix blob", { 'N', 'Z', 'Q', 0, 2, 0, 0, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0 }, "End of file!" },
   };
   for (auto& c : cases) {
     WriteFileBytes(path, c.bytes);
@@ -591,6 +622,131 @@ TEST_F(QuillonStreamTest, FailedCompressionLeavesTheFileUntouched)
   result = LQuillonStream::CompressDefault(&never, path.c_str(), nullptr, 100, true, false, 20.0f);
   ASSERT_FALSE(result.IsError()) << result.GetErrorText().CStr();
   EXPECT_NEAR(never.m_last, 1.0f, 1e-4);
+}
+
+// The writability check creates nothing: a run that fails leaves under the destination's name
+// what was there before, or nothing.
+TEST_F(QuillonStreamTest, FailedCompressionLeavesNoFileUnderTheDestinationName)
+{
+  const std::string show = Path("show.nzq");
+  RecordShow(show, kShow, false);
+  const std::string junk = Path("junk.nzq");
+  WriteFileBytes(junk, { 1, 2, 3 });
+  const std::string old = Path("old.nzq");
+  const Bytes oldBytes = { 'o', 'l', 'd' };
+  struct Case {
+    const char* name;
+    std::string source;
+    std::string destination;
+    bool destinationExists;
+    int abortAt; // -1: never
+  };
+  const Case cases[] = {
+    { "missing source", Path("missing.nzq"), Path("new.nzq"), false, -1 },
+    { "not a show file", junk, Path("new.nzq"), false, -1 },
+    { "aborted by the user", show, Path("new.nzq"), false, 2 },
+    { "missing source, old destination", Path("missing.nzq"), old, true, -1 },
+    { "aborted, old destination", show, old, true, 3 },
+    { "destination in a missing folder", show, Path("nofolder/new.nzq"), false, -1 },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.destinationExists)
+      WriteFileBytes(c.destination, oldBytes);
+    AbortAt abort(c.abortAt);
+    const CError result = LQuillonStream::CompressDefault(&abort, c.source.c_str(), c.destination.c_str(), 100, true,
+                                                          false, 20.0f);
+    EXPECT_TRUE(result.IsError());
+    if (c.destinationExists)
+      EXPECT_EQ(FileBytes(c.destination), oldBytes);
+    else
+      EXPECT_FALSE(fs::exists(c.destination));
+    EXPECT_EQ(TmpFileCount(), 0);
+    // No probe file is left beside the destination.
+    for (const auto& entry : fs::directory_iterator(m_dir)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "tmp" || name == "show.nzq" || name == "junk.nzq" || name == "old.nzq") << name;
+    }
+  }
+}
+
+// A pass killed at any moment leaves under the destination's name nothing, the old file or a
+// complete new one.
+TEST_F(QuillonStreamTest, KilledCompressionLeavesNothingTheOldOrTheNewFile)
+{
+  const std::string source = Path("source.nzq");
+  std::vector<Recorded> images;
+  for (int i = 0; i < 1500; ++i)
+    images.push_back({ 0, i % 3, 1000000 + std::int64_t(i) * 10000, i % 200 });
+  RecordShow(source, images, false);
+  const std::string destination = Path("dest.nzq");
+  const Bytes oldBytes = { 'o', 'l', 'd' };
+
+  // Runs the pass in a child; kills it afterMs after it started the pass (never when negative).
+  // The child's run time from its start line to its end, in milliseconds.
+  auto runChild = [&](double afterMs, double* ranMs) {
+    const std::string spec = "NZQ_COMPRESS_CHILD=" + source + "|" + destination;
+    int out[2];
+    if (pipe(out) != 0)
+      return false;
+    const pid_t pid = fork();
+    if (pid < 0)
+      return false;
+    if (pid == 0) {
+      dup2(out[1], 0);
+      close(out[0]);
+      close(out[1]);
+      const int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, 1);
+      dup2(quiet, 2);
+      putenv(const_cast<char*>(spec.c_str()));
+      // Environments are set up only when a test is to run: this one, which the child never reaches.
+      execl("/proc/self/exe", "showfile_tests", "--gtest_filter=QuillonStreamTest.KilledCompressionLeavesNothingTheOldOrTheNewFile",
+            static_cast<char*>(nullptr));
+      _exit(3);
+    }
+    close(out[1]);
+    char line[8] = {};
+    const bool started = read(out[0], line, 3) == 3;
+    close(out[0]);
+    const auto start = std::chrono::steady_clock::now();
+    if (started && afterMs >= 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(std::int64_t(afterMs * 1000)));
+      kill(pid, SIGKILL);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (ranMs)
+      *ranMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return started && (afterMs >= 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+  };
+
+  double fullMs = 0;
+  ASSERT_TRUE(runChild(-1, &fullMs));
+  LQuillonStream complete;
+  ASSERT_TRUE(complete.Open(destination.c_str())) << complete.GetError().GetErrorText().CStr();
+  complete.Close(false);
+
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> moment(0.0, fullMs);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    const bool hadOld = round % 2 == 0;
+    if (hadOld)
+      WriteFileBytes(destination, oldBytes);
+    else
+      fs::remove(destination);
+    ASSERT_TRUE(runChild(moment(random), nullptr));
+    if (!fs::exists(destination)) {
+      EXPECT_FALSE(hadOld);
+      continue;
+    }
+    const Bytes now = FileBytes(destination);
+    if (hadOld && now == oldBytes)
+      continue;
+    LQuillonStream stream;
+    EXPECT_TRUE(stream.Open(destination.c_str())) << stream.GetError().GetErrorText().CStr();
+  }
 }
 
 TEST_F(QuillonStreamTest, FrameRateLimitAndUserData)

@@ -2,6 +2,8 @@
 
 #include "values/messages/LMsgReceiverInterface.h"
 
+#include <type_traits>
+
 namespace {
 
 // Unlinks the cursor when Deliver ends, also by an exception from a receiver.
@@ -22,6 +24,8 @@ private:
   LMsgDeliveryCursor& m_cursor;
 };
 
+// The link is the first member of a standard-layout record, so the two pointers are one.
+static_assert(std::is_standard_layout_v<LMsgDeliveryCursor>);
 LMsgDeliveryCursor* CursorOf(LListNode* node) { return reinterpret_cast<LMsgDeliveryCursor*>(node); }
 
 } // namespace
@@ -96,7 +100,7 @@ bool LMsgDistributor::Connect(LMsgReceiverInterface* receiver, int32_t priority)
   const LMsgReceiverEntry entry { receiver, priority };
   if (!m_receivers.Insert(m_receivers.At(p), 1, &entry))
     return false;
-  for (LListNode* node = m_deliveries.first; node->next; node = node->next) {
+  for (LListNode* node = m_deliveries.First(); node->next; node = node->next) {
     LMsgDeliveryCursor& cursor = *CursorOf(node);
     if (!cursor.position)
       continue;
@@ -118,7 +122,7 @@ bool LMsgDistributor::Disconnect(LMsgReceiverInterface* receiver)
   if (r < 0)
     return false;
   m_receivers.Remove(m_receivers.At(r), 1);
-  for (LListNode* node = m_deliveries.first; node->next; node = node->next) {
+  for (LListNode* node = m_deliveries.First(); node->next; node = node->next) {
     LMsgDeliveryCursor& cursor = *CursorOf(node);
     if (!cursor.position)
       continue;

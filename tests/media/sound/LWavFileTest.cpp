@@ -70,6 +70,8 @@ TEST(WavFile, RefusesWhatIsNotAWavFile)
   extra257[1] = 0x01;
   extra256[0] = 0x00;
   extra256[1] = 0x01;
+  std::vector<BYTE> hugeChunk = WavBuilder().ChunkClaiming("JUNK", 0xC2C2D2D2u, { 0x42 }).Bytes();
+  hugeChunk[4] = 0xFF; // a RIFF size large enough to be taken
   struct Case {
     const char* name;
     std::vector<BYTE> file;
@@ -88,6 +90,8 @@ TEST(WavFile, RefusesWhatIsNotAWavFile)
     { "extra size 257", WavBuilder().Fmt(0x55, 1, 8000, 1000, 1, 0, extra257).Chunk("data", data).Bytes(), true,
       "Unknown format (Wave)!" },
     { "data only before fmt", WavBuilder().Chunk("data", data).PcmFmt(1, 8000, 8).Bytes(), true, "End of file!" },
+    // 21 bytes: a chunk whose size passes the largest archive position.
+    { "chunk larger than any file", hugeChunk, true, "End of file!" },
   };
   for (const Case& c : cases) {
     const std::string path = dir.Path("bad.wav");

@@ -1,6 +1,9 @@
 #include "platform/registry/Registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -276,6 +279,43 @@ TEST_F(Registry, StoreFileThatIsALinkStaysALink)
   std::string text = ReadFile(target);
   EXPECT_NE(text.find("\"Old\"=dword:00000001"), std::string::npos) << text;
   EXPECT_NE(text.find("\"New\"=dword:00000002"), std::string::npos) << text;
+}
+
+// A process killed during a write leaves its temporary file, as large as the store, beside it:
+// the next start removes those of processes that no longer run, and nothing else.
+TEST_F(Registry, TemporaryFilesOfEndedProcessesAreRemovedAtStart)
+{
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  std::ofstream(UserFile(), std::ios::binary) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"V\"=dword:00000005\n";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+    _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string ended = std::to_string(child);
+  const std::string user = folder + "/.HKEY_CURRENT_USER.reg.tmp-";
+  struct Case {
+    std::string path;
+    bool kept;
+  };
+  const Case cases[] = {
+    { user + ended + "-0", false },
+    { user + ended + "-12", false },
+    { user + std::to_string(getpid()) + "-0", true }, // this process may be writing
+    { user + "1-3", true },                           // a process that runs
+    { user + ended + "-x", true },                    // not a name the store gives
+    { user + ended, true },
+    { folder + "/.HKEY_LOCAL_MACHINE.reg.tmp-" + ended + "-0", true }, // another root, not loaded yet
+    { folder + "/notes.txt", true },
+  };
+  for (const Case& c : cases)
+    std::ofstream(c.path, std::ios::binary) << "REGEDIT4\n";
+
+  DWORD type = 0;
+  const std::vector<BYTE> value = Read("A", "V", &type);
+  EXPECT_EQ(value, Bytes(std::string("\x05\x00\x00\x00", 4)));
+  for (const Case& c : cases)
+    EXPECT_EQ(access(c.path.c_str(), F_OK) == 0, c.kept) << c.path;
 }
 
 // A second instance of the program writes the same store: a change here keeps what it wrote.

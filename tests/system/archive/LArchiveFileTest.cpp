@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <string>
+#include <vector>
 
 #include "tests/system/fs/TempTree.h"
 
@@ -154,6 +156,35 @@ TEST_F(LArchiveFileTest, ShortReadAndSeeks)
   EXPECT_EQ(in.Seek(19), 19);
   EXPECT_EQ(in.ReadUInt8(), 'J');
   EXPECT_FALSE(in.IsError());
+}
+
+// Skips come from counts in the data (blob lengths, chunk sizes); a huge one must not wrap the
+// 32-bit position, and the read after it ends in the end of the file.
+TEST_F(LArchiveFileTest, HugeSkipsEndAtTheEndOfTheFile)
+{
+  tree.File("data", "0123456789");
+  struct Case {
+    const char* name;
+    std::vector<int> skips;
+    bool errorBeforeRead; // the skip itself already passed every possible position
+  };
+  const Case cases[] = {
+    { "past the end, within range", { 100 }, false },
+    { "largest count after buffered bytes", { INT_MAX }, true },
+    { "two large skips", { 0x7FFFFFF0, 0x7FFFFFF0 }, true },
+    { "chunk-sized steps", { 0x40000000, 0x40000000, 0x40000000, 0x02C2D2D2 }, true },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LArchiveFile in(P("data").c_str(), int(LArchiveFileMode::Read), true);
+    EXPECT_EQ(in.ReadUInt8(), '0'); // the read buffer holds the other 9 bytes
+    for (int skip : c.skips)
+      in.SkipRaw(skip, skip);
+    EXPECT_EQ(in.IsError(), c.errorBeforeRead);
+    EXPECT_GE(in.Tell(), 11);
+    EXPECT_EQ(in.ReadUInt8(), 0);
+    EXPECT_EQ(Str(in.GetErrorText()), "End of file!");
+  }
 }
 
 TEST_F(LArchiveFileTest, AttachedHandlesAndForcedClose)

@@ -110,7 +110,7 @@ TEST(LList, AddRemoveAndWalk)
 {
   LListHead head;
   EXPECT_EQ(head.RemoveHead(), nullptr);
-  EXPECT_EQ(head.first->next, nullptr); // an empty walk ends at once
+  EXPECT_EQ(head.First()->next, nullptr); // an empty walk ends at once
 
   Waiter a { {}, 1 };
   Waiter b { {}, 2 };
@@ -122,7 +122,7 @@ TEST(LList, AddRemoveAndWalk)
 
   int ids[3] = {};
   int n = 0;
-  for (LListNode* p = head.first; p->next; p = p->next)
+  for (LListNode* p = head.First(); p->next; p = p->next)
     ids[n++] = reinterpret_cast<Waiter*>(p)->id;
   EXPECT_EQ(n, 2);
   EXPECT_EQ(ids[0], 1);
