@@ -86,6 +86,9 @@ public:
   // Copies the settings, runs the dialog modally on this object (it returns true for OK), then
   // saves on OK or puts the copy back on Cancel. Returns the dialog's answer.
   bool EditSettings(const std::function<bool(LVisualizationOutput&)>& runDialog);
+  // The same with the visualisation output dialog, modal, owned by the application's main
+  // window when there is one.
+  bool EditSettings();
 
   bool IsEnabled() const { return m_settings.enabled; }
   void SetEnabled(bool enabled) { m_settings.enabled = enabled; }

@@ -130,7 +130,9 @@ LRESULT CToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
   if (message != WM_SIZEPARENT)
     return CWnd::WindowProc(message, wParam, lParam);
   AFX_SIZEPARENTPARAMS* layout = reinterpret_cast<AFX_SIZEPARENTPARAMS*>(lParam);
-  if (!layout || !IsWindowVisible())
+  // The bar's own visibility: a parent that is still hidden (a window laid out before it is
+  // first shown) places its bars all the same.
+  if (!layout || !(GetStyle() & WS_VISIBLE))
     return 0;
   RECT& r = layout->rect;
   const CSize size = CalcFixedLayout(FALSE, TRUE);

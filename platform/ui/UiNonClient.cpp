@@ -470,8 +470,10 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw)
     b = *p;
   }
   ApplyVisibility(hwnd, bar, b);
+  // Redrawing the bar must not cancel a pending erase of the client area: a window that
+  // scrolls and then sets its bar still has the strip that scrolled in to clear.
   if (redraw)
-    RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOERASE);
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
   return b.pos;
 }
 
@@ -568,6 +570,6 @@ BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows)
       if (bar == UINT(b) || bar == SB_BOTH)
         WindowBar(hwnd, b)->disabled = arrows == ESB_DISABLE_BOTH;
   }
-  RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOERASE);
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
   return TRUE;
 }

@@ -151,7 +151,8 @@ void ui_invalidate_children(HWND hwnd, const RECT& clientRect)
         const int b = ui_border_width(cw->style, cw->exStyle, true);
         OffsetRect(&overlap, -b, -b);
         hits.push_back({ c, overlap });
-        if (b)
+        // The parent's painting covers the child's frame and scroll bars as well.
+        if (b || (cw->style & (WS_HSCROLL | WS_VSCROLL)))
           cw->frameDirty = true;
       }
     }

@@ -456,6 +456,31 @@ TEST_F(CommonControlsTest, ToolBarFromResourceClicksPlacesAndShowsTips)
   host.DestroyWindow();
 }
 
+TEST_F(CommonControlsTest, AHiddenParentPlacesItsBarBeforeItIsShown)
+{
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    ui_register_resource(UiResourceType::Bitmap, 7301, &kStrip);
+    ui_register_resource(UiResourceType::Toolbar, 7300, &kBar);
+  }
+  CBarDialogHost host;
+  ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_OVERLAPPED, 100, 100, 300, 200, nullptr, nullptr));
+  ASSERT_TRUE(host.m_bar.CreateEx(&host, TBSTYLE_FLAT, 0x50002830, CRect(0, 0, 0, 0), 0xE800));
+  ASSERT_TRUE(host.m_bar.LoadToolBar(7300));
+  host.RepositionBars(AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, 0);
+  RECT br;
+  GetWindowRect(host.m_bar.m_hWnd, &br);
+  EXPECT_GT(br.bottom - br.top, 8) << "laid out while the parent is hidden";
+  host.m_bar.ShowWindow(SW_HIDE);
+  RECT before = br;
+  host.MoveWindow(100, 100, 400, 200);
+  host.RepositionBars(AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, 0);
+  GetWindowRect(host.m_bar.m_hWnd, &br);
+  EXPECT_EQ(br.right - br.left, before.right - before.left) << "a hidden bar takes no place";
+  host.DestroyWindow();
+}
+
 // ---- menus and update-UI routing
 
 constexpr UINT kFileOpen = 100, kFileClose = 101, kFileNothing = 102, kViewTop = 200, kHelpManual = 33500;
