@@ -1,14 +1,8 @@
 #include "app/CChildView.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <string>
-
 #include "app/COBPreviewApp.h"
 #include "beamscape/params/BeamscapeRegistration.h"
 #include "platform/ui/CWinApp.h"
-#include "platform/ui/SdlVideo.h"
-#include "platform/ui/UiBackend.h"
 
 namespace {
 
@@ -18,18 +12,9 @@ constexpr char kTitle[] = "Nzq Creator";
 // The one-time parameter set-up of the process.
 bool g_parametersSetUp = false;
 
-// What a user can do about a visualisation window that cannot be made: most often no display
-// could be opened (the window layer then runs without one), else the display has no usable
-// OpenGL driver.
-std::string WhyNoVisualisation()
-{
-  const char* asked = std::getenv("NZQ_UI_BACKEND");
-  if (std::strcmp(ui_backend().Name(), "headless") == 0 && !(asked && std::strcmp(asked, "headless") == 0)) {
-    const char* sdl = ui_sdl_error();
-    return std::string("no display could be opened") + (sdl && *sdl ? std::string(": ") + sdl : std::string());
-  }
-  return "check that the display has a working OpenGL driver";
-}
+// What a user can do about a visualisation window that cannot be made (a missing display is
+// found before, by the application object).
+constexpr char kWhyNoVisualisation[] = "check that the display has a working OpenGL driver";
 
 } // namespace
 
@@ -66,8 +51,7 @@ BOOL CChildView::Create(LPCSTR className, LPCSTR windowName, DWORD style, const 
     window->SetTitle(kTitle);
     if (!window->CreateAsChild(this, nullptr)) {
       const char* failure = window->GetCreateFailure();
-      COBPreviewApp::ReportStartFailure(failure ? failure : "the visualisation window could not be created",
-        WhyNoVisualisation().c_str());
+      COBPreviewApp::ReportStartFailure(failure ? failure : "the visualisation window could not be created", kWhyNoVisualisation);
       beamscape.Clear();
     }
   } else {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/AppResourceIds.h"
 #include "app/AppResources.h"
@@ -10,6 +11,8 @@
 #include "platform/base/Locale.h"
 #include "platform/shell/ShellApi.h"
 #include "platform/ui/CCmdUI.h"
+#include "platform/ui/SdlVideo.h"
+#include "platform/ui/UiBackend.h"
 #include "platform/update/UpdateLibrary.h"
 #include "system/defines/XAFsName.h"
 #include "system/fs/CDirItor.h"
@@ -56,6 +59,26 @@ XAString<char> SearchManual(const XAString<char>& folder, const char* pattern)
   return XAString<char>();
 }
 
+// Why no window can be shown to the user, or null. Without a display SDL2 either does not start
+// (the window layer then keeps its windows in memory) or falls back to its offscreen driver by
+// itself; either way the program would run unseen. Windows in memory or offscreen that were asked
+// for (NZQ_UI_BACKEND=headless, SDL_VIDEODRIVER=offscreen) are not a failure.
+const char* NoDisplayReason()
+{
+  const char* backend = std::getenv("NZQ_UI_BACKEND");
+  if (backend && std::strcmp(backend, "headless") == 0)
+    return nullptr;
+  static constexpr char kNoDisplay[] = "no display was found: DISPLAY or WAYLAND_DISPLAY names the desktop's display";
+  if (std::strcmp(ui_backend().Name(), "headless") == 0)
+    return kNoDisplay;
+  const char* driver = ui_sdl_video_driver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const bool invisible = std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+  if (invisible && !(asked && std::strstr(asked, driver)))
+    return kNoDisplay;
+  return nullptr;
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(COBPreviewApp, CWinApp)
@@ -85,6 +108,10 @@ BOOL COBPreviewApp::InitInstance()
   AfxInitRichEdit2();
   SetRegistryKey(kRegistryKey);
   register_app_resources();
+  if (const char* reason = NoDisplayReason()) {
+    ReportStartFailure("no window can be shown", reason);
+    return FALSE;
+  }
   // The frame is the main window before its window exists: the child view finds it so.
   CSkinFrame* frame = new CSkinFrame;
   m_pMainWnd = frame;

@@ -4,8 +4,11 @@
 // which the manual was never looked up, run in a fresh process each (death-test children).
 
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -330,12 +333,50 @@ TEST(AppAbout, OpensWithBothPicturesTheLabelAndTheNotices)
 
 // The visualisation window cannot be made: the program closes without a box, says why on
 // standard error, and ends with a non-zero code.
-[[noreturn]] void RunProgramWithoutPixelFormats()
+[[noreturn]] void RunProgram()
 {
-  gl_fail_next_calls(GlFailingCall::ChoosePixelFormat, 11);
   static char program[] = "/usr/bin/nzqcreator";
   static char* argv[] = { program, nullptr };
   std::exit(AfxWinMain(1, argv));
+}
+
+[[noreturn]] void RunProgramWithoutPixelFormats()
+{
+  gl_fail_next_calls(GlFailingCall::ChoosePixelFormat, 11);
+  RunProgram();
+}
+
+// Unsets environment variables for a scope.
+class UnsetScope {
+public:
+  explicit UnsetScope(std::initializer_list<const char*> names)
+  {
+    for (const char* name : names) {
+      const char* v = std::getenv(name);
+      m_saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+      unsetenv(name);
+    }
+  }
+  ~UnsetScope()
+  {
+    for (const auto& [name, value] : m_saved)
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+  }
+
+private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+// No display (SDL2 then either fails or falls back to its offscreen driver by itself): the
+// program says so and ends, rather than run unseen.
+TEST(AppStart, WithoutADisplayTheProgramSaysSoAndEnds)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  UnsetScope noDisplay({ "NZQ_UI_BACKEND", "SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY" });
+  EXPECT_EXIT(RunProgram(), testing::ExitedWithCode(COBPreviewApp::kStartFailedExitCode),
+    "nzqcreator: cannot start: no window can be shown \\(no display was found: DISPLAY or WAYLAND_DISPLAY names the "
+    "desktop's display\\)\\.\n$");
 }
 
 TEST(AppStart, NoVisualisationWindowEndsTheProgramWithAReason)
