@@ -358,6 +358,7 @@ public:
   int spotCount { 0 };
   int currentSpot { -1 };
   float fogPhase[3] { 0, 0, 0 };
+  // The point figure tables A and B join here with their class; the constructor builds them.
   // Test figures and the projection table of images that come without one.
   LBeamParamSet testBeamSet;
   LChannelParams testChannelParams;
@@ -441,7 +442,8 @@ public:
   static bool fogCancelled;
 
 protected:
-  // The framework's messages.
+  // The framework's messages. The command dispatch (OnCmdMsg, offering commands to the status
+  // listeners first) and the mouse, key, focus and erase handlers join here with the input code.
   void OnPaint();
   void OnTimer(UINT_PTR id);
   void OnDestroy();

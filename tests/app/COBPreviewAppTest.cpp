@@ -19,6 +19,8 @@
 #include "platform/gl/WinGL.h"
 #include "platform/shell/ShellApi.h"
 #include "platform/ui/CCmdUI.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/update/UpdateLibrary.h"
 #include "platform/ui/WinCtrl.h"
 #include "system/defines/XAFsName.h"
 #include "system/modules/LRegistryKey.h"
@@ -215,6 +217,16 @@ TEST_F(HelpManualTest, NoManualDisablesTheItemForTheWholeRun)
       std::exit(ok ? 0 : 1);
     },
     testing::ExitedWithCode(0), "");
+}
+
+TEST(AppUpdater, CheckForUpdatesAsksTheUpdateLibrary)
+{
+  message_box_take_log();
+  message_box_preset_answers({ IDOK });
+  EXPECT_TRUE(TheApp()->OnCmdMsg(IDM_HELP_CHECK_UPDATES, int(CN_COMMAND), nullptr, nullptr));
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, kUpdateCheckCaption);
 }
 
 TEST(AppUpdater, SettingsAreWrittenWhenTheApplicationObjectIsMade)
