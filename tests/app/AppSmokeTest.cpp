@@ -89,6 +89,13 @@ TEST(AppSmoke, StartsWithABlackVisualisationAndEndsWithCodeZero)
     EXPECT_STREQ(interval.CStr(), "86400");
   }
 
+  // While a modal operation of the visualisation runs, closing is refused.
+  visualisation->busy = true;
+  frame->SendMessage(WM_CLOSE);
+  ASSERT_EQ(app->m_pMainWnd, frame);
+  EXPECT_TRUE(frame->IsWindowVisible());
+  visualisation->busy = false;
+
   frame->PostMessage(WM_CLOSE);
   EXPECT_EQ(app->Run(), 0);
   EXPECT_EQ(app->m_pMainWnd, nullptr);
