@@ -46,6 +46,13 @@ public:
     setenv("NZQ_REGISTRY_DIR", m_tree.Path("settings").c_str(), 1);
     RegistryStore::Instance().ForgetLoaded();
     TestBackend() = new CountingBackend();
+    // One monitor of 1920 x 1080 with a task bar, whatever the backend's own default.
+    UiMonitor monitor;
+    monitor.rect = { 0, 0, 1920, 1080 };
+    monitor.work = { 0, 0, 1920, 1040 };
+    monitor.primary = true;
+    monitor.device = "\\\\.\\DISPLAY1";
+    TestBackend()->SetMonitors({ monitor });
     ui_set_backend(TestBackend());
     clock_set_virtual(clock_now_us());
   }
