@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppResourceIds.h"
+#include "convert/ConvertGlobals.h"
 #include "app/AppResources.h"
 #include "app/LOBPreviewAbout.h"
 #include "platform/base/Locale.h"
