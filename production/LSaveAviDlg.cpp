@@ -237,7 +237,7 @@ void LSaveAviDlg::SetAudioChoice(const WAVEFORMATEX* preferred, WORD formatTag, 
 {
   LSaveAviLists::SoundChoice& sound = m_lists.Sound();
   sound.acmDriverId = driverId;
-  sound.acmDriverName = driverName;
+  sound.acmDriverName = driverName ? driverName : "";
   sound.formatTag = formatTag;
   sound.preferredFormat = WaveFormatToBlob(preferred);
   sound.selectedFormat = AMem<char>();

@@ -1,6 +1,7 @@
 #include "production/SaveNzqOptsDlg.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <iterator>
 
 #include "media/sound/LAudioFile.h"
@@ -667,7 +668,7 @@ void SaveNzqOptsDlg::OnHScroll(UINT, UINT, CScrollBar* scrollBar)
     SetInt(Value::Resample, kChangeFlags, DefaultInt(Value::SampleRate) != preset.rate ? 1 : 0);
     SetInt(Value::Mono, kChangeFlags, preset.mono || DefaultInt(Value::Mono) == 1 ? 1 : 0);
     SetInt(Value::SampleRate, kChangeFlags, preset.rate);
-    SetDouble(Value::AudioQuality, kChangeFlags, preset.quality * 10.0f);
+    SetDouble(Value::AudioQuality, kChangeFlags, RoundQuality(preset.quality * 10.0f));
     SetInt(Value::AudioBps, kChangeFlags, BpsFromCurrentQuality());
   }
   Default();

@@ -16,6 +16,7 @@
 
 #include "media/sound/WaveFormatFunctions.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Threads.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "platform/ui/MessageBox.h"
@@ -578,6 +579,11 @@ TEST_F(LSaveAviDlgTest, StatusAndProgressChangeOnlyWhenTheyDiffer)
     EXPECT_EQ(m_dialog->ProgressPos(), c.position) << c.fraction;
     EXPECT_EQ(SendMessageA(Item(LSaveAviDlg::IDC_PROGRESS), PBM_GETPOS, 0, 0), c.position) << c.fraction;
   }
+
+  // The message a compressor's window is preceded by passes through the pump unnoticed.
+  PostThreadMessageA(GetCurrentThreadId(), LSaveAviDlg::kWakeMessage, 0, 0);
+  EXPECT_TRUE(m_dialog->PumpMessages(true, 100));
+  EXPECT_TRUE(IsWindowVisible(Dialog()));
 
   // A quit message seen by the pump is posted again and ends the flow's wait.
   PostQuitMessage(3);
