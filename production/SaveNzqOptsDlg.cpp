@@ -734,7 +734,7 @@ bool SaveNzqOptsDlg::RunConversion()
     EndDialog(IDCANCEL);
     return false;
   }
-  // The conversion steps (sound, passes, result) are the Convert run's; it replaces this body.
+  // Nothing is converted yet: the conversion steps follow here.
   return false;
 }
 

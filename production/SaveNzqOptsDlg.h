@@ -220,8 +220,12 @@ protected:
   // Close, the close box and the system menu's Close; during a run also Escape: asks before
   // aborting a run.
   void OnCancel() override;
-  // The run behind Save: true when the destination was written. The conversion itself is the
-  // run's; this class supplies everything around it.
+  // The run behind Save: true when the destination was written. What every run does first is
+  // here (the abort request cleared; without a visualisation window the dialog ends); the
+  // conversion steps reach the window through PreviewWindow(), read the options with Int,
+  // Double and Text, report through SetStatus, SetProgress and the progress interfaces (with
+  // m_progressBase and m_progressScale set per phase), ask with BrowseDestination and
+  // OnBrowseAudio, and make their temporary files with CreateTmpFile.
   virtual bool RunConversion();
   void OnSaveCommand() { OnSave(); }
 
