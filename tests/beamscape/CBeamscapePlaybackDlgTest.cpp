@@ -568,6 +568,7 @@ TEST_F(PlaybackWindowTest, ShownOnceFollowsTheWindowAndComesBackWithItsState)
   EXPECT_FALSE(W().playbackWindow);
 
   ASSERT_TRUE(W().CreateAsChild(&m_parent, nullptr));
+  pin_driver_libraries(); // before the test ends the window and its GL context
   PumpMessages();
   RecordingStatus frame;
   W().SetStatusCallback(&frame);
