@@ -213,6 +213,12 @@ public:
   void UpdateTitle();
   bool IsShowOpen() const { return !currentPath.IsEmpty(); }
 
+  // ---- playback window (LBeamscapePlaybackWindow.cpp)
+  // Shows the playback window, creating it on first use with this window's parent as its parent,
+  // and raises it; it never hides it. False when this window or the playback window cannot be
+  // made.
+  bool ShowPlaybackWindow();
+
   // ---- transport and sound (LBeamscapeTransport.cpp)
   bool SeekFraction(float fraction) override;
   bool Play() override;

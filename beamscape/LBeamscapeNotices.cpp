@@ -36,13 +36,6 @@ void LBeamscape::FlushNotifications()
     NotifyState();
 }
 
-LBeamscapeStatusCallback* LBeamscape::PlaybackListener() const
-{
-  // The playback window hears the notices while its window exists; it joins here together with
-  // its dialog class.
-  return nullptr;
-}
-
 void LBeamscape::NotifyTitle()
 {
   for (LBeamscapeStatusCallback* listener : { PlaybackListener(), statusCallback })
