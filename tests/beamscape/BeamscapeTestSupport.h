@@ -58,6 +58,8 @@ public:
   }
   void TearDown() override
   {
+    // Exit handlers join tasks with time-outs: they must run on the real clock.
+    clock_set_real();
     pin_driver_libraries();
     RegistryStore::Instance().ForgetLoaded();
     unsetenv("NZQ_REGISTRY_DIR");
