@@ -14,7 +14,9 @@
 // title (LBeamscapeNotices.cpp), transport and sound (LBeamscapeTransport.cpp), playlist and files
 // (LBeamscapePlaylist.cpp), scene drawing (LBeamscapeScene.cpp), overlay text
 // (LBeamscapeOverlay.cpp), input and cursor (LBeamscapeInput.cpp), parameter files and AVI
-// settings (LBeamscapeSettings.cpp). The fields below are grouped the same way.
+// settings (LBeamscapeSettings.cpp), the popup menu and window commands (LBeamscapeCommands.cpp),
+// parameter resets and quick adjusters (LBeamscapeAdjusters.cpp). The fields below are grouped
+// the same way.
 //
 // Ownership: the object lives in a reference-counted block held by the child view; sound, clocks,
 // stream and pictures are members; the two dialog links hold references; the status callback is
@@ -25,6 +27,7 @@
 #include "beamscape/LBeamscapePlaybackCallback.h"
 #include "beamscape/LBeamscapePlaylistEntry.h"
 #include "beamscape/LBeamscapeStatusCallback.h"
+#include "beamscape/params/LBeamscapeParameterOwner.h"
 #include "beamscape/params/LBeamscapePars.h"
 #include "media/sound/LOggVorbisStream.h"
 #include "media/sound/LW32DSnd.h"
@@ -53,7 +56,8 @@ class LBeamscapeParameterDlg;
 class LBeamscape : public CWnd,
                    public LMsgReceiverMS,
                    public LValueNotifyMsgDecoder,
-                   public LBeamscapePlaybackCallback {
+                   public LBeamscapePlaybackCallback,
+                   public LBeamscapeParameterOwner {
 public:
   // Bits of pendingNotices, flushed in the order title, mute, playlist position, state.
   static constexpr int kNoticeTitle = 0x01;
@@ -62,6 +66,8 @@ public:
   static constexpr int kNoticePlaylist = 0x08;
   static constexpr int kNoticePlaylistWrapped = 0x10;
   static constexpr int kNoticeAll = kNoticeTitle | kNoticeMute | kNoticeState | kNoticePlaylist;
+  // Every notice but the wrapped bit, queued for a listener that joins.
+  static constexpr int kNoticeAllButWrapped = 0xFFEF;
 
   static constexpr UINT_PTR kFrameTimerId = 1;
   static constexpr UINT kFrameTimerMs = 10;
@@ -153,8 +159,8 @@ public:
   virtual void DrawOverlay();
   // Called with the context current, just before it is deleted.
   virtual void OnGlRelease() {}
-  // Enables and checks the items of the popup menu.
-  virtual void UpdateMenu(CMenu* menu);
+  // Checks, greys and removes the items of the popup menu; false without a menu.
+  virtual bool UpdateMenu(CMenu* menu);
 
   // ---- window, full screen and display modes (LBeamscapeWindow.cpp)
   // Creates (or re-parents) the window as a child; without a rectangle it fills the parent's
@@ -244,6 +250,9 @@ public:
   // ---- scene drawing (LBeamscapeScene.cpp)
   // The projection tables and channel parameters the scene starts with.
   void InitProjectionTables();
+  // One image with its projection table (none: defaultChannelTable); trackTime for live images,
+  // whose start time feeds the DSP timecode.
+  void DrawImage(const LDspImage& image, const LChannelParamsTable* table, bool trackTime);
   // The animation step of every frame, with the time base's tick.
   void AdvanceAnimation(std::uint32_t tick);
   void DrawBackgrounds();
@@ -252,10 +261,46 @@ public:
 
   // ---- input and cursor (LBeamscapeInput.cpp)
   bool MayHideCursor();
+  // Shows the cursor and lets it hide again only two seconds from now.
+  void ShowCursorForAWhile();
   void HideCursorWhenDue();
 
   // ---- parameter files and AVI settings (LBeamscapeSettings.cpp)
   void LoadAviSettings();
+  // A parameter file; an empty path asks the user for one.
+  bool LoadParameters(XAString<char> path) override;
+  bool SaveParameters(XAString<char> path) override;
+
+  // ---- popup menu and window commands (LBeamscapeCommands.cpp)
+  // Menu 2195's first sub-menu at the cursor, owned by this window; its command arrives as a
+  // WM_COMMAND. False when the window does not exist.
+  bool ShowPopupMenu();
+  // A window that is not a child loses its caption, else its sizing border, else gets both
+  // back. False (and nothing changes) for a child window or no window.
+  bool ToggleCaptionFrame();
+  // Whether the top-level window holding this one stays on top of the others.
+  bool IsTopmost();
+  bool ToggleTopmost();
+
+  // ---- parameter resets, show parameters and quick adjusters (LBeamscapeAdjusters.cpp)
+  // The open show's embedded parameter text (empty when it closes): the show's values apply
+  // where the user had left the default, and are taken back where the user has not changed
+  // them since.
+  void SetFileParameters(const XAString<char>& text);
+  void ClearFileParameters() { SetFileParameters(XAString<char>()); }
+  // The defaults with this machine's OpenGL switches, and with useFile the open show's
+  // parameters over them; sent for the mask's groups when they differ.
+  void ResetParameters(bool useFile, uint32_t mask) override;
+  void ResetFogAdjuster();
+  void StepFog(float step);
+  void ResetGraphicsAdjuster();
+  void StepGraphics(float step);
+  void ResetLineWidth();
+  void StepLineWidth(float step);
+  void ResetCloudMix();
+  void StepCloudMix(float step);
+  // Switches the live view on or off, as default and as current value.
+  void SetDrawFromDsp(bool on);
 
   // =============================================================================================
   // The window's state. Names are the system's own; the values are those of construction.

@@ -2,6 +2,8 @@
 
 #include "beamscape/LBeamscapeDsp.h"
 
+#include "beamscape/params/BeamscapeRegistration.h"
+
 LBeamscapeDsp::LBeamscapeDsp() : LBeamscape(true) { LoadAviSettings(); }
 
 LBeamscapeDsp::~LBeamscapeDsp()
@@ -26,8 +28,12 @@ bool LBeamscapeDsp::OnGlReady()
 {
   if (!LBeamscape::OnGlReady())
     return false;
-  if (!dspListLoaded)
-    LoadDspSelection();
+  // The stored selection once, when the window is first ready; later recreations keep what the
+  // user selected since.
+  if (!dspListLoaded && !BeamscapeSettingsPath().IsEmpty()) {
+    dspListLoaded = true;
+    LoadDspList();
+  }
   return true;
 }
 

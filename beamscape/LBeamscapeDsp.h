@@ -4,6 +4,8 @@
 // one, held by the child view. Its preview client runs one "PreviewCli" task per selected DSP;
 // the tasks deliver into the client, and the window takes snapshots on the UI thread.
 
+#include <cstdint>
+
 #include "beamscape/LBeamscape.h"
 #include "net/LChannelStateList.h"
 #include "net/LOBDspDll.h"
@@ -25,11 +27,25 @@ public:
   bool OnGlReady() override;
   // The base, then the newest live frames while o_draw_from_dsp is set.
   void DrawScene() override;
+  // The newest snapshot of the preview client's channels (unless o_draw_hold freezes the view),
+  // and the request to select a DSP or the client's error in the overlay's top text.
   virtual void DrawLiveFrame();
 
   // ---- live view and DSP selection (LBeamscapeDspLive.cpp)
-  // Reads the stored DSP selection and connects to the DSPs in it.
-  void LoadDspSelection();
+  // A stored "DSPs" beyond this is damaged: no user selects that many, and reading each of them
+  // at every start would stall it.
+  static constexpr std::int32_t kMaxStoredDsps = 1024;
+
+  // Switches the live view on; then, unless the same DSPs (names ignoring case, and ids; null
+  // ids are -1) are selected already, drops every connection and connects to the non-empty
+  // names, and with store writes "DSPs" and "DSP%d" below the settings path. Always true.
+  bool SetDspList(const XAString<char>* names, int count, bool store, const int* ids);
+  // Applies the selection stored below the settings path, without storing it; false without a
+  // settings path.
+  bool LoadDspList();
+  // The DSP selection dialog over this window; false when a modal command runs or the user
+  // cancels. With offerStore the user may have the choice remembered.
+  bool SelectDsps(bool offerStore);
 
   bool dspListLoaded { false };
   HArray<XAString<char>> dspNames;

@@ -1,4 +1,4 @@
-// LBeamscape: keys, the mouse wheel, the popup menu's state and the hiding of the cursor.
+// LBeamscape: keys, the mouse wheel and the hiding of the cursor.
 
 #include "beamscape/LBeamscape.h"
 
@@ -30,16 +30,15 @@ bool LBeamscape::OnWheel(UINT flags, short delta, int x, int y)
   return false;
 }
 
-void LBeamscape::UpdateMenu(CMenu* menu)
-{
-  // Will enable and check the popup menu's items.
-  (void)menu;
-}
-
 bool LBeamscape::MayHideCursor()
 {
   // Will tell whether the cursor may hide: full screen, focused, under the cursor, no guard.
   return false;
+}
+
+void LBeamscape::ShowCursorForAWhile()
+{
+  // Will show the cursor and move its hiding time two seconds on.
 }
 
 void LBeamscape::HideCursorWhenDue()

@@ -11,8 +11,9 @@
 void LBeamscape::SetStatusCallback(LBeamscapeStatusCallback* callback)
 {
   statusCallback = callback;
-  if (callback)
-    AddNotices(kNoticeAll);
+  // A new listener learns the whole state at once; nothing has wrapped for it.
+  if (callback && m_hWnd)
+    AddNotices(kNoticeAllButWrapped);
 }
 
 void LBeamscape::AddNotices(int bits)

@@ -30,6 +30,14 @@ void LBeamscape::DrawTestFigures()
   // Will draw the test circle and the test plane when switched on.
 }
 
+void LBeamscape::DrawImage(const LDspImage& image, const LChannelParamsTable* table, bool trackTime)
+{
+  // Will draw the image's fog sheets, beams, projected picture and figures.
+  (void)image;
+  (void)table;
+  (void)trackTime;
+}
+
 void LBeamscape::DrawShowImages()
 {
   // Will draw the images of every stream slot of the open show at the play clock's time.
