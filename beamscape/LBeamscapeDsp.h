@@ -30,6 +30,14 @@ public:
   // ---- live view and DSP selection (LBeamscapeDspLive.cpp)
   // Reads the stored DSP selection and connects to the DSPs in it.
   void LoadDspSelection();
+  // The DSP selection dialog; offerStore offers to remember the choice.
+  bool SelectDsps(bool offerStore);
+
+  // ---- production flows
+  // Record: the destination dialog, then the recording.
+  bool OnRecord();
+  // Write AVI for the open show; every caller passes an empty destination.
+  bool OnWriteAvi(const XAString<char>& destination);
 
   bool dspListLoaded { false };
   HArray<XAString<char>> dspNames;
