@@ -974,6 +974,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (flags & SWP_FRAMECHANGED) {
       w->frameDirty = true;
       sized = true; // the client area may have changed with the frame
+      if (w->native)
+        ui_backend().SetNativeFrame(w->native, w->style, w->exStyle);
     }
   }
   if ((moved || sized || (flags & SWP_FRAMECHANGED)) && !(flags & SWP_NOREDRAW))
