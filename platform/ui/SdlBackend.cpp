@@ -328,6 +328,8 @@ void SdlBackend::SetNativeRect(void* native, const RECT& rect)
   Native* n = static_cast<Native*>(native);
   if (!n)
     return;
+  // A place asked for now is where a window still being placed goes.
+  n->wanted = POINT { rect.left, rect.top };
   SDL_SetWindowPosition(n->window, rect.left, rect.top);
   SDL_SetWindowSize(n->window, std::max<int>(1, rect.right - rect.left), std::max<int>(1, rect.bottom - rect.top));
   UpdateFullscreen(n, rect);

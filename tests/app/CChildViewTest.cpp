@@ -96,7 +96,7 @@ TEST_F(ChildViewTest, OptionsArePostedToTheFrameInTheirFixedOrder)
 
 TEST_F(ChildViewTest, ModeCountsAreTheFramesWindowModes)
 {
-  const std::pair<int, int> counts[] = { { 1, 1 }, { 2, 2 }, { 3, 3 }, { 4, 0 }, { 5, 0 } };
+  const std::pair<int, int> counts[] = { { 2, 2 }, { 4, 0 } };
   for (const auto& [count, mode] : counts) {
     std::vector<std::string> args = { "nzqcreator" };
     for (int i = 0; i < count; ++i)

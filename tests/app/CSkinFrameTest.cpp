@@ -202,6 +202,12 @@ TEST_F(SkinFrameTest, ModesChangeFrameMenuAndTheViewsEdge)
   EXPECT_FALSE(HasSizingBorder(m_hwnd));
   EXPECT_EQ(GetMenu(m_hwnd), nullptr);
   EXPECT_TRUE(m_frame->IsFullScreen());
+  // Over the whole monitor, task bar included.
+  const RECT full = WindowRect(m_hwnd);
+  EXPECT_EQ(full.left, 0);
+  EXPECT_EQ(full.top, 0);
+  EXPECT_EQ(Width(full), GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(Height(full), GetSystemMetrics(SM_CYSCREEN));
   Press(VK_ESCAPE);
   EXPECT_EQ(m_frame->GetWindowMode(), 0);
   EXPECT_FALSE(IsZoomed(m_hwnd));
