@@ -46,7 +46,7 @@ protected:
   const std::uint32_t* m_pixels { nullptr };
 };
 
-// The bar as Part of the frame will draw it, for a client area of the given width: the three
+// The bar as the frame draws it, for a client area of the given width: the three
 // pieces, the empty track over its whole length, the filled part, the three buttons and the thumb.
 std::vector<std::uint32_t> ComposeBar(const std::uint32_t* skin, int width, float playable, float position, int& height)
 {

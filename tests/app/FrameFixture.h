@@ -7,6 +7,7 @@
 // that a command opens, from inside the dialog's own loop.
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
