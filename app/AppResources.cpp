@@ -1,7 +1,9 @@
-// The About box's template and its two pictures. The pictures are drawn here once, at
-// registration, into buffers that live for the process (the resource table keeps pointers):
-// 149 is a fan of laser beams in fog, reduced to 256 colours with an ordered dither; 150 is the
-// logo, a glowing "N" of three beams in a ringed disc, in full colour.
+// The application's resources. Pictures are drawn here once, at registration, into buffers that
+// live for the process (the resource table keeps pointers): the About box's 149, a fan of laser
+// beams in fog reduced to 256 colours with an ordered dither, and 150, the logo, a glowing "N" of
+// three beams in a ringed disc, in full colour; the icon 128 and the bar's skin 140 (AppSkin.cpp).
+// Templates: the About box 148, the Custom Resolution dialog 151 and the main menu 128
+// (AppMenu.cpp).
 
 #include "app/AppResources.h"
 
@@ -10,7 +12,9 @@
 #include <cstdint>
 #include <mutex>
 
+#include "app/AppMenu.h"
 #include "app/AppResourceIds.h"
+#include "app/AppSkin.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UiResources.h"
 #include "platform/ui/WinCtrl.h"
@@ -171,6 +175,31 @@ const UiDialogItem kAboutItems[] = {
 const UiDialogTemplate kAboutBox { DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 312, 237,
   "About Nzq Creator", "MS Sans Serif", 8, kAboutItems, int(sizeof(kAboutItems) / sizeof(kAboutItems[0])) };
 
+// The icon, drawn at 32 x 32; windows that show it smaller scale it.
+constexpr int kIconSize = 32;
+std::uint32_t g_icon[kIconSize * kIconSize];
+const UiImage kIconImage { kIconSize, kIconSize, g_icon, {} };
+
+// The skin: 3 MiB, drawn once.
+std::uint32_t g_skin[kSkinWidth * kSkinHeight];
+const UiImage kSkinImage { kSkinWidth, kSkinHeight, g_skin, {} };
+
+// Dialog 151 in dialog units: the two edits side by side with an "x" between them inside the
+// group box, OK and Cancel below.
+const UiDialogItem kCustomResolutionItems[] = {
+  { WC_BUTTONA, "Resolution", WORD(-1), WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 7, 4, 136, 38 },
+  { WC_EDITA, "", WORD(IDC_RESOLUTION_WIDTH), WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 17, 19,
+    50, 13 },
+  { WC_STATICA, "x", WORD(-1), WS_CHILD | WS_VISIBLE | SS_CENTER, 0, 69, 21, 12, 8 },
+  { WC_EDITA, "", WORD(IDC_RESOLUTION_HEIGHT), WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 83, 19,
+    50, 13 },
+  { WC_BUTTONA, "OK", WORD(IDOK), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 39, 49, 50, 14 },
+  { WC_BUTTONA, "Cancel", WORD(IDCANCEL), WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 93, 49, 50, 14 },
+};
+const UiDialogTemplate kCustomResolution { DS_MODALFRAME | DS_CENTER | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0,
+  150, 70, "Custom Resolution", "MS Sans Serif", 8, kCustomResolutionItems,
+  int(sizeof(kCustomResolutionItems) / sizeof(kCustomResolutionItems[0])) };
+
 } // namespace
 
 void register_app_resources()
@@ -182,5 +211,11 @@ void register_app_resources()
     ui_register_resource(UiResourceType::Bitmap, IDB_ABOUT_PICTURE, &kBeamFanImage);
     ui_register_resource(UiResourceType::Bitmap, IDB_ABOUT_LOGO, &kLogoImage);
     ui_register_resource(UiResourceType::Dialog, IDD_ABOUTBOX, &kAboutBox);
+    draw_app_icon(g_icon, kIconSize);
+    draw_app_skin(g_skin);
+    ui_register_resource(UiResourceType::Icon, IDR_MAINFRAME, &kIconImage);
+    ui_register_resource(UiResourceType::Bitmap, IDB_SKIN, &kSkinImage);
+    ui_register_resource(UiResourceType::Menu, IDR_MAINFRAME, &app_main_menu());
+    ui_register_resource(UiResourceType::Dialog, IDD_CUSTOM_RESOLUTION, &kCustomResolution);
   });
 }

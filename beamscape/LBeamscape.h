@@ -184,6 +184,9 @@ public:
   // Why the last create operation failed (no window, no device context, no pixel format, no GL
   // context), or null after a success.
   const char* GetCreateFailure() const { return createFailure; }
+  // Resizes the top-level window holding this one (this window itself when it is not a child),
+  // without moving or activating it, so that this window's client area becomes width x height.
+  void SetClientSize(int width, int height);
 
   // ---- GL context (LBeamscapeGlContext.cpp)
   bool MakeCurrent();
@@ -246,6 +249,11 @@ public:
   // ---- playlist and files (LBeamscapePlaylist.cpp)
   bool OpenNextFile(bool forward, bool atEnd);
   void CloseAll(bool forgetPicture);
+  // The open dialog; append keeps the playlist.
+  bool OnOpen(bool append);
+  // One path of the command line: a file or a folder's files, sorted by extension.
+  bool OpenPaths(const char* path, bool replace);
+  void CloseCurrent();
 
   // ---- scene drawing (LBeamscapeScene.cpp)
   // The projection tables and channel parameters the scene starts with.
@@ -301,6 +309,29 @@ public:
   void StepCloudMix(float step);
   // Switches the live view on or off, as default and as current value.
   void SetDrawFromDsp(bool on);
+
+  // Opens or raises the parameter window.
+  bool ShowParameters();
+
+  // ---- overlay switches (LBeamscapeOverlay.cpp); each toggle stores and redraws
+  void ToggleDisplayInfos();
+  void ToggleDisplayTimecode();
+  void ToggleDisplayDspTimecode();
+  void ToggleDisplayPcFps();
+  void ToggleDisplayLaserFps();
+
+  // ---- background pictures, clipboard and frame capture
+  // The rendered frame to the clipboard; Cut then gives background 0 back to the show.
+  void CopyFrame();
+  void CutFrame();
+
+  // ---- popup commands
+  // The clipboard's picture as background 0.
+  bool PasteBackground();
+
+  // ---- production flows
+  // The convert dialog for the open show; false when the window was busy.
+  bool OnConvert();
 
   // =============================================================================================
   // The window's state. Names are the system's own; the values are those of construction.

@@ -47,6 +47,12 @@ public:
   // cancels. With offerStore the user may have the choice remembered.
   bool SelectDsps(bool offerStore);
 
+  // ---- production flows
+  // Record: the destination dialog, then the recording.
+  bool OnRecord();
+  // Write AVI for the open show; every caller passes an empty destination.
+  bool OnWriteAvi(const XAString<char>& destination);
+
   bool dspListLoaded { false };
   HArray<XAString<char>> dspNames;
   HArray<int> dspIds; // kept as long as dspNames; -1 = every channel

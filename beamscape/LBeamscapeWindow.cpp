@@ -76,6 +76,30 @@ bool LBeamscape::SetFullScreen(bool on)
 
 bool LBeamscape::ToggleFullScreen() { return SetFullScreen(!fullScreen); }
 
+void LBeamscape::SetClientSize(int width, int height)
+{
+  if (!m_hWnd)
+    return;
+  // Up to the window the desktop places: the main frame while this window is its view's child,
+  // this window itself while it is full screen or a popup.
+  HWND top = m_hWnd;
+  while (GetWindowLongPtrA(top, GWL_STYLE) & WS_CHILD) {
+    HWND parent = ::GetParent(top);
+    if (!parent)
+      break;
+    top = parent;
+  }
+  // Everything between the outer rectangle and this client area (frames, menu, bars, edges) keeps
+  // its size, so the outer size changes by what the client area lacks.
+  RECT client {};
+  RECT outer {};
+  GetClientRect(&client);
+  ::GetWindowRect(top, &outer);
+  const int outerWidth = Width(outer) + width - Width(client);
+  const int outerHeight = Height(outer) + height - Height(client);
+  ::SetWindowPos(top, nullptr, 0, 0, outerWidth, outerHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 bool LBeamscape::RecreateGlWindow()
 {
   if (!m_hWnd)

@@ -1007,6 +1007,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (flags & SWP_FRAMECHANGED) {
       w->frameDirty = true;
       sized = true; // the client area may have changed with the frame
+      if (w->native)
+        ui_backend().SetNativeFrame(w->native, w->style, w->exStyle);
     }
   }
   if ((moved || sized || (flags & SWP_FRAMECHANGED)) && !(flags & SWP_NOREDRAW))
@@ -1060,7 +1062,9 @@ BOOL ShowWindow(HWND hwnd, int command)
         w->style = (w->style | WS_MAXIMIZE) & ~DWORD(WS_MINIMIZE);
         MONITORINFO mi;
         GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi);
-        w->rect = mi.rcWork;
+        // A window without a caption maximises over the whole monitor, task bar included: it is
+        // how a borderless window goes full screen.
+        w->rect = (w->style & WS_CAPTION) == WS_CAPTION ? mi.rcWork : mi.rcMonitor;
         if (w->surface)
           w->surface->Resize(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
         sizeChange = true;
