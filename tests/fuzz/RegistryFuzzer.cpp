@@ -6,14 +6,26 @@
 
 #include <cstdlib>
 #include <cstdio>
+#include <iterator>
 
 #include "platform/registry/RegistryStore.h"
 #include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
-bool SameKeys(const RegistryStore::KeyMap& a, const RegistryStore::KeyMap& b)
+// The root key without values is not written: the root exists anyway.
+RegistryStore::KeyMap Stored(const RegistryStore::KeyMap& keys)
 {
+  RegistryStore::KeyMap stored = keys;
+  for (auto i = stored.begin(); i != stored.end();)
+    i = i->second.path.empty() && i->second.values.empty() ? stored.erase(i) : std::next(i);
+  return stored;
+}
+
+bool SameKeys(const RegistryStore::KeyMap& read, const RegistryStore::KeyMap& again)
+{
+  const RegistryStore::KeyMap a = Stored(read);
+  const RegistryStore::KeyMap b = Stored(again);
   if (a.size() != b.size())
     return false;
   for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
