@@ -3,9 +3,13 @@
 // reports the connection closed). Each request reads its reply: an error record, then the
 // request's own fields.
 //
+// The DSP answers each request once it has arrived: reply k is delivered after request k went
+// out, since a request drops whatever the DSP sent ahead of it.
+//
 // Input: control byte: bits 0-5 the receive piece size (1 to 64 bytes, 0 for whole buffers);
-// then one byte per request naming it (low 2 bits: command line, time query, function call,
-// function call with text; up to 8 requests, ending at a byte with bit 7 set), then the replies.
+// then per request (at most 8): a byte naming it (low 2 bits: command line, time query,
+// function call, function call with text), the length of its reply in two bytes (big-endian),
+// the reply; the eighth takes all the bytes that remain.
 
 #include "net/LDspDllConnectionToServer.h"
 #include "tests/fuzz/FuzzMemorySocket.h"
@@ -21,13 +25,13 @@ NZQ_FUZZ_TARGET(commandreply)
   FuzzInput input(data, size);
   const int piece = input.Byte() & 63;
   std::vector<std::uint8_t> requests;
-  while (requests.size() < kMaxRequests) {
-    const std::uint8_t request = input.Byte();
-    requests.push_back(request & 3);
-    if (request & 0x80)
-      break;
+  std::vector<FuzzMemorySocket::Bytes> replies;
+  while (input.RestSize() > 0 && requests.size() < kMaxRequests) {
+    requests.push_back(input.Byte() & 3);
+    const std::size_t length = requests.size() < kMaxRequests ? input.Word() : input.RestSize();
+    replies.push_back(input.Take(length));
   }
-  const LSocket socket = FuzzMemorySocket::Make(input.Rest(), input.RestSize(), piece == 0 ? 1 << 20 : piece);
+  const LSocket socket = FuzzMemorySocket::Make(replies, true, piece == 0 ? 1 << 20 : piece);
   LDspDllConnectionToServer connection;
   if (!connection.Prepare(AMem<char>()))
     return 0;

@@ -8,15 +8,23 @@ constexpr std::uint32_t kPeerAddress = 0x7F000001;
 constexpr int kPeerPort = 8204;
 } // namespace
 
-FuzzMemorySocket::FuzzMemorySocket(const std::uint8_t* data, std::size_t size, int pieceBytes)
-  : m_bytes(data, data + size), m_pieceBytes(std::max(pieceBytes, 1))
+FuzzMemorySocket::FuzzMemorySocket(const std::vector<Bytes>& runs, bool answers, int pieceBytes)
+  : m_pieceBytes(std::max(pieceBytes, 1))
 {
+  for (const Bytes& run : runs) {
+    m_bytes.insert(m_bytes.end(), run.begin(), run.end());
+    m_runEnds.push_back(m_bytes.size());
+  }
+  if (!answers) {
+    m_runsReleased = m_runEnds.size();
+    m_released = m_bytes.size();
+  }
 }
 
-LSocket FuzzMemorySocket::Make(const std::uint8_t* data, std::size_t size, int pieceBytes)
+LSocket FuzzMemorySocket::Make(const std::vector<Bytes>& runs, bool answers, int pieceBytes)
 {
   AMem<LiSocketBase> object;
-  object.New<FuzzMemorySocket>(data, size, pieceBytes);
+  object.New<FuzzMemorySocket>(runs, answers, pieceBytes);
   LSocket socket;
   socket.Adopt(object);
   return socket;
@@ -51,7 +59,7 @@ bool FuzzMemorySocket::Poll() { return m_open; }
 
 int FuzzMemorySocket::PeekAvailable()
 {
-  return m_open ? int(std::min<std::size_t>(m_bytes.size() - m_at, std::size_t(m_pieceBytes))) : 0;
+  return m_open ? int(std::min<std::size_t>(m_released - m_at, std::size_t(m_pieceBytes))) : 0;
 }
 
 bool FuzzMemorySocket::GetReadWaitHandle(winsock::SOCKET* handle)
@@ -72,8 +80,10 @@ int FuzzMemorySocket::Receive(void* buffer, int, int maximum, std::int32_t, int)
     SetStatus(LSocketStatus::NotConnected);
     return -1;
   }
-  const std::size_t left = m_bytes.size() - m_at;
+  const std::size_t left = m_released - m_at;
   if (left == 0) {
+    if (m_runsReleased < m_runEnds.size())
+      return 0; // the peer has not answered yet: the wait times out
     SetStatus(LSocketStatus::Shutdown);
     return -1;
   }
@@ -96,6 +106,8 @@ int FuzzMemorySocket::Send(const void*, int length, std::int32_t, int)
     SetStatus(LSocketStatus::NotConnected);
     return -1;
   }
+  if (length > 0 && m_runsReleased < m_runEnds.size())
+    m_released = m_runEnds[m_runsReleased++];
   return std::max(length, 0);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
-// FuzzMemorySocket: a connected TCP socket whose peer has sent a fixed run of bytes and then
-// closed its side. Receives hand out those bytes, in pieces no larger than the piece size, so
-// that readers meet the short receives real connections give; afterwards every receive fails
-// with Shutdown, as a closed connection does. Sends are taken whole and dropped. The protocol
-// readers of the DSP connections run over it unchanged (LSocket::Adopt), with no system socket,
-// no wait and no traffic.
+// FuzzMemorySocket: a connected TCP socket whose peer sends fixed runs of bytes and then closes
+// its side. Receives hand out those bytes, in pieces no larger than the piece size, so that
+// readers meet the short receives real connections give; afterwards every receive fails with
+// Shutdown, as a closed connection does. A peer that answers requests sends run k only once
+// the k-th send has gone out (a receive before that times out, returning 0); otherwise every
+// run is there from the start. Sends are taken whole and dropped. The protocol readers of the
+// DSP connections run over it unchanged (LSocket::Adopt), with no system socket, no wait and no
+// traffic.
 //
 // The bytes are copied; one thread uses an object at a time (its callers hold SysLock).
 
@@ -15,10 +17,12 @@
 
 class FuzzMemorySocket : public LiSocketBase {
 public:
-  FuzzMemorySocket(const std::uint8_t* data, std::size_t size, int pieceBytes);
+  using Bytes = std::vector<std::uint8_t>;
 
-  // A handle on a new object over the bytes.
-  static LSocket Make(const std::uint8_t* data, std::size_t size, int pieceBytes);
+  FuzzMemorySocket(const std::vector<Bytes>& runs, bool answers, int pieceBytes);
+
+  // A handle on a new object over the runs.
+  static LSocket Make(const std::vector<Bytes>& runs, bool answers, int pieceBytes);
 
   bool GetLocalAddress(std::uint32_t* address, int* port) override;
   bool GetPeerAddress(std::uint32_t* address, int* port) override;
@@ -48,7 +52,12 @@ public:
 private:
   bool Refuse();
 
-  std::vector<std::uint8_t> m_bytes;
+  Bytes m_bytes;
+  // Where each run ends in m_bytes.
+  std::vector<std::size_t> m_runEnds;
+  // Bytes sent so far by the peer: the end of the last run released.
+  std::size_t m_released { 0 };
+  std::size_t m_runsReleased { 0 };
   std::size_t m_at { 0 };
   int m_pieceBytes;
   bool m_open { true };

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -587,24 +588,40 @@ void NetworkSeeds()
   add(std::uint32_t(NDspComType::DspRecord), record, sizeof record);
   Seed("discovery", "announce-timecode-remove", {}, datagrams);
 
-  // Replies of the command protocol: none failed, then a DSP error.
-  const Bytes replies = Written([](LArchiveBase& a) {
-    a.WriteError(CError());
-    a.WriteError(CError());
-    a.WriteInt32(123456);
-    a.WriteError(CError());
-    a.WriteInt32(5);
-    a.WriteDouble(0.5);
-    a.WriteError(CError());
-    a.WriteInt32(6);
-    a.WriteDouble(1.5);
-    a.WriteCString("result text");
-    CError failed;
-    failed.SetError("Unknown function!");
-    a.WriteError(failed);
-  });
-  Seed("commandreply", "all-requests", { 0, 0, 1, 2, 3, 0x80 }, replies);
-  Seed("commandreply", "all-requests-in-pieces", { 3, 0, 1, 2, 3, 0x80 }, replies);
+  // Replies of the command protocol, one per request: none failed, then a DSP error.
+  std::vector<std::pair<std::uint8_t, Bytes>> replies;
+  replies.push_back({ 0, Written([](LArchiveBase& a) { a.WriteError(CError()); }) });
+  replies.push_back({ 1, Written([](LArchiveBase& a) {
+                        a.WriteError(CError());
+                        a.WriteInt32(123456);
+                      }) });
+  replies.push_back({ 2, Written([](LArchiveBase& a) {
+                        a.WriteError(CError());
+                        a.WriteInt32(5);
+                        a.WriteDouble(0.5);
+                      }) });
+  replies.push_back({ 3, Written([](LArchiveBase& a) {
+                        a.WriteError(CError());
+                        a.WriteInt32(6);
+                        a.WriteDouble(1.5);
+                        a.WriteCString("result text");
+                      }) });
+  replies.push_back({ 2, Written([](LArchiveBase& a) {
+                        CError failed;
+                        failed.SetError("Unknown function!");
+                        a.WriteError(failed);
+                        a.WriteInt32(0);
+                        a.WriteDouble(0.0);
+                      }) });
+  Bytes exchange;
+  for (const auto& [request, reply] : replies) {
+    exchange.push_back(request);
+    exchange.push_back(std::uint8_t(reply.size() >> 8));
+    exchange.push_back(std::uint8_t(reply.size()));
+    exchange.insert(exchange.end(), reply.begin(), reply.end());
+  }
+  Seed("commandreply", "all-requests", { 0 }, exchange);
+  Seed("commandreply", "all-requests-in-pieces", { 3 }, exchange);
 
   // A preview stream: keep-alive, change notice, channel parameters, an image, no image, end.
   const Bytes stream = Written([](LArchiveBase& a) {

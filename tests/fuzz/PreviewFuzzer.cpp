@@ -35,7 +35,8 @@ NZQ_FUZZ_TARGET(preview)
 {
   FuzzInput input(data, size);
   const int piece = input.Byte() & 63;
-  const LSocket socket = FuzzMemorySocket::Make(input.Rest(), input.RestSize(), piece == 0 ? 1 << 20 : piece);
+  const FuzzMemorySocket::Bytes stream(input.Rest(), input.Rest() + input.RestSize());
+  const LSocket socket = FuzzMemorySocket::Make({ stream }, false, piece == 0 ? 1 << 20 : piece);
   ImageReader reader;
   LQuillonConnectionToServer connection;
   connection.SetServer(0);
