@@ -42,8 +42,10 @@ links_fuzzer() {
 
 cxx="clang++-$clang_version"
 cc="clang-$clang_version"
-if ! command -v "$cxx" >/dev/null 2>&1 || ! links_fuzzer "$cxx"; then
-  packages=("clang-$clang_version" "libclang-rt-$clang_version-dev")
+# The symbolizer gives the reports of findings their file and line numbers.
+symbolizer="llvm-symbolizer-$clang_version"
+if ! command -v "$cxx" >/dev/null 2>&1 || ! command -v "$symbolizer" >/dev/null 2>&1 || ! links_fuzzer "$cxx"; then
+  packages=("clang-$clang_version" "libclang-rt-$clang_version-dev" "llvm-$clang_version")
   echo "fuzz.sh: installing ${packages[*]}"
   if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
   export DEBIAN_FRONTEND=noninteractive
@@ -77,13 +79,7 @@ else
   done
 fi
 
-# Stack traces with file and line: the sanitizers look for the symbolizer by this variable.
-for symbolizer in "llvm-symbolizer-$clang_version" "/usr/lib/llvm-$clang_version/bin/llvm-symbolizer" llvm-symbolizer; do
-  if command -v "$symbolizer" >/dev/null 2>&1; then
-    export ASAN_SYMBOLIZER_PATH="${ASAN_SYMBOLIZER_PATH:-$(command -v "$symbolizer")}"
-    break
-  fi
-done
+export ASAN_SYMBOLIZER_PATH="${ASAN_SYMBOLIZER_PATH:-$(command -v "$symbolizer")}"
 
 findings="$build/findings"
 logs="$build/logs"

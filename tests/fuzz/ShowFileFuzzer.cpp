@@ -53,10 +53,13 @@ void ReadThrough(LQuillonStream& stream, LDspImage& image)
   }
   for (int srv = 0; srv < LQuillonStream::kMaxServers; ++srv) {
     const AMem<LChannelParamsTable>& table = stream.ParamsTable(srv);
-    if (table) {
-      LChannelParamsTable copy = *table;
-      (void)copy;
-    }
+    const AMem<bool>& present = stream.PresenceTable(srv);
+    if (!table || !present)
+      continue;
+    for (int ch = 0; ch < LChannelParamsTable::kChannels; ++ch)
+      for (int subCh = 0; subCh < LChannelParamsTable::kSubChannels; ++subCh)
+        if (present[ch * LChannelParamsTable::kSubChannels + subCh])
+          (void)table->Get(ch, subCh).UsedBeamSets();
   }
   for (int i = 0; i < LQuillonStream::kMaxUserData; ++i)
     (void)stream.UserData(i).Length();
