@@ -109,7 +109,7 @@ void LBeamscape::DeleteGlContext()
   glReady = false;
   for (Texture& t : textures) {
     if (t.name && current)
-      glDeleteTextures(1, &t.name);
+      gl->DeleteTextures(1, &t.name);
     t.name = 0;
     t.valid = false;
   }
@@ -119,17 +119,11 @@ void LBeamscape::DeleteGlContext()
   glContext = nullptr;
 }
 
-bool LBeamscape::MakeCurrent() { return dc && glContext && wglMakeCurrent(dc, glContext); }
-
-void LBeamscape::SetupViewport(int width, int height)
+bool LBeamscape::MakeCurrent()
 {
-  clientWidth = width;
-  clientHeight = height;
-  glViewport(0, 0, width, height);
-}
-
-bool LBeamscape::OnGlReady()
-{
-  glReady = true;
-  return true;
+  if (!dc || !glContext)
+    return false;
+  if (wglGetCurrentContext() == glContext && wglGetCurrentDC() == dc)
+    return true;
+  return wglMakeCurrent(dc, glContext) != FALSE;
 }
