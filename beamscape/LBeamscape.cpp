@@ -14,6 +14,7 @@ ON_WM_TIMER()
 ON_WM_DESTROY()
 ON_WM_SHOWWINDOW()
 ON_WM_SIZE()
+ON_MESSAGE(LBeamscape::kMsgBuildFog, OnBuildFog)
 END_MESSAGE_MAP()
 
 LBeamscape::LBeamscape(bool dspSupport) : dspSupport(dspSupport)

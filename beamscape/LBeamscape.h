@@ -67,6 +67,9 @@ public:
   static constexpr int kNoticeAll = kNoticeTitle | kNoticeMute | kNoticeState | kNoticePlaylist;
 
   static constexpr UINT_PTR kFrameTimerId = 1;
+  // Posted to itself when the fog volume has to be computed while the window is not yet shown:
+  // the progress box then comes up over the shown window (private to this window).
+  static constexpr UINT kMsgBuildFog = WM_USER + 1004;
   static constexpr UINT kFrameTimerMs = 10;
   static constexpr int kTextureSlots = 22;
   static constexpr int kGlyphs = 256;
@@ -183,7 +186,7 @@ public:
   const char* GetCreateFailure() const { return createFailure; }
 
   // ---- GL context (LBeamscapeGlContext.cpp)
-  // False without a device context or GL context; true at once when the context is current.
+  // False without a device context or GL context; else whether the context is now current.
   bool MakeCurrent();
   void DeleteGlContext();
   // Among formats 1..n of the device context: the one with every flag of the request, its pixel
@@ -232,6 +235,8 @@ public:
   bool CreateTexture(int slot);
   // Every slot, 0 ... 21.
   void CreateAllTextures();
+  // The fog slot whose computation waited for the window to be shown (kMsgBuildFog).
+  LRESULT OnBuildFog(WPARAM, LPARAM);
   // The fog's density table: byte i of the noise becomes table[i], shaped by the cloud, fog
   // multiplier and structure parameters.
   static void FogDensityTable(const LBeamscapePars& record, unsigned char table[256]);
@@ -380,6 +385,8 @@ public:
   LBeamscapeGl* gl { &LBeamscapeGl::Mesa() };
   bool glReady { false };
   Texture textures[kTextureSlots] {};
+  // A fog computation waits for kMsgBuildFog.
+  bool fogDeferred { false };
   Glyph glyphs[kGlyphs] {};
   int glyphHeight { 0 };
   int glyphSpacing { 1 };

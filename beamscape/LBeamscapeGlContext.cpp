@@ -123,7 +123,7 @@ bool LBeamscape::MakeCurrent()
 {
   if (!dc || !glContext)
     return false;
-  if (wglGetCurrentContext() == glContext && wglGetCurrentDC() == dc)
-    return true;
+  // Also when the context is current already: making it current is where the GL layer gives
+  // the window's buffers a changed client size, before the frame is drawn into them.
   return wglMakeCurrent(dc, glContext) != FALSE;
 }

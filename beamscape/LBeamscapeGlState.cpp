@@ -283,6 +283,8 @@ void LBeamscape::OnValueCommitted(LValueNotifyMsg& notice)
 
 bool LBeamscape::OnGlReady()
 {
+  // A fog build that waited for an earlier window of this object went with that window.
+  fogDeferred = false;
   glVendor = GlText(*gl, GL_VENDOR);
   glRenderer = GlText(*gl, GL_RENDERER);
   glVersion = GlText(*gl, GL_VERSION);

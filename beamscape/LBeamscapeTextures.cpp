@@ -298,7 +298,15 @@ bool BuildFog(LBeamscape& window, PROC texImage3D, Build& build, bool& done, boo
       LBeamscape::fogFromStore = true;
   }
 
-  // 4. The computation, behind the progress box when it makes a volume.
+  // 4. The computation, behind the progress box when it makes a volume. Before the window is
+  // shown (while it is being created) the box would stand alone: the computation waits for the
+  // window's next message, once.
+  if (!volume.HasData() && depth > 1 && window.m_hWnd && !window.IsWindowVisible() && !window.fogDeferred) {
+    window.fogDeferred = true;
+    window.PostMessage(LBeamscape::kMsgBuildFog, 0, 0);
+    done = true;
+    return false;
+  }
   if (!volume.HasData()) {
     LBeamscape::fogFromStore = false;
     const HGLRC context = window.glContext;
@@ -485,6 +493,19 @@ bool LBeamscape::CreateTexture(int slot)
       result = CreateTexture(kFogSlot);
   }
   return result;
+}
+
+LRESULT LBeamscape::OnBuildFog(WPARAM, LPARAM)
+{
+  if (fogDeferred && glReady && MakeCurrent()) {
+    // The window and everything around it painted first: the box stands over the whole window.
+    if (const HWND top = ::GetAncestor(m_hWnd, GA_ROOT))
+      ::RedrawWindow(top, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    CreateTexture(kFogSlot);
+    Redraw();
+  }
+  fogDeferred = false;
+  return 0;
 }
 
 void LBeamscape::CreateAllTextures()

@@ -64,9 +64,11 @@ protected:
     m_app = std::make_unique<CWinApp>("GlWindowTest");
     m_app->m_pMainWnd = &m_parent;
     ResetFogState();
+    BeforeCreation();
     ASSERT_NE(m_window.New<LBeamscape>(false), nullptr);
     W().gl = &m_gl;
     ASSERT_TRUE(W().CreateAsChild(&m_parent, nullptr));
+    m_fogValidAtCreation = W().textures[3].valid;
     PumpMessages();
     m_creationCalls = m_gl.calls;
     m_gl.ClearRecord();
@@ -94,6 +96,8 @@ protected:
     LBeamscape::fogRebuildPending = false;
     LBeamscape::fogProgramFolder = nullptr;
   }
+  // Runs before the window is created.
+  virtual void BeforeCreation() {}
   LBeamscape& W() { return *m_window; }
 
   // Level 0 of a slot's texture as the driver holds it.
@@ -113,5 +117,6 @@ protected:
   std::unique_ptr<CWinApp> m_app;
   LBeamscapeGlRecorder m_gl;
   std::map<std::string, int> m_creationCalls; // what the window's creation called
+  bool m_fogValidAtCreation { false };
   AMem<LBeamscape> m_window;
 };

@@ -89,7 +89,7 @@ class LBeamscapeTexturesTest : public GlWindowTest {
 protected:
   void SetUp() override
   {
-    GlWindowTest::SetUp();
+    // Folders of their own for the three places the fog cache is looked for.
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
     m_cwd = cwd;
@@ -98,11 +98,12 @@ protected:
     fs::create_directories(m_root / "current");
     ASSERT_EQ(chdir((m_root / "current").c_str()), 0);
     m_program = (m_root / "program").string();
-    LBeamscape::fogProgramFolder = m_program.c_str();
     fs::remove_all(LocalFolder());
+    GlWindowTest::SetUp();
     // Plain uploads unless a test asks for mipmaps.
     W().pars.o_texture_mipmap = false;
   }
+  void BeforeCreation() override { LBeamscape::fogProgramFolder = m_program.c_str(); }
   void TearDown() override
   {
     EXPECT_EQ(chdir(m_cwd.c_str()), 0);
@@ -466,6 +467,61 @@ TEST_F(LBeamscapeTexturesTest, FogAskedForAgainDuringTheComputationIsBuiltOnceAf
   EXPECT_TRUE(W().textures[3].valid);
   // The stored volume's rebuild and the one asked for meanwhile; a single computation.
   EXPECT_EQ(m_gl.UploadCount(GL_TEXTURE_3D), 2);
+  EXPECT_TRUE(fs::exists(LocalFolder() / "F64x64x64.dat"));
+}
+
+// The first start with 3-D fog switched on in the stored OpenGL settings.
+class FirstStartTest : public LBeamscapeTexturesTest {
+protected:
+  void BeforeCreation() override
+  {
+    LBeamscapeTexturesTest::BeforeCreation();
+    set_beamscape_settings_path("Nzq Creator Fog Test");
+    LBeamscapePars stored;
+    stored.o_fog_3d = true;
+    ASSERT_TRUE(stored.WriteOpenGlRegistry());
+    LBeamscapePars small;
+    small.o_fog_3d_64 = true;
+    small.SendToHandlers(kBeamscapeMaskAll);
+    LPerlinNoiseUChar::Global().Clear();
+    // Runs after the window's creation, then once more from inside the next message pump:
+    // the progress box's, when the computation waited for the window to be shown.
+    m_probe.Arm([this] {
+      m_probe.Arm([this] {
+        computing = LBeamscape::fogComputing;
+        windowShown = W().IsWindowVisible();
+        ownerEnabled = m_parent.IsWindowEnabled();
+      });
+    });
+  }
+  void TearDown() override
+  {
+    LBeamscapePars read;
+    if (read.ReadOpenGlRegistry()) {
+      LBeamscapePars plain;
+      plain.WriteOpenGlRegistry();
+    }
+    set_beamscape_settings_path("");
+    LBeamscapeTexturesTest::TearDown();
+  }
+  bool computing { false };
+  bool windowShown { false };
+  bool ownerEnabled { true };
+};
+
+TEST_F(FirstStartTest, VolumeIsComputedBehindTheBoxOnceTheWindowIsShown)
+{
+  EXPECT_FALSE(m_fogValidAtCreation); // the computation waited
+  EXPECT_TRUE(W().pars.o_fog_3d);      // the stored settings won over the renderer's
+  EXPECT_TRUE(computing);
+  EXPECT_TRUE(windowShown);
+  EXPECT_FALSE(ownerEnabled);
+  EXPECT_TRUE(m_parent.IsWindowEnabled());
+  EXPECT_FALSE(W().fogDeferred);
+  const LBeamscape::Texture& t = W().textures[3];
+  EXPECT_TRUE(t.valid);
+  EXPECT_EQ(t.target, GLenum(GL_TEXTURE_3D));
+  EXPECT_EQ(t.allocatedDepth, 64);
   EXPECT_TRUE(fs::exists(LocalFolder() / "F64x64x64.dat"));
 }
 
