@@ -11,7 +11,8 @@
 // The implementation is split by concern, one source file each: life cycle and parameters
 // (LBeamscape.cpp), window creation, full screen and display modes (LBeamscapeWindow.cpp), the GL
 // context (LBeamscapeGlContext.cpp), GL state, viewport and quality settings
-// (LBeamscapeGlState.cpp), the texture builder (LBeamscapeTextures.cpp), the frame loop (LBeamscapeFrameLoop.cpp), status notices and
+// (LBeamscapeGlState.cpp), the texture builder (LBeamscapeTextures.cpp), the frame loop
+// (LBeamscapeFrameLoop.cpp), status notices and
 // title (LBeamscapeNotices.cpp), transport and sound (LBeamscapeTransport.cpp), playlist and files
 // (LBeamscapePlaylist.cpp), scene drawing (LBeamscapeScene.cpp), overlay text
 // (LBeamscapeOverlay.cpp), input and cursor (LBeamscapeInput.cpp), parameter files and AVI
@@ -67,10 +68,10 @@ public:
   static constexpr int kNoticeAll = kNoticeTitle | kNoticeMute | kNoticeState | kNoticePlaylist;
 
   static constexpr UINT_PTR kFrameTimerId = 1;
+  static constexpr UINT kFrameTimerMs = 10;
   // Posted to itself when the fog volume has to be computed while the window is not yet shown:
   // the progress box then comes up over the shown window (private to this window).
   static constexpr UINT kMsgBuildFog = WM_USER + 1004;
-  static constexpr UINT kFrameTimerMs = 10;
   static constexpr int kTextureSlots = 22;
   static constexpr int kGlyphs = 256;
   static constexpr int kSpots = 32;
