@@ -2,6 +2,7 @@
 
 #include "beamscape/LBeamscape.h"
 
+#include "beamscape/BeamscapeResources.h"
 #include "beamscape/params/BeamscapeRegistration.h"
 #include "values/messages/LValueNotifyMsg.h"
 
@@ -13,6 +14,7 @@ ON_WM_TIMER()
 ON_WM_DESTROY()
 ON_WM_SHOWWINDOW()
 ON_WM_SIZE()
+ON_MESSAGE(LBeamscape::kMsgBuildFog, OnBuildFog)
 END_MESSAGE_MAP()
 
 LBeamscape::LBeamscape(bool dspSupport) : dspSupport(dspSupport)
@@ -21,6 +23,7 @@ LBeamscape::LBeamscape(bool dspSupport) : dspSupport(dspSupport)
   // 22 two-dimensional texture slots, the overlay switches as a first start has them, the
   // windowed rectangle at 64, 64, room for 256 playlist entries, no user backgrounds. Nothing
   // is attached yet. Last, the state in which nothing is open.
+  register_beamscape_resources();
   CloseAll(false);
 }
 

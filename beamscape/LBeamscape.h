@@ -10,7 +10,9 @@
 //
 // The implementation is split by concern, one source file each: life cycle and parameters
 // (LBeamscape.cpp), window creation, full screen and display modes (LBeamscapeWindow.cpp), the GL
-// context (LBeamscapeGlContext.cpp), the frame loop (LBeamscapeFrameLoop.cpp), status notices and
+// context (LBeamscapeGlContext.cpp), GL state, viewport and quality settings
+// (LBeamscapeGlState.cpp), the texture builder (LBeamscapeTextures.cpp), the frame loop
+// (LBeamscapeFrameLoop.cpp), status notices and
 // title (LBeamscapeNotices.cpp), transport and sound (LBeamscapeTransport.cpp), playlist and files
 // (LBeamscapePlaylist.cpp), scene drawing (LBeamscapeScene.cpp), overlay text
 // (LBeamscapeOverlay.cpp), input and cursor (LBeamscapeInput.cpp), parameter files and AVI
@@ -24,10 +26,12 @@
 
 #include <cstdint>
 
+#include "beamscape/LBeamscapeGl.h"
 #include "beamscape/LBeamscapePlaybackCallback.h"
 #include "beamscape/LBeamscapePlaylistEntry.h"
 #include "beamscape/LBeamscapeStatusCallback.h"
 #include "beamscape/params/LBeamscapeParameterOwner.h"
+#include "beamscape/LPointFigureTable.h"
 #include "beamscape/params/LBeamscapePars.h"
 #include "media/sound/LOggVorbisStream.h"
 #include "media/sound/LW32DSnd.h"
@@ -71,6 +75,9 @@ public:
 
   static constexpr UINT_PTR kFrameTimerId = 1;
   static constexpr UINT kFrameTimerMs = 10;
+  // Posted to itself when the fog volume has to be computed while the window is not yet shown:
+  // the progress box then comes up over the shown window (private to this window).
+  static constexpr UINT kMsgBuildFog = WM_USER + 1004;
   static constexpr int kTextureSlots = 22;
   static constexpr int kGlyphs = 256;
   static constexpr int kSpots = 32;
@@ -189,14 +196,65 @@ public:
   void SetClientSize(int width, int height);
 
   // ---- GL context (LBeamscapeGlContext.cpp)
+  // False without a device context or GL context; else whether the context is now current.
   bool MakeCurrent();
   void DeleteGlContext();
-  // The viewport over the client area; also keeps clientWidth and clientHeight.
-  void SetupViewport(int width, int height);
   // Among formats 1..n of the device context: the one with every flag of the request, its pixel
   // type and at least its alpha, accumulation and depth bits, whose colour depth is nearest to 32
   // (then the smallest buffers; the first such when equal); 0 when none qualifies.
   static int FindGenericPixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR& request);
+
+  // ---- GL state, viewport and quality settings (LBeamscapeGlState.cpp)
+  // Every operation that touches GL does nothing when the context cannot be made current.
+  // The fixed state every frame is drawn with, from the smoothing, hint, blending and line
+  // width parameters.
+  void SetupGlState();
+  // Binds slot 0 ... 21 with its target; GL_TEXTURE_3D is enabled only for a 3-D slot.
+  void BindTexture(int slot);
+  // Deletes the textures of the show's pictures (slots 6 ... 13).
+  void DeleteShowTextures();
+  // The viewport over a client area of width x height (each at least 1): a perspective in which
+  // the plane at eye distance 1 spans exactly +-halfWidth by +-halfHeight, one of them 1, and one
+  // pixel measures pixelSize there. Keeps clientWidth and clientHeight; the overlay shows the size.
+  void SetupViewport(int width, int height);
+  // The renderer's quality defaults applied to a record: fixed settings first, then by the
+  // renderer name (ignoring case) and the widest line the driver draws.
+  void ApplyQualityDefaults(LBeamscapePars& record);
+  // The renderer's quality defaults become the default parameters and the current ones (twice
+  // when the generic renderer was forced: switching it off recreates the context).
+  void ApplyQualityDefaultsToParameters();
+  // The machine-local "OpenGL" group over the current parameters; false when it cannot be read
+  // (then the renderer's defaults when asked to fall back).
+  bool LoadOpenGlSettings(bool fallBackToQuality);
+  void SaveOpenGlSettings();
+  // A committed parameter transaction: the GL state, the textures or the window follow the
+  // parameters that changed; the three OpenGL buttons act only on a control's change.
+  void OnValueCommitted(LValueNotifyMsg& notice) override;
+  // The beam's brightness across it (x in -1 ... 1) and the texel of slot 5 (u along the beam,
+  // v across it, both 0 ... 1) as a byte.
+  float BeamProfile(float x) const;
+  int BeamProfileTexel(float u, float v) const;
+  // The extension list as lines of at most 80 characters (a longer name stands alone) joined
+  // with "\r".
+  static XAString<char> WrapExtensionText(const char* extensions);
+
+  // ---- texture builder (LBeamscapeTextures.cpp)
+  // Builds slot 0 ... 21 from its source (with the context current); true when the slot now
+  // holds a valid texture. Slot 3 may compute the fog volume behind a progress box that pumps
+  // the thread's messages.
+  bool CreateTexture(int slot);
+  // Every slot, 0 ... 21.
+  void CreateAllTextures();
+  // The fog slot whose computation waited for the window to be shown (kMsgBuildFog).
+  LRESULT OnBuildFog(WPARAM, LPARAM);
+  // The fog's density table: byte i of the noise becomes table[i], shaped by the cloud, fog
+  // multiplier and structure parameters.
+  static void FogDensityTable(const LBeamscapePars& record, unsigned char table[256]);
+  // Where the fog cache file of a volume is looked for, in this order: below the local
+  // application data folder (when it is known; the only place it is stored), the program's
+  // folder and the current folder. Returns the number of paths; localFirst tells whether the
+  // first is the local one.
+  static int FogCachePaths(int width, int height, int depth, XAString<char> (&paths)[3], bool& localFirst);
 
   // ---- frame loop (LBeamscapeFrameLoop.cpp)
   void StartTimer();
@@ -256,6 +314,9 @@ public:
   void CloseCurrent();
 
   // ---- scene drawing (LBeamscapeScene.cpp)
+  // The test figures' beam set and projection record and the default projection table, after
+  // every committed parameter change.
+  void ResetTestGeometry();
   // The projection tables and channel parameters the scene starts with.
   void InitProjectionTables();
   // One image with its projection table (none: defaultChannelTable); trackTime for live images,
@@ -333,6 +394,16 @@ public:
   // The convert dialog for the open show; false when the window was busy.
   bool OnConvert();
 
+  // ---- background pictures, clipboard and screenshots
+  // The file dialog for the picture of background 0 ... 3, then loads it.
+  void ChooseBackground(int index);
+
+  // ---- overlay text
+  // Builds texture slot 1, the overlay's font.
+  bool BuildFontTexture(int slot);
+  // The five overlay switches from the registry; a missing value keeps its switch.
+  void LoadDisplayInfos(bool redraw);
+
   // =============================================================================================
   // The window's state. Names are the system's own; the values are those of construction.
 
@@ -393,8 +464,12 @@ public:
   int clientHeight { 0 };
 
   // ---- GL resources and drawing state
+  // The GL calls of this window go through this table (not owned); tests put a recorder here.
+  LBeamscapeGl* gl { &LBeamscapeGl::Mesa() };
   bool glReady { false };
   Texture textures[kTextureSlots] {};
+  // A fog computation waits for kMsgBuildFog.
+  bool fogDeferred { false };
   Glyph glyphs[kGlyphs] {};
   int glyphHeight { 0 };
   int glyphSpacing { 1 };
@@ -440,7 +515,9 @@ public:
   int spotCount { 0 };
   int currentSpot { -1 };
   float fogPhase[3] { 0, 0, 0 };
-  // The point figure tables A and B join here with their class; the constructor builds them.
+  // The point figure tables: A (eight figures) and B (twenty).
+  LPointFigureTable figureTableA { 1 };
+  LPointFigureTable figureTableB { 2 };
   // Test figures and the projection table of images that come without one.
   LBeamParamSet testBeamSet;
   LChannelParams testChannelParams;
@@ -522,6 +599,16 @@ public:
   // Process-wide byte of the texture builder (UI thread): a fog computation ended without a
   // volume. The frame loop clears it and switches o_fog_3d off.
   static bool fogCancelled;
+  // The last cache search found the fog volume in a file (a plane made from it releases it).
+  static bool fogFromStore;
+  // The one rebuild of slot 3 after a computed volume was stored is running.
+  static bool fogRebuildActive;
+  // A fog volume is being computed behind its progress box; a request for slot 3 meanwhile
+  // starts no second computation but is remembered (fogRebuildPending) and served once after.
+  static bool fogComputing;
+  static bool fogRebuildPending;
+  // Test seam: the folder searched as the program's own (null: the folder of the program file).
+  static const char* fogProgramFolder;
 
 protected:
   // The framework's messages. The command dispatch (OnCmdMsg, offering commands to the status

@@ -109,7 +109,7 @@ void LBeamscape::DeleteGlContext()
   glReady = false;
   for (Texture& t : textures) {
     if (t.name && current)
-      glDeleteTextures(1, &t.name);
+      gl->DeleteTextures(1, &t.name);
     t.name = 0;
     t.valid = false;
   }
@@ -119,17 +119,11 @@ void LBeamscape::DeleteGlContext()
   glContext = nullptr;
 }
 
-bool LBeamscape::MakeCurrent() { return dc && glContext && wglMakeCurrent(dc, glContext); }
-
-void LBeamscape::SetupViewport(int width, int height)
+bool LBeamscape::MakeCurrent()
 {
-  clientWidth = width;
-  clientHeight = height;
-  glViewport(0, 0, width, height);
-}
-
-bool LBeamscape::OnGlReady()
-{
-  glReady = true;
-  return true;
+  if (!dc || !glContext)
+    return false;
+  // Also when the context is current already: making it current is where the GL layer gives
+  // the window's buffers a changed client size, before the frame is drawn into them.
+  return wglMakeCurrent(dc, glContext) != FALSE;
 }

@@ -52,3 +52,18 @@ bool LBeamscapeDsp::OnWriteAvi(const XAString<char>& destination)
   (void)destination;
   return false;
 }
+
+// ---- scene drawing
+void LBeamscape::ResetTestGeometry() {}
+
+// ---- overlay text
+bool LBeamscape::BuildFontTexture(int slot)
+{
+  (void)slot;
+  return false;
+}
+
+void LBeamscape::LoadDisplayInfos(bool redraw) { (void)redraw; }
+
+// ---- background pictures
+void LBeamscape::ChooseBackground(int index) { (void)index; }

@@ -28,7 +28,6 @@ std::vector<UiDisplayMode>& RegistryModes()
 }
 
 constexpr std::uintptr_t kCursorBase = 0x100000;
-constexpr std::uintptr_t kIconBase = 0x200000;
 constexpr int kScrollBar = 17;
 constexpr int kIcon = 32;
 constexpr int kSmallIcon = 16;
@@ -367,9 +366,9 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name)
   const std::uintptr_t id = reinterpret_cast<std::uintptr_t>(name);
   // The program's own icons come from the resource table; the system's by their ids.
   if (ui_find_image(UiResourceType::Icon, UINT(id)))
-    return reinterpret_cast<HICON>(kIconBase + id);
+    return ui_icon_handle(UINT(id), 0);
   if (!instance && id >= IDI_APPLICATION_ID && id <= IDI_INFORMATION_ID)
-    return reinterpret_cast<HICON>(kIconBase + id);
+    return ui_icon_handle(UINT(id), 0);
   return nullptr;
 }
 

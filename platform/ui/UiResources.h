@@ -75,3 +75,25 @@ inline bool ui_register_string(UINT id, const char* text) { return ui_register_r
 int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);
 // A new 32-bit bitmap of a bitmap resource, or null.
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
+
+// LoadImageA's flags.
+constexpr UINT LR_DEFAULTCOLOR = 0x0000;
+constexpr UINT LR_DEFAULTSIZE = 0x0040;
+constexpr UINT LR_CREATEDIBSECTION = 0x2000;
+constexpr UINT LR_SHARED = 0x8000;
+
+// A resource image by id (IMAGE_BITMAP or IMAGE_ICON; names that are not ids and other types
+// give null). A bitmap keeps its own size: with LR_CREATEDIBSECTION it is a 32-bit bottom-up
+// DIB section whose bits GetObject reaches, else a plain bitmap as LoadBitmapA gives. An icon
+// (the program's own or a system icon with a null instance) is drawn cx x cy pixels by default;
+// cx 0 means the system's icon size with LR_DEFAULTSIZE, the image's own size without it.
+HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags);
+inline HANDLE LoadImage(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags)
+{
+  return LoadImageA(instance, name, type, cx, cy, flags);
+}
+
+// Icon handles name their resource: the id and the size they are drawn at by default (0: the
+// system's icon size). Decoding gives false for a handle that is no icon.
+HICON ui_icon_handle(UINT id, int size);
+bool ui_icon_from_handle(HICON icon, UINT& id, int& size);

@@ -6,11 +6,10 @@
 #include <cmath>
 
 #include "platform/ui/UiControls.h"
+#include "platform/ui/UiResources.h"
 
 namespace {
 
-// LoadIconA gives an icon of resource id n as this base plus n.
-constexpr std::uintptr_t kIconHandleBase = 0x200000;
 constexpr int kIconSize = 32;
 
 void Disc(HDC dc, double cx, double cy, double radius, COLORREF color)
@@ -277,12 +276,13 @@ LRESULT ui_static_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, HBRUSH, UINT)
 {
-  const std::uintptr_t v = reinterpret_cast<std::uintptr_t>(icon);
-  if (!dc || v <= kIconHandleBase || v > kIconHandleBase + 0xFFFF)
+  UINT id = 0;
+  int size = 0;
+  if (!dc || !ui_icon_from_handle(icon, id, size))
     return FALSE;
-  const WORD id = WORD(v - kIconHandleBase);
-  const int w = width > 0 ? width : kIconSize;
-  const int h = height > 0 ? height : kIconSize;
+  // Without a size the icon is drawn at the size it was loaded at.
+  const int w = width > 0 ? width : size > 0 ? size : kIconSize;
+  const int h = height > 0 ? height : size > 0 ? size : kIconSize;
   if (const UiImage* image = ui_find_image(UiResourceType::Icon, id)) {
     if (!image->pixels || image->width <= 0 || image->height <= 0)
       return FALSE;

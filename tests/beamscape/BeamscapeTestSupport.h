@@ -35,8 +35,8 @@ inline CountingBackend*& TestBackend()
   return backend;
 }
 
-// For the whole program: windows in memory with GL from the offscreen driver, settings in a
-// temporary folder, and the virtual clock, which moves only when a test steps it.
+// For the whole program: windows in memory with GL from the offscreen driver, settings and the
+// local application data (the fog cache) in a temporary folder, and the virtual clock, which moves only when a test steps it.
 class BeamscapeEnvironment : public testing::Environment {
 public:
   void SetUp() override
@@ -44,6 +44,8 @@ public:
     ASSERT_TRUE(m_tree.Ok());
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("NZQ_REGISTRY_DIR", m_tree.Path("settings").c_str(), 1);
+    // The fog cache below the local application data folder goes to the temporary tree too.
+    setenv("XDG_DATA_HOME", m_tree.Path("data").c_str(), 1);
     RegistryStore::Instance().ForgetLoaded();
     TestBackend() = new CountingBackend();
     // One monitor of 1920 x 1080 with a task bar, whatever the backend's own default.
@@ -63,6 +65,9 @@ public:
     pin_driver_libraries();
     RegistryStore::Instance().ForgetLoaded();
     unsetenv("NZQ_REGISTRY_DIR");
+    unsetenv("XDG_DATA_HOME");
+    // Exit handlers join tasks that sleep on the clock.
+    clock_set_real();
   }
 
 private:

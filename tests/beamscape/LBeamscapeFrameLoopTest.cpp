@@ -8,6 +8,7 @@
 #include "beamscape/LBeamscapeDsp.h"
 #include "platform/ui/UiCompose.h"
 #include "system/modules/SysTime.h"
+#include "tests/beamscape/BeamscapeGlTestSupport.h"
 #include "tests/beamscape/BeamscapeTestSupport.h"
 
 namespace {
@@ -43,6 +44,9 @@ protected:
     pin_driver_libraries();
     PumpMessages();
     PassMs(20); // the tick counter is past 0
+    // The new window's size is shown for a second after its creation; let that display end.
+    for (int i = 0; i < 3; ++i)
+      PassMs(600);
     W().pars.ReadFromHandlers();
   }
   void TearDown() override
@@ -262,8 +266,11 @@ TEST_F(LBeamscapeFrameLoopTest, TitleNamesTheShowAndItsPlaceInThePlaylist)
 
 TEST_F(LBeamscapeFrameLoopTest, EndedFogComputationSwitchesVolumeFogOff)
 {
+  // The small volume, from memory: switching 3-D fog on computes nothing.
+  FillGlobalFog(64, 64, 64, [](std::int64_t i) { return static_cast<unsigned char>(i); });
   LBeamscapePars fog = W().pars;
   fog.o_fog_3d = true;
+  fog.o_fog_3d_64 = true;
   fog.SendToHandlers(kBeamscapeMaskAll);
   W().pars = fog;
   LBeamscape::fogCancelled = true;

@@ -452,8 +452,7 @@ TEST(LPerlinNoiseUChar, RoundTripThroughACacheFile)
   in.Close(true);
   std::filesystem::remove_all(dir);
 
-  // The process-wide volume starts empty.
-  EXPECT_FALSE(LPerlinNoiseUChar::Global().HasData());
+  // One process-wide volume (the windows of other tests may have filled it with their fog).
   EXPECT_EQ(&LPerlinNoiseUChar::Global(), &LPerlinNoiseUChar::Global());
 }
 

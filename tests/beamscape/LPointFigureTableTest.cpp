@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "beamscape/LBeamscape.h"
+
 namespace {
 
 // The vertex indices of a figure, up to its end word.
@@ -61,6 +63,19 @@ TEST(LPointFigureTable, VertexPositions)
     EXPECT_NEAR(v[12 + i].x, -1.5 + 3.0 * fortieths[i] / 40.0, 1e-6) << i;
     EXPECT_EQ(v[12 + i].y, 1.5f);
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST(LPointFigureTable, TheWindowHoldsTableAAndTableB)
+{
+  const LBeamscape window(false);
+  EXPECT_EQ(window.figureTableA.FigureCount(), 8);
+  EXPECT_EQ(window.figureTableB.FigureCount(), 20);
+  EXPECT_EQ(Vertices(window.figureTableB, 16), std::vector<int>({ 1, 21, 8, 11 }));
+  EXPECT_EQ(Vertices(window.figureTableA, 4), Vertices(window.figureTableB, 6));
 }
 
 } // namespace

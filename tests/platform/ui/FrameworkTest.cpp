@@ -301,6 +301,67 @@ TEST_F(FrameworkTest, ResourceTablesFindEntriesByTypeAndId)
   EXPECT_STREQ(text, "");
 }
 
+TEST_F(FrameworkTest, LoadImageGivesSectionsOfBitmapsAndIconsAtASize)
+{
+  // Rows top-down in the table: red above blue.
+  static const std::uint32_t pixels[4] = { 0xFFFF0000u, 0xFFFF0000u, 0xFF0000FFu, 0xFF0000FFu };
+  static const UiImage picture { 2, 2, pixels, {} };
+  ASSERT_TRUE(ui_register_resource(UiResourceType::Bitmap, 511, &picture));
+  ASSERT_TRUE(ui_register_resource(UiResourceType::Icon, 512, &picture));
+
+  // A section: 32-bit, bottom-up as bitmap resources are, its bits reachable through GetObject.
+  HBITMAP section = static_cast<HBITMAP>(LoadImageA(nullptr, MAKEINTRESOURCEA(511), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  ASSERT_NE(section, nullptr);
+  BITMAP bm;
+  ASSERT_EQ(GetObjectA(section, sizeof(bm), &bm), int(sizeof(bm)));
+  EXPECT_EQ(bm.bmWidth, 2);
+  EXPECT_EQ(bm.bmHeight, 2);
+  EXPECT_EQ(bm.bmBitsPixel, 32);
+  ASSERT_NE(bm.bmBits, nullptr);
+  const auto* bits = static_cast<const std::uint8_t*>(bm.bmBits);
+  EXPECT_EQ(bits[0], 0xFF); // the stored first row is the picture's last: blue
+  EXPECT_EQ(bits[bm.bmWidthBytes + 2], 0xFF); // then red
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, section);
+  EXPECT_EQ(dc.GetPixel(0, 0), RGB(255, 0, 0)); // drawn the right way up
+  EXPECT_EQ(dc.GetPixel(1, 1), RGB(0, 0, 255));
+  SelectObject(dc, old);
+  DeleteObject(section);
+  // Without the flag: a plain bitmap, no bits to reach.
+  HBITMAP plain = static_cast<HBITMAP>(LoadImageA(nullptr, MAKEINTRESOURCEA(511), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+  ASSERT_NE(plain, nullptr);
+  ASSERT_EQ(GetObjectA(plain, sizeof(bm), &bm), int(sizeof(bm)));
+  EXPECT_EQ(bm.bmBits, nullptr);
+  DeleteObject(plain);
+
+  // Icons are drawn at the size they were loaded at: 16, the system's 32, or their own 2.
+  struct Case {
+    int cx;
+    UINT flags;
+    int drawn;
+  };
+  const Case cases[] = { { 16, 0, 16 }, { 0, LR_DEFAULTSIZE, 32 }, { 0, 0, 2 }, { 32, 0, 32 } };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cx);
+    HICON icon = static_cast<HICON>(LoadImageA(nullptr, MAKEINTRESOURCEA(512), IMAGE_ICON, c.cx, c.cx, c.flags));
+    ASSERT_NE(icon, nullptr);
+    HBITMAP canvas = CreateBitmap(40, 40, 1, 32, nullptr);
+    old = SelectObject(dc, canvas);
+    dc.FillSolidRect(0, 0, 40, 40, RGB(0, 255, 0));
+    ASSERT_TRUE(DrawIconEx(dc, 0, 0, icon, 0, 0, 0, nullptr, 0));
+    EXPECT_EQ(dc.GetPixel(c.drawn - 1, c.drawn - 1), RGB(0, 0, 255));
+    EXPECT_EQ(dc.GetPixel(c.drawn, c.drawn), RGB(0, 255, 0));
+    SelectObject(dc, old);
+    DeleteObject(canvas);
+  }
+  EXPECT_NE(LoadImageA(nullptr, MAKEINTRESOURCEA(32515), IMAGE_ICON, 16, 16, 0), nullptr); // a system icon
+  EXPECT_EQ(LoadImageA(nullptr, MAKEINTRESOURCEA(599), IMAGE_ICON, 16, 16, 0), nullptr);
+  EXPECT_EQ(LoadImageA(nullptr, MAKEINTRESOURCEA(599), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION), nullptr);
+  EXPECT_EQ(LoadImageA(nullptr, "spot.bmp", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION), nullptr);
+  EXPECT_EQ(LoadImageA(nullptr, MAKEINTRESOURCEA(511), IMAGE_CURSOR, 0, 0, 0), nullptr);
+}
+
 TEST_F(FrameworkTest, TemplateBitmapStaticLoadsItsBitmapAndTakesItsSize)
 {
   static std::uint32_t pixels[6 * 4];
