@@ -29,8 +29,3 @@ void LBeamscape::DrawTestFigures()
 {
   // Will draw the test circle and the test plane when switched on.
 }
-
-void LBeamscape::DrawShowImages()
-{
-  // Will draw the images of every stream slot of the open show at the play clock's time.
-}
