@@ -9,6 +9,8 @@
 bool LBeamscape::fogCancelled = false;
 
 BEGIN_MESSAGE_MAP(LBeamscape, CWnd)
+ON_WM_CREATE()
+ON_WM_DROPFILES()
 ON_WM_PAINT()
 ON_WM_TIMER()
 ON_WM_DESTROY()

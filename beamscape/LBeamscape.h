@@ -38,6 +38,7 @@
 #include "media/video/LAviCompressOptions.h"
 #include "platform/gl/WinGL.h"
 #include "platform/ui/CWnd.h"
+#include "platform/ui/DropFiles.h"
 #include "showfile/LBeamParamSet.h"
 #include "showfile/LChannelParams.h"
 #include "showfile/LChannelParamsTable.h"
@@ -88,6 +89,29 @@ public:
   static constexpr int kPlaylistRoom = 256;
   // The sound embedded in a show starts one hour into the show.
   static constexpr std::int64_t kSoundOriginUs = 3600000000LL;
+  // Transport steps and the margins at the ends of a show, in microseconds.
+  static constexpr std::int64_t kStepUs = 500000;
+  static constexpr std::int64_t kFastStepUs = 2000000;
+  static constexpr std::int64_t kFrameStepUs = 10000;
+  static constexpr std::int64_t kNearEndUs = 5000000;
+  static constexpr std::int64_t kOpenAtEndUs = 1000000;
+  static constexpr std::int64_t kEndMarginSoundUs = 100000;
+  static constexpr std::int64_t kEndMarginSilentUs = 10000;
+  static constexpr std::int64_t kEndMarginPlaylistUs = 1000000;
+  // A show still arriving is held at its playable limit until this much more has arrived.
+  static constexpr std::int64_t kPartialResumeUs = 10000000;
+  // Step flags.
+  static constexpr int kStepBeginning = 0x01;
+  static constexpr int kStepEnd = 0x02;
+  static constexpr int kStepForward = 0x04;
+  static constexpr int kStepBackward = 0x08;
+  static constexpr int kStepFast = 0x20;
+  static constexpr int kStepFrame = 0x40;
+  // Room of the path lists of a drop (beyond the dropped names) and of a command-line path.
+  static constexpr int kPathListRoom = 8192;
+  static constexpr char kShowInMemoryPath[] = "<nzq>";
+  static constexpr char kOpenErrorCaption[] = "OpenNzq failed!";
+  static constexpr char kNzqFilter[] = "Nzq Files (*.nzq)|*.nzq|All Files (*.*)|*.*||";
   // ChoosePixelFormat is tried once and, while it finds nothing, this many times more.
   static constexpr int kPixelFormatRetries = 10;
   // The class style every create operation passes: CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS.
@@ -287,6 +311,7 @@ public:
   bool ShowPlaybackWindow();
 
   // ---- transport and sound (LBeamscapeTransport.cpp)
+  // Each transport operation is false when no show is open.
   bool SeekFraction(float fraction) override;
   bool Play() override;
   bool Pause() override;
@@ -299,19 +324,67 @@ public:
   bool ToggleMute() override;
   // Flags: 1 beginning, 2 end, 4 forward, 8 backward, 0x20 fast, 0x40 one frame.
   bool Step(int flags);
+  // To position (absolute) or by it (relative); clamp keeps the target inside the show (and
+  // before the playable limit of one still arriving); keepPause stays paused and holds off the
+  // automatic advance until playback resumes.
+  bool SeekTo(std::int64_t position, bool absolute, bool clamp, bool keepPause);
+  bool SeekAbsolute(std::int64_t position, bool keepPause);
   bool SetMute(bool mute);
+  // Once per frame: NetTimecode, sound pump, the sound's clock into the picture's, the hold of a
+  // show still arriving, the automatic advance at the ends, the position for the notices.
   void UpdatePlayClock();
-  void RestartSound(bool clear);
+  // Opens the previous entry near its end or the next at its start when the position has left
+  // the show by the margin; true when another show was opened.
+  bool AutoAdvance(std::int64_t position);
+  // The show images of the play clock's time, to the scene, the visualisation output and the
+  // NetTimecode sender.
+  void DrawShowImages();
+  // The stream's embedded sound from position on (held: silent, clock still); false when the
+  // show has none that can be decoded or played.
+  bool StartSound(std::int64_t position, bool held, bool clampToLength);
   void StopSound();
+  // The decoder to a sample of the sound (negative: that many samples of silence first).
+  bool SeekAudio(std::int64_t sample);
+  // Decoded 16-bit PCM; 0 (and silence in the buffer) when nothing could be read.
+  int ReadAudio(void* buffer, int bytes);
+  int ReadAudioBlock(void* buffer, int bytes);
+  // Feeds the player up to one block per call while its ring has room, then takes the sound's
+  // clock from its played counter.
+  void PumpSound();
+  // Moves the player's time line to position (-1: where it plays now); restart stops and restarts
+  // it there, clear also silences its ring, neither keeps the buffered sound playing gaplessly.
+  bool SyncSoundToClock(std::int64_t position, bool restart, bool clear);
+  void RestartSound(bool clear);
+  void HoldSound(std::int64_t position);
+  bool ResumeSound(std::int64_t position);
 
   // ---- playlist and files (LBeamscapePlaylist.cpp)
-  bool OpenNextFile(bool forward, bool atEnd);
-  void CloseAll(bool forgetPicture);
-  // The open dialog; append keeps the playlist.
+  // The open dialog; append keeps the playlist. False when busy, cancelled or a file fails.
   bool OnOpen(bool append);
-  // One path of the command line: a file or a folder's files, sorted by extension.
+  // Dropped files and folders; with Shift or Ctrl held they are appended.
+  void OnDropFiles(HDROP drop);
+  // One file or folder named on the command line.
   bool OpenPaths(const char* path, bool replace);
+  // The path (a shortcut resolved), or every file below a folder, appended to list.
+  bool AddPath(XAString<char> path, HArray<XAString<char>>& list);
+  // Sorts list naturally and hands each path on by its extension: shows to the playlist,
+  // parameter files to the parameters, pictures to the backgrounds.
+  bool OpenByExtension(HArray<XAString<char>>& list, bool replace);
+  // Appends a show (a file, or bytes in data with size) and opens it when nothing is open.
+  // needed receives the bytes a too-short show in memory asks for.
+  bool AddFile(XAString<char> path, const XAString<char>& data, int size, std::int32_t* needed, bool play);
+  bool OpenFile(XAString<char> path, const XAString<char>& data, int size, std::int32_t* needed, bool play);
+  // Opens an entry (an index before the first is the last, one past the last the first),
+  // positioned at its start or near its end, played or held.
+  bool OpenPlaylistEntry(int index, bool atEnd, bool showError, std::int32_t* needed, bool play);
+  bool OpenNextFile(bool forward, bool atEnd);
+  // The open entry failed: it is removed, one box tells why (with showBox), and the entries
+  // after it (before it, going backward) are tried until one opens or none is left.
+  void ShowOpenError(bool atEnd, bool showBox);
+  void CloseFile();
   void CloseCurrent();
+  void CloseAll(bool forgetPicture);
+  void CloseAllAndRedraw();
 
   // ---- scene drawing (LBeamscapeScene.cpp)
   // The test figures' beam set and projection record and the default projection table, after
@@ -326,7 +399,12 @@ public:
   void AdvanceAnimation(std::uint32_t tick);
   void DrawBackgrounds();
   void DrawTestFigures();
-  void DrawShowImages();
+  // The show's own pictures, drawn before its images.
+  void DrawShowBitmaps();
+
+  // ---- overlay text
+  // The status texts of the show frame: timecode, name, playlist position, state, sound, file.
+  void AddShowStatusTexts();
 
   // ---- input and cursor (LBeamscapeInput.cpp)
   bool MayHideCursor();
@@ -403,6 +481,11 @@ public:
   bool BuildFontTexture(int slot);
   // The five overlay switches from the registry; a missing value keeps its switch.
   void LoadDisplayInfos(bool redraw);
+
+  // ---- background pictures
+  // A picture as background index (-1: the first without a file name), from data when given.
+  bool LoadBackground(XAString<char> path, int index, const XAString<char>* data);
+  void RebuildShowBackgroundTextures();
 
   // =============================================================================================
   // The window's state. Names are the system's own; the values are those of construction.
@@ -563,6 +646,12 @@ public:
   bool soundHeld { false };
   bool muted { false };
   bool showSoundInfo { false };
+  // The decoder's sample position (negative: silence before the sound), whether seeks are limited
+  // to the sound's length, and whether the last seek failed (the decoder then gives silence
+  // until a seek succeeds, rather than sound of another moment).
+  std::int64_t soundSample { 0 };
+  bool soundClamp { true };
+  bool soundSeekFailed { false };
 
   // ---- playlist and the open show
   HArray<LBeamscapePlaylistEntry> playlist { 0, kPlaylistRoom };
@@ -582,6 +671,8 @@ public:
   float playableFraction { 0 };
   bool fileOpen { false };
   bool seekPaused { false };
+  // The image read for each slot of a frame; allocated on first use, kept for the window's life.
+  AMem<LDspImage> frameImage;
 
   // ---- pictures the user loaded for the four backgrounds
   LQuillonBitmap userBackgrounds[kUserBackgrounds];
@@ -618,6 +709,14 @@ protected:
   void OnDestroy();
   void OnShowWindow(BOOL show, UINT status);
   void OnSize(UINT type, int cx, int cy);
+  // The window takes dropped files once it exists.
+  int OnCreate(LPCREATESTRUCT cs);
+
+  // Steps 2 to 9 of opening an entry: false with the failure to report in reportError (false for
+  // a show in memory that only asked for more bytes).
+  bool OpenEntryStream(int index, bool atEnd, std::int32_t* needed, bool play, bool& reportError);
+  // AddPath with the folders walked so far (their resolved paths), which are not walked again.
+  bool AddPathOnce(XAString<char> path, HArray<XAString<char>>& list, HArray<XAString<char>>& walked);
 
   // Steps 1 to 12 of every window creation. A full-screen window covers the monitor, in the
   // display mode width x height when both are positive; the others take the rectangle.

@@ -3,23 +3,6 @@
 
 #include "beamscape/LBeamscapeDsp.h"
 
-// ---- playlist and opening files
-
-bool LBeamscape::OnOpen(bool append)
-{
-  (void)append;
-  return false;
-}
-
-bool LBeamscape::OpenPaths(const char* path, bool replace)
-{
-  (void)path;
-  (void)replace;
-  return false;
-}
-
-void LBeamscape::CloseCurrent() {}
-
 // ---- popup commands
 
 bool LBeamscape::PasteBackground() { return false; }
@@ -67,3 +50,12 @@ void LBeamscape::LoadDisplayInfos(bool redraw) { (void)redraw; }
 
 // ---- background pictures
 void LBeamscape::ChooseBackground(int index) { (void)index; }
+bool LBeamscape::LoadBackground(XAString<char>, int, const XAString<char>*) { return true; }
+void LBeamscape::RebuildShowBackgroundTextures() {}
+
+// ---- scene drawing
+void LBeamscape::DrawShowBitmaps() {}
+
+// ---- overlay text
+void LBeamscape::AddShowStatusTexts() {}
+

@@ -37,8 +37,3 @@ void LBeamscape::DrawImage(const LDspImage& image, const LChannelParamsTable* ta
   (void)table;
   (void)trackTime;
 }
-
-void LBeamscape::DrawShowImages()
-{
-  // Will draw the images of every stream slot of the open show at the play clock's time.
-}

@@ -42,6 +42,7 @@ HRESULT LTestSoundBackend::NewStreamBuffer(LDSoundDevice* device, const WAVEFORM
     *buffer = nullptr;
     return DSERR_OUTOFMEMORY;
   }
+  made->FollowClock(m_followClock);
   made->AddRef();
   m_buffers.push_back(made);
   *buffer = made;

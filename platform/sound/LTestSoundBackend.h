@@ -29,6 +29,9 @@ public:
   LTestSoundBuffer* LastBuffer() const { return m_buffers.empty() ? nullptr : m_buffers.back(); }
   // Devices open now.
   int OpenDevices() const { return m_openDevices; }
+  // Buffers made from now on play by themselves, following the process clock (see
+  // LTestSoundBuffer::FollowClock).
+  void SetFollowClock(bool on) { m_followClock = on; }
 
   HRESULT OpenDevice(const GUID* device) override;
   void CloseDevice() override;
@@ -47,4 +50,5 @@ private:
   std::array<int, kSoundOpCount> m_calls {};
   std::vector<LTestSoundBuffer*> m_buffers;
   int m_openDevices { 0 };
+  bool m_followClock { false };
 };

@@ -1,5 +1,13 @@
 #include "platform/sound/LTestSoundBuffer.h"
 
+#include "platform/base/Clock.h"
+
+namespace {
+
+constexpr std::uint64_t kMicrosecondsPerSecond = 1000000;
+
+} // namespace
+
 LTestSoundBuffer::LTestSoundBuffer(LDSoundDevice* device, const WAVEFORMATEX& format, DWORD bytes, DWORD flags)
   : LDSoundBuffer(device, format, bytes, flags)
 {
@@ -15,14 +23,107 @@ void LTestSoundBuffer::SetCursors(DWORD playCursor, DWORD writeCursor)
 DWORD LTestSoundBuffer::Advance(DWORD bytes)
 {
   std::lock_guard guard(m_lock);
-  const DWORD played = ConsumeLocked(nullptr, bytes);
-  m_writeCursor = static_cast<DWORD>((std::uint64_t(m_writeCursor) + played) % Size());
-  return played;
+  return AdvanceLocked(bytes);
+}
+
+DWORD LTestSoundBuffer::AdvanceLocked(std::uint64_t bytes)
+{
+  // In pieces of at most one ring: the cursors land where the whole stretch would put them.
+  std::uint64_t played = 0;
+  while (bytes > 0 && m_playing) {
+    const DWORD piece = static_cast<DWORD>(bytes < Size() ? bytes : Size());
+    const DWORD taken = ConsumeLocked(nullptr, piece);
+    m_writeCursor = static_cast<DWORD>((std::uint64_t(m_writeCursor) + taken) % Size());
+    played += taken;
+    bytes -= piece;
+    if (taken < piece)
+      break;
+  }
+  return static_cast<DWORD>(played);
+}
+
+void LTestSoundBuffer::FollowClock(bool on)
+{
+  std::lock_guard guard(m_lock);
+  if (on && !m_followClock) {
+    m_followSince = clock_now_us();
+    m_followRemainder = 0;
+  }
+  m_followClock = on;
+}
+
+bool LTestSoundBuffer::IsFollowingClock() const
+{
+  std::lock_guard guard(m_lock);
+  return m_followClock;
+}
+
+void LTestSoundBuffer::CatchUpLocked()
+{
+  if (!m_followClock)
+    return;
+  const std::uint64_t now = clock_now_us();
+  const std::uint64_t elapsed = now > m_followSince ? now - m_followSince : 0;
+  m_followSince = now;
+  if (!m_playing || m_lost)
+    return;
+  const WAVEFORMATEX& format = Format();
+  // elapsed x rate stays far inside 64 bits for any step a test makes (hours at 200 kHz).
+  const std::uint64_t scaled = elapsed * format.nSamplesPerSec + m_followRemainder;
+  const std::uint64_t frames = scaled / kMicrosecondsPerSecond;
+  m_followRemainder = scaled % kMicrosecondsPerSecond;
+  AdvanceLocked(frames * format.nBlockAlign);
+}
+
+HRESULT LTestSoundBuffer::StartOutput()
+{
+  std::lock_guard guard(m_lock);
+  // Playing starts now: the time the buffer stood still does not count.
+  m_followSince = clock_now_us();
+  m_followRemainder = 0;
+  return DS_OK;
+}
+
+HRESULT LTestSoundBuffer::GetCurrentPosition(DWORD* playCursor, DWORD* writeCursor)
+{
+  {
+    std::lock_guard guard(m_lock);
+    CatchUpLocked();
+  }
+  return LDSoundBuffer::GetCurrentPosition(playCursor, writeCursor);
+}
+
+HRESULT LTestSoundBuffer::GetStatus(DWORD* status)
+{
+  {
+    std::lock_guard guard(m_lock);
+    CatchUpLocked();
+  }
+  return LDSoundBuffer::GetStatus(status);
+}
+
+HRESULT LTestSoundBuffer::SetCurrentPosition(DWORD position)
+{
+  {
+    std::lock_guard guard(m_lock);
+    CatchUpLocked();
+  }
+  return LDSoundBuffer::SetCurrentPosition(position);
+}
+
+HRESULT LTestSoundBuffer::Stop()
+{
+  {
+    std::lock_guard guard(m_lock);
+    CatchUpLocked();
+  }
+  return LDSoundBuffer::Stop();
 }
 
 void LTestSoundBuffer::Lose()
 {
   std::lock_guard guard(m_lock);
+  CatchUpLocked();
   LoseLocked();
 }
 

@@ -3,6 +3,14 @@
 // apart from the play cursor, so a test can report any pair the hardware could (a jitter, a
 // cursor that ran past the data). SetCurrentPosition puts both cursors on the position, as a
 // stopped device reports them.
+//
+// In the clock-following mode the buffer plays by itself, as a device would: while it plays, its
+// play cursor moves with the process clock (platform/base/Clock.h) at the buffer's byte rate, in
+// whole frames, and the write cursor moves as far. The cursors catch up whenever the buffer is
+// asked for them, its status, or is stopped or repositioned, so a test that steps the virtual
+// clock hears exactly the stepped time played.
+
+#include <cstdint>
 
 #include "platform/sound/LDSoundBuffer.h"
 
@@ -17,6 +25,14 @@ public:
   DWORD Advance(DWORD bytes);
   // The output is lost: the buffer stops and reports DSBSTATUS_BUFFERLOST until Restore.
   void Lose();
+  // Switches the clock-following mode; a playing buffer starts following from now on.
+  void FollowClock(bool on);
+  bool IsFollowingClock() const;
+
+  HRESULT GetCurrentPosition(DWORD* playCursor, DWORD* writeCursor) override;
+  HRESULT GetStatus(DWORD* status) override;
+  HRESULT SetCurrentPosition(DWORD position) override;
+  HRESULT Stop() override;
 
   DWORD PlayCursor() const;
   DWORD WriteCursor() const;
@@ -31,6 +47,16 @@ private:
 
   void CursorsLocked(DWORD& playCursor, DWORD& writeCursor) const override;
   void PlayCursorSetLocked(DWORD position) override { m_writeCursor = position; }
+  HRESULT StartOutput() override;
+
+  // With m_lock held: plays what the clock says has sounded since the last catch-up.
+  void CatchUpLocked();
+  DWORD AdvanceLocked(std::uint64_t bytes);
 
   DWORD m_writeCursor { 0 };
+  bool m_followClock { false };
+  // Clock reading (microseconds) up to which the following buffer has played, and the part of
+  // a frame that time left over (in frames x 1,000,000), so that steps of any size add up.
+  std::uint64_t m_followSince { 0 };
+  std::uint64_t m_followRemainder { 0 };
 };

@@ -199,8 +199,9 @@ TEST_F(LBeamscapeFrameLoopTest, NoticesWaitForTheTickWhileTheTimerRunsAndGoAtOnc
   PassMs(10);
   EXPECT_EQ(status.Take(), (std::vector<std::string> { "title Beamscape Test", "unmuted", "playlist -1/0 wrapped", "state 3",
                              "position 0.000000 0.000000" }));
+  // Every frame reports the state and the position, once.
   PassMs(10);
-  EXPECT_TRUE(status.calls.empty());
+  EXPECT_EQ(status.Take(), (std::vector<std::string> { "state 3", "position 0.000000 0.000000" }));
 
   // The show goes: the tick that stops the timer flushes what is pending.
   W().currentPath.Clear();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/base/Clock.h"
 #include "platform/base/Handles.h"
 #include "platform/sound/LTestSoundBackend.h"
 
@@ -240,6 +241,65 @@ TEST(DSoundTest, ABufferKeepsItsDeviceOpen)
   EXPECT_EQ(backend.OpenDevices(), 1);
   ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
   buffer->Release();
+}
+
+TEST(DSoundTest, AClockFollowingBufferPlaysTheSteppedTime)
+{
+  clock_set_virtual(clock_now_us());
+  {
+    LTestSoundBackend backend;
+    backend.SetFollowClock(true);
+    Device d;
+    constexpr DWORD kFrame = 4;
+    constexpr DWORD kRing = 44100 * kFrame; // one second
+    IDirectSoundBuffer* buffer = d.Buffer(Pcm(44100, 2, 16), kRing, 0);
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_TRUE(backend.LastBuffer()->IsFollowingClock());
+    const auto cursors = [&] {
+      DWORD play = 1;
+      DWORD write = 1;
+      EXPECT_EQ(buffer->GetCurrentPosition(&play, &write), DS_OK);
+      EXPECT_EQ(play, write) << "the write cursor moves with the play cursor";
+      return play;
+    };
+
+    clock_advance_us(500000);
+    EXPECT_EQ(cursors(), 0u) << "a stopped buffer stands still";
+    ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    clock_advance_us(10000);
+    EXPECT_EQ(cursors(), 441 * kFrame);
+    // Steps of 1 ms are 44.1 frames: whole frames play, and the fractions add up.
+    for (int i = 0; i < 10; ++i) {
+      clock_advance_us(1000);
+      EXPECT_EQ(cursors() % kFrame, 0u);
+    }
+    EXPECT_EQ(cursors(), 882 * kFrame);
+    clock_advance_us(2000000); // two turns of the ring
+    EXPECT_EQ(cursors(), 882 * kFrame);
+    clock_advance_us(5000);
+    ASSERT_EQ(buffer->Stop(), DS_OK);
+    clock_advance_us(300000);
+    EXPECT_EQ(cursors(), (882 + 220) * kFrame) << "played up to the stop, then stood still";
+
+    // Played once, the buffer stops at its end, however far the clock went.
+    ASSERT_EQ(buffer->SetCurrentPosition(kRing - 441 * kFrame), DS_OK);
+    ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
+    clock_advance_us(3000000);
+    DWORD status = 1;
+    ASSERT_EQ(buffer->GetStatus(&status), DS_OK);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(cursors(), 0u);
+
+    // Switched off, the test moves the cursors again.
+    backend.LastBuffer()->FollowClock(false);
+    ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    clock_advance_us(100000);
+    EXPECT_EQ(cursors(), 0u);
+    EXPECT_EQ(backend.LastBuffer()->Advance(8), 8u);
+    EXPECT_EQ(cursors(), 8u);
+    buffer->Release();
+  }
+  clock_set_real();
 }
 
 TEST(DSoundSdlTest, TheDummyDriverConsumesTheRingInRealTime)
