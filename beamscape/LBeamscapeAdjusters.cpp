@@ -28,9 +28,9 @@ constexpr float kNearZero = 0.001f;
 
 void LBeamscape::SetFileParameters(const XAString<char>& text)
 {
-  RegisterWithParameters();
   if (fileParsText.IsEmpty() && text.IsEmpty())
     return;
+  RegisterWithParameters();
   LBeamscapePars next(pars);
   // Take the show's values back where the user has not changed them since.
   if (!fileParsText.IsEmpty())

@@ -271,6 +271,9 @@ TEST_F(LBeamscapeDspLiveTest, SelectionDialogChoosesRemembersAndCancels)
 {
   ASSERT_TRUE(W().CreateAsChild(&m_parent, nullptr));
   ASSERT_TRUE(Set(Texts({ "127.0.0.1" }), true));
+  // The live view's frame timer keeps running; frames drawn in software under the sanitizers can
+  // take longer than its period, and then the dialog's loop would never be idle for the script.
+  W().renderHeld = true;
 
   // Cancel: the selection and the stored one stay.
   m_parent.script = { [](HWND) { Key(VK_ESCAPE); } };
