@@ -171,11 +171,12 @@ bool LBeamscape::Screenshot(bool series)
 
   XAString<char> base;
   if (IsShowOpen()) {
-    // The show's name and the time shown, as hh.mm.ss.ff; a second shot of that moment replaces
+    // The show's name and the time shown, as hh.mm.ss.ff (the timecode text writes a blank
+    // before a single-digit hour: names keep two digits); a second shot of that moment replaces
     // the first.
     const std::int64_t time = playClock.ValueAt(GetSysTimeUs());
     const std::int64_t frames = std::clamp<std::int64_t>(time < 0 ? -1 : time / kFrameUs, -1, INT32_MAX);
-    const XAString<char> timecode = XAString<char>(timecode_text(std::int32_t(frames))).Trim(true, true);
+    const XAString<char> timecode = XAString<char>(timecode_text(std::int32_t(frames))).Replace(" ", "0").Trim(true, true);
     base = XAFsName<char>(XAFsName<char>(currentPath).NamePart()).BaseName() + "-" +
            timecode.Replace(":", ".").Replace(",", ".");
   } else {

@@ -20,6 +20,8 @@
 #include "media/image/LRasterImage.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/UiCompose.h"
+#include "platform/ui/WinCtrl.h"
 #include "system/archive/LArchiveXString.h"
 #include "tests/beamscape/BeamscapeTestSupport.h"
 
@@ -96,6 +98,24 @@ inline std::uint32_t PixelAt(const LHMemPtr& image, int x, int y)
   LHMemPtr pixels = raster->LockPixels();
   const auto* words = pixels.As<std::uint32_t>();
   return words[std::size_t(y) * std::size_t(raster->RowLength() / 2) + std::size_t(x)] & 0xFFFFFFu;
+}
+
+// With NZQ_SCREENSHOT_DIR set, the top-level window of hwnd as composed on screen, written there
+// as name.ppm.
+inline void ScreenshotOf(HWND hwnd, const char* name)
+{
+  const char* folder = std::getenv("NZQ_SCREENSHOT_DIR");
+  if (!folder)
+    return;
+  PumpMessages();
+  std::vector<std::uint32_t> pixels;
+  int width = 0;
+  int height = 0;
+  ASSERT_TRUE(ui_compose_window(hwnd, pixels, width, height));
+  std::ofstream out(std::string(folder) + "/" + name + ".ppm", std::ios::binary);
+  out << "P6\n" << width << " " << height << "\n255\n";
+  for (std::uint32_t p : pixels)
+    out << char((p >> 16) & 0xFF) << char((p >> 8) & 0xFF) << char(p & 0xFF);
 }
 
 // The parameters' built-in values and defaults in the handlers, and no settings path.

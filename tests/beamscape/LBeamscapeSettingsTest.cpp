@@ -460,6 +460,7 @@ TEST_F(LBeamscapeSettingsTest, ParameterWindowOpensOnceAndTakesTheOwnersTitle)
   EXPECT_EQ(Win().parameterWindow->m_pParentWnd, &other);
   Win().parameterWindow->GetWindowText(caption, sizeof caption);
   EXPECT_STREQ(caption, "Nzq Creator Properties");
+  ScreenshotOf(Win().parameterWindow->m_hWnd, "parameter-window");
   Win().parameterWindow.Clear();
 }
 
