@@ -84,9 +84,10 @@ XAString<char> SizeText(int width, int height) { return XAString<char>::Format("
 bool LBeamscape::CaptureFrame(LHMemPtr& image, bool flip)
 {
   image.Reset();
-  // The read-back into a fresh image; each one renders the frame again.
+  // The read-back into a fresh image; each one renders the frame again. The image starts zeroed,
+  // so that what a driver leaves unwritten compares equal between two captures.
   const auto captureOnce = [this](LHMemPtr& out) -> bool {
-    out = LRasterImage::CreateBlank("Beamscape", clientWidth, clientHeight, false, false);
+    out = LRasterImage::CreateBlank("Beamscape", clientWidth, clientHeight, true, false);
     if (out.IsNull())
       return false;
     if (!RenderFrame()) {
