@@ -17,8 +17,9 @@
 // (LBeamscapePlaylist.cpp), scene drawing (LBeamscapeScene.cpp), overlay text
 // (LBeamscapeOverlay.cpp), input and cursor (LBeamscapeInput.cpp), parameter files and AVI
 // settings (LBeamscapeSettings.cpp), the popup menu and window commands (LBeamscapeCommands.cpp),
-// parameter resets and quick adjusters (LBeamscapeAdjusters.cpp). The fields below are grouped
-// the same way.
+// parameter resets and quick adjusters (LBeamscapeAdjusters.cpp), background pictures and the
+// clipboard (LBeamscapePictures.cpp), frame capture and screenshots (LBeamscapeCapture.cpp). The
+// fields below are grouped the same way.
 //
 // Ownership: the object lives in a reference-counted block held by the child view; sound, clocks,
 // stream and pictures are members; the two dialog links hold references; the status callback is
@@ -29,6 +30,7 @@
 #include "beamscape/LBeamscapeGl.h"
 #include "beamscape/LBeamscapePlaybackCallback.h"
 #include "beamscape/LBeamscapePlaylistEntry.h"
+#include "beamscape/LBeamscapeReadback.h"
 #include "beamscape/LBeamscapeStatusCallback.h"
 #include "beamscape/params/LBeamscapeParameterOwner.h"
 #include "beamscape/LPointFigureTable.h"
@@ -57,6 +59,7 @@
 class CBeamscapePlaybackDlg;
 class CMenu;
 class LBeamscapeParameterDlg;
+class LHMemPtr;
 
 class LBeamscape : public CWnd,
                    public LMsgReceiverMS,
@@ -413,10 +416,65 @@ public:
   void HideCursorWhenDue();
 
   // ---- parameter files and AVI settings (LBeamscapeSettings.cpp)
+  // The Write AVI settings from the blob "Avi" below the settings path, all or nothing: a missing
+  // or damaged blob leaves the defaults.
   void LoadAviSettings();
-  // A parameter file; an empty path asks the user for one.
+  void SaveAviSettings();
+  // A parameter file; an empty path asks the user for one. False while a modal command runs, on
+  // a cancel and after a failure (shown in a box). Saving writes a temporary file beside the
+  // target and replaces the target only once it is complete; loading changes nothing unless
+  // the whole file reads.
   bool LoadParameters(XAString<char> path) override;
   bool SaveParameters(XAString<char> path) override;
+  // The look parameters a show embeds, as text; false and an empty text while they equal the
+  // defaults.
+  bool GetParametersText(XAString<char>& text);
+  // Raises the parameter window, or opens it over this window's parent.
+  bool ShowParameters();
+  // Opens the parameter window over parent (null: the desktop), or raises it when it is open
+  // over that parent already; true when it exists.
+  bool OpenParameterWindow(CWnd* parent);
+
+  // ---- background pictures and the clipboard (LBeamscapePictures.cpp)
+  // Texture slots of the show's pictures and of the user's pictures.
+  static constexpr int kShowPictureSlot = 6;
+  static constexpr int kUserPictureSlot = 14;
+  // A picture file (or its bytes, when data is given) as background 0 ... 3; index -1 takes the
+  // first background without a file name. A picture that does not load is shown in a box.
+  bool LoadBackground(XAString<char> path, int index, const XAString<char>* data);
+  // The file dialog for the picture of background 0 ... 3, then LoadBackground.
+  void ChooseBackground(int index);
+  // Background index (-1: the last one with a file name) shows the show's own picture again.
+  bool ClearBackground(int index);
+  // The pictures a show converted from stream will carry: at most max records into out, their
+  // number into count. True when they differ from what the show carries.
+  bool GetBackgroundBitmaps(LQuillonStream* stream, int max, LQuillonBitmap* out, int* count);
+  // The clipboard's picture as background 0 "Clipboard.bmp"; false (and nothing shown) when the
+  // clipboard holds none.
+  bool PasteBackground();
+  // Texture rebuilds: all 22 slots (true only when each succeeded), the show's pictures, the
+  // user's pictures, user picture k alone.
+  bool RebuildAllTextures();
+  void RebuildShowBackgroundTextures();
+  void RebuildUserBackgroundTextures();
+  void RebuildUserBackgroundTexture(int k);
+
+  // ---- frame capture and screenshots (LBeamscapeCapture.cpp)
+  // The rendered frame (rendered again, not swapped) as a 32-bit image "Beamscape" of the
+  // client size, its rows bottom-up as GL reads them, or top-down with flip. False and no image
+  // when it cannot be had.
+  bool CaptureFrame(LHMemPtr& image, bool flip);
+  // The frame to the clipboard; Cut then gives background 0 back to the show. Errors are not
+  // reported.
+  void CopyFrame();
+  void CutFrame();
+  // A BMP of the frame below the temporary folder ("Beamscape\Bmp\<w>x<h>"); with series also
+  // at each size of the series table that fits the screen, and at the screen size.
+  bool Screenshot(bool series);
+  // The window resized to width x height for the shot and given its size back.
+  bool SaveScreenshotAtSize(const XAString<char>& path, int width, int height);
+  // The frame as folder of path \ "<w>x<h>" \ name of path + "-<w>x<h>.bmp".
+  bool SaveScreenshot(const XAString<char>& path, int width, int height);
 
   // ---- popup menu and window commands (LBeamscapeCommands.cpp)
   // Menu 2195's first sub-menu at the cursor, owned by this window; its command arrives as a
@@ -678,6 +736,8 @@ public:
   LQuillonBitmap userBackgrounds[kUserBackgrounds];
 
   // ---- screenshots and AVI settings
+  // The frame is read back through this (not owned); tests put a recorder here.
+  LBeamscapeReadback* readback { &LBeamscapeReadback::Driver() };
   int screenshotCounter { 0 };
   float aviFrameRate { 25.0f };
   bool aviInterlaced { false };
