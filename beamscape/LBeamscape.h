@@ -246,6 +246,8 @@ public:
   // ---- playlist and files (LBeamscapePlaylist.cpp)
   bool OpenNextFile(bool forward, bool atEnd);
   void CloseAll(bool forgetPicture);
+  // Closes everything and opens path (or the first size bytes of data) as the only show.
+  bool OpenFile(XAString<char> path, const XAString<char>& data, int size, int* needed, bool play);
 
   // ---- scene drawing (LBeamscapeScene.cpp)
   // The projection tables and channel parameters the scene starts with.
