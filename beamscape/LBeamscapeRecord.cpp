@@ -24,6 +24,7 @@
 #include "production/CRecordNzqDlg.h"
 #include "production/LDspFilmSequencer.h"
 #include "production/ProductionResources.h"
+#include "system/archive/LArchiveFile.h"
 #include "system/defines/XAFsName.h"
 #include "system/fs/FsServices.h"
 #include "system/fs/LTmpFile.h"
@@ -46,6 +47,8 @@ constexpr char kAutoFailed[] = "\n\nAuto failed!\nMake sure everything is loaded
 constexpr char kSucceeded[] = "\n\nFile was successfully recorded!\n\nNow consider Convert to add audio etc.\n";
 constexpr char kNoImages[] = "No images have been recorded!";
 constexpr char kAdjustFailed[] = "Adjust times failed!";
+// After the reason why a complete recording could not replace the destination.
+constexpr char kKeptAs[] = "\n\nThe recording is kept as\n";
 
 // Status lines.
 constexpr char kConnectingToDsps[] = "Connecting to DSPs...";
@@ -105,10 +108,25 @@ XAString<char> ProposedName(LOBDspDll& client, const XAString<char>& dsp)
 }
 
 // Names a new file in the destination's folder (which must exist: the recording goes only where
-// the user pointed) and creates the show file there. False with the reason in error.
+// the user pointed) and creates the show file there. An existing destination must be one that
+// can be replaced, found now rather than after the show: it is opened for writing as it stands
+// (nothing is truncated or written). False with the reason in error.
 bool CreateRecordingFile(const XAString<char>& destination, LTmpFile& file, LQuillonStream& stream,
                          XAString<char>& error)
 {
+  WIN32_FIND_DATAA found;
+  const HANDLE find = ::FindFirstFileA(destination.CStr(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    ::FindClose(find);
+    LArchiveFile check;
+    check.Open(destination.CStr(), int(LArchiveFileMode::Update), true);
+    check.Close(false);
+    if (check.IsError()) {
+      error = check.Error().GetErrorText();
+      return false;
+    }
+  }
+
   XAFsName<char> folder = XAFsName<char>(destination).DirPart();
   if (folder.IsEmpty())
     folder = ".";
@@ -300,13 +318,16 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
     error = kAdjustFailed;
     ok = false;
   }
+  // The complete show replaces the destination in one step. Where that fails the show is not
+  // thrown away: it stays under its own name, and the message says where.
+  XAString<char> keptAs;
   if (ok && !aborted) {
-    if (::MoveFileExA(recordingFile.CStr(), path.CStr(), MOVEFILE_REPLACE_EXISTING)) {
-      recordingFile.Detach();
-    } else {
+    if (!::MoveFileExA(recordingFile.CStr(), path.CStr(), MOVEFILE_REPLACE_EXISTING)) {
       error = CError::FromLastSystemError().GetErrorText();
       ok = false;
+      keptAs = recordingFile;
     }
+    recordingFile.Detach();
   }
 
   recording.SetRecordProgress(nullptr, kProgressTicks);
@@ -330,6 +351,8 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   recordingFile.Remove();
   if (aborted)
     return true;
+  if (!keptAs.IsEmpty())
+    error += kKeptAs + keptAs;
   Report(HandleOf(mainWindow), path, "\n\n" + error, MB_ICONERROR);
   return false;
 }

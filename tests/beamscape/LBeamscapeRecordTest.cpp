@@ -608,6 +608,38 @@ TEST_F(LBeamscapeRecordTest, AbortDuringTheCompressPassLeavesTheOldShowAsItWas)
   ExpectEverythingBack();
 }
 
+TEST_F(LBeamscapeRecordTest, AShowThatCannotReplaceTheDestinationIsKeptUnderItsOwnName)
+{
+  // The destination becomes a folder with something in it while the show is recorded.
+  const std::string path = m_tree.Path("shows/gala.nzq");
+  message_box_preset_answers({ IDYES, IDOK });
+  m_main.script.Set({
+    { "the ready text", [] { return StatusLine() == kReady; },
+      [&] {
+        fs::create_directories(path + "/inside");
+        Feed(6);
+      } },
+    { "the show recorded", [this] { return FedUntilShown(12); }, [] { Press(IDOK); } },
+  });
+
+  EXPECT_FALSE(W().Record(XAString<char>(path.c_str())));
+  EXPECT_EQ(m_main.script.Outcome(), "done");
+  const std::vector<std::string> names = Entries(m_tree.Path("shows"));
+  ASSERT_EQ(names.size(), 2u);
+  const std::string kept = m_tree.Path("shows/" + (names[0] == "gala.nzq" ? names[1] : names[0]));
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 2u);
+  const std::string tail = "\n\nThe recording is kept as\n" + kept;
+  ASSERT_GT(boxes[1].text.size(), path.size() + 2 + tail.size()) << boxes[1].text;
+  EXPECT_EQ(boxes[1].text.substr(0, path.size() + 2), path + "\n\n") << boxes[1].text;
+  EXPECT_EQ(boxes[1].text.substr(boxes[1].text.size() - tail.size()), tail) << boxes[1].text;
+  EXPECT_EQ(boxes[1].type & MB_ICONMASK, MB_ICONERROR);
+  EXPECT_TRUE(fs::is_directory(path + "/inside"));
+  LQuillonStream show;
+  EXPECT_TRUE(show.Open(kept.c_str())) << show.GetError().GetErrorText().CStr();
+  ExpectEverythingBack();
+}
+
 TEST_F(LBeamscapeRecordTest, AutoPlaysEveryPassAndEndsTheRecordingWithoutTheStopQuestion)
 {
   // One film on output 1, recorded on output 1; the time code is past the script end at once.
@@ -801,6 +833,16 @@ TEST_F(LBeamscapeRecordTest, ABusyWindowRecordsNothingAndRefusedKeysAreStillTake
   EXPECT_EQ(boxes[0].text, path + "\n\nNo DSPs selected to record from!");
   EXPECT_EQ(FileBytes(path), kOldShow);
   ExpectShowsFolder({ "gala.nzq" });
+
+  // A destination that cannot be replaced (a folder) is refused before anything is recorded.
+  fs::create_directories(m_tree.Path("shows/folder.nzq"));
+  const std::string folder = m_tree.Path("shows/folder.nzq");
+  EXPECT_FALSE(W().Record(XAString<char>(folder.c_str())));
+  const std::vector<MessageBoxRecord> refused = message_box_take_log();
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].text.rfind(folder + "\n\n", 0), 0u) << refused[0].text;
+  EXPECT_GT(refused[0].text.size(), folder.size() + 2) << "a reason follows";
+  ExpectShowsFolder({ "folder.nzq", "gala.nzq" });
 
   // A folder that is not there: nothing is made, the reason is told.
   const std::string nowhere = m_tree.Path("missing/show.nzq");
