@@ -3,6 +3,12 @@
 #include "beamscape/LBeamscapeDsp.h"
 
 #include "beamscape/params/BeamscapeRegistration.h"
+#include "platform/ui/CCmdUI.h"
+
+BEGIN_MESSAGE_MAP(LBeamscapeDsp, LBeamscape)
+ON_COMMAND(LBeamscapeDsp::IDM_FILE_RECORD, OnRecordCommand)
+ON_UPDATE_COMMAND_UI(LBeamscapeDsp::IDM_FILE_RECORD, OnUpdateRecord)
+END_MESSAGE_MAP()
 
 LBeamscapeDsp::LBeamscapeDsp() : LBeamscape(true) { LoadAviSettings(); }
 
@@ -20,9 +26,30 @@ bool LBeamscapeDsp::OnKey(UINT key, UINT repeat, UINT flags)
 
 bool LBeamscapeDsp::OnSysKey(UINT key, UINT repeat, UINT flags)
 {
-  // The Alt keys of the production commands will come first; every other key is the base's.
+  // The production commands come first; a refused one (busy, say) still counts as handled, so
+  // that the key does nothing else. Every other key is the base's.
+  const bool altHeld = GetKeyState(VK_MENU) < 0;
+  switch (key) {
+  case 'R':
+    if (altHeld) {
+      if (CanRecord())
+        OnRecord();
+      return true;
+    }
+    break;
+  case 'S':
+    if (!BeamscapeSettingsPath().IsEmpty()) {
+      SelectDsps(true);
+      return true;
+    }
+    break;
+  default:
+    break;
+  }
   return LBeamscape::OnSysKey(key, repeat, flags);
 }
+
+void LBeamscapeDsp::OnUpdateRecord(CCmdUI* cmdUI) { cmdUI->Enable(CanRecord()); }
 
 bool LBeamscapeDsp::OnGlReady()
 {

@@ -47,9 +47,19 @@ public:
   // cancels. With offerStore the user may have the choice remembered.
   bool SelectDsps(bool offerStore);
 
-  // ---- production flows
-  // Record: the destination dialog, then the recording.
+  // ---- recording a show from the selected DSPs (LBeamscapeRecord.cpp)
+  // The main menu's "&Record Nzq..." (routed to this window by the view).
+  static constexpr UINT IDM_FILE_RECORD = 33004;
+  // Not busy and at least one DSP selected.
+  bool CanRecord() const { return !busy && dspNames.GetSize() > 0; }
+  // Proposes a name from the first selected DSP, asks for the destination and records into it;
+  // false when the window is busy or no destination was chosen, else Record's result.
   bool OnRecord();
+  // Records what the selected DSPs output into a new show file at path, with the status window,
+  // until Stop, Abort or the last pass of Auto. True when the file was recorded (it is then
+  // opened and played) and when the user aborted; false when busy or the recording failed. An
+  // existing file at path is replaced only by a complete recording.
+  bool Record(const XAString<char>& path);
   // Write AVI for the open show; every caller passes an empty destination.
   bool OnWriteAvi(const XAString<char>& destination);
 
@@ -62,4 +72,10 @@ public:
   int liveFrames { 0 };
   int liveBytes { 0 };
   LOBDspDll dspClient;
+
+protected:
+  void OnRecordCommand() { OnRecord(); }
+  void OnUpdateRecord(CCmdUI* cmdUI);
+
+  DECLARE_MESSAGE_MAP()
 };

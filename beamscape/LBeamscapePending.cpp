@@ -27,8 +27,6 @@ void LBeamscape::DrawShowBitmaps() {}
 // ---- production flows
 bool LBeamscape::OnConvert() { return false; }
 
-bool LBeamscapeDsp::OnRecord() { return false; }
-
 bool LBeamscapeDsp::OnWriteAvi(const XAString<char>& destination)
 {
   (void)destination;
