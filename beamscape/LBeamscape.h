@@ -507,9 +507,6 @@ public:
   // Switches the live view on or off, as default and as current value.
   void SetDrawFromDsp(bool on);
 
-  // Opens or raises the parameter window.
-  bool ShowParameters();
-
   // ---- overlay switches (LBeamscapeOverlay.cpp); each toggle stores and redraws
   void ToggleDisplayInfos();
   void ToggleDisplayTimecode();
@@ -517,33 +514,15 @@ public:
   void ToggleDisplayPcFps();
   void ToggleDisplayLaserFps();
 
-  // ---- background pictures, clipboard and frame capture
-  // The rendered frame to the clipboard; Cut then gives background 0 back to the show.
-  void CopyFrame();
-  void CutFrame();
-
-  // ---- popup commands
-  // The clipboard's picture as background 0.
-  bool PasteBackground();
-
   // ---- production flows
   // The convert dialog for the open show; false when the window was busy.
   bool OnConvert();
-
-  // ---- background pictures, clipboard and screenshots
-  // The file dialog for the picture of background 0 ... 3, then loads it.
-  void ChooseBackground(int index);
 
   // ---- overlay text
   // Builds texture slot 1, the overlay's font.
   bool BuildFontTexture(int slot);
   // The five overlay switches from the registry; a missing value keeps its switch.
   void LoadDisplayInfos(bool redraw);
-
-  // ---- background pictures
-  // A picture as background index (-1: the first without a file name), from data when given.
-  bool LoadBackground(XAString<char> path, int index, const XAString<char>* data);
-  void RebuildShowBackgroundTextures();
 
   // =============================================================================================
   // The window's state. Names are the system's own; the values are those of construction.
