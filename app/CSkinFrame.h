@@ -163,7 +163,7 @@ public:
   void SetButtonImage(int index, int image, bool enabled);
   void SetButtonEnabled(int index, bool enabled);
   // The commands the bar sends: the visualisation window's unless another was given.
-  LBeamscapePlaybackCallback* Transport() const;
+  LBeamscapePlaybackCallback* Transport();
   void SetTransport(LBeamscapePlaybackCallback* other) { transport = other; }
 
   BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;

@@ -53,11 +53,11 @@ const std::array<CSkinFrame::ButtonEntry, CSkinFrame::kButtonCount> CSkinFrame::
 
 bool CSkinFrame::BarVisible() const { return compactBar && m_hWnd && skinDc.m_hDC; }
 
-LBeamscapePlaybackCallback* CSkinFrame::Transport() const
+LBeamscapePlaybackCallback* CSkinFrame::Transport()
 {
   if (transport)
     return transport;
-  return const_cast<CChildView&>(view).Beamscape();
+  return view.Beamscape();
 }
 
 // ---- drawing

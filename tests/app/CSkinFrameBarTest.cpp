@@ -334,6 +334,23 @@ TEST_F(SkinFrameBarTest, ClicksRunTheirButtonsOnlyWhenReleasedOnThePressedOne)
   EXPECT_TRUE(m_transport->Take().empty());
   Button(UiMouseButton::Middle, false, 40, y);
   EXPECT_EQ(m_transport->Take(), (Calls { "play/pause" }));
+
+  // A double click is two clicks.
+  Click(18, y);
+  Click(18, y);
+  EXPECT_EQ(m_transport->Take(), (Calls { "stop", "stop" }));
+
+  // The hovered button goes dark when the frame is disabled and when the pointer leaves.
+  MoveTo(40, y);
+  EXPECT_EQ(m_frame->hot, CSkinFrame::kButtonPlay);
+  m_frame->SetEnabled(false);
+  EXPECT_EQ(m_frame->hot, 0);
+  m_frame->SetEnabled(true);
+  EXPECT_EQ(m_frame->hot, CSkinFrame::kButtonPlay);
+  ui_input_mouse_move(POINT { 1900, 1000 });
+  Pump();
+  EXPECT_EQ(m_frame->hot, 0);
+  EXPECT_FALSE(m_frame->trackingMouse);
 }
 
 TEST_F(SkinFrameBarTest, RightButtonOnCaptionOrBarOpensTheVisualisationsMenu)
