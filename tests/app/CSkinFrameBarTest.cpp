@@ -536,17 +536,17 @@ TEST_F(SkinFrameBarTest, BarPixelsMatchTheStoredImages)
     int state;
   };
   const Case cases[] = {
-    { "bar_495_edge_no_show", 495, true, LBeamscapeStatusCallback::kStateNoShow },
+    { "bar_495_edge_no_show_muted", 495, true, LBeamscapeStatusCallback::kStateNoShow },
     { "bar_495_playing_muted", 495, false, LBeamscapeStatusCallback::kStatePlaying },
     { "bar_1024_edge_playing_muted", 1024, true, LBeamscapeStatusCallback::kStatePlaying },
-    { "bar_1024_no_show", 1024, false, LBeamscapeStatusCallback::kStateNoShow },
+    { "bar_1024_no_show_muted", 1024, false, LBeamscapeStatusCallback::kStateNoShow },
   };
   StartWithClient(495);
   for (const Case& c : cases) {
     m_frame->SetWindowMode(c.edge ? 0 : 2);
     SetClientSize(c.width, 200);
     m_frame->OnStatusState(c.state, false, c.state != LBeamscapeStatusCallback::kStateNoShow);
-    m_frame->OnStatusMuted(c.state != LBeamscapeStatusCallback::kStateNoShow);
+    m_frame->OnStatusMuted(true);
     if (c.state != LBeamscapeStatusCallback::kStateNoShow)
       m_frame->OnStatusPosition(0.25f, 0.5f);
     // Nothing hovered, and everything painted anew.
