@@ -32,6 +32,21 @@ ON_WM_CLOSE()
 ON_WM_DESTROY()
 ON_WM_INITMENUPOPUP()
 ON_WM_NCHITTEST()
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_LBUTTONUP()
+ON_WM_MBUTTONDOWN()
+ON_WM_MBUTTONDBLCLK()
+ON_WM_MBUTTONUP()
+ON_WM_RBUTTONDOWN()
+ON_WM_RBUTTONDBLCLK()
+ON_WM_RBUTTONUP()
+ON_MESSAGE(WM_NCRBUTTONDOWN, OnNcRButtonDown)
+ON_WM_MOUSEMOVE()
+ON_WM_MOUSELEAVE()
+ON_WM_CAPTURECHANGED()
+ON_WM_ENABLE()
 ON_MESSAGE(WM_SKINFRAME_FULLSCREEN, OnSkinFrameFullScreen)
 ON_MESSAGE(WM_SKINFRAME_TOPMOST, OnSkinFrameTopmost)
 ON_MESSAGE(WM_SKINFRAME_WINDOWMODE, OnSkinFrameWindowMode)
@@ -138,6 +153,11 @@ int CSkinFrame::OnCreate(LPCREATESTRUCT cs)
     return -1;
   clientWidth = 0;
   clientHeight = 0;
+  trackingMouse = false;
+  hot = 0;
+  heldButtons = 0;
+  pressed = 0;
+  resumeAfterDrag = false;
 
   SetIcon(LoadIconA(nullptr, MAKEINTRESOURCEA(IDR_MAINFRAME)), TRUE);
   // Icons are pictures of the resource table, scaled where they are drawn: the small one is the
@@ -561,17 +581,6 @@ void CSkinFrame::OnStatusTitle(const XAString<char>& title)
     SetWindowText(title.CStr());
 }
 
-void CSkinFrame::OnStatusState(int state, bool several, bool open)
-{
-  if (state == playState && several == severalEntries && open == fileOpen)
-    return;
-  playState = state;
-  severalEntries = several;
-  fileOpen = open;
-  if (state == kStatePlaying || state == kStatePausedLater)
-    hasPlayed = true;
-}
-
 void CSkinFrame::OnStatusPlaylistPosition(int index, int count, bool wrapped)
 {
   if (!m_hWnd || !closeAtEnd)
@@ -580,19 +589,6 @@ void CSkinFrame::OnStatusPlaylistPosition(int index, int count, bool wrapped)
   // entry is current any more.
   if ((wrapped && index == 0) || (hasPlayed && (index < 0 || index >= count)))
     PostMessage(WM_CLOSE);
-}
-
-void CSkinFrame::OnStatusPosition(float positionFraction, float playableFraction)
-{
-  // The playback bar's seek track shows these.
-  (void)positionFraction;
-  (void)playableFraction;
-}
-
-void CSkinFrame::OnStatusMuted(bool muted)
-{
-  // The playback bar's Mute button shows this.
-  (void)muted;
 }
 
 // ---- closing

@@ -8,7 +8,10 @@
 // reach it as the private messages below; it is the main listener of the visualisation's status
 // notices. UI thread only.
 
+#include <array>
+
 #include "app/CChildView.h"
+#include "beamscape/LBeamscapePlaybackCallback.h"
 #include "beamscape/LBeamscapeStatusCallback.h"
 #include "platform/gdi/CBitmap.h"
 #include "platform/ui/CMenu.h"
@@ -49,6 +52,54 @@ public:
   static constexpr UINT kPopupAbout = 42069;
   static constexpr UINT kPopupAlwaysOnTop = 42080;
   static constexpr UINT kPopupManual = 42084;
+
+  // ---- the compact playback bar, drawn from the skin bitmap
+  // Indexes of the button catalogue. Pause and Sound On have no place of their own: they are
+  // drawn in place of Play and Mute. The track has no image; it is only a hit code.
+  static constexpr int kButtonStop = 8;
+  static constexpr int kButtonPlay = 9;
+  static constexpr int kButtonPause = 10;
+  static constexpr int kButtonMute = 12;
+  static constexpr int kButtonSoundOn = 13;
+  static constexpr int kButtonThumb = 14;
+  static constexpr int kButtonTrack = 15;
+  static constexpr int kButtonCount = 16;
+
+  // A catalogue entry: tool tip text (or none), the first of its four images in the skin (normal,
+  // hover, pressed, disabled, stacked downwards 4 pixels apart), and where the bar puts it: x,
+  // and kButtonTop rows above the client's bottom.
+  struct ButtonEntry {
+    const char* tooltip { nullptr };
+    int sourceX { 0 };
+    int sourceY { 0 };
+    int width { 0 };
+    int height { 0 };
+    bool placed { false };
+    int x { 0 };
+  };
+  static constexpr int kImageStates = 4;
+  static constexpr int kImageGap = 4;
+  static constexpr int kButtonTop = 26;
+  static const std::array<ButtonEntry, kButtonCount> kButtons;
+
+  // What a button shows now. image 0 draws its own image, otherwise that entry's image; only the
+  // thumb moves (dx).
+  struct ButtonRecord {
+    int image { 0 };
+    bool disabled { false };
+    int dx { 0 };
+    int dy { 0 };
+  };
+
+  // The seek track: from x 78 to 10 pixels before the right edge, the thumb 7 wide travelling
+  // over the track's length less its width.
+  static constexpr int kTrackLeft = 78;
+  static constexpr int kTrackRightMargin = 10;
+  static constexpr int kTrackHitBottom = 6;
+  static constexpr int kThumbWidth = 7;
+  // The flags of heldButtons.
+  static constexpr int kHeldLeft = 0x1;
+  static constexpr int kHeldMiddle = 0x10;
 
   CSkinFrame() = default;
   // Destroys the window when it still exists.
@@ -95,6 +146,26 @@ public:
 
   CChildView& View() { return view; }
 
+  // ---- the playback bar (drawing on the given device context; nothing while the bar is hidden)
+  bool BarVisible() const;
+  void PaintBar(CDC& dc);
+  void DrawButton(CDC& dc, int index);
+  // Draws the thumb and the filled and empty parts of the track; unless forced, only when the
+  // values, and then the pixels, changed.
+  void DrawSeek(CDC& dc, float positionFraction, float playableFraction, bool force);
+  // The catalogue index under a client point, kButtonTrack on the bare track, 0 for none.
+  int HitTest(CPoint point) const;
+  // The fraction of the thumb's travel at client x.
+  float FractionAt(int x, bool clamp) const;
+  void SetHot(int index, bool force);
+  void UpdateHot(CPoint point, bool force);
+  void UpdateHotFromCursor(bool force);
+  void SetButtonImage(int index, int image, bool enabled);
+  void SetButtonEnabled(int index, bool enabled);
+  // The commands the bar sends: the visualisation window's unless another was given.
+  LBeamscapePlaybackCallback* Transport();
+  void SetTransport(LBeamscapePlaybackCallback* other) { transport = other; }
+
   BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
   BOOL PreTranslateMessage(MSG* msg) override;
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -122,6 +193,22 @@ public:
   HGDIOBJ skinOldBitmap { nullptr };
   int clientWidth { 0 };
   int clientHeight { 0 };
+  // The bar's button records, seek and mouse state.
+  std::array<ButtonRecord, kButtonCount> buttons {};
+  float position { 0.0f };
+  float playable { 0.0f };
+  int drawnFilled { 0 };
+  int drawnThumb { 0 };
+  bool trackingMouse { false };
+  int hot { 0 };
+  int heldButtons { 0 };
+  int pressed { 0 };
+  int downX { 0 };
+  int downY { 0 };
+  float startFraction { 0.0f };
+  bool resumeAfterDrag { false };
+  // Not owned; null means the view's visualisation window.
+  LBeamscapePlaybackCallback* transport { nullptr };
   // The last status values and the play-once state.
   int playState { 0 };
   bool severalEntries { false };
@@ -145,6 +232,23 @@ protected:
   void OnInitMenuPopup(CMenu* popup, UINT index, BOOL systemMenu);
   LRESULT OnNcHitTest(CPoint point);
 
+  // The playback bar's painting and mouse.
+  void OnPaint();
+  void OnLButtonDown(UINT flags, CPoint point);
+  void OnLButtonDblClk(UINT flags, CPoint point);
+  void OnLButtonUp(UINT flags, CPoint point);
+  void OnMButtonDown(UINT flags, CPoint point);
+  void OnMButtonDblClk(UINT flags, CPoint point);
+  void OnMButtonUp(UINT flags, CPoint point);
+  void OnRButtonDown(UINT flags, CPoint point);
+  void OnRButtonDblClk(UINT flags, CPoint point);
+  void OnRButtonUp(UINT flags, CPoint point);
+  LRESULT OnNcRButtonDown(WPARAM wParam, LPARAM lParam);
+  void OnMouseMove(UINT flags, CPoint point);
+  void OnMouseLeave();
+  void OnCaptureChanged(CWnd* other);
+  void OnEnable(BOOL enable);
+
   // The private messages.
   LRESULT OnSkinFrameFullScreen(WPARAM wParam, LPARAM lParam);
   LRESULT OnSkinFrameTopmost(WPARAM wParam, LPARAM lParam);
@@ -167,4 +271,17 @@ private:
   void ReleaseSkin();
   // Whether a window may take the foreground from a disabled frame.
   bool MayTakeForeground(HWND window) const;
+
+  // The bar's drawing steps.
+  void TileCopy(CDC& dc, int x, int y, int width, int height, int tileX, int tileY, int tileWidth, int tileHeight);
+  void DrawTrackRow(CDC& dc, int sourceY, int spanLength, int from, int to);
+  void RedrawButton(int index);
+  // The press and release of the left or middle button (flag of heldButtons).
+  void BarButtonDown(int flag, CPoint point);
+  void BarButtonUp(int flag, CPoint point);
+  // Ends a press: no button held, playback resumed when the press paused it.
+  void CancelPress();
+  // The right button anywhere on the frame opens the visualisation's popup menu.
+  void OpenPopupFromBar(const CPoint* client);
+  void RunClick(int index);
 };

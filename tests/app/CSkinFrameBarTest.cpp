@@ -1,0 +1,561 @@
+// The compact playback bar of the main frame on the headless backend: its geometry, hit tests,
+// the mouse driving a recording transport, the status notices it shows, what it leaves undrawn,
+// and its pixels against stored images.
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/CClientDC.h"
+#include "platform/ui/CToolTipCtrl.h"
+#include "platform/ui/UiCompose.h"
+#include "platform/ui/WinMenu.h"
+#include "tests/app/FrameFixture.h"
+
+#ifndef NZQ_GOLDEN_DIR
+#define NZQ_GOLDEN_DIR "."
+#endif
+
+namespace {
+
+// The transport commands the bar sends, as text; Pause and Play move the visualisation's paused
+// flag as the real window would.
+class RecordingTransport : public LBeamscapePlaybackCallback {
+public:
+  explicit RecordingTransport(LBeamscapeDsp* window) : m_window(window) {}
+
+  bool SeekFraction(float fraction) override
+  {
+    seeks.push_back(fraction);
+    calls.push_back("seek");
+    return true;
+  }
+  bool Play() override
+  {
+    calls.push_back("play");
+    m_window->paused = false;
+    return true;
+  }
+  bool Pause() override
+  {
+    calls.push_back("pause");
+    m_window->paused = true;
+    return true;
+  }
+  bool TogglePlayPause() override { return Add("play/pause"); }
+  bool Stop() override { return Add("stop"); }
+  bool StepBack() override { return Add("back"); }
+  bool StepForward() override { return Add("forward"); }
+  bool PreviousFile() override { return Add("previous"); }
+  bool NextFile() override { return Add("next"); }
+  bool ToggleMute() override { return Add("mute"); }
+
+  std::vector<std::string> Take()
+  {
+    std::vector<std::string> taken;
+    taken.swap(calls);
+    return taken;
+  }
+
+  std::vector<std::string> calls;
+  std::vector<float> seeks;
+
+private:
+  bool Add(const char* call)
+  {
+    calls.push_back(call);
+    return true;
+  }
+  LBeamscapeDsp* m_window;
+};
+
+using Calls = std::vector<std::string>;
+
+// Records the popup menus that open for the visualisation window and closes each at once.
+struct PopupWatch {
+  static inline WNDPROC s_old = nullptr;
+  static inline int s_opened = 0;
+
+  static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+  {
+    if (message == WM_ENTERMENULOOP)
+      ++s_opened;
+    if (message == WM_ENTERIDLE)
+      EndMenu();
+    return CallWindowProcA(s_old, hwnd, message, wParam, lParam);
+  }
+  explicit PopupWatch(HWND window) : m_window(window)
+  {
+    s_opened = 0;
+    s_old = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
+  }
+  ~PopupWatch()
+  {
+    if (IsWindow(m_window))
+      SetWindowLongPtrA(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_old));
+  }
+  HWND m_window;
+};
+
+class SkinFrameBarTest : public FrameTest {
+protected:
+  // A frame whose client area is width x height, with the recording transport, the
+  // visualisation's own notices handled.
+  void StartWithClient(int width, int height = 300)
+  {
+    ASSERT_NE(Start(), nullptr);
+    Pump();
+    SetClientSize(width, height);
+    m_transport = std::make_unique<RecordingTransport>(Visualisation());
+    m_frame->SetTransport(m_transport.get());
+  }
+
+  void SetClientSize(int width, int height)
+  {
+    const RECT w = WindowRect(m_hwnd), c = ClientRect(m_hwnd);
+    m_frame->MoveWindow(w.left, w.top, width + (w.right - w.left) - c.right, height + (w.bottom - w.top) - c.bottom);
+    Pump();
+    ASSERT_EQ(ClientRect(m_hwnd).right, width);
+    ASSERT_EQ(ClientRect(m_hwnd).bottom, height);
+  }
+
+  int W() const { return m_frame->clientWidth; }
+  int H() const { return m_frame->clientHeight; }
+
+  POINT Screen(int x, int y) const
+  {
+    POINT p { x, y };
+    ClientToScreen(m_hwnd, &p);
+    return p;
+  }
+  void MoveTo(int x, int y)
+  {
+    ui_input_mouse_move(Screen(x, y));
+    Pump();
+  }
+  void Button(UiMouseButton button, bool down, int x, int y)
+  {
+    ui_input_mouse_button(button, down, Screen(x, y));
+    Pump();
+  }
+  void Click(int x, int y, UiMouseButton button = UiMouseButton::Left)
+  {
+    MoveTo(x, y);
+    Button(button, true, x, y);
+    Button(button, false, x, y);
+  }
+
+  // The frame's client pixels, rows from..to, as composed on the screen.
+  std::vector<std::uint32_t> ClientRows(int from, int to) const
+  {
+    std::vector<std::uint32_t> window;
+    int width = 0, height = 0;
+    EXPECT_TRUE(ui_compose_window(m_hwnd, window, width, height));
+    const RECT w = WindowRect(m_hwnd);
+    const POINT origin = Screen(0, 0);
+    const int ox = origin.x - w.left, oy = origin.y - w.top;
+    std::vector<std::uint32_t> rows;
+    for (int y = from; y < to; ++y)
+      for (int x = 0; x < W(); ++x)
+        rows.push_back(window[std::size_t(oy + y) * std::size_t(width) + std::size_t(ox + x)] | 0xFF000000u);
+    return rows;
+  }
+  std::uint32_t ClientPixel(int x, int y) const { return ClientRows(y, y + 1)[std::size_t(x)]; }
+
+  std::unique_ptr<RecordingTransport> m_transport;
+};
+
+TEST_F(SkinFrameBarTest, GeometryOfTrackAndThumbOnA495PixelClient)
+{
+  StartWithClient(495);
+  // L = 407, M = 400: the press point less half the thumb, over the thumb's travel.
+  EXPECT_FLOAT_EQ(m_frame->FractionAt(147, true), 0.1725f);
+  EXPECT_EQ(m_frame->FractionAt(78, true), 0.0f);
+  EXPECT_EQ(m_frame->FractionAt(10, true), 0.0f);
+  EXPECT_EQ(m_frame->FractionAt(478, true), 1.0f);
+  EXPECT_EQ(m_frame->FractionAt(900, true), 1.0f);
+  EXPECT_FLOAT_EQ(m_frame->FractionAt(878, false), 2.0f) << "unclamped past the end";
+  EXPECT_FLOAT_EQ(m_frame->FractionAt(38, false), -0.1f);
+
+  CClientDC dc(m_frame);
+  m_frame->DrawSeek(dc, 0.25f, 0.5f, false);
+  EXPECT_EQ(m_frame->drawnFilled, 204);
+  EXPECT_EQ(m_frame->drawnThumb, 100);
+  EXPECT_EQ(m_frame->buttons[CSkinFrame::kButtonThumb].dx, 178);
+  // Values beyond the ends stop at them.
+  m_frame->DrawSeek(dc, 7.0f, -1.0f, false);
+  EXPECT_EQ(m_frame->drawnFilled, 0);
+  EXPECT_EQ(m_frame->drawnThumb, 400);
+  m_frame->DrawSeek(dc, NAN, 1.0f, false);
+  EXPECT_EQ(m_frame->drawnFilled, 407);
+  EXPECT_EQ(m_frame->drawnThumb, 0);
+
+  // A client 95 wide leaves the thumb no travel: every fraction is 0.
+  SetClientSize(95, 200);
+  EXPECT_EQ(m_frame->FractionAt(100, false), 0.0f);
+  EXPECT_EQ(m_frame->FractionAt(60, false), 0.0f);
+  // Narrower than the track's margins: nothing to draw, nothing broken.
+  SetClientSize(60, 200);
+  m_frame->DrawSeek(dc, 0.5f, 0.5f, true);
+  EXPECT_EQ(m_frame->drawnFilled, 0);
+  EXPECT_EQ(m_frame->drawnThumb, 0);
+}
+
+TEST_F(SkinFrameBarTest, HitTestsWhilePlaying)
+{
+  StartWithClient(495);
+  m_frame->OnStatusState(LBeamscapeStatusCallback::kStatePlaying, false, true);
+  m_frame->OnStatusPosition(0.0f, 1.0f);
+  const int h = H(), w = W();
+  struct Case {
+    int x, y, hit;
+  };
+  const Case cases[] = {
+    { 18, h - 16, CSkinFrame::kButtonStop }, // centre of Stop
+    { 8, h - 26, 0 },                        // its corner, outside the ellipse
+    { 27, h - 16, CSkinFrame::kButtonStop }, // its right edge on the middle row
+    { 40, h - 16, CSkinFrame::kButtonPlay },
+    { 62, h - 7, CSkinFrame::kButtonMute },
+    { 81, h - 16, CSkinFrame::kButtonThumb }, // the thumb at the start
+    { 150, h - 26, CSkinFrame::kButtonTrack },
+    { 150, h - 7, CSkinFrame::kButtonTrack },
+    { 150, h - 6, 0 },
+    { 150, h - 27, 0 },
+    { 77, h - 20, 0 },
+    { w - 10, h - 20, CSkinFrame::kButtonTrack },
+    { w - 9, h - 20, 0 },
+    { 200, 50, 0 }, // above the bar
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(m_frame->HitTest(CPoint(c.x, c.y)), c.hit) << c.x << ", " << c.y;
+
+  // Disabled buttons are not hit; a disabled thumb takes the track with it.
+  m_frame->SetButtonEnabled(CSkinFrame::kButtonStop, false);
+  EXPECT_EQ(m_frame->HitTest(CPoint(18, h - 16)), 0);
+  m_frame->SetButtonEnabled(CSkinFrame::kButtonThumb, false);
+  EXPECT_EQ(m_frame->HitTest(CPoint(81, h - 16)), 0);
+  EXPECT_EQ(m_frame->HitTest(CPoint(150, h - 16)), 0);
+  m_frame->SetButtonEnabled(CSkinFrame::kButtonThumb, true);
+
+  // Nothing while the frame is disabled or the bar hidden.
+  m_frame->SetEnabled(false);
+  EXPECT_EQ(m_frame->HitTest(CPoint(40, h - 16)), 0);
+  m_frame->SetEnabled(true);
+  EXPECT_EQ(m_frame->HitTest(CPoint(40, h - 16)), CSkinFrame::kButtonPlay);
+  m_frame->SetCompactBar(false);
+  EXPECT_EQ(m_frame->HitTest(CPoint(40, H() - 16)), 0);
+}
+
+TEST_F(SkinFrameBarTest, PressOnTheTrackSeeksPausesDragsAndPlaysOn)
+{
+  StartWithClient(495);
+  m_frame->OnStatusState(LBeamscapeStatusCallback::kStatePlaying, false, true);
+  Visualisation()->paused = false;
+  const int y = H() - 16;
+
+  MoveTo(150, y);
+  Button(UiMouseButton::Left, true, 150, y);
+  EXPECT_EQ(m_transport->Take(), (Calls { "pause", "seek" }));
+  ASSERT_EQ(m_transport->seeks.size(), 1u);
+  EXPECT_FLOAT_EQ(m_transport->seeks[0], 0.1725f);
+  EXPECT_EQ(m_frame->pressed, CSkinFrame::kButtonThumb);
+  EXPECT_EQ(GetCapture(), m_hwnd);
+
+  // The thumb follows the pointer, past the end of the track too (the window clamps).
+  MoveTo(250, y);
+  MoveTo(878, y - 40);
+  ASSERT_EQ(m_transport->seeks.size(), 3u);
+  EXPECT_FLOAT_EQ(m_transport->seeks[1], (247.0f - 78.0f) / 400.0f);
+  EXPECT_FLOAT_EQ(m_transport->seeks[2], 0.1725f + 2.0f - 0.18f);
+  EXPECT_EQ(m_transport->Take(), (Calls { "seek", "seek" }));
+
+  Button(UiMouseButton::Left, false, 878, y - 40);
+  EXPECT_EQ(m_transport->Take(), (Calls { "play" })) << "released: playing again, no click";
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(m_frame->pressed, 0);
+
+  // Paused before the press: it stays paused.
+  Visualisation()->paused = true;
+  MoveTo(300, y);
+  Button(UiMouseButton::Middle, true, 300, y);
+  MoveTo(310, y);
+  Button(UiMouseButton::Middle, false, 310, y);
+  EXPECT_EQ(m_transport->Take(), (Calls { "seek", "seek" }));
+  EXPECT_TRUE(Visualisation()->paused);
+
+  // A press that loses the capture ends the drag and plays on.
+  Visualisation()->paused = false;
+  MoveTo(200, y);
+  Button(UiMouseButton::Left, true, 200, y);
+  EXPECT_EQ(m_transport->Take(), (Calls { "pause", "seek" }));
+  SetCapture(m_frame->View().m_hWnd);
+  Pump();
+  EXPECT_EQ(m_transport->Take(), (Calls { "play" }));
+  EXPECT_EQ(m_frame->pressed, 0);
+  EXPECT_EQ(m_frame->heldButtons, 0);
+  EXPECT_EQ(GetCapture(), m_frame->View().m_hWnd) << "the new owner keeps the capture";
+  ReleaseCapture();
+  Button(UiMouseButton::Left, false, 200, y);
+  MoveTo(210, y);
+  EXPECT_TRUE(m_transport->Take().empty()) << "nothing after the cancel";
+}
+
+TEST_F(SkinFrameBarTest, ClicksRunTheirButtonsOnlyWhenReleasedOnThePressedOne)
+{
+  StartWithClient(495);
+  m_frame->OnStatusState(LBeamscapeStatusCallback::kStatePlaying, false, true);
+  const int y = H() - 16;
+  Click(18, y);
+  Click(40, y);
+  Click(62, y);
+  Click(62, y, UiMouseButton::Middle);
+  EXPECT_EQ(m_transport->Take(), (Calls { "stop", "play/pause", "mute", "mute" }));
+
+  // Pressed on Play, released over Stop: nothing.
+  MoveTo(40, y);
+  Button(UiMouseButton::Left, true, 40, y);
+  EXPECT_EQ(m_frame->hot, CSkinFrame::kButtonPlay);
+  MoveTo(18, y);
+  EXPECT_EQ(m_frame->hot, 0) << "only the pressed button lights while held";
+  Button(UiMouseButton::Left, false, 18, y);
+  EXPECT_TRUE(m_transport->Take().empty());
+  EXPECT_EQ(m_frame->hot, CSkinFrame::kButtonStop);
+
+  // Both buttons held: the click comes with the last release.
+  MoveTo(40, y);
+  Button(UiMouseButton::Left, true, 40, y);
+  Button(UiMouseButton::Middle, true, 40, y);
+  Button(UiMouseButton::Left, false, 40, y);
+  EXPECT_TRUE(m_transport->Take().empty());
+  Button(UiMouseButton::Middle, false, 40, y);
+  EXPECT_EQ(m_transport->Take(), (Calls { "play/pause" }));
+
+  // A double click is two clicks.
+  Click(18, y);
+  Click(18, y);
+  EXPECT_EQ(m_transport->Take(), (Calls { "stop", "stop" }));
+
+  // The hovered button goes dark when the frame is disabled and when the pointer leaves.
+  MoveTo(40, y);
+  EXPECT_EQ(m_frame->hot, CSkinFrame::kButtonPlay);
+  m_frame->SetEnabled(false);
+  EXPECT_EQ(m_frame->hot, 0);
+  m_frame->SetEnabled(true);
+  EXPECT_EQ(m_frame->hot, CSkinFrame::kButtonPlay);
+  ui_input_mouse_move(POINT { 1900, 1000 });
+  Pump();
+  EXPECT_EQ(m_frame->hot, 0);
+  EXPECT_FALSE(m_frame->trackingMouse);
+}
+
+TEST_F(SkinFrameBarTest, RightButtonOnCaptionOrBarOpensTheVisualisationsMenu)
+{
+  StartWithClient(495);
+  PopupWatch watch(Visualisation()->m_hWnd);
+  // Captions of top-level windows are the desktop's: the press arrives as Windows sends it.
+  const RECT w = WindowRect(m_hwnd);
+  const POINT caption { (w.left + w.right) / 2, w.top - 10 };
+  m_frame->PostMessage(WM_NCRBUTTONDOWN, HTCAPTION, MAKELPARAM(caption.x, caption.y));
+  Pump();
+  EXPECT_EQ(PopupWatch::s_opened, 1);
+  // A click on the bar opens it with the press and again with the release.
+  Click(300, H() - 16, UiMouseButton::Right);
+  EXPECT_EQ(PopupWatch::s_opened, 3);
+
+  // On the bar, during a drag: the drag ends (playing on) before the menu opens.
+  m_frame->OnStatusState(LBeamscapeStatusCallback::kStatePlaying, false, true);
+  Visualisation()->paused = false;
+  const int y = H() - 16;
+  MoveTo(200, y);
+  Button(UiMouseButton::Left, true, 200, y);
+  Button(UiMouseButton::Right, true, 200, y);
+  EXPECT_EQ(PopupWatch::s_opened, 4);
+  EXPECT_EQ(m_transport->Take(), (Calls { "pause", "seek", "play" }));
+  EXPECT_EQ(m_frame->heldButtons, 0);
+}
+
+TEST_F(SkinFrameBarTest, StatusNoticesSetTheButtons)
+{
+  StartWithClient(495);
+  const int y = H() - 16;
+  m_frame->OnStatusState(LBeamscapeStatusCallback::kStatePlaying, false, true);
+  m_frame->OnStatusMuted(false);
+  EXPECT_EQ(m_frame->buttons[CSkinFrame::kButtonPlay].image, CSkinFrame::kButtonPause);
+  EXPECT_FALSE(m_frame->buttons[CSkinFrame::kButtonStop].disabled);
+  // Hovering Play shows its Pause image's tip over the button.
+  MoveTo(40, y);
+  EXPECT_EQ(m_frame->hot, CSkinFrame::kButtonPlay);
+  EXPECT_EQ(m_frame->tooltip.GetText(m_frame, CSkinFrame::kToolId), "Pause");
+  TOOLINFOA info {};
+  ASSERT_TRUE(m_frame->tooltip.GetToolInfo(info, m_frame, CSkinFrame::kToolId));
+  EXPECT_EQ(info.rect.left, 30);
+  EXPECT_EQ(info.rect.top, H() - 26);
+  EXPECT_EQ(info.rect.right, 50);
+  EXPECT_EQ(info.rect.bottom, H() - 6);
+
+  m_frame->OnStatusMuted(true);
+  EXPECT_EQ(m_frame->buttons[CSkinFrame::kButtonMute].image, CSkinFrame::kButtonSoundOn);
+  MoveTo(62, y);
+  EXPECT_EQ(m_frame->tooltip.GetText(m_frame, CSkinFrame::kToolId), "Sound On");
+
+  // Paused later: Play's own image; the thumb follows whether a show is open.
+  m_frame->OnStatusState(LBeamscapeStatusCallback::kStatePausedLater, false, false);
+  EXPECT_EQ(m_frame->buttons[CSkinFrame::kButtonPlay].image, 0);
+  EXPECT_TRUE(m_frame->buttons[CSkinFrame::kButtonThumb].disabled);
+  EXPECT_TRUE(m_frame->hasPlayed);
+
+  // No show: Play, Stop and the thumb disabled, the track empty, and none of them can be hovered
+  // or pressed.
+  m_frame->OnStatusPosition(0.5f, 0.75f);
+  MoveTo(40, y);
+  EXPECT_EQ(m_frame->hot, CSkinFrame::kButtonPlay);
+  m_frame->OnStatusState(LBeamscapeStatusCallback::kStateNoShow, false, false);
+  EXPECT_EQ(m_frame->hot, 0) << "the button under the pointer went dark";
+  for (int index : { CSkinFrame::kButtonPlay, CSkinFrame::kButtonStop, CSkinFrame::kButtonThumb })
+    EXPECT_TRUE(m_frame->buttons[std::size_t(index)].disabled) << index;
+  EXPECT_EQ(m_frame->drawnFilled, 0);
+  EXPECT_EQ(m_frame->drawnThumb, 0);
+  for (int x : { 18, 40, 81, 200 }) {
+    MoveTo(x, y);
+    EXPECT_EQ(m_frame->hot, 0) << x;
+    Button(UiMouseButton::Left, true, x, y);
+    Button(UiMouseButton::Left, false, x, y);
+  }
+  EXPECT_TRUE(m_transport->Take().empty());
+  MoveTo(62, y);
+  EXPECT_EQ(m_frame->hot, CSkinFrame::kButtonMute) << "Mute stays enabled";
+
+  // Paused at the start keeps the playable part and enables Play and the thumb, not Stop.
+  m_frame->OnStatusPosition(0.0f, 0.5f);
+  m_frame->OnStatusState(LBeamscapeStatusCallback::kStatePausedAtStart, true, true);
+  EXPECT_FALSE(m_frame->buttons[CSkinFrame::kButtonPlay].disabled);
+  EXPECT_FALSE(m_frame->buttons[CSkinFrame::kButtonThumb].disabled);
+  EXPECT_TRUE(m_frame->buttons[CSkinFrame::kButtonStop].disabled);
+  EXPECT_EQ(m_frame->drawnFilled, 204);
+}
+
+TEST_F(SkinFrameBarTest, PositionNoticesDrawOnlyWhenAPixelChanges)
+{
+  StartWithClient(495);
+  m_frame->OnStatusState(LBeamscapeStatusCallback::kStatePlaying, false, true);
+  m_frame->OnStatusPosition(0.25f, 0.5f);
+  const int y = H() - 16;
+  // Marks over the track: a redraw of the seek bar would cover them.
+  const auto mark = [&] {
+    CClientDC dc(m_frame);
+    dc.FillSolidRect(78, H() - 26, W() - 88, 20, RGB(255, 0, 255));
+  };
+  const std::uint32_t magenta = 0xFFFF00FFu;
+  mark();
+  ASSERT_EQ(ClientPixel(300, y), magenta);
+  m_frame->OnStatusPosition(0.25f, 0.5f);
+  m_frame->OnStatusPosition(0.25f + 0.4f / 400.0f, 0.5f + 0.4f / 407.0f);
+  EXPECT_EQ(ClientPixel(300, y), magenta) << "no pixel changed, nothing drawn";
+  EXPECT_EQ(ClientPixel(180, y), magenta);
+  // A pixel further: the whole track again, the thumb at 179.
+  m_frame->OnStatusPosition(0.25f + 1.0f / 400.0f, 0.5f);
+  EXPECT_NE(ClientPixel(300, y), magenta);
+  EXPECT_NE(ClientPixel(180, y), magenta);
+  EXPECT_EQ(m_frame->buttons[CSkinFrame::kButtonThumb].dx, 179);
+
+  // Hidden, the bar draws nothing and keeps its last values.
+  m_frame->SetCompactBar(false);
+  m_frame->OnStatusPosition(0.75f, 1.0f);
+  EXPECT_FLOAT_EQ(m_frame->position, 0.25f + 1.0f / 400.0f);
+  m_frame->SetCompactBar(true);
+  Pump();
+  EXPECT_EQ(m_frame->drawnThumb, 101) << "shown again with its last values";
+}
+
+// ---- stored images
+
+std::string GoldenPath(const std::string& name) { return std::string(NZQ_GOLDEN_DIR) + "/" + name + ".ppm"; }
+
+void WritePpm(const std::string& path, const std::vector<std::uint32_t>& pixels, int width, int height)
+{
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << width << " " << height << "\n255\n";
+  for (std::uint32_t p : pixels) {
+    const char rgb[3] = { char((p >> 16) & 0xFF), char((p >> 8) & 0xFF), char(p & 0xFF) };
+    out.write(rgb, 3);
+  }
+}
+
+bool ReadPpm(const std::string& path, std::vector<std::uint32_t>& pixels, int& width, int& height)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxValue = 0;
+  if (!(in >> magic >> width >> height >> maxValue) || magic != "P6" || maxValue != 255 || width <= 0 || height <= 0 ||
+      width > 4096 || height > 4096)
+    return false;
+  in.get();
+  pixels.assign(std::size_t(width) * std::size_t(height), 0);
+  for (std::uint32_t& p : pixels) {
+    unsigned char rgb[3] = {};
+    if (!in.read(reinterpret_cast<char*>(rgb), 3))
+      return false;
+    p = 0xFF000000u | (std::uint32_t(rgb[0]) << 16) | (std::uint32_t(rgb[1]) << 8) | rgb[2];
+  }
+  return true;
+}
+
+// NZQ_UPDATE_GOLDEN=1 writes the images (look at each before keeping it); otherwise every pixel
+// must match, and a mismatch leaves the actual image in the test's output folder.
+::testing::AssertionResult MatchesGolden(const std::string& name, const std::vector<std::uint32_t>& pixels, int width, int height)
+{
+  if (std::getenv("NZQ_UPDATE_GOLDEN"))
+    WritePpm(GoldenPath(name), pixels, width, height);
+  std::vector<std::uint32_t> golden;
+  int gw = 0, gh = 0;
+  if (!ReadPpm(GoldenPath(name), golden, gw, gh))
+    return ::testing::AssertionFailure() << "missing golden " << GoldenPath(name);
+  if (gw != width || gh != height)
+    return ::testing::AssertionFailure() << name << ": size " << width << "x" << height << ", golden " << gw << "x" << gh;
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    if (pixels[i] != golden[i]) {
+      WritePpm(std::string(NZQ_TEST_OUTPUT_DIR) + "/" + name + ".actual.ppm", pixels, width, height);
+      return ::testing::AssertionFailure() << name << ": pixel (" << i % std::size_t(width) << ", " << i / std::size_t(width)
+                                           << ") is " << std::hex << (pixels[i] & 0xFFFFFF) << ", golden " << (golden[i] & 0xFFFFFF);
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(SkinFrameBarTest, BarPixelsMatchTheStoredImages)
+{
+  struct Case {
+    const char* name;
+    int width;
+    bool edge; // mode 0 with the view's client edge, else mode 2
+    int state;
+  };
+  const Case cases[] = {
+    { "bar_495_edge_no_show_muted", 495, true, LBeamscapeStatusCallback::kStateNoShow },
+    { "bar_495_playing_muted", 495, false, LBeamscapeStatusCallback::kStatePlaying },
+    { "bar_1024_edge_playing_muted", 1024, true, LBeamscapeStatusCallback::kStatePlaying },
+    { "bar_1024_no_show_muted", 1024, false, LBeamscapeStatusCallback::kStateNoShow },
+  };
+  StartWithClient(495);
+  for (const Case& c : cases) {
+    m_frame->SetWindowMode(c.edge ? 0 : 2);
+    SetClientSize(c.width, 200);
+    m_frame->OnStatusState(c.state, false, c.state != LBeamscapeStatusCallback::kStateNoShow);
+    m_frame->OnStatusMuted(true);
+    if (c.state != LBeamscapeStatusCallback::kStateNoShow)
+      m_frame->OnStatusPosition(0.25f, 0.5f);
+    // Nothing hovered, and everything painted anew.
+    ui_input_mouse_move(POINT { 1900, 1000 });
+    m_frame->Invalidate(FALSE);
+    Pump();
+    const int rows = CSkinFrame::kBarHeight + (c.edge ? CSkinFrame::kBarEdgeRows : 0);
+    EXPECT_TRUE(MatchesGolden(c.name, ClientRows(H() - rows, H()), W(), rows));
+  }
+}
+
+} // namespace
