@@ -13,3 +13,19 @@ void LBitLArchive::WriteByte(std::uint8_t byte)
   if (m_archive)
     m_archive->WriteUInt8(byte);
 }
+
+int LBitLArchive::BufferedBytes(const std::uint8_t*& bytes)
+{
+  if (!m_archive) {
+    bytes = nullptr;
+    return 0;
+  }
+  bytes = reinterpret_cast<const std::uint8_t*>(m_archive->ReadCursor());
+  return bytes ? m_archive->ReadBufferedCount() : 0;
+}
+
+void LBitLArchive::TakeBytes(int count)
+{
+  if (m_archive && count > 0)
+    m_archive->SkipRaw(count, count);
+}

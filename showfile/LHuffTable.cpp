@@ -113,6 +113,9 @@ void LHuffTable::Clear()
   m_codes.Clear();
   m_codeLengths.Clear();
   m_bufferBytes = 0;
+  m_decode.Clear();
+  m_secondDecode.Clear();
+  m_decodeBits = m_decodeNeed = 0;
 }
 
 bool LHuffTable::Build(const LHuffHistogram& histogram)
@@ -218,6 +221,7 @@ bool LHuffTable::Build(const LHuffHistogram& histogram)
     Clear();
     return false;
   }
+  PrepareDecoder();
   return true;
 }
 
@@ -482,5 +486,137 @@ bool LHuffTable::Read(LBitArchive& bits)
   m_width = width;
   m_nodeCount = used;
   m_root = 0;
+  PrepareDecoder();
   return true;
+}
+
+int LHuffTable::DepthUpTo(std::int32_t start, int limit) const
+{
+  int deepest = 0;
+  WalkPreOrder(m_nodes.Data(), start, [&](std::int32_t, int depth) {
+    deepest = std::max(deepest, depth);
+    return deepest < limit;
+  });
+  return std::min(deepest, limit);
+}
+
+void LHuffTable::FillDecodeTable(DecodeEntry* table, std::int32_t start, int bits) const
+{
+  // Each leaf within the table's bits fills the entries of every continuation of its code; each
+  // node at exactly the table's depth fills its one entry and its subtree is not entered.
+  std::int32_t cur = start;
+  std::uint32_t code = 0;
+  int depth = 0;
+  for (;;) {
+    const Node& node = m_nodes[cur];
+    const bool leaf = node.child0 < 0;
+    if (!leaf && depth < bits) {
+      cur = node.child0;
+      code <<= 1;
+      ++depth;
+      continue;
+    }
+    const int spare = bits - depth;
+    const DecodeEntry entry { leaf ? node.symbol : cur, std::uint8_t(depth), leaf ? kLeafEntry : kNodeEntry, 0 };
+    std::fill(table + (code << spare), table + ((code + 1) << spare), entry);
+    // Up to the first ancestor whose child 1 is still to do.
+    for (;;) {
+      if (cur == start)
+        return;
+      const std::int32_t parent = m_nodes[cur].parent;
+      if (m_nodes[parent].child0 == cur) {
+        cur = m_nodes[parent].child1;
+        code |= 1;
+        break;
+      }
+      cur = parent;
+      code >>= 1;
+      --depth;
+    }
+  }
+}
+
+void LHuffTable::PrepareDecoder()
+{
+  m_decode.Clear();
+  m_secondDecode.Clear();
+  m_decodeBits = m_decodeNeed = 0;
+  if (m_root < 0 || m_nodes.IsNull() || IsLeaf(m_root))
+    return; // a lone leaf takes no bits: Decode answers it without a table
+  const int bits = DepthUpTo(m_root, kDecodeBits);
+  const int entries = 1 << bits;
+  DecodeEntry* table = m_decode.AllocRaw(entries);
+  if (!table)
+    return;
+  FillDecodeTable(table, m_root, bits);
+  m_decodeBits = bits;
+  m_decodeNeed = bits;
+
+  // Second tables for the nodes the first one ends on, as long as the room lasts.
+  std::int32_t second = 0;
+  for (int i = 0; i < entries; ++i) {
+    DecodeEntry& entry = table[i];
+    if (entry.kind != kNodeEntry)
+      continue;
+    const int subBits = DepthUpTo(entry.value, kSecondDecodeBits);
+    if (second + (1 << subBits) > kMaxSecondEntries)
+      break;
+    entry.subBits = std::uint8_t(subBits);
+    second += 1 << subBits;
+  }
+  DecodeEntry* seconds = second > 0 ? m_secondDecode.AllocRaw(second) : nullptr;
+  std::int32_t offset = 0;
+  for (int i = 0; i < entries; ++i) {
+    DecodeEntry& entry = table[i];
+    if (entry.kind != kNodeEntry || entry.subBits == 0)
+      continue;
+    if (seconds) {
+      FillDecodeTable(seconds + offset, entry.value, entry.subBits);
+      entry.kind = kTableEntry;
+      entry.value = offset;
+      m_decodeNeed = std::max(m_decodeNeed, bits + entry.subBits);
+      offset += 1 << entry.subBits;
+    } else {
+      entry.subBits = 0;
+    }
+  }
+}
+
+bool LHuffTable::DecodeFrom(std::int32_t node, std::int32_t& symbol, LBitWindow& window) const
+{
+  if (m_root < 0 || window.Failed()) {
+    window.Commit();
+    const bool ok = Decode(symbol, window.Bits());
+    window.Reload();
+    return ok;
+  }
+  // The rest of the code while the window shows bits, then from the bit archive.
+  std::int32_t n = node;
+  const Node* nodes = m_nodes.Data();
+  while (nodes[n].child0 >= 0) {
+    window.Refill();
+    const int shown = std::min(window.Count(), LBitWindow::kMaxPeekBits);
+    if (shown == 0)
+      break;
+    std::uint32_t ahead = window.Peek(shown) << (32 - shown); // first bit on top
+    int used = 0;
+    while (nodes[n].child0 >= 0 && used < shown) {
+      n = (ahead >> 31) ? nodes[n].child1 : nodes[n].child0;
+      ahead <<= 1;
+      ++used;
+    }
+    window.Skip(used);
+  }
+  if (nodes[n].child0 < 0) {
+    symbol = nodes[n].symbol;
+    return true;
+  }
+  window.Commit();
+  LBitArchive& bits = window.Bits();
+  while (nodes[n].child0 >= 0)
+    n = bits.ReadBits(1) ? nodes[n].child1 : nodes[n].child0;
+  symbol = nodes[n].symbol;
+  const bool ok = !bits.HasError();
+  window.Reload();
+  return ok;
 }
