@@ -6,18 +6,23 @@
 // replacement leaves the destination as it was.
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "media/sound/LOggVorbisStream.h"
 #include "showfile/LQuillonStream.h"
 #include "showfile/LScanPoint.h"
 #include "showfile/QuillonPassFiles.h"
+#include "showfile/LBitLArchive.h"
+#include "system/archive/LArchiveXString.h"
 #include "system/fs/LTmpFile.h"
 #include "system/modules/LMutexLock.h"
+#include "system/modules/LSysTaskPool.h"
 #include "system/modules/NumberText.h"
 #include "system/modules/SysTime.h"
 
@@ -36,6 +41,16 @@ constexpr std::int64_t kFrameUs = 40000;
 constexpr int kConsoleWidth = 79;
 
 const char* const kTextAborted = "Aborted by user!";
+
+// Lanes of the pass: at most this many readers of the source at once.
+constexpr std::int32_t kMaxLanes = 16;
+// Images of a batch per lane: enough to even out images of different sizes, few enough that
+// the batch's images (96 KiB each at most) stay a few MiB.
+constexpr int kImagesPerLane = 4;
+// Room for one image's record bits at first (they grow as needed).
+constexpr int kRecordBitsBytes = 16384;
+
+std::atomic<std::int32_t> g_passLanes { 0 };
 
 void ClearConsoleLine()
 {
@@ -62,10 +77,35 @@ struct LQuillonStream::CompressRun {
   LQuillonStream* soundSource { nullptr };
   AMem<LDspImage> current;
   AMem<LDspImage> lastKept;
-  AMem<LScanPoint> points;
-  AMem<LDspBitmapRef> refs;
   AMem<char> soundBuffer;
   LOggVorbisStream decoder;
+
+  // The images of pass 1 and pass 2 are read, decoded, coded and scanned side by side by lanes,
+  // each with its own reader of the source, in batches; the run's thread then takes the batch's
+  // results in order, so that the file does not depend on the number of lanes. A lane's job
+  // touches only its lane and the batch items it is given; the destination's tables are only
+  // read meanwhile.
+  enum class LaneWork { Statistics, Records };
+  struct Lane {
+    LQuillonStream reader;
+    LDspImageCodec statistics; // pass 1: this lane's counts
+    AMem<LScanPoint> points;
+    AMem<LDspBitmapRef> refs;
+  };
+  struct Item {
+    const LQuillonIndexEntry* entry { nullptr };
+    int slot { 0 };
+    int srv { -1 };
+    AMem<LDspImage> image;
+    XAString<char> bits; // the record bits, when the destination compresses
+    bool read { false };
+    bool marks[kPresenceCount] {};
+  };
+  std::vector<std::unique_ptr<Lane>> lanes;
+  std::vector<Item> items;
+  int batchCount { 0 };
+  int laneStride { 1 };
+  LaneWork laneWork { LaneWork::Statistics };
 
   float fraction { 0.0f };
   float step { 0.0f };
@@ -152,8 +192,89 @@ struct LQuillonStream::CompressRun {
   bool Pass1(bool compress, std::int32_t quality);
   bool Pass2();
   bool TransferSound(const LQuillonIndexEntry* next);
-  void MarkChannels(int srv, const LDspImage& image);
+  void MarkChannels(Lane& lane, Item& item);
+
+  bool OpenLanes(const char* sourcePath);
+  void CloseLanes();
+  // Runs the first batchCount items across the lanes.
+  void RunBatch(LaneWork work);
+  static void LaneJob(void* context, std::int32_t lane);
+  void ProcessItem(Lane& lane, Item& item);
 };
+
+void LQuillonStream::SetPassLanes(std::int32_t lanes) { g_passLanes.store(std::max<std::int32_t>(lanes, 0)); }
+
+bool LQuillonStream::CompressRun::OpenLanes(const char* sourcePath)
+{
+  std::int32_t count = g_passLanes.load();
+  if (count <= 0)
+    count = LSysTaskPool::Shared().WorkerCount();
+  count = std::clamp<std::int32_t>(count, 1, kMaxLanes);
+  for (std::int32_t i = 0; i < count; ++i) {
+    auto lane = std::make_unique<Lane>();
+    if (!lane->reader.Open(sourcePath))
+      return Fail(lane->reader.GetError());
+    lanes.push_back(std::move(lane));
+  }
+  items.resize(std::size_t(count) * kImagesPerLane);
+  for (Item& item : items) {
+    if (!item.image.Alloc(1))
+      return FailCreating();
+  }
+  return true;
+}
+
+void LQuillonStream::CompressRun::CloseLanes()
+{
+  items.clear();
+  lanes.clear();
+}
+
+void LQuillonStream::CompressRun::RunBatch(LaneWork work)
+{
+  laneWork = work;
+  laneStride = std::min<int>(int(lanes.size()), batchCount);
+  if (laneStride <= 1) {
+    laneStride = 1;
+    LaneJob(this, 0);
+    return;
+  }
+  LSysTaskPool::Batch batch(&LaneJob, this, laneStride);
+  LSysTaskPool::Shared().Run(batch);
+}
+
+void LQuillonStream::CompressRun::LaneJob(void* context, std::int32_t index)
+{
+  CompressRun& run = *static_cast<CompressRun*>(context);
+  Lane& lane = *run.lanes[std::size_t(index)];
+  lane.reader.m_lock.Lock();
+  LMutexLock guard(&lane.reader.m_lock);
+  for (int i = index; i < run.batchCount; i += run.laneStride)
+    run.ProcessItem(lane, run.items[std::size_t(i)]);
+}
+
+void LQuillonStream::CompressRun::ProcessItem(Lane& lane, Item& item)
+{
+  item.bits.Clear();
+  item.read = lane.reader.ReadImageAtEntry(item.entry, *item.image);
+  if (!item.read)
+    return;
+  const LDspImage& image = *item.image;
+  if (laneWork == LaneWork::Statistics) {
+    image.Compress(lane.statistics, nullptr);
+    return;
+  }
+  if (destination.m_codec.IsActive() && image.Count() > 0) {
+    LArchiveXString<XAString<char>> out(kRecordBitsBytes);
+    {
+      LBitLArchive bits(&out);
+      image.Compress(destination.m_codec, &bits);
+      bits.Flush();
+    }
+    item.bits = out.GetString();
+  }
+  MarkChannels(lane, item);
+}
 
 bool LQuillonStream::CompressRun::RemoveDuplicates()
 {
@@ -235,8 +356,22 @@ bool LQuillonStream::CompressRun::Pass1(bool compress, std::int32_t quality)
     codec.CopyQuality(source.m_codec);
   if (!codec.InitStatistics())
     return FailCreating();
+  for (auto& lane : lanes) {
+    lane->statistics.CopyQuality(codec);
+    if (!lane->statistics.InitStatistics())
+      return FailCreating();
+  }
   StartStage();
   std::int64_t processed = 0;
+  auto runBatch = [&]() {
+    RunBatch(LaneWork::Statistics);
+    for (int k = 0; k < batchCount; ++k) {
+      if (!items[std::size_t(k)].read)
+        return false;
+    }
+    batchCount = 0;
+    return true;
+  };
   for (int slot = 0; slot < kMaxSlots; ++slot) {
     LQuillonIndex& list = source.m_slotLists[slot];
     for (int i = 0; i < list.GetSize(); ++i) {
@@ -250,12 +385,27 @@ bool LQuillonStream::CompressRun::Pass1(bool compress, std::int32_t quality)
           std::fputs(line.CStr(), stderr);
         }
       }
-      if (!source.ReadImageAtEntry(&list[i], *current))
-        return FailCreating();
-      if (!current->Compress(codec, nullptr))
+      items[std::size_t(batchCount++)].entry = &list[i];
+      if (batchCount == int(items.size()) && !runBatch())
         return FailCreating();
       ++processed;
     }
+  }
+  if (batchCount > 0 && !runBatch())
+    return FailCreating();
+  // Counts are sums (saturating at the same bound), so the lanes' shares add up to the counts
+  // of one reader.
+  for (auto& lane : lanes) {
+    for (int q = 0; q < LDspImageCodec::kQuantities; ++q) {
+      const LHuffHistogram& part = lane->statistics.Statistics(q);
+      LHuffHistogram& total = codec.Statistics(q);
+      const std::int32_t* counts = part.Counts();
+      for (std::int32_t i = 0; i < part.Size(); ++i) {
+        if (counts[i] > 0 && !total.Add(part.Min() + i, counts[i]))
+          return FailCreating();
+      }
+    }
+    lane->statistics.ClearStatistics();
   }
   ClearConsoleLine();
   if (!codec.BuildTables())
@@ -263,22 +413,27 @@ bool LQuillonStream::CompressRun::Pass1(bool compress, std::int32_t quality)
   return true;
 }
 
-void LQuillonStream::CompressRun::MarkChannels(int srv, const LDspImage& image)
+void LQuillonStream::CompressRun::MarkChannels(Lane& lane, Item& item)
 {
-  if (srv < 0 || srv >= kMaxServers || !destination.m_presenceTables[srv])
+  std::fill(std::begin(item.marks), std::end(item.marks), false);
+  if (item.srv < 0 || item.srv >= kMaxServers || !destination.m_presenceTables[item.srv])
     return;
-  bool* marks = destination.m_presenceTables[srv].Data();
+  if ((!lane.points && !lane.points.Alloc(kScanPoints)) || (!lane.refs && !lane.refs.Alloc(kBitmapRefs))) {
+    item.read = false;
+    return;
+  }
   auto mark = [&](int ch, int subCh) {
     if (ch < LChannelParamsTable::kChannels && subCh < LChannelParamsTable::kSubChannels)
-      marks[ch * LChannelParamsTable::kSubChannels + subCh] = true;
+      item.marks[ch * LChannelParamsTable::kSubChannels + subCh] = true;
   };
-  const int n = image.SimulateScan(points.Data(), kScanPoints, nullptr, false, false, 1.0f, 1.0f, 1.0f, 1.0f,
+  const LDspImage& image = *item.image;
+  const int n = image.SimulateScan(lane.points.Data(), kScanPoints, nullptr, false, false, 1.0f, 1.0f, 1.0f, 1.0f,
                                    kScanOversampling, nullptr, nullptr);
   for (int i = 0; i < n; ++i)
-    mark(points[i].ch, points[i].subCh);
-  const int r = image.GetBitmapRefs(refs.Data(), kBitmapRefs);
+    mark(lane.points[i].ch, lane.points[i].subCh);
+  const int r = image.GetBitmapRefs(lane.refs.Data(), kBitmapRefs);
   for (int i = 0; i < r; ++i)
-    mark(refs[i].ch, refs[i].subCh);
+    mark(lane.refs[i].ch, lane.refs[i].subCh);
 }
 
 bool LQuillonStream::CompressRun::TransferSound(const LQuillonIndexEntry* next)
@@ -326,53 +481,72 @@ bool LQuillonStream::CompressRun::Pass2()
     if (presence)
       std::fill(presence.Data(), presence.Data() + kPresenceCount, false);
   }
-  if (!points.Alloc(kScanPoints) || !refs.Alloc(kBitmapRefs))
-    return FailCreating();
 
   std::int64_t lastTime = 0;
   std::int32_t lastPosition = INT_MIN;
   std::int64_t imagesWritten = 0;
   StartStage();
-  for (;;) {
-    if (progress && Throttle()) {
-      const std::int32_t playable = soundSource->m_playableAudioLength;
-      const double soundPart = soundWritten < playable ? double(soundWritten) / double(playable) : 1.0;
-      const double imagePart = imageTotal > 0 ? double(imagesWritten) / double(imageTotal) : 1.0;
-      if (!Report("Compressing (pass2)...", fraction + step * float(std::min(soundPart, imagePart))))
-        return false;
-    }
-
-    int nextSlot = -1;
-    const LQuillonIndexEntry* next = nullptr;
-    for (int slot = 0; slot < kMaxSlots; ++slot) {
-      const LQuillonIndex& list = source.m_slotLists[slot];
-      if (cursor[slot] >= list.GetSize())
-        continue;
-      const LQuillonIndexEntry& e = list[cursor[slot]];
-      if (!next || e.time < next->time || (e.time == next->time && e.position < next->position)) {
-        next = &e;
-        nextSlot = slot;
-      }
-    }
-
-    if (!TransferSound(next))
-      return false;
-    if (!next)
+  auto report = [&]() {
+    if (!progress || !Throttle())
       return true;
+    const std::int32_t playable = soundSource->m_playableAudioLength;
+    const double soundPart = soundWritten < playable ? double(soundWritten) / double(playable) : 1.0;
+    const double imagePart = imageTotal > 0 ? double(imagesWritten) / double(imageTotal) : 1.0;
+    return Report("Compressing (pass2)...", fraction + step * float(std::min(soundPart, imagePart)));
+  };
+  for (;;) {
+    // The next images in file order: by time, then by position.
+    batchCount = 0;
+    while (batchCount < int(items.size())) {
+      int nextSlot = -1;
+      const LQuillonIndexEntry* next = nullptr;
+      for (int slot = 0; slot < kMaxSlots; ++slot) {
+        const LQuillonIndex& list = source.m_slotLists[slot];
+        if (cursor[slot] >= list.GetSize())
+          continue;
+        const LQuillonIndexEntry& e = list[cursor[slot]];
+        if (!next || e.time < next->time || (e.time == next->time && e.position < next->position)) {
+          next = &e;
+          nextSlot = slot;
+        }
+      }
+      if (!next)
+        break;
+      Item& item = items[std::size_t(batchCount++)];
+      item.entry = next;
+      item.slot = nextSlot;
+      item.srv = source.m_slotServer[nextSlot];
+      ++cursor[nextSlot];
+    }
+    if (batchCount == 0) {
+      if (!report())
+        return false;
+      return TransferSound(nullptr);
+    }
+    RunBatch(LaneWork::Records);
 
-    if (next->time != lastTime && next->position < lastPosition)
-      sorted = false;
-    lastTime = next->time;
-    lastPosition = next->position;
-
-    const int srv = source.m_slotServer[nextSlot];
-    if (!source.ReadImageAtEntry(next, *current))
-      return FailCreating();
-    if (!destination.RecordImageAt(srv, nextSlot, next->time, current.Data(), 0, 0))
-      return FailCreating();
-    ++cursor[nextSlot];
-    MarkChannels(srv, *current);
-    ++imagesWritten;
+    for (int k = 0; k < batchCount; ++k) {
+      Item& item = items[std::size_t(k)];
+      if (!report())
+        return false;
+      if (!TransferSound(item.entry))
+        return false;
+      if (item.entry->time != lastTime && item.entry->position < lastPosition)
+        sorted = false;
+      lastTime = item.entry->time;
+      lastPosition = item.entry->position;
+      if (!item.read)
+        return FailCreating();
+      const XAString<char>* bits = destination.m_codec.IsActive() && item.image->Count() > 0 ? &item.bits : nullptr;
+      if (!destination.RecordImageAt(item.srv, item.slot, item.entry->time, item.image.Data(), 0, 0, bits))
+        return FailCreating();
+      if (item.srv >= 0 && item.srv < kMaxServers && destination.m_presenceTables[item.srv]) {
+        bool* marks = destination.m_presenceTables[item.srv].Data();
+        for (int i = 0; i < kPresenceCount; ++i)
+          marks[i] = marks[i] || item.marks[i];
+      }
+      ++imagesWritten;
+    }
   }
 }
 
@@ -514,6 +688,8 @@ bool LQuillonStream::CompressRun::Run(LQuillonCompressProgressInterface* progres
     if (!Report("Compressing (reduce fps)...", fraction))
       return false;
   }
+  if (!OpenLanes(sourcePath))
+    return false;
   if (pass1) {
     if (!Pass1(compress, quality))
       return false;
@@ -527,6 +703,7 @@ bool LQuillonStream::CompressRun::Run(LQuillonCompressProgressInterface* progres
   if (!Report("Compressing (pass2)...", fraction))
     return false;
   ClearConsoleLine();
+  CloseLanes();
 
   if (!source.Close(false))
     return Fail(source.GetError());
