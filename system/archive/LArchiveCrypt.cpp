@@ -14,6 +14,10 @@ constexpr int kTransferBytes = 1024;
 // The block buffer holds the transfer buffer's bytes plus room for the partial blocks at
 // either end.
 constexpr int kBlockSlack = 16;
+// Reading deciphers ahead of what is asked, from one transfer buffer's worth after a seek up to
+// this many bytes while reading goes on in order: few raw reads for a long record, little waste
+// for a short one read at random.
+constexpr int kMaxReadAheadBytes = 32768;
 
 // Header fields (plaintext offsets, big-endian).
 constexpr int kHeaderZero = 0;
@@ -281,13 +285,20 @@ bool LArchiveCrypt::Attach(LArchiveBase* raw, bool append)
     SetWriteBuffer(transfer, transferBytes);
   else
     SetReadBuffer(transfer, transferBytes);
-  m_block = m_blockBuffer.AllocRaw(transferBytes + kBlockSlack);
+  m_blockCapacity = transferBytes + kBlockSlack;
+  if (m_mode == Mode::Reading && transferBytes == kTransferBytes) {
+    m_block = m_blockBuffer.AllocRaw(kMaxReadAheadBytes + kBlockSlack);
+    if (m_block)
+      m_blockCapacity = kMaxReadAheadBytes + kBlockSlack;
+  }
+  if (!m_block)
+    m_block = m_blockBuffer.AllocRaw(m_blockCapacity);
   if (!m_block) {
     Error().SetOutOfMemory();
     Close(false);
     return false;
   }
-  m_blockCapacity = transferBytes + kBlockSlack;
+  m_readAhead = std::min(transferBytes + kBlockSlack, m_blockCapacity);
   m_blockFill = m_blockCursor = 0;
 
   m_rawSize = raw->GetSize();
@@ -436,9 +447,10 @@ void LArchiveCrypt::LoadReadBlocks()
   const int a = int(m_position % kBlockBytes);
   const std::int64_t start = m_position - a;
   const std::int64_t end = (m_length + kBlockBytes - 1) & ~std::int64_t(kBlockBytes - 1);
-  const int n = int(std::min<std::int64_t>(end - start, m_blockCapacity));
+  const int n = int(std::min<std::int64_t>(end - start, m_readAhead));
   if (n <= 0)
     return;
+  m_readAhead = std::min(2 * m_readAhead, m_blockCapacity);
   const int got = RawReadAt(start + kDataOffset, m_block, n) & ~(kBlockBytes - 1);
   if (got <= 0)
     return;
@@ -458,6 +470,22 @@ int LArchiveCrypt::UnbufferedReadRaw(void* destination, int min, int max)
   int delivered = 0;
   int b = 0;
   do {
+    if (m_blockFill == 0 && m_position >= 0 && m_position % kBlockBytes == 0) {
+      // The whole blocks of a large read go from the raw archive straight into the destination,
+      // deciphered there. (Refills of the transfer buffer are smaller and read ahead.)
+      const std::int64_t end = (m_length + kBlockBytes - 1) & ~std::int64_t(kBlockBytes - 1);
+      const int n = int(std::min<std::int64_t>(end - m_position, max - delivered)) & ~(kBlockBytes - 1);
+      if (n >= 2 * kTransferBytes) {
+        const int got = RawReadAt(m_position + kDataOffset, out + delivered, n) & ~(kBlockBytes - 1);
+        if (got > 0) {
+          Decipher(out + delivered, got, m_position + kHeaderBytes);
+          delivered += got;
+          m_position += got;
+          b = got;
+          continue;
+        }
+      }
+    }
     if (m_blockFill == 0)
       LoadReadBlocks();
     b = std::max(std::min(m_blockFill - m_blockCursor, max - delivered), 0);
@@ -521,6 +549,7 @@ int LArchiveCrypt::SeekRel(int delta)
     }
     DiscardReadBuffer();
     m_blockFill = m_blockCursor = 0;
+    m_readAhead = std::min(kTransferBytes + kBlockSlack, m_blockCapacity);
   }
   SetPosition(int(target));
   m_position = target;
@@ -562,6 +591,7 @@ bool LArchiveCrypt::Close(bool force)
   m_blockBuffer.Clear();
   m_block = nullptr;
   m_blockCapacity = m_blockFill = m_blockCursor = 0;
+  m_readAhead = 0;
   SetPositionBase(0);
   return !IsError();
 }

@@ -102,4 +102,5 @@ private:
   int m_blockCapacity { 0 };
   int m_blockFill { 0 };
   int m_blockCursor { 0 }; // reading: the next byte to hand out
+  int m_readAhead { 0 };   // reading: bytes the next load deciphers at most
 };
