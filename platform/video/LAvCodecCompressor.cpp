@@ -57,12 +57,14 @@ struct LAvCodecCompressor::Encoder {
   ~Encoder()
   {
     sws_freeContext(scaler);
+    av_frame_free(&source);
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&context);
   }
   AVCodecContext* context { nullptr };
   AVFrame* frame { nullptr };
+  AVFrame* source { nullptr }; // describes the caller's pixels during a conversion
   AVPacket* packet { nullptr };
   SwsContext* scaler { nullptr };
   BITMAPINFOHEADER input {};
@@ -256,8 +258,18 @@ LRESULT LAvCodecCompressor::Begin(const BITMAPINFOHEADER* input)
     av_reduce(&rateNum, &rateDen, m_rate, m_scale, 65535);
   c->time_base = AVRational { rateDen, rateNum };
   c->framerate = AVRational { rateNum, rateDen };
-  c->thread_count = 1;
   c->max_b_frames = 0;
+  // H.264 and MPEG-4 encode each frame on all cores, in slices: a frame still comes out for
+  // every frame that goes in, in order (frame threads would hold frames back). x264 under
+  // "zerolatency" (below) threads by slices too. MJPEG stays on one thread: its slice threads
+  // give up the optimal Huffman tables (files a third larger at the same quality). Every
+  // encoder gets its frames converted on all cores (the scaler's threads, below).
+  if (codec->id == AV_CODEC_ID_H264 || codec->id == AV_CODEC_ID_MPEG4) {
+    c->thread_count = 0; // one per core, as libavcodec counts them
+    c->thread_type = FF_THREAD_SLICE;
+  } else {
+    c->thread_count = 1;
+  }
 
   const LONG keyRate = m_sequenceKeyRate > 0 ? m_sequenceKeyRate : LONG(m_state.keyFrameInterval);
   encoder->keyRate = (m_kind.flags & VIDCF_TEMPORAL) ? keyRate : 1;
@@ -307,9 +319,23 @@ LRESULT LAvCodecCompressor::Begin(const BITMAPINFOHEADER* input)
   if (av_frame_get_buffer(encoder->frame, 0) < 0)
     return ICERR_MEMORY;
   const AVPixelFormat source = input->biBitCount == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGR0;
-  encoder->scaler = sws_getContext(c->width, c->height, source, c->width, c->height, format,
-                                   SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
-  if (!encoder->scaler)
+  encoder->source = av_frame_alloc();
+  encoder->scaler = sws_alloc_context();
+  if (!encoder->source || !encoder->scaler)
+    return ICERR_MEMORY;
+  encoder->source->format = source;
+  encoder->source->width = c->width;
+  encoder->source->height = c->height;
+  SwsContext* scaler = encoder->scaler;
+  av_opt_set_int(scaler, "srcw", c->width, 0);
+  av_opt_set_int(scaler, "srch", c->height, 0);
+  av_opt_set_int(scaler, "src_format", source, 0);
+  av_opt_set_int(scaler, "dstw", c->width, 0);
+  av_opt_set_int(scaler, "dsth", c->height, 0);
+  av_opt_set_int(scaler, "dst_format", format, 0);
+  av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, 0);
+  av_opt_set_int(scaler, "threads", 0, 0); // one per core; the picture is the same with any number
+  if (sws_init_context(scaler, nullptr, nullptr) < 0)
     return ICERR_MEMORY;
   m_encoder = std::move(encoder);
   return ICERR_OK;
@@ -336,9 +362,20 @@ LRESULT LAvCodecCompressor::Compress(ICCOMPRESS& request)
     first = pixels + std::ptrdiff_t(e->stride) * (e->context->height - 1);
     stride = -e->stride;
   }
-  const std::uint8_t* planes[4] = { first, nullptr, nullptr, nullptr };
-  const int strides[4] = { stride, 0, 0, 0 };
-  sws_scale(e->scaler, planes, strides, 0, e->context->height, e->frame->data, e->frame->linesize);
+  // The caller's pixels, lent to the scaler for this call: a buffer reference that frees nothing.
+  const std::size_t bytes = std::size_t(e->stride) * std::size_t(e->context->height);
+  AVBufferRef* lent = av_buffer_create(const_cast<std::uint8_t*>(pixels), bytes, [](void*, std::uint8_t*) {}, nullptr,
+                                       AV_BUFFER_FLAG_READONLY);
+  if (!lent)
+    return ICERR_MEMORY;
+  e->source->buf[0] = lent;
+  e->source->data[0] = const_cast<std::uint8_t*>(first);
+  e->source->linesize[0] = stride;
+  const int scaled = sws_scale_frame(e->scaler, e->frame, e->source);
+  av_buffer_unref(&e->source->buf[0]);
+  e->source->data[0] = nullptr;
+  if (scaled < 0)
+    return ICERR_ERROR;
 
   const bool forceKey = (request.dwFlags & ICCOMPRESS_KEYFRAME) != 0;
   e->frame->pts = request.lFrameNum;

@@ -2,8 +2,8 @@
 // LAvCodecCompressor: one open built-in video compressor, an encoder of libavcodec behind the
 // compressor messages (ICM_...). It takes 24- or 32-bit BI_RGB frames (bottom-up or top-down),
 // converts them with libswscale to the encoder's pixel format and gives one compressed frame
-// per input frame: the encoders run without frame delay (no B-frames, no look-ahead, one
-// thread), as AVI files expect.
+// per input frame: the encoders run without frame delay (no B-frames, no look-ahead, threads
+// by slices only), as AVI files expect.
 //
 // Owned by its HIC object (Icm.cpp); used by one thread at a time.
 
