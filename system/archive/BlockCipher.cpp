@@ -1,5 +1,6 @@
 #include "system/archive/BlockCipher.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -205,10 +206,27 @@ const char* block_cipher_path_name(BlockCipherPath path)
   }
 }
 
+namespace {
+
+std::atomic<RunFn>& CurrentRun()
+{
+  static std::atomic<RunFn> run { PathFunction(BestPath()) };
+  return run;
+}
+
+} // namespace
+
+bool block_cipher_use_path(BlockCipherPath path)
+{
+  if (!ProcessorHas(path))
+    return false;
+  CurrentRun().store(PathFunction(path), std::memory_order_relaxed);
+  return true;
+}
+
 void block_cipher_run(const std::uint16_t schedule[kBlockCipherSubkeys], std::uint8_t* blocks, int count)
 {
-  static const RunFn run = PathFunction(BestPath());
-  run(schedule, blocks, count);
+  CurrentRun().load(std::memory_order_relaxed)(schedule, blocks, count);
 }
 
 void block_cipher_run_path(BlockCipherPath path, const std::uint16_t schedule[kBlockCipherSubkeys],

@@ -44,6 +44,9 @@ const char* block_cipher_path_name(BlockCipherPath path);
 
 // Runs the cipher in place over count consecutive 8-byte blocks (ECB) with the given schedule.
 void block_cipher_run(const std::uint16_t schedule[kBlockCipherSubkeys], std::uint8_t* blocks, int count);
+// Makes block_cipher_run take the path from now on, for benchmarks that compare the paths
+// through their callers; false (and no change) when it is not available. Any thread.
+bool block_cipher_use_path(BlockCipherPath path);
 // The same through the given path; a path that is not available runs the portable one.
 void block_cipher_run_path(BlockCipherPath path, const std::uint16_t schedule[kBlockCipherSubkeys],
                            std::uint8_t* blocks, int count);

@@ -14,10 +14,11 @@ constexpr int kTransferBytes = 1024;
 // The block buffer holds the transfer buffer's bytes plus room for the partial blocks at
 // either end.
 constexpr int kBlockSlack = 16;
-// Reading deciphers ahead of what is asked, from one transfer buffer's worth after a seek up to
-// this many bytes while reading goes on in order: few raw reads for a long record, little waste
-// for a short one read at random.
-constexpr int kMaxReadAheadBytes = 32768;
+// The block buffer: writing gathers this many bytes before enciphering them into the raw
+// archive, so that long writes go out in few raw writes; reading deciphers ahead of what is asked,
+// from one transfer buffer's worth after a seek up to this many bytes while reading goes on in
+// order: few raw reads for a long record, little waste for a short one read at random.
+constexpr int kBlockBufferBytes = 32768;
 
 // Header fields (plaintext offsets, big-endian).
 constexpr int kHeaderZero = 0;
@@ -285,11 +286,12 @@ bool LArchiveCrypt::Attach(LArchiveBase* raw, bool append)
     SetWriteBuffer(transfer, transferBytes);
   else
     SetReadBuffer(transfer, transferBytes);
+  // Whole blocks either way (the slack is two blocks).
   m_blockCapacity = transferBytes + kBlockSlack;
-  if (m_mode == Mode::Reading && transferBytes == kTransferBytes) {
-    m_block = m_blockBuffer.AllocRaw(kMaxReadAheadBytes + kBlockSlack);
+  if (transferBytes == kTransferBytes) {
+    m_block = m_blockBuffer.AllocRaw(kBlockBufferBytes + kBlockSlack);
     if (m_block)
-      m_blockCapacity = kMaxReadAheadBytes + kBlockSlack;
+      m_blockCapacity = kBlockBufferBytes + kBlockSlack;
   }
   if (!m_block)
     m_block = m_blockBuffer.AllocRaw(m_blockCapacity);
