@@ -49,6 +49,10 @@ public:
     return 0;
   }
   virtual void TakeBytes(int) {}
+  // Makes at least count bytes show in BufferedBytes where the data surely holds them (a view
+  // shown before is then stale); false, reading nothing, where it cannot tell or they are not
+  // there: the decoder then reads bit by bit up to the end.
+  virtual bool ShowBytes(int) { return false; }
 
   // ReadBits(n) sign-extended from bit n - 1.
   std::int32_t ReadSignedBits(int n);

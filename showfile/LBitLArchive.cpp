@@ -29,3 +29,17 @@ void LBitLArchive::TakeBytes(int count)
   if (m_archive && count > 0)
     m_archive->SkipRaw(count, count);
 }
+
+bool LBitLArchive::ShowBytes(int count)
+{
+  if (!m_archive || !m_archive->HasReadBuffer() || m_archive->IsError())
+    return false;
+  if (m_archive->ReadBufferedCount() >= count)
+    return true;
+  // Only bytes the size vouches for: asking for more could reach the end of the data, which
+  // records an error that a bit-by-bit reader would not meet.
+  const std::int64_t left = std::int64_t(m_archive->GetSize()) - m_archive->Tell();
+  if (left < count)
+    return false;
+  return m_archive->FillReadBuffer(count) >= count;
+}

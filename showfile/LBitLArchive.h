@@ -22,6 +22,8 @@ public:
   // The unread part of the byte archive's read buffer.
   int BufferedBytes(const std::uint8_t*& bytes) override;
   void TakeBytes(int count) override;
+  // Refills the read buffer when the archive's size says the bytes are there.
+  bool ShowBytes(int count) override;
 
 private:
   LArchiveBase* m_archive { nullptr };

@@ -46,3 +46,17 @@ void LBitWindow::Reload()
   m_active = true;
   Refill();
 }
+
+bool LBitWindow::Replenish(int n)
+{
+  Refill();
+  if (m_count >= n)
+    return true;
+  if (m_failed)
+    return false;
+  Commit();
+  // The bits still held, then whole bytes: ask for those the window needs and a few more.
+  const bool shown = m_bits.ShowBytes(n / 8 + 8);
+  Reload();
+  return shown && m_count >= n;
+}

@@ -62,6 +62,10 @@ public:
     m_count -= n;
   }
 
+  // Makes the window show at least n bits (n ≤ 57) where the bit archive can refill its view of
+  // the source without reading past the data; false when it still shows fewer.
+  bool Replenish(int n);
+
   // Hands the bits taken back to the bit archive; the window is empty until Reload.
   void Commit();
   // Looks again at what the bit archive holds and shows; commits first when still active.

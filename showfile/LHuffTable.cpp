@@ -594,7 +594,7 @@ bool LHuffTable::DecodeFrom(std::int32_t node, std::int32_t& symbol, LBitWindow&
   std::int32_t n = node;
   const Node* nodes = m_nodes.Data();
   while (nodes[n].child0 >= 0) {
-    window.Refill();
+    window.Replenish(LBitWindow::kMaxPeekBits);
     const int shown = std::min(window.Count(), LBitWindow::kMaxPeekBits);
     if (shown == 0)
       break;

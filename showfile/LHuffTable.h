@@ -30,7 +30,7 @@ public:
   // Width of the stored node count.
   static constexpr int kNodeCountBits = 32;
   // Bits that index the decoding table at most.
-  static constexpr int kDecodeBits = 10;
+  static constexpr int kDecodeBits = 12;
   static constexpr int kSecondDecodeBits = 6;
   static constexpr int kMaxSecondEntries = 1 << 15;
 
@@ -65,7 +65,7 @@ public:
   {
     if (m_decodeBits > 0 && !window.Failed()) {
       window.Refill();
-      if (window.Count() >= m_decodeNeed) {
+      if (window.Count() >= m_decodeNeed || window.Replenish(m_decodeNeed)) {
         const DecodeEntry& entry = m_decode[window.Peek(m_decodeBits)];
         window.Skip(entry.length);
         if (entry.kind == kLeafEntry) {
