@@ -13,6 +13,7 @@
 #include "showfile/LBitLArchive.h"
 #include "showfile/LDspImage.h"
 #include "showfile/LScanPoint.h"
+#include "system/archive/LArchiveCrypt.h"
 
 using namespace showtest;
 
@@ -335,10 +336,39 @@ public:
   {
     return std::min(LBitLArchive::BufferedBytes(bytes), m_shown);
   }
+  bool ShowBytes(int count) override { return m_shown > 0 && LBitLArchive::ShowBytes(count); }
 
 private:
   int m_shown;
 };
+
+// Keeps the bytes written into it when the enciphering layer closes it.
+class KeepingArchive : public MemArchive {
+public:
+  bool Close(bool force) override
+  {
+    if (!m_kept)
+      m_bytes = GetString();
+    m_kept = true;
+    return MemArchive::Close(force);
+  }
+  XAString<char> m_bytes;
+  bool m_kept { false };
+};
+
+// The bytes inside an enciphering layer, as a show file holds them: read back through it, the
+// decoder sees them a transfer buffer (1 KiB) at a time.
+XAString<char> Enciphered(const Bytes& bytes)
+{
+  KeepingArchive raw;
+  raw.OpenWrite(0);
+  LArchiveCrypt layer;
+  EXPECT_TRUE(layer.Attach(&raw, false));
+  if (!bytes.empty())
+    layer.WriteRaw(bytes.data(), int(bytes.size()));
+  EXPECT_TRUE(layer.Close(false));
+  return raw.m_bytes;
+}
 
 struct DecodedRun {
   std::vector<Words> images;
@@ -347,10 +377,18 @@ struct DecodedRun {
   bool operator==(const DecodedRun&) const = default;
 };
 
-// Decodes `images` images one after another from the bytes, as a stream reads its records.
-DecodedRun DecodeRun(const LDspImageCodec& codec, const Bytes& bytes, int images, int shown)
+// Decodes `images` images one after another from the bytes, as a stream reads its records;
+// layered: from inside an enciphering layer.
+DecodedRun DecodeRun(const LDspImageCodec& codec, const Bytes& bytes, int images, int shown, bool layered)
 {
-  MemArchive archive(ToString(bytes), -1);
+  MemArchive plain(ToString(bytes), -1);
+  const XAString<char> enciphered = layered ? Enciphered(bytes) : XAString<char>();
+  MemArchive raw(enciphered, -1);
+  LArchiveCrypt layer;
+  if (layered) {
+    EXPECT_TRUE(layer.Attach(&raw, false));
+  }
+  LArchiveBase& archive = layered ? static_cast<LArchiveBase&>(layer) : plain;
   DecodedRun run;
   auto image = std::make_unique<LDspImage>();
   for (int i = 0; i < images; ++i) {
@@ -420,14 +458,16 @@ TEST(LDspImageCodec, TableDecodingMatchesTheBitByBitWalk)
         }
         }
       }
-      const DecodedRun bitByBit = DecodeRun(codec, bytes, images, 0);
-      if (trial == 0) {
-        ASSERT_TRUE(bitByBit.error.empty()) << bitByBit.error;
-        ASSERT_EQ(bitByBit.end, int(bytes.size()));
+      for (const bool layered : { false, true }) {
+        const DecodedRun bitByBit = DecodeRun(codec, bytes, images, 0, layered);
+        if (trial == 0) {
+          ASSERT_TRUE(bitByBit.error.empty()) << bitByBit.error;
+          ASSERT_EQ(bitByBit.end, int(bytes.size()));
+        }
+        for (const int shown : { INT_MAX, 3, 1 })
+          ASSERT_EQ(DecodeRun(codec, bytes, images, shown, layered), bitByBit)
+            << "quality " << quality << " trial " << trial << " shown " << shown << " layered " << layered;
       }
-      for (const int shown : { INT_MAX, 3, 1 })
-        ASSERT_EQ(DecodeRun(codec, bytes, images, shown), bitByBit) << "quality " << quality << " trial " << trial
-                                                                    << " shown " << shown;
     }
   }
 }
