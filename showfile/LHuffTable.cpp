@@ -112,6 +112,7 @@ void LHuffTable::Clear()
   m_sortedLeaves.Clear();
   m_codes.Clear();
   m_codeLengths.Clear();
+  m_directCodes.Clear();
   m_bufferBytes = 0;
   m_decode.Clear();
   m_secondDecode.Clear();
@@ -276,6 +277,20 @@ bool LHuffTable::PrepareEncoder()
       m_codeLengths[i] = std::uint8_t(length);
     }
   }
+  // A symbol's code straight from its place in the range, where the range is small enough: the
+  // binary search over the leaves costs a cache miss a step on the large tables.
+  const std::int64_t range = std::int64_t(m_max) - m_min + 1;
+  if (!m_codes.IsNull() && range > 0 && range <= kDirectEncodeRange) {
+    std::uint64_t* direct = m_directCodes.AllocRaw(std::int32_t(range));
+    if (direct) {
+      std::fill(direct, direct + range, std::uint64_t(0));
+      for (std::int32_t i = 0; i < found; ++i) {
+        const std::int64_t at = std::int64_t(nodes[leaves[i]].symbol) - m_min;
+        if (at >= 0 && at < range)
+          direct[at] = std::uint64_t(m_codes[i]) << 8 | 0x80u | m_codeLengths[i];
+      }
+    }
+  }
   m_bufferBytes = (m_depth + 7) / 8 + 1;
   m_leafCount = found;
   m_sortedLeaves.Take(sorted);
@@ -284,6 +299,17 @@ bool LHuffTable::PrepareEncoder()
 
 bool LHuffTable::Encode(std::int32_t symbol, LBitArchive& bits) const
 {
+  if (!m_directCodes.IsNull()) {
+    const std::uint64_t entry = symbol >= m_min && symbol <= m_max ? m_directCodes[std::int64_t(symbol) - m_min] : 0;
+    if (!(entry & 0x80u)) {
+      bits.GetError().SetError(kEncodeNoCode);
+      return false;
+    }
+    const int length = int(entry & 0x7Fu);
+    if (length > 0)
+      bits.WriteBits(std::uint32_t(entry >> 8), length);
+    return !bits.HasError();
+  }
   std::int32_t index = -1;
   if (IsPrepared() && m_leafCount > 0) {
     const std::int32_t* leaves = m_sortedLeaves.Data();

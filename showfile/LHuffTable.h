@@ -29,6 +29,8 @@ public:
   static constexpr int kVersion = 0;
   // Width of the stored node count.
   static constexpr int kNodeCountBits = 32;
+  // Symbol ranges up to this size get a direct encoding table (code and length per symbol).
+  static constexpr std::int64_t kDirectEncodeRange = std::int64_t(1) << 18;
   // Bits that index the decoding table at most.
   static constexpr int kDecodeBits = 12;
   static constexpr int kSecondDecodeBits = 6;
@@ -144,6 +146,8 @@ private:
   AMem<std::int32_t> m_sortedLeaves;
   AMem<std::uint32_t> m_codes;
   AMem<std::uint8_t> m_codeLengths;
+  // Per symbol of the range (symbol − m_min): code << 8 | 0x80 | length, or 0 for no code.
+  AMem<std::uint64_t> m_directCodes;
   std::int32_t m_bufferBytes { 0 };
 
   AMem<DecodeEntry> m_decode;

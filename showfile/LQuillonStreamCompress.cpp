@@ -46,7 +46,7 @@ const char* const kTextAborted = "Aborted by user!";
 constexpr std::int32_t kMaxLanes = 16;
 // Images of a batch per lane: enough to even out images of different sizes, few enough that
 // the batch's images (96 KiB each at most) stay a few MiB.
-constexpr int kImagesPerLane = 4;
+constexpr int kImagesPerLane = 8;
 // Room for one image's record bits at first (they grow as needed).
 constexpr int kRecordBitsBytes = 16384;
 
@@ -75,17 +75,16 @@ struct LQuillonStream::CompressRun {
   LQuillonStream destination;
   LQuillonStream sound;
   LQuillonStream* soundSource { nullptr };
-  AMem<LDspImage> current;
-  AMem<LDspImage> lastKept;
+  AMem<LDspImage> lastKept; // the duplicate removal's image before the one compared
   AMem<char> soundBuffer;
   LOggVorbisStream decoder;
 
-  // The images of pass 1 and pass 2 are read, decoded, coded and scanned side by side by lanes,
-  // each with its own reader of the source, in batches; the run's thread then takes the batch's
-  // results in order, so that the file does not depend on the number of lanes. A lane's job
-  // touches only its lane and the batch items it is given; the destination's tables are only
-  // read meanwhile.
-  enum class LaneWork { Statistics, Records };
+  // The images of the duplicate removal, pass 1 and pass 2 are read, decoded, coded and scanned
+  // side by side by lanes, each with its own reader of the source, in batches; the run's thread
+  // then takes the batch's results in order, so that the file does not depend on the number of
+  // lanes. Pass 2 writes one batch while the lanes work on the next. A lane's job touches only
+  // its lane and the batch items it takes; the destination's tables are only read meanwhile.
+  enum class LaneWork { Read, Statistics, Records };
   struct Lane {
     LQuillonStream reader;
     LDspImageCodec statistics; // pass 1: this lane's counts
@@ -101,11 +100,16 @@ struct LQuillonStream::CompressRun {
     bool read { false };
     bool marks[kPresenceCount] {};
   };
+  struct Batch {
+    CompressRun* run { nullptr };
+    LaneWork work { LaneWork::Read };
+    std::vector<Item> items;
+    int count { 0 };
+    std::atomic<int> next { 0 };  // the next item a lane takes
+    std::unique_ptr<LSysTaskPool::Batch> jobs; // while started on the pool
+  };
   std::vector<std::unique_ptr<Lane>> lanes;
-  std::vector<Item> items;
-  int batchCount { 0 };
-  int laneStride { 1 };
-  LaneWork laneWork { LaneWork::Statistics };
+  Batch batches[2];
 
   float fraction { 0.0f };
   float step { 0.0f };
@@ -196,10 +200,12 @@ struct LQuillonStream::CompressRun {
 
   bool OpenLanes(const char* sourcePath);
   void CloseLanes();
-  // Runs the first batchCount items across the lanes.
-  void RunBatch(LaneWork work);
+  // Starts the batch's count items on the lanes (with one lane: runs them here and now);
+  // FinishBatch waits until they are done.
+  void StartBatch(Batch& batch, LaneWork work);
+  void FinishBatch(Batch& batch);
   static void LaneJob(void* context, std::int32_t lane);
-  void ProcessItem(Lane& lane, Item& item);
+  void ProcessItem(Lane& lane, LaneWork work, Item& item);
 };
 
 void LQuillonStream::SetPassLanes(std::int32_t lanes) { g_passLanes.store(std::max<std::int32_t>(lanes, 0)); }
@@ -216,51 +222,67 @@ bool LQuillonStream::CompressRun::OpenLanes(const char* sourcePath)
       return Fail(lane->reader.GetError());
     lanes.push_back(std::move(lane));
   }
-  items.resize(std::size_t(count) * kImagesPerLane);
-  for (Item& item : items) {
-    if (!item.image.Alloc(1))
-      return FailCreating();
+  for (Batch& batch : batches) {
+    batch.run = this;
+    batch.items.resize(std::size_t(count) * kImagesPerLane);
+    for (Item& item : batch.items) {
+      if (!item.image.Alloc(1))
+        return FailCreating();
+    }
   }
   return true;
 }
 
 void LQuillonStream::CompressRun::CloseLanes()
 {
-  items.clear();
+  for (Batch& batch : batches) {
+    FinishBatch(batch);
+    batch.items.clear();
+    batch.count = 0;
+  }
   lanes.clear();
 }
 
-void LQuillonStream::CompressRun::RunBatch(LaneWork work)
+void LQuillonStream::CompressRun::StartBatch(Batch& batch, LaneWork work)
 {
-  laneWork = work;
-  laneStride = std::min<int>(int(lanes.size()), batchCount);
-  if (laneStride <= 1) {
-    laneStride = 1;
-    LaneJob(this, 0);
+  batch.work = work;
+  batch.next.store(0);
+  const int jobs = std::min<int>(int(lanes.size()), batch.count);
+  if (jobs <= 1) {
+    LaneJob(&batch, 0);
     return;
   }
-  LSysTaskPool::Batch batch(&LaneJob, this, laneStride);
-  LSysTaskPool::Shared().Run(batch);
+  batch.jobs = std::make_unique<LSysTaskPool::Batch>(&LaneJob, &batch, jobs);
+  LSysTaskPool::Shared().Start(*batch.jobs);
+}
+
+void LQuillonStream::CompressRun::FinishBatch(Batch& batch)
+{
+  if (!batch.jobs)
+    return;
+  LSysTaskPool::Shared().Wait(*batch.jobs, LSysTaskPool::kWaitForever);
+  batch.jobs.reset();
 }
 
 void LQuillonStream::CompressRun::LaneJob(void* context, std::int32_t index)
 {
-  CompressRun& run = *static_cast<CompressRun*>(context);
+  Batch& batch = *static_cast<Batch*>(context);
+  CompressRun& run = *batch.run;
   Lane& lane = *run.lanes[std::size_t(index)];
   lane.reader.m_lock.Lock();
   LMutexLock guard(&lane.reader.m_lock);
-  for (int i = index; i < run.batchCount; i += run.laneStride)
-    run.ProcessItem(lane, run.items[std::size_t(i)]);
+  for (int i = batch.next.fetch_add(1); i < batch.count; i = batch.next.fetch_add(1))
+    run.ProcessItem(lane, batch.work, batch.items[std::size_t(i)]);
 }
 
-void LQuillonStream::CompressRun::ProcessItem(Lane& lane, Item& item)
+void LQuillonStream::CompressRun::ProcessItem(Lane& lane, LaneWork work, Item& item)
 {
   item.bits.Clear();
   item.read = lane.reader.ReadImageAtEntry(item.entry, *item.image);
-  if (!item.read)
+  if (!item.read || work == LaneWork::Read)
     return;
   const LDspImage& image = *item.image;
-  if (laneWork == LaneWork::Statistics) {
+  if (work == LaneWork::Statistics) {
     image.Compress(lane.statistics, nullptr);
     return;
   }
@@ -278,35 +300,57 @@ void LQuillonStream::CompressRun::ProcessItem(Lane& lane, Item& item)
 
 bool LQuillonStream::CompressRun::RemoveDuplicates()
 {
+  // An image equal to the last one kept goes. Equality is an equivalence (the same commands,
+  // times aside), so an image equals the last one kept exactly when it equals the image before
+  // it: the lanes read a run of images, then each is compared with its predecessor here.
   StartStage();
   std::int64_t processed = 0;
+  Batch& batch = batches[0];
+  std::vector<int> drop;
   for (int slot = 0; slot < kMaxSlots; ++slot) {
     LQuillonIndex& list = source.m_slotLists[slot];
+    // The last entry (the closing image) is never compared; the first only as a predecessor.
     int i = 0;
+    bool havePrevious = false;
     while (i < list.GetSize() - 1) {
-      const LQuillonIndexEntry& entry = list[i];
-      if (Throttle()) {
-        if (progress) {
-          if (!Report("Compressing (remdup)...", StageFraction(processed)))
-            return false;
-        } else {
-          const XAString<char> line = XAString<char>::Format("Removing duplicates (%d) at Ch%d %s...\r", removed,
-                                                             slot, Timecode(entry.time));
-          std::fputs(line.CStr(), stderr);
+      batch.count = std::min<int>(int(batch.items.size()), list.GetSize() - 1 - i);
+      for (int k = 0; k < batch.count; ++k)
+        batch.items[std::size_t(k)].entry = &list[i + k];
+      StartBatch(batch, LaneWork::Read);
+      FinishBatch(batch);
+      drop.clear();
+      for (int k = 0; k < batch.count; ++k) {
+        const LQuillonIndexEntry& entry = list[i + k];
+        if (Throttle()) {
+          if (progress) {
+            if (!Report("Compressing (remdup)...", StageFraction(processed)))
+              return false;
+          } else {
+            const XAString<char> line = XAString<char>::Format("Removing duplicates (%d) at Ch%d %s...\r", removed,
+                                                               slot, Timecode(entry.time));
+            std::fputs(line.CStr(), stderr);
+          }
         }
-      }
-      if (!source.ReadImageAtEntry(&entry, *current))
-        return FailCreating();
-      if (i > 0 && current->Equals(*lastKept)) {
-        if (!list.Remove(&entry))
+        Item& item = batch.items[std::size_t(k)];
+        if (!item.read)
           return FailCreating();
-        ++removed;
-        --imageTotal;
-      } else {
-        std::swap(current, lastKept);
-        ++i;
-        ++processed;
+        if (havePrevious && item.image->Equals(*lastKept)) {
+          drop.push_back(i + k);
+          ++removed;
+          --imageTotal;
+        } else {
+          ++processed;
+        }
+        // The predecessor of the next image, kept or not (equal to the last kept either way).
+        std::swap(item.image, lastKept);
+        havePrevious = true;
       }
+      // Removed back to front, so that the positions still to go stay where they were.
+      for (auto at = drop.rbegin(); at != drop.rend(); ++at) {
+        if (!list.Remove(&list[*at]))
+          return FailCreating();
+      }
+      i += batch.count - int(drop.size());
     }
   }
   return true;
@@ -363,13 +407,16 @@ bool LQuillonStream::CompressRun::Pass1(bool compress, std::int32_t quality)
   }
   StartStage();
   std::int64_t processed = 0;
+  Batch& batch = batches[0];
+  batch.count = 0;
   auto runBatch = [&]() {
-    RunBatch(LaneWork::Statistics);
-    for (int k = 0; k < batchCount; ++k) {
-      if (!items[std::size_t(k)].read)
+    StartBatch(batch, LaneWork::Statistics);
+    FinishBatch(batch);
+    for (int k = 0; k < batch.count; ++k) {
+      if (!batch.items[std::size_t(k)].read)
         return false;
     }
-    batchCount = 0;
+    batch.count = 0;
     return true;
   };
   for (int slot = 0; slot < kMaxSlots; ++slot) {
@@ -385,13 +432,13 @@ bool LQuillonStream::CompressRun::Pass1(bool compress, std::int32_t quality)
           std::fputs(line.CStr(), stderr);
         }
       }
-      items[std::size_t(batchCount++)].entry = &list[i];
-      if (batchCount == int(items.size()) && !runBatch())
+      batch.items[std::size_t(batch.count++)].entry = &list[i];
+      if (batch.count == int(batch.items.size()) && !runBatch())
         return FailCreating();
       ++processed;
     }
   }
-  if (batchCount > 0 && !runBatch())
+  if (batch.count > 0 && !runBatch())
     return FailCreating();
   // Counts are sums (saturating at the same bound), so the lanes' shares add up to the counts
   // of one reader.
@@ -399,9 +446,8 @@ bool LQuillonStream::CompressRun::Pass1(bool compress, std::int32_t quality)
     for (int q = 0; q < LDspImageCodec::kQuantities; ++q) {
       const LHuffHistogram& part = lane->statistics.Statistics(q);
       LHuffHistogram& total = codec.Statistics(q);
-      const std::int32_t* counts = part.Counts();
-      for (std::int32_t i = 0; i < part.Size(); ++i) {
-        if (counts[i] > 0 && !total.Add(part.Min() + i, counts[i]))
+      for (const std::int32_t symbol : part.Counted()) {
+        if (!total.Add(symbol, part.Get(symbol)))
           return FailCreating();
       }
     }
@@ -494,10 +540,10 @@ bool LQuillonStream::CompressRun::Pass2()
     const double imagePart = imageTotal > 0 ? double(imagesWritten) / double(imageTotal) : 1.0;
     return Report("Compressing (pass2)...", fraction + step * float(std::min(soundPart, imagePart)));
   };
-  for (;;) {
-    // The next images in file order: by time, then by position.
-    batchCount = 0;
-    while (batchCount < int(items.size())) {
+  // The next images in file order (by time, then by position) into a batch.
+  auto fill = [&](Batch& batch) {
+    batch.count = 0;
+    while (batch.count < int(batch.items.size())) {
       int nextSlot = -1;
       const LQuillonIndexEntry* next = nullptr;
       for (int slot = 0; slot < kMaxSlots; ++slot) {
@@ -512,21 +558,30 @@ bool LQuillonStream::CompressRun::Pass2()
       }
       if (!next)
         break;
-      Item& item = items[std::size_t(batchCount++)];
+      Item& item = batch.items[std::size_t(batch.count++)];
       item.entry = next;
       item.slot = nextSlot;
       item.srv = source.m_slotServer[nextSlot];
       ++cursor[nextSlot];
     }
-    if (batchCount == 0) {
+    if (batch.count > 0)
+      StartBatch(batch, LaneWork::Records);
+  };
+  int writing = 0;
+  fill(batches[writing]);
+  for (;;) {
+    Batch& batch = batches[writing];
+    FinishBatch(batch);
+    if (batch.count == 0) {
       if (!report())
         return false;
       return TransferSound(nullptr);
     }
-    RunBatch(LaneWork::Records);
+    // The lanes take the next batch while this one is written.
+    fill(batches[1 - writing]);
 
-    for (int k = 0; k < batchCount; ++k) {
-      Item& item = items[std::size_t(k)];
+    for (int k = 0; k < batch.count; ++k) {
+      Item& item = batch.items[std::size_t(k)];
       if (!report())
         return false;
       if (!TransferSound(item.entry))
@@ -547,6 +602,7 @@ bool LQuillonStream::CompressRun::Pass2()
       }
       ++imagesWritten;
     }
+    writing = 1 - writing;
   }
 }
 
@@ -669,8 +725,10 @@ bool LQuillonStream::CompressRun::Run(LQuillonCompressProgressInterface* progres
     soundSource = &sound;
   }
 
-  if (!current.Alloc(1) || !lastKept.Alloc(1))
+  if (!lastKept.Alloc(1))
     return FailCreating();
+  if (!OpenLanes(sourcePath))
+    return false;
 
   if (removeDuplicates) {
     if (!RemoveDuplicates())
@@ -688,8 +746,6 @@ bool LQuillonStream::CompressRun::Run(LQuillonCompressProgressInterface* progres
     if (!Report("Compressing (reduce fps)...", fraction))
       return false;
   }
-  if (!OpenLanes(sourcePath))
-    return false;
   if (pass1) {
     if (!Pass1(compress, quality))
       return false;
