@@ -1,10 +1,12 @@
 // Reading by time: one player tick reads a new image for every slot (the player reads a slot's
 // image only when it changes; here every slot changes every tick). 8 slots of 8192 words and 32
 // slots of 24576 words, from a recorded (raw) file and from the same show compressed at quality
-// 100. The time of one tick, one thread; the file is in the page cache.
+// 100. The time of one tick, one thread; the file is in the page cache. Beside them: copying the
+// same number of words in memory, the least a tick could cost.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -80,8 +82,22 @@ void BM_ReadNewImageForEverySlot(benchmark::State& state)
   state.SetLabel(state.range(2) ? "compressed" : "raw");
 }
 
+void BM_CopyWordsOfATick(benchmark::State& state)
+{
+  const std::size_t words = std::size_t(state.range(0)) * std::size_t(state.range(1));
+  std::vector<std::uint32_t> from(words, 0x123456u);
+  std::vector<std::uint32_t> to(words);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), words * 4);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(words) * 4);
+}
+
 } // namespace
 
+BENCHMARK(BM_CopyWordsOfATick)->Args({ 8, 8192 })->Args({ 32, 24576 })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadNewImageForEverySlot)
   ->Args({ 8, 8192, 0 })
   ->Args({ 8, 8192, 1 })
