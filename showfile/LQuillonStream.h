@@ -104,6 +104,9 @@ public:
   CError GetError();
   std::int32_t GetImageCount();
 
+  // The slot's image at the time into image. Allocates nothing: a raw record is read straight into
+  // the image's words (deciphered and turned in place), a compressed one decoded from the
+  // layer's buffer.
   bool ReadImage(std::int32_t slot, std::int64_t time, LDspImage& image);
   // Lock held. Reads the image record at the entry; true unless the stream holds an error.
   bool ReadImageAtEntry(const LQuillonIndexEntry* entry, LDspImage& image);
