@@ -569,14 +569,18 @@ void LHuffTable::PrepareDecoder()
   m_decodeBits = m_decodeNeed = 0;
   if (m_root < 0 || m_nodes.IsNull() || IsLeaf(m_root))
     return; // a lone leaf takes no bits: Decode answers it without a table
+  // Entries hold 24-bit values: symbols as offsets from the minimum, node numbers. Tables
+  // beyond that (only from files that are not ours) are walked along the tree.
+  if (std::int64_t(m_max) - m_min >= kPackedValueLimit || m_nodeCount >= kPackedValueLimit)
+    return;
   const int bits = DepthUpTo(m_root, kDecodeBits);
   const int entries = 1 << bits;
-  DecodeEntry* table = m_decode.AllocRaw(entries);
+  AMem<DecodeEntry> tableBlock;
+  DecodeEntry* table = tableBlock.AllocRaw(entries);
   if (!table)
     return;
   FillDecodeTable(table, m_root, bits);
-  m_decodeBits = bits;
-  m_decodeNeed = bits;
+  int need = bits;
 
   // Second tables for the nodes the first one ends on, as long as the room lasts.
   std::int32_t second = 0;
@@ -590,7 +594,8 @@ void LHuffTable::PrepareDecoder()
     entry.subBits = std::uint8_t(subBits);
     second += 1 << subBits;
   }
-  DecodeEntry* seconds = second > 0 ? m_secondDecode.AllocRaw(second) : nullptr;
+  AMem<DecodeEntry> secondBlock;
+  DecodeEntry* seconds = second > 0 ? secondBlock.AllocRaw(second) : nullptr;
   std::int32_t offset = 0;
   for (int i = 0; i < entries; ++i) {
     DecodeEntry& entry = table[i];
@@ -600,12 +605,32 @@ void LHuffTable::PrepareDecoder()
       FillDecodeTable(seconds + offset, entry.value, entry.subBits);
       entry.kind = kTableEntry;
       entry.value = offset;
-      m_decodeNeed = std::max(m_decodeNeed, bits + entry.subBits);
+      need = std::max(need, bits + entry.subBits);
       offset += 1 << entry.subBits;
     } else {
       entry.subBits = 0;
     }
   }
+
+  // Packed four bytes an entry, so that the tables take half the cache.
+  auto pack = [this](const DecodeEntry& e) {
+    const std::uint32_t value = e.kind == kLeafEntry ? std::uint32_t(std::int64_t(e.value) - m_min) : std::uint32_t(e.value);
+    const std::uint32_t low = e.kind == kTableEntry ? e.subBits : e.length;
+    return value << kPackedValueShift | std::uint32_t(e.kind) << kPackedKindShift | low;
+  };
+  std::uint32_t* packed = m_decode.AllocRaw(entries);
+  std::uint32_t* packedSeconds = offset > 0 ? m_secondDecode.AllocRaw(offset) : nullptr;
+  if (!packed || (offset > 0 && !packedSeconds)) {
+    m_decode.Clear();
+    m_secondDecode.Clear();
+    return;
+  }
+  for (int i = 0; i < entries; ++i)
+    packed[i] = pack(table[i]);
+  for (std::int32_t i = 0; i < offset; ++i)
+    packedSeconds[i] = pack(seconds[i]);
+  m_decodeBits = bits;
+  m_decodeNeed = need;
 }
 
 bool LHuffTable::DecodeFrom(std::int32_t node, std::int32_t& symbol, LBitWindow& window) const

@@ -68,23 +68,27 @@ public:
     if (m_decodeBits > 0 && !window.Failed()) {
       window.Refill();
       if (window.Count() >= m_decodeNeed || window.Replenish(m_decodeNeed)) {
-        const DecodeEntry& entry = m_decode[window.Peek(m_decodeBits)];
-        window.Skip(entry.length);
-        if (entry.kind == kLeafEntry) {
-          symbol = entry.value;
+        const std::uint32_t entry = m_decode[window.Peek(m_decodeBits)];
+        const std::uint32_t kind = (entry >> kPackedKindShift) & 3u;
+        if (kind == kLeafEntry) {
+          window.Skip(int(entry & kPackedLowMask));
+          symbol = std::int32_t(std::int64_t(m_min) + (entry >> kPackedValueShift));
           return true;
         }
-        if (entry.kind == kTableEntry) {
+        if (kind == kTableEntry) {
           // The window shows the bits of both tables (m_decodeNeed).
-          const DecodeEntry& next = m_secondDecode[entry.value + std::int32_t(window.Peek(entry.subBits))];
-          window.Skip(next.length);
-          if (next.kind == kLeafEntry) {
-            symbol = next.value;
+          window.Skip(m_decodeBits);
+          const std::uint32_t next =
+            m_secondDecode[std::int32_t(entry >> kPackedValueShift) + std::int32_t(window.Peek(int(entry & kPackedLowMask)))];
+          window.Skip(int(next & kPackedLowMask));
+          if (((next >> kPackedKindShift) & 3u) == kLeafEntry) {
+            symbol = std::int32_t(std::int64_t(m_min) + (next >> kPackedValueShift));
             return true;
           }
-          return DecodeFrom(next.value, symbol, window);
+          return DecodeFrom(std::int32_t(next >> kPackedValueShift), symbol, window);
         }
-        return DecodeFrom(entry.value, symbol, window);
+        window.Skip(int(entry & kPackedLowMask));
+        return DecodeFrom(std::int32_t(entry >> kPackedValueShift), symbol, window);
       }
     }
     return DecodeFrom(m_root, symbol, window);
@@ -107,6 +111,15 @@ public:
 
 private:
   enum : std::uint8_t { kLeafEntry = 0, kNodeEntry = 1, kTableEntry = 2 };
+  // A decoding entry packed in 32 bits: value << 8 | kind << 6 | low, where value is the
+  // symbol's offset from m_min (leaf), the node (node) or the second table's first entry
+  // (table), and low the code's bits below the table's start (leaf, node) or the bits that index
+  // the second table (table).
+  static constexpr int kPackedValueShift = 8;
+  static constexpr int kPackedKindShift = 6;
+  static constexpr std::uint32_t kPackedLowMask = 0x3F;
+  static constexpr std::int64_t kPackedValueLimit = std::int64_t(1) << 24;
+  // An entry while the tables are made.
   struct DecodeEntry {
     std::int32_t value;   // leaf: the symbol; node: the node reached; table: the second table's
                           // first entry in m_secondDecode
@@ -150,8 +163,8 @@ private:
   AMem<std::uint64_t> m_directCodes;
   std::int32_t m_bufferBytes { 0 };
 
-  AMem<DecodeEntry> m_decode;
-  AMem<DecodeEntry> m_secondDecode;
+  AMem<std::uint32_t> m_decode;
+  AMem<std::uint32_t> m_secondDecode;
   int m_decodeBits { 0 }; // 0: no table
   int m_decodeNeed { 0 }; // bits the window must show for the tables: both levels
 };
