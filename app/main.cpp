@@ -1,8 +1,5 @@
-#include <cstdio>
+// nzqcreator: the application object (AppGlobals.cpp) runs the program.
 
-int main(int argc, char** argv)
-{
-  (void)argc;
-  std::fprintf(stderr, "%s: the player is not built yet.\n", argc > 0 ? argv[0] : "nzqcreator");
-  return 1;
-}
+#include "platform/ui/CWinApp.h"
+
+int main(int argc, char** argv) { return AfxWinMain(argc, argv); }

@@ -6,9 +6,12 @@
 #include "net/NetDspComHandler.h"
 #include "net/modules/lsockwin/LSocketStatus.h"
 
-LNetTimecode g_netTimecode;
-
-LNetTimecode& net_timecode() { return g_netTimecode; }
+LNetTimecode& net_timecode()
+{
+  // Built on first use; the application makes that use at start-up, in its order of globals.
+  static LNetTimecode timecode;
+  return timecode;
+}
 
 LNetTimecode::LNetTimecode(NetDspComHandler* handler) : m_handler(handler), m_port(kNDspComPort) {}
 
@@ -98,12 +101,12 @@ void LNetTimecode::ToggleSync()
     StartSync();
 }
 
-void SendNetTimecode(std::int32_t value) { g_netTimecode.Send(value); }
-bool IsSendNetTimecode() { return g_netTimecode.IsSending(); }
-bool IsSyncToNetTimecode() { return g_netTimecode.IsFollowing(); }
-bool StartSendNetTimecode() { return g_netTimecode.StartSend(); }
-void StopSendNetTimecode() { g_netTimecode.StopSend(); }
-void StartSyncToNetTimecode() { g_netTimecode.StartSync(); }
-void StopSyncToNetTimecode() { g_netTimecode.StopSync(); }
-void ToggleSendNetTimecode() { g_netTimecode.ToggleSend(); }
-void ToggleSyncToNetTimecode() { g_netTimecode.ToggleSync(); }
+void SendNetTimecode(std::int32_t value) { net_timecode().Send(value); }
+bool IsSendNetTimecode() { return net_timecode().IsSending(); }
+bool IsSyncToNetTimecode() { return net_timecode().IsFollowing(); }
+bool StartSendNetTimecode() { return net_timecode().StartSend(); }
+void StopSendNetTimecode() { net_timecode().StopSend(); }
+void StartSyncToNetTimecode() { net_timecode().StartSync(); }
+void StopSyncToNetTimecode() { net_timecode().StopSync(); }
+void ToggleSendNetTimecode() { net_timecode().ToggleSend(); }
+void ToggleSyncToNetTimecode() { net_timecode().ToggleSync(); }

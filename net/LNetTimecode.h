@@ -70,7 +70,8 @@ private:
   int m_port;
 };
 
-// The process-wide switches, constructed at program start.
+// The process-wide switches, constructed on first use (the application makes it at start-up,
+// in its order of globals) and destroyed at exit.
 LNetTimecode& net_timecode();
 
 // The menu and player entry points, on the process-wide switches.

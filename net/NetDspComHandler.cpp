@@ -6,14 +6,26 @@
 #include "system/modules/SysRandom.h"
 #include "system/modules/SysTime.h"
 
-// Constructed in this order and destroyed in reverse: the directory first, then the handler,
-// whose Stop then finds the directory closed through the flag that outlives it.
-extern LDspDirectory g_dspDirectory;
-NetDspComHandler g_netDspComHandler(&g_dspDirectory);
-LDspDirectory g_dspDirectory(&dsp_directory_closed_flag());
+namespace {
 
-NetDspComHandler& net_dsp_com_handler() { return g_netDspComHandler; }
-LDspDirectory& dsp_directory() { return g_dspDirectory; }
+// The process-wide pair, built together on first use: the handler first (it keeps only the
+// directory's address), then the directory. At exit they go in reverse, the directory first; the
+// handler's Stop then finds it closed through the flag that outlives it.
+struct DiscoveryGlobals {
+  NetDspComHandler handler { &directory };
+  LDspDirectory directory { &dsp_directory_closed_flag() };
+};
+
+DiscoveryGlobals& Discovery()
+{
+  static DiscoveryGlobals globals;
+  return globals;
+}
+
+} // namespace
+
+NetDspComHandler& net_dsp_com_handler() { return Discovery().handler; }
+LDspDirectory& dsp_directory() { return Discovery().directory; }
 
 NetDspComHandler::NetDspComHandler(LDspDirectory* directory) : m_directory(directory) {}
 

@@ -97,7 +97,8 @@ private:
   bool m_alternate { false };
 };
 
-// The process-wide handler and directory, constructed at program start in this order and
-// destroyed in reverse.
+// The process-wide handler and directory, constructed together on the first use of either (the
+// application makes it at start-up, in its order of globals), in this order, and destroyed in
+// reverse at exit.
 NetDspComHandler& net_dsp_com_handler();
 LDspDirectory& dsp_directory();

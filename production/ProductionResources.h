@@ -7,5 +7,9 @@
 
 // The record status window "Record Nzq File".
 constexpr UINT IDD_RECORD_NZQ = 2278;
+// The convert dialog "Convert Nzq File".
+constexpr UINT IDD_CONVERT_NZQ = 2212;
+// The Write AVI window "Save AVI".
+constexpr UINT IDD_SAVE_AVI = 2279;
 
 void register_production_resources();

@@ -10,8 +10,10 @@
 #             optimiser brings out (aliasing, uninitialised values, timing).
 #   desktop   The window layer's demo program on an X server under a window manager, driven by
 #             real input (scripts/desktop-test.sh; screenshots and log in <debug build>/desktop-test).
+#   fuzz      Every reader's fuzz target built with clang and run briefly (scripts/fuzz.sh,
+#             NZQ_FUZZ_SECONDS per target, 10 by default; findings in <build root>/fuzz/findings).
 #
-# Environment: NZQ_TEST_STEPS picks steps ("sanitize release desktop" by default); NZQ_TEST_BUILD_ROOT
+# Environment: NZQ_TEST_STEPS picks steps ("sanitize release desktop fuzz" by default); NZQ_TEST_BUILD_ROOT
 # holds the build folders (default: build/ of the work tree); NZQ_JOBS is the number of parallel
 # jobs (default: the number of cores).
 set -euo pipefail
@@ -50,9 +52,13 @@ step_desktop() {
   "$root/scripts/desktop-test.sh" "$sanitize_dir"
 }
 
+step_fuzz() {
+  NZQ_FUZZ_BUILD_DIR="$builds/fuzz" NZQ_JOBS="$jobs" "$root/scripts/fuzz.sh" "${NZQ_FUZZ_SECONDS:-10}"
+}
+
 "$root/scripts/deps.sh"
 
-read -r -a steps <<<"${NZQ_TEST_STEPS:-sanitize release desktop}"
+read -r -a steps <<<"${NZQ_TEST_STEPS:-sanitize release desktop fuzz}"
 summary=()
 for step in "${steps[@]}"; do
   if ! declare -F "step_$step" >/dev/null; then

@@ -43,7 +43,7 @@ void register_beamscape_parameters(LMsgRegistryNode* node)
     }
   }
   BeamscapeParsRegistered = true;
-  if (!BeamscapeSettingsPath.IsEmpty()) {
+  if (!BeamscapeSettingsPath().IsEmpty()) {
     LBeamscapePars pars;
     pars.LoadOpenGlRegistry();
     pars.SendToHandlers(kBeamscapeMaskAll);
@@ -52,11 +52,11 @@ void register_beamscape_parameters(LMsgRegistryNode* node)
 
 void set_beamscape_settings_path(XAString<char> path)
 {
-  if (str_equal_nocase(path.CStr(), BeamscapeSettingsPath.CStr()))
+  if (str_equal_nocase(path.CStr(), BeamscapeSettingsPath().CStr()))
     return;
-  BeamscapeSettingsPath = path;
+  BeamscapeSettingsPath() = path;
   // Before the registration the path is only stored: the registration loads the group itself.
-  if (BeamscapeParsRegistered && !BeamscapeSettingsPath.IsEmpty()) {
+  if (BeamscapeParsRegistered && !BeamscapeSettingsPath().IsEmpty()) {
     LBeamscapePars pars;
     pars.LoadOpenGlRegistry();
     pars.SendToHandlers(kBeamscapeMaskAll);

@@ -13,8 +13,9 @@ class LMsgRegistryNode;
 // Set once the registration has run; never cleared.
 extern bool BeamscapeParsRegistered;
 // The settings path of the visualisation, a key path relative to the per-user settings; empty
-// until set_beamscape_settings_path.
-extern XAString<char> BeamscapeSettingsPath;
+// until set_beamscape_settings_path. Built on first use with the other globals of the parameters
+// (BeamscapeGlobals.cpp).
+XAString<char>& BeamscapeSettingsPath();
 
 // "Beamscape" for an empty name; else "Beamscape." and the name without a leading "o_" (with
 // case), every '_' turned into '.'.

@@ -88,9 +88,9 @@ void LBeamscapeParameterDlg::OnResetDefaults(bool useFile)
     return;
   }
   // No show file without a visualisation window: the defaults with the machine's OpenGL switches.
-  LBeamscapePars next(BeamscapeDefaultPars);
+  LBeamscapePars next(BeamscapeDefaultPars());
   next.ReadOpenGlRegistry();
-  if (!next.Equals(CurrentOBPPars.Get(), kResetMask))
+  if (!next.Equals(CurrentOBPPars().Get(), kResetMask))
     next.SendToHandlers(kResetMask);
 }
 

@@ -105,7 +105,7 @@ void CopyField(LBeamscapePars& to, const LBeamscapePars& from, const Row& row)
 // backslash only, so a '/' inside the path stays part of a name.
 XAString<char> OpenGlGroupKey()
 {
-  const XAString<char>& path = BeamscapeSettingsPath;
+  const XAString<char>& path = BeamscapeSettingsPath();
   if (path.IsEmpty())
     return XAString<char>(kOpenGlGroup);
   const char last = path.CStr()[path.Length() - 1];
@@ -262,7 +262,7 @@ void LBeamscapePars::SendToHandlers(uint32_t mask) const { SendAttribute(mask, V
 
 void LBeamscapePars::SetAsDefaults() const
 {
-  BeamscapeDefaultPars.CopyFrom(*this, kBeamscapeMaskAll);
+  BeamscapeDefaultPars().CopyFrom(*this, kBeamscapeMaskAll);
   SendAttribute(kBeamscapeMaskAll, VALUE_ATTR_DEFAULT);
 }
 
@@ -418,7 +418,7 @@ bool LBeamscapePars::FromText(const XAString<char>& text, uint32_t mask)
 
 bool LBeamscapePars::ReadOpenGlRegistry()
 {
-  if (BeamscapeSettingsPath.IsEmpty())
+  if (BeamscapeSettingsPath().IsEmpty())
     return false;
   LRegistryKey key(OpenGlGroupKey().CStr(), false);
   // Each value goes straight into its field: what was read before a missing value stays read.
@@ -434,7 +434,7 @@ bool LBeamscapePars::ReadOpenGlRegistry()
 
 bool LBeamscapePars::WriteOpenGlRegistry() const
 {
-  if (BeamscapeSettingsPath.IsEmpty())
+  if (BeamscapeSettingsPath().IsEmpty())
     return false;
   LRegistryKey key(OpenGlGroupKey().CStr(), true);
   return key.WriteBool(kRegForceGeneric, o_force_generic_opengl) && key.WriteBool(kRegEnhancedLines, o_enhanced_lines)

@@ -59,7 +59,7 @@ public:
 
   // The selected blocks' values to their handlers, in one value transaction.
   void SendToHandlers(uint32_t mask) const;
-  // The whole record becomes BeamscapeDefaultPars and every handler's default.
+  // The whole record becomes BeamscapeDefaultPars() and every handler's default.
   void SetAsDefaults() const;
   bool Equals(const LBeamscapePars& other, uint32_t mask) const;
   void CopyFrom(const LBeamscapePars& other, uint32_t mask);
@@ -81,7 +81,7 @@ public:
   // text is empty or does not read without an error.
   bool FromText(const XAString<char>& text, uint32_t mask);
 
-  // The six OpenGL switches of the registry group "OpenGL" below BeamscapeSettingsPath.
+  // The six OpenGL switches of the registry group "OpenGL" below BeamscapeSettingsPath().
   bool ReadOpenGlRegistry();
   bool LoadOpenGlRegistry() { return ReadOpenGlRegistry(); }
   bool WriteOpenGlRegistry() const;
@@ -238,4 +238,5 @@ private:
 
 // The current defaults of the visualisation: built-in until the user saves the current
 // parameters as defaults (LBeamscapePars::SetAsDefaults). UI thread only.
-extern LBeamscapePars BeamscapeDefaultPars;
+// Built on first use with the other globals of the parameters (BeamscapeGlobals.cpp).
+LBeamscapePars& BeamscapeDefaultPars();

@@ -1,7 +1,7 @@
 #pragma once
 // LCurrentOBPPars: a copy of the current visualisation parameters that follows every committed
 // change, for code that needs the current record without a visualisation window of its own. One
-// global instance (CurrentOBPPars) exists for the whole run.
+// global instance (CurrentOBPPars()) exists for the whole run.
 //
 // Until the first Get it hears nothing and holds the built-in defaults. The first Get registers
 // the parameters, attaches to the registry node "Beamscape" and reads the handlers; from then on
@@ -38,4 +38,6 @@ private:
   LBeamscapePars m_record;
 };
 
-extern LCurrentOBPPars CurrentOBPPars;
+// The global cache, built on first use with the other globals of the parameters
+// (BeamscapeGlobals.cpp).
+LCurrentOBPPars& CurrentOBPPars();

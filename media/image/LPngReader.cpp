@@ -152,6 +152,12 @@ const char* LPngReader::Decode(LHMemPtr& result, LArchiveBase* archive)
   png_set_sig_bytes(m_read, kSignatureBytes);
   // Sizes the picture types cannot hold are refused by the library while it reads the header.
   png_set_user_limits(m_read, LRasterImage::kMaxSide, LRasterImage::kMaxSide);
+  png_set_chunk_malloc_max(m_read, kMaxChunkBytes);
+  // Ancillary chunks whose contents the reader never uses are skipped unread: the library
+  // allocates (and clears) whatever length their headers state before it finds out that the
+  // data is not there, 2 GiB for a file of a few dozen bytes.
+  static const png_byte kSkippedChunks[] = "tEXt\0zTXt\0iTXt\0sPLT\0eXIf\0pCAL\0sCAL";
+  png_set_keep_unknown_chunks(m_read, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, 7);
 
   png_read_info(m_read, m_info);
   png_uint_32 width = 0;

@@ -22,6 +22,8 @@ class LPngReader {
 public:
   // Screen gamma for pictures that state their own gamma.
   static constexpr double kScreenGamma = 2.2;
+  // Largest decompressed ancillary chunk (a colour profile) the library may build.
+  static constexpr png_alloc_size_t kMaxChunkBytes = 8000000;
 
   explicit LPngReader(bool keepAlpha) : m_keepAlpha(keepAlpha) {}
   virtual ~LPngReader();

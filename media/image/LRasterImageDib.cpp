@@ -157,8 +157,16 @@ bool SaveDIB(LArchiveBase& archive, const BITMAPINFOHEADER* dib, const void* col
       header.biCompression == std::uint32_t(Compression::Rle4)) {
     imageBytes = header.biSizeImage;
   } else {
-    imageBytes = ((std::int64_t(header.biBitCount) * header.biWidth + 31) / 32) * 4 * std::llabs(header.biHeight);
-    if (imageBytes < 0 || imageBytes > kMaxFileBytes) {
+    // Row size and row count are each within 64 bits, their product need not be: the check
+    // comes before the multiplication.
+    const std::int64_t rowBytes = ((std::int64_t(header.biBitCount) * header.biWidth + 31) / 32) * 4;
+    const std::int64_t rows = std::llabs(header.biHeight);
+    if (rowBytes < 0 || (rows > 0 && rowBytes > kMaxFileBytes / rows)) {
+      archive.Error().SetError(kUnsupportedText);
+      return false;
+    }
+    imageBytes = rowBytes * rows;
+    if (imageBytes > kMaxFileBytes) {
       archive.Error().SetError(kUnsupportedText);
       return false;
     }

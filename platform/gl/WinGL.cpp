@@ -1,6 +1,7 @@
 #include "platform/gl/WinGL.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -194,10 +195,28 @@ bool BindBuffers(WindowBuffers& b, int format)
   return true;
 }
 
+// Failures a test asked for, per entry point (GlFailingCall order).
+std::atomic<int> g_failNext[3] {};
+
+// True (and one failure used up) while a test wants the call to fail.
+bool FailThisCall(GlFailingCall call)
+{
+  std::atomic<int>& left = g_failNext[int(call)];
+  int n = left.load();
+  while (n > 0)
+    if (left.compare_exchange_weak(n, n - 1))
+      return true;
+  return false;
+}
+
 } // namespace
+
+void gl_fail_next_calls(GlFailingCall call, int count) { g_failNext[int(call)].store(count > 0 ? count : 0); }
 
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request)
 {
+  if (FailThisCall(GlFailingCall::ChoosePixelFormat))
+    return 0;
   if (!gdi_dc(dc) || !request || request->nSize != sizeof(PIXELFORMATDESCRIPTOR) || request->iPixelType != PFD_TYPE_RGBA)
     return 0;
   const DWORD wanted = request->dwFlags & ~DWORD(PFD_DEPTH_DONTCARE | PFD_DOUBLEBUFFER_DONTCARE | PFD_SWAP_EXCHANGE);
@@ -239,6 +258,8 @@ int DescribePixelFormat(HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR* de
 
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*)
 {
+  if (FailThisCall(GlFailingCall::SetPixelFormat))
+    return FALSE;
   HWND hwnd = WindowFromDC(dc);
   if (!hwnd || !IsWindow(hwnd) || format < 1 || format > int(Formats().size()))
     return FALSE;
@@ -258,6 +279,8 @@ int GetPixelFormat(HDC dc)
 
 HGLRC wglCreateContext(HDC dc)
 {
+  if (FailThisCall(GlFailingCall::CreateContext))
+    return nullptr;
   HWND hwnd = WindowFromDC(dc);
   int format;
   {

@@ -75,3 +75,9 @@ HGLRC wglGetCurrentContext();
 HDC wglGetCurrentDC();
 PROC wglGetProcAddress(LPCSTR name);
 BOOL SwapBuffers(HDC dc);
+
+// Test seam: the next count calls of the named entry point fail as a driver without a suitable
+// format or context fails them (ChoosePixelFormat 0, SetPixelFormat FALSE, wglCreateContext
+// null) before looking at their arguments; count 0 ends the failures. Any thread.
+enum class GlFailingCall { ChoosePixelFormat, SetPixelFormat, CreateContext };
+void gl_fail_next_calls(GlFailingCall call, int count);

@@ -82,6 +82,16 @@ BOOL CWinApp::IsIdleMessage(MSG* msg)
   return msg->message != WM_PAINT && msg->message != kSystemTimer;
 }
 
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+ON_COMMAND(ID_APP_EXIT, OnAppExit)
+END_MESSAGE_MAP()
+
+void CWinApp::OnAppExit()
+{
+  if (m_pMainWnd && m_pMainWnd->m_hWnd)
+    m_pMainWnd->SendMessage(WM_CLOSE);
+}
+
 int CWinApp::Run()
 {
   bool idle = true;

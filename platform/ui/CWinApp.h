@@ -8,6 +8,9 @@
 
 #include "platform/ui/CWnd.h"
 
+// The framework's exit command (File > Exit), handled by the application object.
+constexpr UINT ID_APP_EXIT = 0xE141;
+
 class CWinApp : public CCmdTarget {
 public:
   explicit CWinApp(LPCSTR appName = nullptr);
@@ -36,6 +39,12 @@ public:
 
   void SetRegistryKey(LPCSTR key);
   CWnd* GetMainWnd() const { return m_pMainWnd; }
+
+  // ID_APP_EXIT: asks the main window to close (WM_CLOSE), which may refuse.
+  void OnAppExit();
+
+protected:
+  DECLARE_MESSAGE_MAP()
 
 private:
   std::string m_appName;

@@ -188,6 +188,12 @@ struct SdlBackend::Native {
   // A pop-up (drop-down list, menu, tool tip): a window the desktop neither decorates, places
   // nor activates, shown over the others.
   bool popup { false };
+  // A decorated window shown for the first time: the desktop put its frame's corner, not the
+  // client area, at the position asked for. Once the frame's size is known the window is moved
+  // where it was meant to be (once), so that it reopens exactly where it was.
+  bool shownBefore { false };
+  bool placing { false };
+  POINT wanted {};
 };
 
 SdlBackend::SdlBackend()
@@ -213,7 +219,12 @@ SdlBackend::~SdlBackend()
 
 namespace {
 
-bool IsPopup(DWORD style, DWORD exStyle) { return !(style & WS_CHILD) && (exStyle & WS_EX_NOACTIVATE); }
+// The layer's pop-ups are tool windows that never activate. A main window that merely refuses
+// activation (a player left running unattended) stays an ordinary window of the desktop.
+bool IsPopup(DWORD style, DWORD exStyle)
+{
+  return !(style & WS_CHILD) && (exStyle & WS_EX_NOACTIVATE) && (exStyle & WS_EX_TOOLWINDOW);
+}
 
 std::string Utf8Title(const char* title) { return utf8_from_cp1252(title ? title : ""); }
 
@@ -317,6 +328,8 @@ void SdlBackend::SetNativeRect(void* native, const RECT& rect)
   Native* n = static_cast<Native*>(native);
   if (!n)
     return;
+  // A place asked for now is where a window still being placed goes.
+  n->wanted = POINT { rect.left, rect.top };
   SDL_SetWindowPosition(n->window, rect.left, rect.top);
   SDL_SetWindowSize(n->window, std::max<int>(1, rect.right - rect.left), std::max<int>(1, rect.bottom - rect.top));
   UpdateFullscreen(n, rect);
@@ -379,6 +392,41 @@ void SdlBackend::ShowNative(void* native, int command)
     if (command != SW_SHOWNA && command != SW_SHOWNOACTIVATE)
       SDL_RaiseWindow(n->window);
     break;
+  }
+  if (!n->shownBefore) {
+    n->shownBefore = true;
+    if (!n->borderless) {
+      RECT r;
+      GetWindowRect(n->hwnd, &r);
+      n->placing = true;
+      n->wanted = POINT { r.left, r.top };
+    }
+  }
+}
+
+void SdlBackend::SetNativeFrame(void* native, DWORD style, DWORD)
+{
+  Native* n = static_cast<Native*>(native);
+  if (!n || n->popup)
+    return;
+  // With a caption the desktop draws caption and frame; without one the window layer draws its
+  // own border, if any.
+  const bool captioned = (style & WS_CAPTION) == WS_CAPTION;
+  if (captioned == !n->borderless) {
+    SDL_SetWindowResizable(n->window, captioned && (style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+    return;
+  }
+  SDL_SetWindowBordered(n->window, captioned ? SDL_TRUE : SDL_FALSE);
+  SDL_SetWindowResizable(n->window, captioned && (style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+  n->borderless = !captioned;
+  // The desktop keeps its frame's corner where it was; the window goes back to its rectangle
+  // once the desktop has placed it (the client area of a decorated window, the whole window of
+  // one without decorations).
+  if (n->shownBefore) {
+    RECT r;
+    GetWindowRect(n->hwnd, &r);
+    n->placing = true;
+    n->wanted = POINT { r.left, r.top };
   }
 }
 
@@ -494,6 +542,17 @@ void SdlBackend::PumpEvents()
         auto it = m_natives.find(e.window.windowID);
         int x, y, w, h;
         SDL_GetWindowPosition(it->second->window, &x, &y);
+        if (Native* placed = it->second; placed->placing) {
+          int top = 0, left = 0, bottom = 0, right = 0;
+          const bool framed = SDL_GetWindowBordersSize(placed->window, &top, &left, &bottom, &right) == 0 && (top > 0 || left > 0);
+          if (framed == !placed->borderless) {
+            placed->placing = false;
+            if (x != placed->wanted.x || y != placed->wanted.y) {
+              SDL_SetWindowPosition(placed->window, placed->wanted.x, placed->wanted.y);
+              SDL_GetWindowPosition(placed->window, &x, &y);
+            }
+          }
+        }
         SDL_GetWindowSize(it->second->window, &w, &h);
         ui_input_native_rect(hwnd, RECT { x, y, x + w, y + h });
         break;

@@ -2,10 +2,11 @@
 // The backend of real windows: each top-level window is an SDL2 window (decorated by the
 // desktop when it has a caption, borderless otherwise) that shows the composed pixels of the
 // window layer; SDL2's events become input of the window layer. An owned window is transient
-// for its owner's window; a pop-up (WS_EX_NOACTIVATE: drop-down lists, menus, tool tips) is a
-// window the desktop leaves alone and that never takes activation or the keyboard. Display-mode
-// changes take effect through a borderless window covering the monitor, which SDL2 makes full
-// screen.
+// for its owner's window; a pop-up (a tool window with WS_EX_NOACTIVATE: drop-down lists, menus,
+// tool tips) is a window the desktop leaves alone and that never takes activation or the
+// keyboard. Display-mode changes take effect through a borderless window covering the monitor,
+// which SDL2 makes full screen. A change of caption or sizing border changes the desktop's
+// decorations; the window keeps its place.
 
 #include <cstdint>
 #include <map>
@@ -29,6 +30,7 @@ public:
   void ShowNative(void* native, int showCommand) override;
   void SetNativeTitle(void* native, const char* title) override;
   void SetNativeTopmost(void* native, bool topmost) override;
+  void SetNativeFrame(void* native, DWORD style, DWORD exStyle) override;
   void Present(void* native, const GdiRaster& pixels) override;
   void PumpEvents() override;
   bool NeedsPolling() const override { return true; }

@@ -27,3 +27,10 @@ bool ui_sdl_video_start()
 }
 
 const char* ui_sdl_error() { return SDL_GetError(); }
+
+const char* ui_sdl_video_driver()
+{
+  std::lock_guard<std::mutex> lock(g_startMutex);
+  const char* driver = g_started == 1 ? SDL_GetCurrentVideoDriver() : nullptr;
+  return driver ? driver : "";
+}

@@ -5,3 +5,6 @@
 // Starts the video subsystem; false (with the reason in ui_sdl_error) when it cannot start.
 bool ui_sdl_video_start();
 const char* ui_sdl_error();
+// The video driver SDL2 runs on ("x11", "wayland", "offscreen", ...); empty before the subsystem
+// started or when it could not start. SDL2 picks "offscreen" by itself when it finds no display.
+const char* ui_sdl_video_driver();

@@ -40,6 +40,13 @@ public:
   virtual void ShowNative(void* native, int showCommand) = 0;
   virtual void SetNativeTitle(void* native, const char* title) = 0;
   virtual void SetNativeTopmost(void* native, bool topmost) = 0;
+  // The window's frame styles changed (SWP_FRAMECHANGED): caption, sizing border.
+  virtual void SetNativeFrame(void* native, DWORD style, DWORD exStyle)
+  {
+    (void)native;
+    (void)style;
+    (void)exStyle;
+  }
   virtual void Present(void* native, const GdiRaster& pixels) = 0;
 
   // Turns pending native events into input of the window layer.

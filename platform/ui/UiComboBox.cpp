@@ -192,7 +192,8 @@ public:
       SetWindowPos(m_hwnd, nullptr, 0, 0, w.right - w.left, ClosedHeight(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
-    if (Common(message, wParam, lParam, r))
+    // The combo box passes its enabled state on to its edit, which the common handling would not.
+    if (message != WM_ENABLE && Common(message, wParam, lParam, r))
       return r;
     switch (message) {
     case WM_NCCREATE: {

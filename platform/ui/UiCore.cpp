@@ -899,10 +899,43 @@ thread_local bool t_fromNative = false;
 
 void ui_apply_native_rect(HWND hwnd, const RECT& rect)
 {
+  RECT r = rect;
+  bool limited = false;
+  // The desktop sizes a sizable top-level window with its own frame: the window's limits
+  // (WM_GETMINMAXINFO) hold there as for the layer's own frame. A size outside them is corrected
+  // at the edge the desktop moved and handed back to the desktop.
+  const DWORD style = DWORD(GetWindowLongPtrA(hwnd, GWL_STYLE));
+  RECT old {};
+  if ((style & WS_THICKFRAME) && !IsChildStyle(style) && !(style & (WS_MINIMIZE | WS_MAXIMIZE)) && GetWindowRect(hwnd, &old)) {
+    MINMAXINFO mmi;
+    mmi.ptMinTrackSize = { GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK) };
+    mmi.ptMaxTrackSize = { GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK) };
+    SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    const int w = std::clamp<int>(r.right - r.left, mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
+    const int h = std::clamp<int>(r.bottom - r.top, mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+    if (w != r.right - r.left) {
+      limited = true;
+      if (r.left != old.left && r.right == old.right)
+        r.left = r.right - w;
+      else
+        r.right = r.left + w;
+    }
+    if (h != r.bottom - r.top) {
+      limited = true;
+      if (r.top != old.top && r.bottom == old.bottom)
+        r.top = r.bottom - h;
+      else
+        r.bottom = r.top + h;
+    }
+  }
   t_fromNative = true;
-  SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-    SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
   t_fromNative = false;
+  if (limited) {
+    UiGuard lock(ui_lock());
+    if (UiWindow* w = ui_window(hwnd); w && w->native)
+      ui_backend().SetNativeRect(w->native, w->rect);
+  }
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
@@ -974,6 +1007,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (flags & SWP_FRAMECHANGED) {
       w->frameDirty = true;
       sized = true; // the client area may have changed with the frame
+      if (w->native)
+        ui_backend().SetNativeFrame(w->native, w->style, w->exStyle);
     }
   }
   if ((moved || sized || (flags & SWP_FRAMECHANGED)) && !(flags & SWP_NOREDRAW))
@@ -1027,7 +1062,9 @@ BOOL ShowWindow(HWND hwnd, int command)
         w->style = (w->style | WS_MAXIMIZE) & ~DWORD(WS_MINIMIZE);
         MONITORINFO mi;
         GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi);
-        w->rect = mi.rcWork;
+        // A window without a caption maximises over the whole monitor, task bar included: it is
+        // how a borderless window goes full screen.
+        w->rect = (w->style & WS_CAPTION) == WS_CAPTION ? mi.rcWork : mi.rcMonitor;
         if (w->surface)
           w->surface->Resize(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
         sizeChange = true;

@@ -79,6 +79,15 @@ class UiStatic : public UiCtl {
 public:
   HANDLE m_image { nullptr };
   UINT m_imageType { IMAGE_ICON };
+  // A bitmap the static loaded itself from its text (a template's "#id"); it goes with the
+  // static unless the owner has taken it over through STM_SETIMAGE.
+  HANDLE m_ownBitmap { nullptr };
+
+  ~UiStatic() override
+  {
+    if (m_ownBitmap)
+      DeleteObject(m_ownBitmap);
+  }
 
   DWORD Kind() const { return Style() & SS_TYPEMASK; }
 
@@ -94,6 +103,23 @@ public:
       const CREATESTRUCTA* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
       if (cs && (DWORD(cs->style) & SS_TYPEMASK) == SS_ICON && cs->lpszName && cs->lpszName[0] == '#')
         m_image = LoadIconA(nullptr, MAKEINTRESOURCEA(WORD(std::atoi(cs->lpszName + 1))));
+      // A bitmap static names its bitmap resource the same way.
+      if (cs && (DWORD(cs->style) & SS_TYPEMASK) == SS_BITMAP && cs->lpszName && cs->lpszName[0] == '#') {
+        m_ownBitmap = LoadBitmapA(nullptr, MAKEINTRESOURCEA(WORD(std::atoi(cs->lpszName + 1))));
+        if (m_ownBitmap) {
+          m_image = m_ownBitmap;
+          m_imageType = IMAGE_BITMAP;
+        }
+      }
+      return r;
+    }
+    case WM_CREATE: {
+      r = Default(message, wParam, lParam);
+      // Like a template's bitmap static on Windows, the control takes the size of its bitmap
+      // unless it centres the bitmap in its own rectangle.
+      BITMAP bm {};
+      if (m_ownBitmap && !(Style() & SS_CENTERIMAGE) && GetObjectA(m_ownBitmap, sizeof(bm), &bm))
+        SetWindowPos(m_hwnd, nullptr, 0, 0, bm.bmWidth, bm.bmHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       return r;
     }
     case WM_PAINT:
@@ -127,6 +153,8 @@ public:
       return m_imageType == IMAGE_ICON ? reinterpret_cast<LRESULT>(m_image) : 0;
     case STM_SETIMAGE: {
       HANDLE old = m_imageType == UINT(wParam) ? m_image : nullptr;
+      if (old && old == m_ownBitmap)
+        m_ownBitmap = nullptr; // the caller gets the old bitmap back and owns it now
       m_imageType = UINT(wParam);
       m_image = reinterpret_cast<HANDLE>(lParam);
       InvalidateRect(m_hwnd, nullptr, TRUE);

@@ -31,9 +31,11 @@ public:
     if (m_thread.joinable())
       m_thread.join();
   }
-  bool Open(std::uint32_t address = kLoopback)
+  // controlPort 0: one of the system's choice. Several DSPs on different loopback addresses can
+  // share one port, as real DSPs share 8208.
+  bool Open(std::uint32_t address = kLoopback, int controlPort = 0)
   {
-    if (!m_control.Open(address, 0) || !m_data.Open(address, 0))
+    if (!m_control.Open(address, controlPort) || !m_data.Open(address, 0))
       return false;
     m_thread = std::thread([this] { Serve(); });
     return true;

@@ -110,6 +110,22 @@ bool LSocket::Assign(const LSocket& other)
   return bool(m_implementation);
 }
 
+bool LSocket::Adopt(const AMem<LiSocketBase>& implementation)
+{
+  SysLockScope lock;
+  const AMem<LiSocketBase> adopted = implementation;
+  while (m_implementation)
+    Close(false);
+  if (!adopted) {
+    m_status = int(LSocketStatus::NoSocket);
+    return false;
+  }
+  m_implementation = adopted;
+  m_implementation->AddUse();
+  m_status = m_implementation->GetStatus();
+  return true;
+}
+
 bool LSocket::GetLocalAddress(std::uint32_t* address, int* port)
 {
   SysLockScope lock;

@@ -35,6 +35,10 @@ public:
   bool Create(int protocol, int type);
   // Shares the other handle's object; true when this handle now has one.
   bool Assign(const LSocket& other);
+  // Takes an implementation object made outside the socket layer (an in-memory stand-in that
+  // tests and fuzz targets use in place of a system socket) as this handle's, after closing the
+  // current one; false for none.
+  bool Adopt(const AMem<LiSocketBase>& implementation);
   bool HasImplementation() const { return bool(m_implementation); }
   const AMem<LiSocketBase>& Implementation() const { return m_implementation; }
 

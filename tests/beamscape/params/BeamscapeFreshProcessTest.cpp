@@ -46,7 +46,7 @@ TEST(BeamscapeFreshProcess, RegistrationAndFirstCacheRead)
 
   // A path set before the registration is only stored.
   set_beamscape_settings_path("Nzq Creator");
-  EXPECT_STREQ(BeamscapeSettingsPath.CStr(), "Nzq Creator");
+  EXPECT_STREQ(BeamscapeSettingsPath().CStr(), "Nzq Creator");
   EXPECT_EQ(LiveValue("o_force_generic_opengl")->GetInt(VALUE_ATTR_VALUE), 0);
   set_beamscape_settings_path(XAString<char>());
 
@@ -104,9 +104,9 @@ TEST(BeamscapeFreshProcess, RegistrationAndFirstCacheRead)
   {
     NoticeCounter notices;
     set_beamscape_settings_path("NZQ CREATOR");
-    EXPECT_STREQ(BeamscapeSettingsPath.CStr(), "Nzq Creator");
+    EXPECT_STREQ(BeamscapeSettingsPath().CStr(), "Nzq Creator");
     set_beamscape_settings_path(XAString<char>());
-    EXPECT_TRUE(BeamscapeSettingsPath.IsEmpty());
+    EXPECT_TRUE(BeamscapeSettingsPath().IsEmpty());
     EXPECT_EQ(notices.changed + notices.committed + notices.discarded, 0);
     LBeamscapePars pars;
     EXPECT_FALSE(pars.ReadOpenGlRegistry());

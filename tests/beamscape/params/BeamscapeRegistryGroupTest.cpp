@@ -13,7 +13,7 @@ class BeamscapeRegistryGroup : public ParamsTest {
 protected:
   // Stores the path without loading anything: after the registration a new path would reload
   // the handlers, which these tests do not look at.
-  static void UsePath(const char* path) { BeamscapeSettingsPath = path; }
+  static void UsePath(const char* path) { BeamscapeSettingsPath() = path; }
 
   static bool GroupExists(const char* settingsPath)
   {

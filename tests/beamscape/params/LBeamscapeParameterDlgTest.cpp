@@ -357,7 +357,7 @@ TEST_F(ParameterWindowTest, TheSizePadKeepsTheRatioAndThePositionPadDoesNot)
 TEST_F(ParameterWindowTest, ASpinClickOnTheLineWidthReachesTheCache)
 {
   Open();
-  const LBeamscapePars& current = CurrentOBPPars.Get();
+  const LBeamscapePars& current = CurrentOBPPars().Get();
   ASSERT_EQ(current.o_line_width, 2.0f);
   LSpin& spin = At<LSpin>(0, IDC_MAIN_LINE_WIDTH_SPIN);
   RECT r;
@@ -376,7 +376,7 @@ TEST_F(ParameterWindowTest, ResetWithoutAVisualisationWindowRestoresBlocksAAndC)
   changed.o_bg1_intensity = 5.0f;  // block C
   changed.o_fog_3d = true;         // block B
   changed.SendToHandlers(kBeamscapeMaskAll);
-  ASSERT_EQ(CurrentOBPPars.Get().o_fog_speed, 3.0f);
+  ASSERT_EQ(CurrentOBPPars().Get().o_fog_speed, 3.0f);
   ClickToolButton(IDM_PARAM_RESET_FILE);
   EXPECT_NEAR(Double("o_fog_speed"), 0.05, 1e-6);
   EXPECT_EQ(Double("o_bg1_intensity"), 1.0);

@@ -250,7 +250,7 @@ TEST_F(LBeamscapeParsTest, SetAsDefaultsReachesEveryBlock)
   p.o_bg0_filename = "x.bmp";    // C
   p.o_sim_o = 8;                 // D
   p.SetAsDefaults();
-  EXPECT_TRUE(BeamscapeDefaultPars.Equals(p, kBeamscapeMaskAll));
+  EXPECT_TRUE(BeamscapeDefaultPars().Equals(p, kBeamscapeMaskAll));
   EXPECT_EQ(LiveValue("o_graphics_intensity")->GetDouble(VALUE_ATTR_DEFAULT), 2.0);
   EXPECT_EQ(LiveValue("o_no_blending")->GetInt(VALUE_ATTR_DEFAULT), 1);
   EXPECT_EQ(Str(LiveValue("o_bg0_filename")->GetText(VALUE_ATTR_DEFAULT)), "x.bmp");

@@ -166,4 +166,31 @@ TEST_F(WinGLTest, ExtensionEntryPointsComeFromTheCurrentContext)
   m_rc = nullptr;
 }
 
+TEST_F(WinGLTest, InjectedFailuresHitOnlyTheNextCallsOfTheirEntryPoint)
+{
+  PIXELFORMATDESCRIPTOR pfd;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pfd.cColorBits = 32;
+
+  gl_fail_next_calls(GlFailingCall::ChoosePixelFormat, 2);
+  EXPECT_EQ(ChoosePixelFormat(m_dc, &pfd), 0);
+  EXPECT_EQ(ChoosePixelFormat(m_dc, &pfd), 0);
+  const int format = ChoosePixelFormat(m_dc, &pfd);
+  ASSERT_GT(format, 0);
+
+  gl_fail_next_calls(GlFailingCall::SetPixelFormat, 1);
+  EXPECT_FALSE(SetPixelFormat(m_dc, format, &pfd));
+  EXPECT_EQ(GetPixelFormat(m_dc), 0); // the failed call set nothing
+  ASSERT_TRUE(SetPixelFormat(m_dc, format, &pfd));
+
+  gl_fail_next_calls(GlFailingCall::CreateContext, 3);
+  gl_fail_next_calls(GlFailingCall::CreateContext, 0); // called off again
+  gl_fail_next_calls(GlFailingCall::CreateContext, 1);
+  EXPECT_EQ(wglCreateContext(m_dc), nullptr);
+  m_rc = wglCreateContext(m_dc);
+  ASSERT_NE(m_rc, nullptr);
+  EXPECT_TRUE(wglMakeCurrent(m_dc, m_rc));
+  pin_driver_libraries();
+}
+
 } // namespace

@@ -495,6 +495,22 @@ TEST_F(ControlsTest, ComboDropDownEditNotifiesAndAsksForColours)
   EXPECT_GT(editColours, 0) << "the edit's colour request reaches the combo box's parent";
 }
 
+TEST_F(ControlsTest, DisabledDropDownComboTakesNoTyping)
+{
+  HWND combo = Child(WC_COMBOBOXA, "", CBS_DROPDOWN | CBS_AUTOHSCROLL, 10, 10, 150, 120, 403);
+  HWND edit = GetDlgItem(combo, kComboEditId);
+  ASSERT_NE(edit, nullptr);
+  EnableWindow(combo, FALSE);
+  EXPECT_FALSE(IsWindowEnabled(edit));
+  Click(Centre(edit));
+  Type("ab");
+  char text[32];
+  GetWindowTextA(combo, text, int(sizeof(text)));
+  EXPECT_STREQ(text, "");
+  EnableWindow(combo, TRUE);
+  EXPECT_TRUE(IsWindowEnabled(edit));
+}
+
 // ---- dialogs
 
 const UiDialogItem kItems[] = {

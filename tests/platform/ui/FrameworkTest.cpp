@@ -12,6 +12,7 @@
 #include "platform/ui/UiCompose.h"
 #include "platform/ui/UiInput.h"
 #include "platform/ui/UiResources.h"
+#include "platform/ui/WinCtrl.h"
 
 namespace {
 
@@ -298,6 +299,50 @@ TEST_F(FrameworkTest, ResourceTablesFindEntriesByTypeAndId)
   EXPECT_STREQ(text, "Framewo");
   EXPECT_EQ(LoadStringA(nullptr, 4242, text, int(sizeof(text))), 0);
   EXPECT_STREQ(text, "");
+}
+
+TEST_F(FrameworkTest, TemplateBitmapStaticLoadsItsBitmapAndTakesItsSize)
+{
+  static std::uint32_t pixels[6 * 4];
+  for (std::uint32_t& p : pixels)
+    p = 0x0000C000u; // green
+  static const UiImage bitmap { 6, 4, pixels, {} };
+  ASSERT_TRUE(ui_register_resource(UiResourceType::Bitmap, 503, &bitmap));
+  static const UiDialogItem items[] = {
+    { "Static", "#503", 7, WS_CHILD | WS_VISIBLE | SS_BITMAP, 0, 2, 2, 40, 30 },
+    { "Static", "#503", 8, WS_CHILD | WS_VISIBLE | SS_BITMAP | SS_CENTERIMAGE, 0, 50, 2, 40, 30 },
+    { "Static", "#599", 9, WS_CHILD | WS_VISIBLE | SS_BITMAP, 0, 2, 40, 40, 20 },
+  };
+  static const UiDialogTemplate dialog { WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 70, "Bitmaps", "MS Sans Serif", 8, items, 3 };
+  HWND dlg = CreateDialogIndirectParamA(nullptr, &dialog, nullptr, nullptr, 0);
+  ASSERT_NE(dlg, nullptr);
+
+  HWND sized = GetDlgItem(dlg, 7);
+  EXPECT_NE(SendMessageA(sized, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+  RECT r;
+  GetClientRect(sized, &r);
+  EXPECT_EQ(r.right, 6);
+  EXPECT_EQ(r.bottom, 4);
+  GetClientRect(GetDlgItem(dlg, 8), &r); // a centring static keeps its own size
+  EXPECT_GT(r.right, 6);
+  EXPECT_EQ(SendMessageA(GetDlgItem(dlg, 9), STM_GETIMAGE, IMAGE_BITMAP, 0), 0); // no such bitmap
+
+  MSG msg;
+  for (int i = 0; i < 50 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i)
+    DispatchMessageA(&msg);
+  std::vector<std::uint32_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ui_compose_window(dlg, px, w, h));
+  POINT p { 1, 1 };
+  MapWindowPoints(sized, dlg, &p, 1);
+  RECT wr;
+  GetWindowRect(dlg, &wr);
+  POINT origin {};
+  ClientToScreen(dlg, &origin);
+  const int x = p.x + (origin.x - wr.left), y = p.y + (origin.y - wr.top);
+  ASSERT_LT(std::size_t(y) * std::size_t(w) + std::size_t(x), px.size());
+  EXPECT_EQ(px[std::size_t(y) * std::size_t(w) + std::size_t(x)] & 0xFFFFFFu, 0x00C000u);
+  DestroyWindow(dlg);
 }
 
 } // namespace

@@ -311,6 +311,44 @@ TEST_F(UiTest, BordersHitTestAndTheCaptionDragsTheWindow)
   EXPECT_EQ(r.right - r.left, 200);
 }
 
+TEST_F(UiTest, TheDesktopsFrameKeepsTheWindowsSizeLimits)
+{
+  // At least 150 x 100, at most 400 pixels wide and 100 high.
+  auto limits = [](HWND, UINT m, WPARAM, LPARAM l, LRESULT&) {
+    if (m != WM_GETMINMAXINFO)
+      return false;
+    MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(l);
+    info->ptMinTrackSize = { 150, 100 };
+    info->ptMaxTrackSize = { 400, 100 };
+    return true;
+  };
+  HWND sizable = Make(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_THICKFRAME, 100, 100, 200, 100, nullptr, "UiTestWnd", limits);
+  HWND fixed = Make(WS_POPUP | WS_VISIBLE | WS_CAPTION, 100, 100, 200, 100, nullptr, "UiTestWnd", limits);
+  const struct {
+    HWND hwnd;
+    RECT desktop; // from 100, 100, 300, 200
+    RECT result;
+  } cases[] = {
+    { sizable, { 100, 100, 360, 200 }, { 100, 100, 360, 200 } }, // wider, in range
+    { sizable, { 100, 100, 360, 260 }, { 100, 100, 360, 200 } }, // taller: the top stays
+    { sizable, { 100, 100, 120, 200 }, { 100, 100, 250, 200 } }, // the right edge too far in
+    { sizable, { 280, 100, 300, 200 }, { 150, 100, 300, 200 } }, // the left edge: the right stays
+    { sizable, { 100, 40, 300, 200 }, { 100, 100, 300, 200 } },  // the top edge: the bottom stays
+    { sizable, { 0, 0, 900, 900 }, { 0, 0, 400, 100 } },
+    { fixed, { 0, 0, 900, 900 }, { 0, 0, 900, 900 } }, // no sizing border: as the desktop says
+  };
+  for (const auto& c : cases) {
+    SetWindowPos(c.hwnd, nullptr, 100, 100, 200, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+    ui_input_native_rect(c.hwnd, c.desktop);
+    RECT r;
+    GetWindowRect(c.hwnd, &r);
+    EXPECT_EQ(r.left, c.result.left) << c.desktop.left << "," << c.desktop.top << "," << c.desktop.right << "," << c.desktop.bottom;
+    EXPECT_EQ(r.top, c.result.top) << c.desktop.left << "," << c.desktop.top << "," << c.desktop.right << "," << c.desktop.bottom;
+    EXPECT_EQ(r.right, c.result.right) << c.desktop.left << "," << c.desktop.top << "," << c.desktop.right << "," << c.desktop.bottom;
+    EXPECT_EQ(r.bottom, c.result.bottom) << c.desktop.left << "," << c.desktop.top << "," << c.desktop.right << "," << c.desktop.bottom;
+  }
+}
+
 TEST_F(UiTest, MonitorsWorkAreasAndDisplayModes)
 {
   UiMonitor left, right;

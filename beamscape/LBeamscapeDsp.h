@@ -1,0 +1,65 @@
+#pragma once
+// LBeamscapeDsp: the visualisation window with the live view of the selected DSPs, the DSP
+// selection and the DSP command client that the production flows use. The program makes exactly
+// one, held by the child view. Its preview client runs one "PreviewCli" task per selected DSP;
+// the tasks deliver into the client, and the window takes snapshots on the UI thread.
+
+#include <cstdint>
+
+#include "beamscape/LBeamscape.h"
+#include "net/LChannelStateList.h"
+#include "net/LOBDspDll.h"
+#include "net/LQuillonClient.h"
+
+class LBeamscapeDsp : public LBeamscape {
+public:
+  // The preview client and the command client are built without connections; the AVI settings
+  // are read from the registry.
+  LBeamscapeDsp();
+  // Closes everything open and stops the sound; then the command client, the strings, the preview
+  // client (joining its tasks) and the DSP lists go, then the base.
+  ~LBeamscapeDsp() override;
+
+  bool OnKey(UINT key, UINT repeat, UINT flags) override;
+  bool OnSysKey(UINT key, UINT repeat, UINT flags) override;
+  bool IsLive() const override { return true; }
+  // The base, then the stored DSP selection, once.
+  bool OnGlReady() override;
+  // The base, then the newest live frames while o_draw_from_dsp is set.
+  void DrawScene() override;
+  // The newest snapshot of the preview client's channels (unless o_draw_hold freezes the view),
+  // and the request to select a DSP or the client's error in the overlay's top text.
+  virtual void DrawLiveFrame();
+
+  // ---- live view and DSP selection (LBeamscapeDspLive.cpp)
+  // A stored "DSPs" beyond this is damaged: no user selects that many, and reading each of them
+  // at every start would stall it.
+  static constexpr std::int32_t kMaxStoredDsps = 1024;
+
+  // Switches the live view on; then, unless the same DSPs (names ignoring case, and ids; null
+  // ids are -1) are selected already, drops every connection and connects to the non-empty
+  // names, and with store writes "DSPs" and "DSP%d" below the settings path. Always true.
+  bool SetDspList(const XAString<char>* names, int count, bool store, const int* ids);
+  // Applies the selection stored below the settings path, without storing it; false without a
+  // settings path.
+  bool LoadDspList();
+  // The DSP selection dialog over this window; false when a modal command runs or the user
+  // cancels. With offerStore the user may have the choice remembered.
+  bool SelectDsps(bool offerStore);
+
+  // ---- production flows
+  // Record: the destination dialog, then the recording.
+  bool OnRecord();
+  // Write AVI for the open show; every caller passes an empty destination.
+  bool OnWriteAvi(const XAString<char>& destination);
+
+  bool dspListLoaded { false };
+  HArray<XAString<char>> dspNames;
+  HArray<int> dspIds; // kept as long as dspNames; -1 = every channel
+  LQuillonClient previewClient;
+  XAString<char> clientError;
+  AMem<LChannelStateList> liveChannels;
+  int liveFrames { 0 };
+  int liveBytes { 0 };
+  LOBDspDll dspClient;
+};

@@ -1,0 +1,242 @@
+// The child view: the command line (parsing, the usage box, the options posted to the frame in
+// their order), the player's program name, the keys it passes on, the resolutions and the Custom
+// Resolution dialog, and the Visualization command.
+
+#include <gtest/gtest.h>
+
+#include "app/AppResourceIds.h"
+#include "app/CCustomResolutionDialog.h"
+#include "net/LVisualizationOutput.h"
+#include "net/CVisualizationDialog.h"
+#include "platform/ui/WinCtrl.h"
+#include "system/defines/XAFsName.h"
+#include "tests/app/FrameFixture.h"
+
+namespace {
+
+LONG Width(const RECT& r) { return r.right - r.left; }
+
+CChildView::CommandLine Parse(std::vector<const char*> args)
+{
+  args.insert(args.begin(), "nzqcreator");
+  return CChildView::ParseCommandLine(int(args.size()), args.data());
+}
+
+TEST(ChildViewCommandLine, OptionsArePunctuationAndOneLetterAnythingElseIsAPath)
+{
+  struct Case {
+    std::vector<const char*> args;
+    bool disable, fullScreen, playOnce, topmost;
+    int modes;
+    bool usage;
+    std::vector<std::string> paths;
+  };
+  const Case cases[] = {
+    { { "-F" }, false, true, false, false, 0, false, {} },
+    { { "/f" }, false, true, false, false, 0, false, {} },
+    { { "-f" }, false, true, false, false, 0, false, {} },
+    { { "-ft" }, false, false, false, false, 0, false, { "-ft" } },
+    { { "-" }, false, false, false, false, 0, false, { "-" } },
+    { { "/" }, false, false, false, false, 0, false, { "/" } },
+    { { "/shows", "b.nzq" }, false, false, false, false, 0, false, { "/shows", "b.nzq" } },
+    { { "-m", "-M" }, false, false, false, false, 2, false, {} },
+    { { "-m", "-m", "/m", "-m" }, false, false, false, false, 4, false, {} },
+    { { "-d", "-t", "-o", "a.nzq" }, true, false, true, true, 0, false, { "a.nzq" } },
+    // A bad letter stops the parsing: what came before counts, what follows is ignored.
+    { { "-t", "a.nzq", "/x", "-f", "b.nzq" }, false, false, false, true, 0, true, { "a.nzq" } },
+    { { "-1" }, false, false, false, false, 0, true, {} },
+  };
+  for (const Case& c : cases) {
+    const CChildView::CommandLine line = Parse(c.args);
+    const std::string what = c.args.empty() ? "" : c.args[0];
+    EXPECT_EQ(line.disable, c.disable) << what;
+    EXPECT_EQ(line.fullScreen, c.fullScreen) << what;
+    EXPECT_EQ(line.playOnce, c.playOnce) << what;
+    EXPECT_EQ(line.topmost, c.topmost) << what;
+    EXPECT_EQ(line.windowModes, c.modes) << what;
+    EXPECT_EQ(line.usage, c.usage) << what;
+    EXPECT_EQ(line.paths, c.paths) << what;
+  }
+}
+
+TEST(ChildViewCommandLine, ThePlayerIsRecognisedByItsExactFileName)
+{
+  struct Case {
+    const char* path;
+    bool player;
+  };
+  const Case cases[] = {
+    { "/opt/nzq/NzqPlay.exe", true }, { "nzqplay.exe", true }, { "C:\\Shows\\NZQPLAY.EXE", true },
+    { "/usr/bin/nzqcreator", false }, { "/opt/nzqplay", false }, { "/opt/nzqplay.exe.old", false },
+    { "/opt/mynzqplay.exe", false }, { "/opt/NzqPlay.exe/nzqcreator", false }, { "", false },
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CChildView::IsPlayerProgramName(c.path), c.player) << c.path;
+  // This test program is not the player.
+  EXPECT_FALSE(CChildView::IsPlayerProgramName(XAFsName<char>::ConstructModuleFileName(nullptr).CStr()));
+}
+
+using ChildViewTest = FrameTest;
+
+TEST_F(ChildViewTest, OptionsArePostedToTheFrameInTheirFixedOrder)
+{
+  SetArguments({ "/usr/bin/nzqcreator", "-f", "-d", "-m", "-T", "-m" });
+  ASSERT_NE(Start(), nullptr);
+  // Set directly during the creation: the frame cannot be activated by clicking.
+  EXPECT_TRUE(GetWindowLongA(m_hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+  Pump();
+  const std::vector<PostedMessage> expected = {
+    { WM_SKINFRAME_TOPMOST, 1 }, { WM_SKINFRAME_WINDOWMODE, 2 }, { WM_SKINFRAME_FULLSCREEN, 1 }, { WM_SKINFRAME_ENABLE, 0 } };
+  EXPECT_EQ(m_posted, expected);
+  EXPECT_TRUE(m_frame->IsTopmost());
+  EXPECT_TRUE(Visualisation()->fullScreen);
+  EXPECT_FALSE(IsWindowEnabled(m_hwnd));
+  EXPECT_TRUE(message_box_take_log().empty());
+}
+
+TEST_F(ChildViewTest, ModeCountsAreTheFramesWindowModes)
+{
+  const std::pair<int, int> counts[] = { { 2, 2 }, { 4, 0 } };
+  for (const auto& [count, mode] : counts) {
+    std::vector<std::string> args = { "nzqcreator" };
+    for (int i = 0; i < count; ++i)
+      args.push_back("-m");
+    SetArguments(args);
+    ASSERT_NE(Start(), nullptr);
+    Pump();
+    EXPECT_EQ(m_frame->GetWindowMode(), mode) << count << " times -m";
+    m_frame->DestroyWindow();
+    delete m_frame;
+    m_frame = nullptr;
+  }
+}
+
+TEST_F(ChildViewTest, UsageBoxNamesTheProgramAndTheProgramCloses)
+{
+  SetArguments({ "/usr/local/bin/nzqcreator", "-t", "/x", "-f" });
+  message_box_preset_answers({ IDOK });
+  ASSERT_NE(Start(), nullptr);
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "nzqcreator");
+  EXPECT_EQ(boxes[0].text, "Usage: nzqcreator [<options>] [<nzq-file>...]\n\nOptions:" + std::string(37, ' ') +
+                               "\n\n  -d\tDisable Window\n  -f\tFull Screen\n  -o\tPlay (Nzq) once, then exit\n  -t\tAlways On Top\n");
+  EXPECT_EQ(boxes[0].type & MB_TYPEMASK, MB_OK);
+  Pump();
+  // The option before the bad one still applies; the one after it does not.
+  EXPECT_EQ(m_posted, (std::vector<PostedMessage> { { WM_SKINFRAME_TOPMOST, 1 }, { WM_CLOSE, 0 } }));
+}
+
+TEST_F(ChildViewTest, PlayOnceWithoutFilesClosesAtOnce)
+{
+  SetArguments({ "nzqcreator", "-o" });
+  ASSERT_NE(Start(), nullptr);
+  EXPECT_TRUE(m_frame->closeAtEnd);
+  Pump(true);
+  EXPECT_TRUE(Closed());
+  m_frame = nullptr;
+  EXPECT_TRUE(m_quit);
+}
+
+TEST_F(ChildViewTest, KeysGoToTheFrameThenTheVisualisationThenF12OpensCustomResolution)
+{
+  ASSERT_NE(Start(), nullptr);
+  Pump();
+  LBeamscapeDsp* v = Visualisation();
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(GetFocus(), m_frame->View().m_hWnd);
+
+  // Ctrl+E is the frame's even with Ctrl; Shift+F1 nobody's.
+  Press('E', { VK_CONTROL });
+  EXPECT_FALSE(m_frame->compactBar);
+  Press(VK_F1, { VK_SHIFT });
+
+  // F12: neither frame nor visualisation takes it; the dialog opens with the visualisation's
+  // outer size, and OK with 1024 x 768 makes that its client area.
+  const RECT before = WindowRect(v->m_hWnd);
+  std::string width, height;
+  ModalAction dialog([&](HWND box) {
+    char text[32] = {};
+    GetDlgItemTextA(box, IDC_RESOLUTION_WIDTH, text, int(sizeof(text)));
+    width = text;
+    GetDlgItemTextA(box, IDC_RESOLUTION_HEIGHT, text, int(sizeof(text)));
+    height = text;
+    ScreenshotBmp(box, "custom-resolution.bmp");
+    SetDlgItemTextA(box, IDC_RESOLUTION_WIDTH, "1024");
+    SetDlgItemTextA(box, IDC_RESOLUTION_HEIGHT, "767.6");
+    SendMessageA(box, WM_COMMAND, IDOK, 0);
+  });
+  Press(VK_F12);
+  ASSERT_TRUE(dialog.ran);
+  EXPECT_EQ(width, std::to_string(before.right - before.left));
+  EXPECT_EQ(height, std::to_string(before.bottom - before.top));
+  Pump();
+  RECT client = ClientRect(v->m_hWnd);
+  EXPECT_EQ(client.right, 1024);
+  EXPECT_EQ(client.bottom, 768);
+  EXPECT_EQ(WindowRect(m_hwnd).left, 64) << "resized, not moved";
+  EXPECT_NE(ScreenshotBmp(m_hwnd, "frame-1024x768.bmp"), "");
+
+  // Cancel changes nothing.
+  ModalAction cancel([](HWND box) { SendMessageA(box, WM_COMMAND, IDCANCEL, 0); });
+  m_frame->SendMessage(WM_COMMAND, IDM_VIEW_CUSTOM_RESOLUTION);
+  ASSERT_TRUE(cancel.ran);
+  EXPECT_EQ(ClientRect(v->m_hWnd).right, 1024);
+}
+
+TEST_F(ChildViewTest, ResolutionsSizeTheVisualisationInEveryModeAndFromFullScreen)
+{
+  ASSERT_NE(Start(), nullptr);
+  Pump();
+  LBeamscapeDsp* v = Visualisation();
+  struct Case {
+    int mode;
+    bool bar;
+    UINT command;
+  };
+  const Case cases[] = { { 0, true, IDM_VIEW_320X240 }, { 1, true, IDM_VIEW_800X600 }, { 2, false, IDM_VIEW_1280X1024 },
+    { 0, false, IDM_VIEW_1920X1080 }, { 0, true, IDM_VIEW_640X480 } };
+  for (const Case& c : cases) {
+    m_frame->SetWindowMode(c.mode);
+    m_frame->SetCompactBar(c.bar);
+    m_frame->SendMessage(WM_COMMAND, c.command);
+    Pump();
+    const CChildView::Resolution& want = CChildView::kResolutions[c.command - IDM_VIEW_320X240];
+    const RECT client = ClientRect(v->m_hWnd);
+    EXPECT_EQ(client.right, want.width) << "mode " << c.mode;
+    EXPECT_EQ(client.bottom, want.height) << "mode " << c.mode;
+  }
+  // A value outside 1..9999 changes nothing.
+  m_frame->View().ResizeTo(0, 500);
+  m_frame->View().ResizeTo(10000, 500);
+  EXPECT_EQ(ClientRect(v->m_hWnd).right, 640);
+  // In its own full screen the visualisation's window is the one resized; the frame stays.
+  const RECT frame = WindowRect(m_hwnd);
+  m_frame->ToggleFullScreen(false);
+  ASSERT_TRUE(v->fullScreen);
+  m_frame->SendMessage(WM_COMMAND, IDM_VIEW_1024X768);
+  EXPECT_EQ(ClientRect(v->m_hWnd).right, 1024);
+  EXPECT_EQ(ClientRect(v->m_hWnd).bottom, 768);
+  EXPECT_EQ(Width(WindowRect(m_hwnd)), Width(frame));
+}
+
+TEST_F(ChildViewTest, VisualizationCancelLeavesTheOutputAsItWas)
+{
+  ASSERT_NE(Start(), nullptr);
+  Pump();
+  const LVisualizationOutput::Settings before = visualization_output().GetSettings();
+  ModalAction dialog([](HWND box) {
+    // Switch the output on in the dialog, then cancel.
+    SendMessageA(GetDlgItem(box, int(CVisualizationDialog::kEnableId)), BM_CLICK, 0, 0);
+    SendMessageA(box, WM_COMMAND, IDCANCEL, 0);
+  });
+  m_frame->SendMessage(WM_COMMAND, IDM_SPECIAL_VISUALIZATION);
+  ASSERT_TRUE(dialog.ran);
+  EXPECT_EQ(visualization_output().GetSettings(), before);
+  // The mark follows the output.
+  HMENU special = GetSubMenu(m_frame->menu.m_hMenu, 4);
+  m_frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(special), 4);
+  EXPECT_EQ((GetMenuState(special, IDM_SPECIAL_VISUALIZATION, MF_BYCOMMAND) & MF_CHECKED) != 0, before.enabled);
+}
+
+} // namespace
