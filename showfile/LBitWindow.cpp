@@ -27,7 +27,8 @@ void LBitWindow::Commit()
     }
   }
   m_acc = 0;
-  m_count = m_held = 0;
+  m_count = 0;
+  m_held = 0;
   m_start = m_next = m_end = nullptr;
 }
 

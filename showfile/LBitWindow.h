@@ -30,7 +30,7 @@ public:
   // reading to the bit archive, which reports it.
   bool Failed() const { return m_failed; }
   // Bits the window shows.
-  int Count() const { return m_count; }
+  int Count() const { return int(m_count); }
 
   // Tops the window up to at least 57 bits while the source's buffer has bytes.
   void Refill()
@@ -43,13 +43,13 @@ public:
       std::uint64_t v = 0;
       for (int i = 0; i < 8; ++i)
         v = v << 8 | m_next[i];
-      m_acc |= v >> m_count;
+      m_acc |= v >> int(m_count);
       m_next += (63 - m_count) >> 3;
       m_count |= 56;
       return;
     }
     while (m_count <= 56 && m_next < m_end) {
-      m_acc |= std::uint64_t(*m_next++) << (56 - m_count);
+      m_acc |= std::uint64_t(*m_next++) << int(56 - m_count);
       m_count += 8;
     }
   }
@@ -76,7 +76,9 @@ private:
   bool m_active { false };
   bool m_failed { false };
   std::uint64_t m_acc { 0 }; // the shown bits from the top, then bits of the byte at m_next
-  int m_count { 0 };
+  // 64 bits wide: a type no image word can alias, so that a decoder's stores into the image's
+  // words do not make the compiler read it again.
+  std::int64_t m_count { 0 };
   std::uint8_t m_heldByte { 0 }; // the held bits at load, right-aligned
   int m_held { 0 };
   const std::uint8_t* m_start { nullptr }; // the source's buffered bytes at load
