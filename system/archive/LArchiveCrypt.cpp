@@ -450,6 +450,7 @@ void LArchiveCrypt::LoadReadBlocks()
   const std::int64_t start = m_position - a;
   const std::int64_t end = (m_length + kBlockBytes - 1) & ~std::int64_t(kBlockBytes - 1);
   const int n = int(std::min<std::int64_t>(end - start, m_readAhead));
+  m_blockFill = m_blockCursor = 0;
   if (n <= 0)
     return;
   m_readAhead = std::min(2 * m_readAhead, m_blockCapacity);
@@ -472,7 +473,7 @@ int LArchiveCrypt::UnbufferedReadRaw(void* destination, int min, int max)
   int delivered = 0;
   int b = 0;
   do {
-    if (m_blockFill == 0 && m_position >= 0 && m_position % kBlockBytes == 0) {
+    if (m_blockCursor >= m_blockFill && m_position >= 0 && m_position % kBlockBytes == 0) {
       // The whole blocks of a large read go from the raw archive straight into the destination,
       // deciphered there. (Refills of the transfer buffer are smaller and read ahead.)
       const std::int64_t end = (m_length + kBlockBytes - 1) & ~std::int64_t(kBlockBytes - 1);
@@ -480,6 +481,7 @@ int LArchiveCrypt::UnbufferedReadRaw(void* destination, int min, int max)
       if (n >= 2 * kTransferBytes) {
         const int got = RawReadAt(m_position + kDataOffset, out + delivered, n) & ~(kBlockBytes - 1);
         if (got > 0) {
+          m_blockFill = m_blockCursor = 0; // the kept blocks no longer stand at the position
           Decipher(out + delivered, got, m_position + kHeaderBytes);
           delivered += got;
           m_position += got;
@@ -488,7 +490,7 @@ int LArchiveCrypt::UnbufferedReadRaw(void* destination, int min, int max)
         }
       }
     }
-    if (m_blockFill == 0)
+    if (m_blockCursor >= m_blockFill)
       LoadReadBlocks();
     b = std::max(std::min(m_blockFill - m_blockCursor, max - delivered), 0);
     if (b > 0) {
@@ -497,8 +499,6 @@ int LArchiveCrypt::UnbufferedReadRaw(void* destination, int min, int max)
       delivered += b;
       m_position += b;
     }
-    if (m_blockCursor >= m_blockFill)
-      m_blockFill = m_blockCursor = 0;
   } while (b > 0 && delivered < min);
   if (delivered < min)
     Error().SetError(kTextEndOfFile);
@@ -513,18 +513,18 @@ int LArchiveCrypt::UnbufferedSkipRaw(int min, int max)
     return 0;
   }
   int r = 0;
-  if (m_blockFill > 0 && max > 0) {
+  if (m_blockCursor < m_blockFill && max > 0) {
     r = std::min(m_blockFill - m_blockCursor, max);
     m_blockCursor += r;
-    if (m_blockCursor >= m_blockFill)
-      m_blockFill = m_blockCursor = 0;
     m_position += r;
   }
   int t = 0;
   if (max - r > 0 && m_position >= 0 && m_position < m_length) {
-    // Skipping stops at the length itself; the block buffer is empty here.
+    // Skipping stops at the length itself; the block buffer is used up here, and the position
+    // leaves it behind.
     t = int(std::min<std::int64_t>(max - r, m_length - m_position));
     m_position += t;
+    m_blockFill = m_blockCursor = 0;
   }
   if (r + t < min)
     Error().SetError(kTextEndOfFile);
@@ -550,8 +550,15 @@ int LArchiveCrypt::SeekRel(int delta)
       return Tell();
     }
     DiscardReadBuffer();
-    m_blockFill = m_blockCursor = 0;
-    m_readAhead = std::min(kTransferBytes + kBlockSlack, m_blockCapacity);
+    // Blocks already deciphered stay while the target lies among them: a reader that moves from
+    // record to record nearby (the images of one tick) deciphers each block once.
+    const std::int64_t kept = m_position - m_blockCursor;
+    if (m_blockFill > 0 && target >= kept && target < kept + m_blockFill) {
+      m_blockCursor = int(target - kept);
+    } else {
+      m_blockFill = m_blockCursor = 0;
+      m_readAhead = std::min(kTransferBytes + kBlockSlack, m_blockCapacity);
+    }
   }
   SetPosition(int(target));
   m_position = target;
