@@ -89,7 +89,8 @@ const Codec kCodecs[] = {
   { make_fourcc('H', '2', '6', '4'), "-c:v libx264 -preset medium -crf 13 -pix_fmt yuv420p" },
   // Quality 7500: quantiser 31 - 7500 * 30 / 10000 = 9.
   { make_fourcc('M', 'J', 'P', 'G'), "-c:v mjpeg -q:v 9 -pix_fmt yuvj420p" },
-  // H.264 as the compressor sets it up: no frame held back, so x264 threads by slices.
+  // H.264 as the compressor sets it up for callers that need each frame back at once (no AVI
+  // stream does): no frame held back, so x264 threads by slices.
   { make_fourcc('H', '2', '6', '4'), "-c:v libx264 -preset medium -tune zerolatency -crf 13 -pix_fmt yuv420p" },
 };
 

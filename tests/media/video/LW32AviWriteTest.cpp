@@ -266,8 +266,9 @@ TEST(LW32AviWrite, ShowWithEveryCodecAndConvertedSoundProbes)
   }
 }
 
-// The encoders work on all cores (slices of a frame, and the colour conversion); the file must
-// still hold one frame per frame given, in order. Each frame is one flat grey, a step brighter
+// The encoders work on all cores (several frames at a time, held back and written late, or
+// slices of a frame; and the colour conversion); the file must still hold one frame per frame
+// given, in order, also when the file ends before the encoder gave any back. Each frame is one flat grey, a step brighter
 // than the one before; ffmpeg decodes the file and every frame must come back at its level.
 TEST(LW32AviWrite, ThreadedEncodersKeepTheFramesInOrder)
 {
