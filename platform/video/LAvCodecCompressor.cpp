@@ -376,8 +376,17 @@ LRESULT LAvCodecCompressor::Compress(ICCOMPRESS& request)
   if (request.lpbiInput->biWidth != e->input.biWidth || request.lpbiInput->biHeight != e->input.biHeight ||
       request.lpbiInput->biBitCount != e->input.biBitCount)
     return ICERR_BADFORMAT;
-  if (av_frame_make_writable(e->frame) < 0)
-    return ICERR_MEMORY;
+  // An encoder on frame threads still holds the last picture: the next one goes into fresh
+  // memory (the conversion overwrites all of it, so nothing is copied over).
+  if (!av_frame_is_writable(e->frame)) {
+    const int format = e->frame->format;
+    av_frame_unref(e->frame);
+    e->frame->format = format;
+    e->frame->width = e->context->width;
+    e->frame->height = e->context->height;
+    if (av_frame_get_buffer(e->frame, 0) < 0)
+      return ICERR_MEMORY;
+  }
 
   // Bottom-up rows are read from the last one upwards with a negative stride.
   const auto* pixels = static_cast<const std::uint8_t*>(request.lpInput);
