@@ -13,6 +13,8 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-liberation
   libgl-dev libglu1-mesa-dev libegl-dev libegl1-mesa-dev mesa-common-dev libgl1-mesa-dri
   libavcodec-dev libavutil-dev libswscale-dev ffmpeg
+  # the block-cipher benchmark's reference only; the program does not use it
+  libgcrypt20-dev
   xvfb xauth openbox xdotool x11-utils x11-xkb-utils
 )
 

@@ -30,6 +30,30 @@ public:
   // An error or file-system error is held.
   bool HasError() const { return GetError().IsError(); }
 
+  // Direct reading for table decoders (LBitWindow), which look at many bits ahead and take only
+  // those a code used. HeldBits gives the bits of the current byte not yet read (right-aligned in
+  // byte, the others 0) and their number; SetHeldBits replaces them. BufferedBytes shows the
+  // bytes that follow as far as the source holds them ready, so that looking at them reads
+  // nothing (and so can neither reach the end of the data nor record an error); TakeBytes
+  // counts the first count of them read. A stream without such a view shows none, and the
+  // decoders then read it bit by bit.
+  virtual int HeldBits(std::uint8_t& byte) const
+  {
+    byte = 0;
+    return 0;
+  }
+  virtual void SetHeldBits(std::uint8_t, int) {}
+  virtual int BufferedBytes(const std::uint8_t*& bytes)
+  {
+    bytes = nullptr;
+    return 0;
+  }
+  virtual void TakeBytes(int) {}
+  // Makes at least count bytes show in BufferedBytes where the data surely holds them (a view
+  // shown before is then stale); false, reading nothing, where it cannot tell or they are not
+  // there: the decoder then reads bit by bit up to the end.
+  virtual bool ShowBytes(int) { return false; }
+
   // ReadBits(n) sign-extended from bit n - 1.
   std::int32_t ReadSignedBits(int n);
 

@@ -11,18 +11,24 @@ void LBitArchiveBytes::WriteBits(std::uint32_t value, int n)
 {
   if (n > kMaxFieldBits)
     n = kMaxFieldBits;
-  while (n > 0) {
-    value = LowBits(value, n);
-    if (m_writeBitsFree > n) {
-      m_writeByte = std::uint8_t(m_writeByte | (value << (m_writeBitsFree - n)));
-      m_writeBitsFree -= n;
-      return;
-    }
-    m_writeByte = std::uint8_t(m_writeByte | (value >> (n - m_writeBitsFree)));
-    n -= m_writeBitsFree;
-    m_writeBitsFree = 0;
-    Flush();
+  if (n <= 0)
+    return;
+  // The pending bits of the output byte (8 - free of them, from its top) and the field below
+  // them, in one register; every whole byte at its top goes out.
+  const int pending = 8 - m_writeBitsFree;
+  std::uint64_t bits = std::uint64_t(m_writeByte >> m_writeBitsFree) << n | LowBits(value, n);
+  int count = pending + n;
+  if (count >= 8) {
+    // As Flush does for every byte written out: a half-read input byte is dropped.
+    m_readByte = 0;
+    m_readBitsLeft = 0;
   }
+  while (count >= 8) {
+    count -= 8;
+    WriteByte(std::uint8_t(bits >> count));
+  }
+  m_writeBitsFree = 8 - count;
+  m_writeByte = std::uint8_t((bits & ((std::uint64_t(1) << count) - 1)) << m_writeBitsFree);
 }
 
 std::uint32_t LBitArchiveBytes::ReadBits(int n)

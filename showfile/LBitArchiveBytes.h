@@ -19,6 +19,17 @@ public:
   // input byte, so that the stream ends and restarts on a byte boundary.
   virtual void Flush();
 
+  int HeldBits(std::uint8_t& byte) const override
+  {
+    byte = m_readByte;
+    return m_readBitsLeft;
+  }
+  void SetHeldBits(std::uint8_t byte, int count) override
+  {
+    m_readBitsLeft = count > 0 && count < 8 ? count : 0;
+    m_readByte = std::uint8_t(byte & ((1u << m_readBitsLeft) - 1));
+  }
+
 private:
   std::uint8_t m_readByte { 0 }; // unread bits, right-aligned
   int m_readBitsLeft { 0 };

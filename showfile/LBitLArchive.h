@@ -19,6 +19,11 @@ public:
   // One byte of the archive; 0 at its end and without an archive.
   std::uint8_t ReadByte() override;
   void WriteByte(std::uint8_t byte) override;
+  // The unread part of the byte archive's read buffer.
+  int BufferedBytes(const std::uint8_t*& bytes) override;
+  void TakeBytes(int count) override;
+  // Refills the read buffer when the archive's size says the bytes are there.
+  bool ShowBytes(int count) override;
 
 private:
   LArchiveBase* m_archive { nullptr };

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "showfile/LBitArchive.h"
+#include "showfile/LBitWindow.h"
 #include "showfile/LDspImage.h"
 #include "showfile/LDspImageCodec.h"
 
@@ -233,8 +234,10 @@ bool LDspImage::Decompress(const LDspImageCodec& codec, LBitArchive& bits)
   const std::uint32_t colourMask = codec.MaxColourCode();
 
   int n = 0;
-  // Reads one value with a table; a decoding error ends the image.
-  auto value = [&](int quantity, std::int32_t& out) { return codec.Table(quantity).Decode(out, bits); };
+  // Reads one value with a table; a decoding error ends the image. The codes are read through a
+  // window on the bit stream, which takes exactly the bits a bit-by-bit reader would.
+  LBitWindow window(bits);
+  auto value = [&](int quantity, std::int32_t& out) { return codec.Table(quantity).Decode(out, window); };
   // A coordinate from its residual. Decoded values come from the file, so the sum is taken wide;
   // it is not clamped: the word gets the low 16 bits of value x quantum, as every reader of the
   // format writes it, also for a damaged or foreign stream.

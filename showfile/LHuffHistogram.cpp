@@ -16,10 +16,10 @@ bool LHuffHistogram::Init(std::int32_t min, std::int32_t max)
   const std::int64_t size = std::int64_t(max) - min + 1;
   if (size <= 0 || size > INT32_MAX)
     return false;
-  std::int32_t* counts = m_counts.AllocRaw(std::int32_t(size));
-  if (!counts)
+  // Zeroed by the allocator: large blocks come as pages that are zero until first written.
+  m_counts.reset(static_cast<std::int32_t*>(std::calloc(std::size_t(size), sizeof(std::int32_t))));
+  if (!m_counts)
     return false;
-  std::memset(counts, 0, std::size_t(size) * sizeof(std::int32_t));
   m_min = min;
   m_max = max;
   m_size = std::int32_t(size);
@@ -30,11 +30,13 @@ bool LHuffHistogram::Add(std::int32_t symbol, std::int32_t n)
 {
   if (n <= 0)
     return true;
-  if (m_counts.IsNull() || symbol < m_min || symbol > m_max)
+  if (!m_counts || symbol < m_min || symbol > m_max)
     return false;
-  std::int32_t& count = m_counts[std::int64_t(symbol) - m_min];
-  if (count == 0)
+  std::int32_t& count = m_counts.get()[std::int64_t(symbol) - m_min];
+  if (count == 0) {
     ++m_distinct;
+    m_counted.push_back(symbol);
+  }
   count = SaturatingAdd(count, n);
   m_total = SaturatingAdd(m_total, n);
   return true;
@@ -42,14 +44,16 @@ bool LHuffHistogram::Add(std::int32_t symbol, std::int32_t n)
 
 std::int32_t LHuffHistogram::Get(std::int32_t symbol) const
 {
-  if (m_counts.IsNull() || symbol < m_min || symbol > m_max)
+  if (!m_counts || symbol < m_min || symbol > m_max)
     return 0;
-  return m_counts[std::int64_t(symbol) - m_min];
+  return m_counts.get()[std::int64_t(symbol) - m_min];
 }
 
 void LHuffHistogram::Clear()
 {
-  m_counts.Clear();
+  m_counts.reset();
+  m_counted.clear();
+  m_counted.shrink_to_fit();
   m_min = m_max = m_size = 0;
   m_distinct = 0;
   m_total = 0;

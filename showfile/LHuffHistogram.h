@@ -2,10 +2,15 @@
 // LHuffHistogram: how often each symbol of a closed integer range occurs; the statistics from
 // which LHuffTable builds a code. Counts saturate at the int32 maximum, so a very long show
 // cannot wrap them around. No lock: one pass of the compression run owns it.
+//
+// The counts are one zeroed block from the system's zeroed allocation: the widest ranges
+// (24-bit colours) take tens of MiB, of which a show touches few pages, and the compression
+// pass keeps a histogram per lane.
 
 #include <cstdint>
-
-#include "system/defines/amem/AMem.h"
+#include <cstdlib>
+#include <memory>
+#include <vector>
 
 class LHuffHistogram {
 public:
@@ -20,19 +25,27 @@ public:
   std::int32_t Get(std::int32_t symbol) const;
   void Clear();
 
-  bool IsInitialised() const { return !m_counts.IsNull(); }
+  bool IsInitialised() const { return m_counts != nullptr; }
   std::int32_t Min() const { return m_min; }
   std::int32_t Max() const { return m_max; }
   std::int32_t Size() const { return m_size; }
   std::int32_t Distinct() const { return m_distinct; }
   std::int32_t Total() const { return m_total; }
-  const std::int32_t* Counts() const { return m_counts.Data(); }
+  const std::int32_t* Counts() const { return m_counts.get(); }
+  // The symbols counted, in the order of their first count: what adding one histogram to
+  // another visits instead of the whole range.
+  const std::vector<std::int32_t>& Counted() const { return m_counted; }
 
 private:
+  struct Free {
+    void operator()(std::int32_t* p) const { std::free(p); }
+  };
+
   std::int32_t m_min { 0 };
   std::int32_t m_max { 0 };
   std::int32_t m_size { 0 };
-  AMem<std::int32_t> m_counts;
+  std::unique_ptr<std::int32_t, Free> m_counts;
+  std::vector<std::int32_t> m_counted;
   std::int32_t m_distinct { 0 };
   std::int32_t m_total { 0 };
 };

@@ -112,7 +112,11 @@ void LHuffTable::Clear()
   m_sortedLeaves.Clear();
   m_codes.Clear();
   m_codeLengths.Clear();
+  m_directCodes.Clear();
   m_bufferBytes = 0;
+  m_decode.Clear();
+  m_secondDecode.Clear();
+  m_decodeBits = m_decodeNeed = 0;
 }
 
 bool LHuffTable::Build(const LHuffHistogram& histogram)
@@ -218,6 +222,7 @@ bool LHuffTable::Build(const LHuffHistogram& histogram)
     Clear();
     return false;
   }
+  PrepareDecoder();
   return true;
 }
 
@@ -272,6 +277,20 @@ bool LHuffTable::PrepareEncoder()
       m_codeLengths[i] = std::uint8_t(length);
     }
   }
+  // A symbol's code straight from its place in the range, where the range is small enough: the
+  // binary search over the leaves costs a cache miss a step on the large tables.
+  const std::int64_t range = std::int64_t(m_max) - m_min + 1;
+  if (!m_codes.IsNull() && range > 0 && range <= kDirectEncodeRange) {
+    std::uint64_t* direct = m_directCodes.AllocRaw(std::int32_t(range));
+    if (direct) {
+      std::fill(direct, direct + range, std::uint64_t(0));
+      for (std::int32_t i = 0; i < found; ++i) {
+        const std::int64_t at = std::int64_t(nodes[leaves[i]].symbol) - m_min;
+        if (at >= 0 && at < range)
+          direct[at] = std::uint64_t(m_codes[i]) << 8 | 0x80u | m_codeLengths[i];
+      }
+    }
+  }
   m_bufferBytes = (m_depth + 7) / 8 + 1;
   m_leafCount = found;
   m_sortedLeaves.Take(sorted);
@@ -280,6 +299,17 @@ bool LHuffTable::PrepareEncoder()
 
 bool LHuffTable::Encode(std::int32_t symbol, LBitArchive& bits) const
 {
+  if (!m_directCodes.IsNull()) {
+    const std::uint64_t entry = symbol >= m_min && symbol <= m_max ? m_directCodes[std::int64_t(symbol) - m_min] : 0;
+    if (!(entry & 0x80u)) {
+      bits.GetError().SetError(kEncodeNoCode);
+      return false;
+    }
+    const int length = int(entry & 0x7Fu);
+    if (length > 0)
+      bits.WriteBits(std::uint32_t(entry >> 8), length);
+    return !bits.HasError();
+  }
   std::int32_t index = -1;
   if (IsPrepared() && m_leafCount > 0) {
     const std::int32_t* leaves = m_sortedLeaves.Data();
@@ -482,5 +512,162 @@ bool LHuffTable::Read(LBitArchive& bits)
   m_width = width;
   m_nodeCount = used;
   m_root = 0;
+  PrepareDecoder();
   return true;
+}
+
+int LHuffTable::DepthUpTo(std::int32_t start, int limit) const
+{
+  int deepest = 0;
+  WalkPreOrder(m_nodes.Data(), start, [&](std::int32_t, int depth) {
+    deepest = std::max(deepest, depth);
+    return deepest < limit;
+  });
+  return std::min(deepest, limit);
+}
+
+void LHuffTable::FillDecodeTable(DecodeEntry* table, std::int32_t start, int bits) const
+{
+  // Each leaf within the table's bits fills the entries of every continuation of its code; each
+  // node at exactly the table's depth fills its one entry and its subtree is not entered.
+  std::int32_t cur = start;
+  std::uint32_t code = 0;
+  int depth = 0;
+  for (;;) {
+    const Node& node = m_nodes[cur];
+    const bool leaf = node.child0 < 0;
+    if (!leaf && depth < bits) {
+      cur = node.child0;
+      code <<= 1;
+      ++depth;
+      continue;
+    }
+    const int spare = bits - depth;
+    const DecodeEntry entry { leaf ? node.symbol : cur, std::uint8_t(depth), leaf ? kLeafEntry : kNodeEntry, 0 };
+    std::fill(table + (code << spare), table + ((code + 1) << spare), entry);
+    // Up to the first ancestor whose child 1 is still to do.
+    for (;;) {
+      if (cur == start)
+        return;
+      const std::int32_t parent = m_nodes[cur].parent;
+      if (m_nodes[parent].child0 == cur) {
+        cur = m_nodes[parent].child1;
+        code |= 1;
+        break;
+      }
+      cur = parent;
+      code >>= 1;
+      --depth;
+    }
+  }
+}
+
+void LHuffTable::PrepareDecoder()
+{
+  m_decode.Clear();
+  m_secondDecode.Clear();
+  m_decodeBits = m_decodeNeed = 0;
+  if (m_root < 0 || m_nodes.IsNull() || IsLeaf(m_root))
+    return; // a lone leaf takes no bits: Decode answers it without a table
+  // Entries hold 24-bit values: symbols as offsets from the minimum, node numbers. Tables
+  // beyond that (only from files that are not ours) are walked along the tree.
+  if (std::int64_t(m_max) - m_min >= kPackedValueLimit || m_nodeCount >= kPackedValueLimit)
+    return;
+  const int bits = DepthUpTo(m_root, kDecodeBits);
+  const int entries = 1 << bits;
+  AMem<DecodeEntry> tableBlock;
+  DecodeEntry* table = tableBlock.AllocRaw(entries);
+  if (!table)
+    return;
+  FillDecodeTable(table, m_root, bits);
+  int need = bits;
+
+  // Second tables for the nodes the first one ends on, as long as the room lasts.
+  std::int32_t second = 0;
+  for (int i = 0; i < entries; ++i) {
+    DecodeEntry& entry = table[i];
+    if (entry.kind != kNodeEntry)
+      continue;
+    const int subBits = DepthUpTo(entry.value, kSecondDecodeBits);
+    if (second + (1 << subBits) > kMaxSecondEntries)
+      break;
+    entry.subBits = std::uint8_t(subBits);
+    second += 1 << subBits;
+  }
+  AMem<DecodeEntry> secondBlock;
+  DecodeEntry* seconds = second > 0 ? secondBlock.AllocRaw(second) : nullptr;
+  std::int32_t offset = 0;
+  for (int i = 0; i < entries; ++i) {
+    DecodeEntry& entry = table[i];
+    if (entry.kind != kNodeEntry || entry.subBits == 0)
+      continue;
+    if (seconds) {
+      FillDecodeTable(seconds + offset, entry.value, entry.subBits);
+      entry.kind = kTableEntry;
+      entry.value = offset;
+      need = std::max(need, bits + entry.subBits);
+      offset += 1 << entry.subBits;
+    } else {
+      entry.subBits = 0;
+    }
+  }
+
+  // Packed four bytes an entry, so that the tables take half the cache.
+  auto pack = [this](const DecodeEntry& e) {
+    const std::uint32_t value = e.kind == kLeafEntry ? std::uint32_t(std::int64_t(e.value) - m_min) : std::uint32_t(e.value);
+    const std::uint32_t low = e.kind == kTableEntry ? e.subBits : e.length;
+    return value << kPackedValueShift | std::uint32_t(e.kind) << kPackedKindShift | low;
+  };
+  std::uint32_t* packed = m_decode.AllocRaw(entries);
+  std::uint32_t* packedSeconds = offset > 0 ? m_secondDecode.AllocRaw(offset) : nullptr;
+  if (!packed || (offset > 0 && !packedSeconds)) {
+    m_decode.Clear();
+    m_secondDecode.Clear();
+    return;
+  }
+  for (int i = 0; i < entries; ++i)
+    packed[i] = pack(table[i]);
+  for (std::int32_t i = 0; i < offset; ++i)
+    packedSeconds[i] = pack(seconds[i]);
+  m_decodeBits = bits;
+  m_decodeNeed = need;
+}
+
+bool LHuffTable::DecodeFrom(std::int32_t node, std::int32_t& symbol, LBitWindow& window) const
+{
+  if (m_root < 0 || window.Failed()) {
+    window.Commit();
+    const bool ok = Decode(symbol, window.Bits());
+    window.Reload();
+    return ok;
+  }
+  // The rest of the code while the window shows bits, then from the bit archive.
+  std::int32_t n = node;
+  const Node* nodes = m_nodes.Data();
+  while (nodes[n].child0 >= 0) {
+    window.Replenish(LBitWindow::kMaxPeekBits);
+    const int shown = std::min(window.Count(), LBitWindow::kMaxPeekBits);
+    if (shown == 0)
+      break;
+    std::uint32_t ahead = window.Peek(shown) << (32 - shown); // first bit on top
+    int used = 0;
+    while (nodes[n].child0 >= 0 && used < shown) {
+      n = (ahead >> 31) ? nodes[n].child1 : nodes[n].child0;
+      ahead <<= 1;
+      ++used;
+    }
+    window.Skip(used);
+  }
+  if (nodes[n].child0 < 0) {
+    symbol = nodes[n].symbol;
+    return true;
+  }
+  window.Commit();
+  LBitArchive& bits = window.Bits();
+  while (nodes[n].child0 >= 0)
+    n = bits.ReadBits(1) ? nodes[n].child1 : nodes[n].child0;
+  symbol = nodes[n].symbol;
+  const bool ok = !bits.HasError();
+  window.Reload();
+  return ok;
 }

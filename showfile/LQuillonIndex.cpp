@@ -202,8 +202,23 @@ std::int32_t read_int32_array(LArchiveBase& archive, std::int32_t* values, std::
   if (max < 0 || !values)
     max = 0;
   const std::int32_t kept = std::clamp(n, 0, max);
-  for (std::int32_t i = 0; i < kept; ++i)
-    values[i] = archive.ReadInt32();
+  // The kept values read into their place in large pieces, then turned from big-endian in place:
+  // as many whole values as arrived, zeros for the rest (as reading them one by one gives). A
+  // shortage is recorded by the archive's source.
+  constexpr std::int32_t kPieceValues = 65536;
+  std::int32_t whole = 0;
+  while (whole < kept) {
+    const int bytes = int(std::min(kept - whole, kPieceValues)) * 4;
+    const int got = std::clamp(archive.ReadRaw(values + whole, bytes, bytes), 0, bytes);
+    for (std::int32_t i = whole; i < whole + got / 4; ++i) {
+      const auto* b = reinterpret_cast<const unsigned char*>(values + i);
+      values[i] = std::int32_t(std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3]);
+    }
+    whole += got / 4;
+    if (got < bytes)
+      break;
+  }
+  std::fill(values + whole, values + kept, 0);
   // The rest is dropped; a count beyond the data ends at the archive's end-of-file error.
   for (std::int32_t i = kept; i < n && !archive.IsError(); ++i)
     archive.ReadInt32();

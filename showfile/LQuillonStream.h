@@ -104,6 +104,9 @@ public:
   CError GetError();
   std::int32_t GetImageCount();
 
+  // The slot's image at the time into image. Allocates nothing: a raw record is read straight into
+  // the image's words (deciphered and turned in place), a compressed one decoded from the
+  // layer's buffer.
   bool ReadImage(std::int32_t slot, std::int64_t time, LDspImage& image);
   // Lock held. Reads the image record at the entry; true unless the stream holds an error.
   bool ReadImageAtEntry(const LQuillonIndexEntry* entry, LDspImage& image);
@@ -140,7 +143,10 @@ public:
   // The image's own time words give its time; no image records an empty image at the record
   // clock's time.
   bool RecordImage(int srv, int imageChannel, const LDspImage* image, int sequenceA, int sequenceB);
-  bool RecordImageAt(int srv, int imageChannel, std::int64_t time, const LDspImage* image, int sequenceA, int sequenceB);
+  // compressed: the image's record bits made beforehand with this stream's tables (by the
+  // compression pass), written as they are instead of compressing the image here.
+  bool RecordImageAt(int srv, int imageChannel, std::int64_t time, const LDspImage* image, int sequenceA, int sequenceB,
+                     const XAString<char>* compressed = nullptr);
   int GetStreamSlot(int srv, int imageChannel);
   int FindStreamSlot(int srv, int imageChannel) const;
   void ResetChannelMap();
@@ -191,6 +197,11 @@ public:
   static CError CompressDefault(LQuillonCompressProgressInterface* progress, const char* sourcePath,
                                 const char* destinationPath, std::int32_t quality, bool removeDuplicates,
                                 bool reduceFrameRate, float frameRateLimit);
+  // How many images the compression pass reads and codes at once, each on a worker of the
+  // shared task pool (LSysTaskPool::Shared) with its own reader of the source; 1 does all on the
+  // calling thread, 0 (the default) one per worker of the pool. The file written is the same
+  // byte for byte whatever the number. Any thread; takes effect at the next pass.
+  static void SetPassLanes(std::int32_t lanes);
 
   // The stream's recursive lock, for callers that chain several lock-held operations.
   LMutex& Lock() { return m_lock; }

@@ -6,18 +6,23 @@
 // replacement leaves the destination as it was.
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "media/sound/LOggVorbisStream.h"
 #include "showfile/LQuillonStream.h"
 #include "showfile/LScanPoint.h"
 #include "showfile/QuillonPassFiles.h"
+#include "showfile/LBitLArchive.h"
+#include "system/archive/LArchiveXString.h"
 #include "system/fs/LTmpFile.h"
 #include "system/modules/LMutexLock.h"
+#include "system/modules/LSysTaskPool.h"
 #include "system/modules/NumberText.h"
 #include "system/modules/SysTime.h"
 
@@ -36,6 +41,16 @@ constexpr std::int64_t kFrameUs = 40000;
 constexpr int kConsoleWidth = 79;
 
 const char* const kTextAborted = "Aborted by user!";
+
+// Lanes of the pass: at most this many readers of the source at once.
+constexpr std::int32_t kMaxLanes = 16;
+// Images of a batch per lane: enough to even out images of different sizes, few enough that
+// the batch's images (96 KiB each at most) stay a few MiB.
+constexpr int kImagesPerLane = 8;
+// Room for one image's record bits at first (they grow as needed).
+constexpr int kRecordBitsBytes = 16384;
+
+std::atomic<std::int32_t> g_passLanes { 0 };
 
 void ClearConsoleLine()
 {
@@ -60,12 +75,41 @@ struct LQuillonStream::CompressRun {
   LQuillonStream destination;
   LQuillonStream sound;
   LQuillonStream* soundSource { nullptr };
-  AMem<LDspImage> current;
-  AMem<LDspImage> lastKept;
-  AMem<LScanPoint> points;
-  AMem<LDspBitmapRef> refs;
+  AMem<LDspImage> lastKept; // the duplicate removal's image before the one compared
   AMem<char> soundBuffer;
   LOggVorbisStream decoder;
+
+  // The images of the duplicate removal, pass 1 and pass 2 are read, decoded, coded and scanned
+  // side by side by lanes, each with its own reader of the source, in batches; the run's thread
+  // then takes the batch's results in order, so that the file does not depend on the number of
+  // lanes. Pass 2 writes one batch while the lanes work on the next. A lane's job touches only
+  // its lane and the batch items it takes; the destination's tables are only read meanwhile.
+  enum class LaneWork { Read, Statistics, Records };
+  struct Lane {
+    LQuillonStream reader;
+    LDspImageCodec statistics; // pass 1: this lane's counts
+    AMem<LScanPoint> points;
+    AMem<LDspBitmapRef> refs;
+  };
+  struct Item {
+    const LQuillonIndexEntry* entry { nullptr };
+    int slot { 0 };
+    int srv { -1 };
+    AMem<LDspImage> image;
+    XAString<char> bits; // the record bits, when the destination compresses
+    bool read { false };
+    bool marks[kPresenceCount] {};
+  };
+  struct Batch {
+    CompressRun* run { nullptr };
+    LaneWork work { LaneWork::Read };
+    std::vector<Item> items;
+    int count { 0 };
+    std::atomic<int> next { 0 };  // the next item a lane takes
+    std::unique_ptr<LSysTaskPool::Batch> jobs; // while started on the pool
+  };
+  std::vector<std::unique_ptr<Lane>> lanes;
+  Batch batches[2];
 
   float fraction { 0.0f };
   float step { 0.0f };
@@ -152,40 +196,161 @@ struct LQuillonStream::CompressRun {
   bool Pass1(bool compress, std::int32_t quality);
   bool Pass2();
   bool TransferSound(const LQuillonIndexEntry* next);
-  void MarkChannels(int srv, const LDspImage& image);
+  void MarkChannels(Lane& lane, Item& item);
+
+  bool OpenLanes(const char* sourcePath);
+  void CloseLanes();
+  // Starts the batch's count items on the lanes (with one lane: runs them here and now);
+  // FinishBatch waits until they are done.
+  void StartBatch(Batch& batch, LaneWork work);
+  void FinishBatch(Batch& batch);
+  static void LaneJob(void* context, std::int32_t lane);
+  void ProcessItem(Lane& lane, LaneWork work, Item& item);
 };
+
+void LQuillonStream::SetPassLanes(std::int32_t lanes) { g_passLanes.store(std::max<std::int32_t>(lanes, 0)); }
+
+bool LQuillonStream::CompressRun::OpenLanes(const char* sourcePath)
+{
+  std::int32_t count = g_passLanes.load();
+  if (count <= 0)
+    count = LSysTaskPool::Shared().WorkerCount();
+  count = std::clamp<std::int32_t>(count, 1, kMaxLanes);
+  for (std::int32_t i = 0; i < count; ++i) {
+    auto lane = std::make_unique<Lane>();
+    if (!lane->reader.Open(sourcePath))
+      return Fail(lane->reader.GetError());
+    lanes.push_back(std::move(lane));
+  }
+  for (Batch& batch : batches) {
+    batch.run = this;
+    batch.items.resize(std::size_t(count) * kImagesPerLane);
+    for (Item& item : batch.items) {
+      if (!item.image.Alloc(1))
+        return FailCreating();
+    }
+  }
+  return true;
+}
+
+void LQuillonStream::CompressRun::CloseLanes()
+{
+  for (Batch& batch : batches) {
+    FinishBatch(batch);
+    batch.items.clear();
+    batch.count = 0;
+  }
+  lanes.clear();
+}
+
+void LQuillonStream::CompressRun::StartBatch(Batch& batch, LaneWork work)
+{
+  batch.work = work;
+  batch.next.store(0);
+  const int jobs = std::min<int>(int(lanes.size()), batch.count);
+  if (jobs <= 1) {
+    LaneJob(&batch, 0);
+    return;
+  }
+  batch.jobs = std::make_unique<LSysTaskPool::Batch>(&LaneJob, &batch, jobs);
+  LSysTaskPool::Shared().Start(*batch.jobs);
+}
+
+void LQuillonStream::CompressRun::FinishBatch(Batch& batch)
+{
+  if (!batch.jobs)
+    return;
+  LSysTaskPool::Shared().Wait(*batch.jobs, LSysTaskPool::kWaitForever);
+  batch.jobs.reset();
+}
+
+void LQuillonStream::CompressRun::LaneJob(void* context, std::int32_t index)
+{
+  Batch& batch = *static_cast<Batch*>(context);
+  CompressRun& run = *batch.run;
+  Lane& lane = *run.lanes[std::size_t(index)];
+  lane.reader.m_lock.Lock();
+  LMutexLock guard(&lane.reader.m_lock);
+  for (int i = batch.next.fetch_add(1); i < batch.count; i = batch.next.fetch_add(1))
+    run.ProcessItem(lane, batch.work, batch.items[std::size_t(i)]);
+}
+
+void LQuillonStream::CompressRun::ProcessItem(Lane& lane, LaneWork work, Item& item)
+{
+  item.bits.Clear();
+  item.read = lane.reader.ReadImageAtEntry(item.entry, *item.image);
+  if (!item.read || work == LaneWork::Read)
+    return;
+  const LDspImage& image = *item.image;
+  if (work == LaneWork::Statistics) {
+    image.Compress(lane.statistics, nullptr);
+    return;
+  }
+  if (destination.m_codec.IsActive() && image.Count() > 0) {
+    LArchiveXString<XAString<char>> out(kRecordBitsBytes);
+    {
+      LBitLArchive bits(&out);
+      image.Compress(destination.m_codec, &bits);
+      bits.Flush();
+    }
+    item.bits = out.GetString();
+  }
+  MarkChannels(lane, item);
+}
 
 bool LQuillonStream::CompressRun::RemoveDuplicates()
 {
+  // An image equal to the last one kept goes. Equality is an equivalence (the same commands,
+  // times aside), so an image equals the last one kept exactly when it equals the image before
+  // it: the lanes read a run of images, then each is compared with its predecessor here.
   StartStage();
   std::int64_t processed = 0;
+  Batch& batch = batches[0];
+  std::vector<int> drop;
   for (int slot = 0; slot < kMaxSlots; ++slot) {
     LQuillonIndex& list = source.m_slotLists[slot];
+    // The last entry (the closing image) is never compared; the first only as a predecessor.
     int i = 0;
+    bool havePrevious = false;
     while (i < list.GetSize() - 1) {
-      const LQuillonIndexEntry& entry = list[i];
-      if (Throttle()) {
-        if (progress) {
-          if (!Report("Compressing (remdup)...", StageFraction(processed)))
-            return false;
-        } else {
-          const XAString<char> line = XAString<char>::Format("Removing duplicates (%d) at Ch%d %s...\r", removed,
-                                                             slot, Timecode(entry.time));
-          std::fputs(line.CStr(), stderr);
+      batch.count = std::min<int>(int(batch.items.size()), list.GetSize() - 1 - i);
+      for (int k = 0; k < batch.count; ++k)
+        batch.items[std::size_t(k)].entry = &list[i + k];
+      StartBatch(batch, LaneWork::Read);
+      FinishBatch(batch);
+      drop.clear();
+      for (int k = 0; k < batch.count; ++k) {
+        const LQuillonIndexEntry& entry = list[i + k];
+        if (Throttle()) {
+          if (progress) {
+            if (!Report("Compressing (remdup)...", StageFraction(processed)))
+              return false;
+          } else {
+            const XAString<char> line = XAString<char>::Format("Removing duplicates (%d) at Ch%d %s...\r", removed,
+                                                               slot, Timecode(entry.time));
+            std::fputs(line.CStr(), stderr);
+          }
         }
-      }
-      if (!source.ReadImageAtEntry(&entry, *current))
-        return FailCreating();
-      if (i > 0 && current->Equals(*lastKept)) {
-        if (!list.Remove(&entry))
+        Item& item = batch.items[std::size_t(k)];
+        if (!item.read)
           return FailCreating();
-        ++removed;
-        --imageTotal;
-      } else {
-        std::swap(current, lastKept);
-        ++i;
-        ++processed;
+        if (havePrevious && item.image->Equals(*lastKept)) {
+          drop.push_back(i + k);
+          ++removed;
+          --imageTotal;
+        } else {
+          ++processed;
+        }
+        // The predecessor of the next image, kept or not (equal to the last kept either way).
+        std::swap(item.image, lastKept);
+        havePrevious = true;
       }
+      // Removed back to front, so that the positions still to go stay where they were.
+      for (auto at = drop.rbegin(); at != drop.rend(); ++at) {
+        if (!list.Remove(&list[*at]))
+          return FailCreating();
+      }
+      i += batch.count - int(drop.size());
     }
   }
   return true;
@@ -235,8 +400,25 @@ bool LQuillonStream::CompressRun::Pass1(bool compress, std::int32_t quality)
     codec.CopyQuality(source.m_codec);
   if (!codec.InitStatistics())
     return FailCreating();
+  for (auto& lane : lanes) {
+    lane->statistics.CopyQuality(codec);
+    if (!lane->statistics.InitStatistics())
+      return FailCreating();
+  }
   StartStage();
   std::int64_t processed = 0;
+  Batch& batch = batches[0];
+  batch.count = 0;
+  auto runBatch = [&]() {
+    StartBatch(batch, LaneWork::Statistics);
+    FinishBatch(batch);
+    for (int k = 0; k < batch.count; ++k) {
+      if (!batch.items[std::size_t(k)].read)
+        return false;
+    }
+    batch.count = 0;
+    return true;
+  };
   for (int slot = 0; slot < kMaxSlots; ++slot) {
     LQuillonIndex& list = source.m_slotLists[slot];
     for (int i = 0; i < list.GetSize(); ++i) {
@@ -250,12 +432,26 @@ bool LQuillonStream::CompressRun::Pass1(bool compress, std::int32_t quality)
           std::fputs(line.CStr(), stderr);
         }
       }
-      if (!source.ReadImageAtEntry(&list[i], *current))
-        return FailCreating();
-      if (!current->Compress(codec, nullptr))
+      batch.items[std::size_t(batch.count++)].entry = &list[i];
+      if (batch.count == int(batch.items.size()) && !runBatch())
         return FailCreating();
       ++processed;
     }
+  }
+  if (batch.count > 0 && !runBatch())
+    return FailCreating();
+  // Counts are sums (saturating at the same bound), so the lanes' shares add up to the counts
+  // of one reader.
+  for (auto& lane : lanes) {
+    for (int q = 0; q < LDspImageCodec::kQuantities; ++q) {
+      const LHuffHistogram& part = lane->statistics.Statistics(q);
+      LHuffHistogram& total = codec.Statistics(q);
+      for (const std::int32_t symbol : part.Counted()) {
+        if (!total.Add(symbol, part.Get(symbol)))
+          return FailCreating();
+      }
+    }
+    lane->statistics.ClearStatistics();
   }
   ClearConsoleLine();
   if (!codec.BuildTables())
@@ -263,22 +459,27 @@ bool LQuillonStream::CompressRun::Pass1(bool compress, std::int32_t quality)
   return true;
 }
 
-void LQuillonStream::CompressRun::MarkChannels(int srv, const LDspImage& image)
+void LQuillonStream::CompressRun::MarkChannels(Lane& lane, Item& item)
 {
-  if (srv < 0 || srv >= kMaxServers || !destination.m_presenceTables[srv])
+  std::fill(std::begin(item.marks), std::end(item.marks), false);
+  if (item.srv < 0 || item.srv >= kMaxServers || !destination.m_presenceTables[item.srv])
     return;
-  bool* marks = destination.m_presenceTables[srv].Data();
+  if ((!lane.points && !lane.points.Alloc(kScanPoints)) || (!lane.refs && !lane.refs.Alloc(kBitmapRefs))) {
+    item.read = false;
+    return;
+  }
   auto mark = [&](int ch, int subCh) {
     if (ch < LChannelParamsTable::kChannels && subCh < LChannelParamsTable::kSubChannels)
-      marks[ch * LChannelParamsTable::kSubChannels + subCh] = true;
+      item.marks[ch * LChannelParamsTable::kSubChannels + subCh] = true;
   };
-  const int n = image.SimulateScan(points.Data(), kScanPoints, nullptr, false, false, 1.0f, 1.0f, 1.0f, 1.0f,
+  const LDspImage& image = *item.image;
+  const int n = image.SimulateScan(lane.points.Data(), kScanPoints, nullptr, false, false, 1.0f, 1.0f, 1.0f, 1.0f,
                                    kScanOversampling, nullptr, nullptr);
   for (int i = 0; i < n; ++i)
-    mark(points[i].ch, points[i].subCh);
-  const int r = image.GetBitmapRefs(refs.Data(), kBitmapRefs);
+    mark(lane.points[i].ch, lane.points[i].subCh);
+  const int r = image.GetBitmapRefs(lane.refs.Data(), kBitmapRefs);
   for (int i = 0; i < r; ++i)
-    mark(refs[i].ch, refs[i].subCh);
+    mark(lane.refs[i].ch, lane.refs[i].subCh);
 }
 
 bool LQuillonStream::CompressRun::TransferSound(const LQuillonIndexEntry* next)
@@ -326,53 +527,82 @@ bool LQuillonStream::CompressRun::Pass2()
     if (presence)
       std::fill(presence.Data(), presence.Data() + kPresenceCount, false);
   }
-  if (!points.Alloc(kScanPoints) || !refs.Alloc(kBitmapRefs))
-    return FailCreating();
 
   std::int64_t lastTime = 0;
   std::int32_t lastPosition = INT_MIN;
   std::int64_t imagesWritten = 0;
   StartStage();
-  for (;;) {
-    if (progress && Throttle()) {
-      const std::int32_t playable = soundSource->m_playableAudioLength;
-      const double soundPart = soundWritten < playable ? double(soundWritten) / double(playable) : 1.0;
-      const double imagePart = imageTotal > 0 ? double(imagesWritten) / double(imageTotal) : 1.0;
-      if (!Report("Compressing (pass2)...", fraction + step * float(std::min(soundPart, imagePart))))
-        return false;
-    }
-
-    int nextSlot = -1;
-    const LQuillonIndexEntry* next = nullptr;
-    for (int slot = 0; slot < kMaxSlots; ++slot) {
-      const LQuillonIndex& list = source.m_slotLists[slot];
-      if (cursor[slot] >= list.GetSize())
-        continue;
-      const LQuillonIndexEntry& e = list[cursor[slot]];
-      if (!next || e.time < next->time || (e.time == next->time && e.position < next->position)) {
-        next = &e;
-        nextSlot = slot;
-      }
-    }
-
-    if (!TransferSound(next))
-      return false;
-    if (!next)
+  auto report = [&]() {
+    if (!progress || !Throttle())
       return true;
+    const std::int32_t playable = soundSource->m_playableAudioLength;
+    const double soundPart = soundWritten < playable ? double(soundWritten) / double(playable) : 1.0;
+    const double imagePart = imageTotal > 0 ? double(imagesWritten) / double(imageTotal) : 1.0;
+    return Report("Compressing (pass2)...", fraction + step * float(std::min(soundPart, imagePart)));
+  };
+  // The next images in file order (by time, then by position) into a batch.
+  auto fill = [&](Batch& batch) {
+    batch.count = 0;
+    while (batch.count < int(batch.items.size())) {
+      int nextSlot = -1;
+      const LQuillonIndexEntry* next = nullptr;
+      for (int slot = 0; slot < kMaxSlots; ++slot) {
+        const LQuillonIndex& list = source.m_slotLists[slot];
+        if (cursor[slot] >= list.GetSize())
+          continue;
+        const LQuillonIndexEntry& e = list[cursor[slot]];
+        if (!next || e.time < next->time || (e.time == next->time && e.position < next->position)) {
+          next = &e;
+          nextSlot = slot;
+        }
+      }
+      if (!next)
+        break;
+      Item& item = batch.items[std::size_t(batch.count++)];
+      item.entry = next;
+      item.slot = nextSlot;
+      item.srv = source.m_slotServer[nextSlot];
+      ++cursor[nextSlot];
+    }
+    if (batch.count > 0)
+      StartBatch(batch, LaneWork::Records);
+  };
+  int writing = 0;
+  fill(batches[writing]);
+  for (;;) {
+    Batch& batch = batches[writing];
+    FinishBatch(batch);
+    if (batch.count == 0) {
+      if (!report())
+        return false;
+      return TransferSound(nullptr);
+    }
+    // The lanes take the next batch while this one is written.
+    fill(batches[1 - writing]);
 
-    if (next->time != lastTime && next->position < lastPosition)
-      sorted = false;
-    lastTime = next->time;
-    lastPosition = next->position;
-
-    const int srv = source.m_slotServer[nextSlot];
-    if (!source.ReadImageAtEntry(next, *current))
-      return FailCreating();
-    if (!destination.RecordImageAt(srv, nextSlot, next->time, current.Data(), 0, 0))
-      return FailCreating();
-    ++cursor[nextSlot];
-    MarkChannels(srv, *current);
-    ++imagesWritten;
+    for (int k = 0; k < batch.count; ++k) {
+      Item& item = batch.items[std::size_t(k)];
+      if (!report())
+        return false;
+      if (!TransferSound(item.entry))
+        return false;
+      if (item.entry->time != lastTime && item.entry->position < lastPosition)
+        sorted = false;
+      lastTime = item.entry->time;
+      lastPosition = item.entry->position;
+      if (!item.read)
+        return FailCreating();
+      const XAString<char>* bits = destination.m_codec.IsActive() && item.image->Count() > 0 ? &item.bits : nullptr;
+      if (!destination.RecordImageAt(item.srv, item.slot, item.entry->time, item.image.Data(), 0, 0, bits))
+        return FailCreating();
+      if (item.srv >= 0 && item.srv < kMaxServers && destination.m_presenceTables[item.srv]) {
+        bool* marks = destination.m_presenceTables[item.srv].Data();
+        for (int i = 0; i < kPresenceCount; ++i)
+          marks[i] = marks[i] || item.marks[i];
+      }
+      ++imagesWritten;
+    }
+    writing = 1 - writing;
   }
 }
 
@@ -495,8 +725,10 @@ bool LQuillonStream::CompressRun::Run(LQuillonCompressProgressInterface* progres
     soundSource = &sound;
   }
 
-  if (!current.Alloc(1) || !lastKept.Alloc(1))
+  if (!lastKept.Alloc(1))
     return FailCreating();
+  if (!OpenLanes(sourcePath))
+    return false;
 
   if (removeDuplicates) {
     if (!RemoveDuplicates())
@@ -527,6 +759,7 @@ bool LQuillonStream::CompressRun::Run(LQuillonCompressProgressInterface* progres
   if (!Report("Compressing (pass2)...", fraction))
     return false;
   ClearConsoleLine();
+  CloseLanes();
 
   if (!source.Close(false))
     return Fail(source.GetError());

@@ -113,7 +113,7 @@ bool LQuillonStream::RecordImage(int srv, int imageChannel, const LDspImage* ima
 }
 
 bool LQuillonStream::RecordImageAt(int srv, int imageChannel, std::int64_t time, const LDspImage* image,
-                                   int /*sequenceA*/, int sequenceB)
+                                   int /*sequenceA*/, int sequenceB, const XAString<char>* compressed)
 {
   if (srv < 0 || srv >= kMaxServers || imageChannel < 0 || imageChannel >= kMaxImageChannels || !m_open)
     return false;
@@ -142,7 +142,10 @@ bool LQuillonStream::RecordImageAt(int srv, int imageChannel, std::int64_t time,
     if (slot < 0)
       return false;
     if (AddImageEntry(slot, time, false)) {
-      if (m_codec.IsActive()) {
+      if (m_codec.IsActive() && compressed) {
+        m_layer.WriteCount(int(RecordTag::CompressedImage));
+        m_layer.WriteRaw(compressed->CStr(), compressed->Length());
+      } else if (m_codec.IsActive()) {
         m_layer.WriteCount(int(RecordTag::CompressedImage));
         LBitLArchive bits(&m_layer);
         image->Compress(m_codec, &bits);

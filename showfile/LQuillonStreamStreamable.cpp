@@ -3,13 +3,16 @@
 // arrived. The data block is copied byte for byte; only the index is decoded and written again
 // with its positions shifted by the distance the data moves.
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <memory>
 
 #include "showfile/LQuillonStream.h"
 #include "showfile/QuillonPassFiles.h"
 #include "system/fs/LTmpFile.h"
 #include "system/modules/LMutexLock.h"
+#include "system/modules/LSysTaskPool.h"
 
 namespace {
 
@@ -17,6 +20,22 @@ const char* const kTextInvalidData = "passM: Invalid data in Nzq file!";
 const char* const kTextProgress = "Compressing (passM)...";
 
 bool FitsPosition(std::int64_t v) { return v >= 0 && v <= INT_MAX; }
+
+// One read of the data block, done by a worker of the shared pool while the caller writes the
+// chunk before it: the source layer is touched by that worker alone until the read is waited
+// for.
+struct ChunkRead {
+  LArchiveCrypt* layer { nullptr };
+  char* buffer { nullptr };
+  int chunk { 0 };
+  int got { 0 };
+
+  static void Job(void* context, std::int32_t)
+  {
+    ChunkRead& read = *static_cast<ChunkRead*>(context);
+    read.got = read.layer->ReadRaw(read.buffer, read.chunk, read.chunk);
+  }
+};
 
 } // namespace
 
@@ -73,25 +92,54 @@ CError LQuillonStream::MakeStreamable(LQuillonCompressProgressInterface* progres
   if (target.m_indexEnd != newIndexEnd)
     return CError::FromText(kTextInvalidData);
 
-  AMem<char> buffer;
-  if (!buffer.AllocRaw(kCopyBufferBytes))
+  AMem<char> buffers[2];
+  if (!buffers[0].AllocRaw(kCopyBufferBytes) || !buffers[1].AllocRaw(kCopyBufferBytes))
     return CError::FromOutOfMemory();
   source.m_layer.Seek(source.m_dataStart);
   target.m_layer.Seek(target.m_dataStart);
+  // The next chunk is read while this one is written. Declared after the streams, so that a
+  // read still running when this returns is waited for before they go.
+  ChunkRead read;
+  read.layer = &source.m_layer;
+  std::unique_ptr<LSysTaskPool::Batch> reading;
+  auto startRead = [&](char* into, std::int64_t left) {
+    read.buffer = into;
+    read.chunk = int(std::min<std::int64_t>(left, kCopyBufferBytes));
+    read.got = 0;
+    reading = std::make_unique<LSysTaskPool::Batch>(&ChunkRead::Job, &read, 1);
+    LSysTaskPool::Shared().Start(*reading);
+  };
+  auto finishRead = [&]() {
+    LSysTaskPool::Shared().Wait(*reading, LSysTaskPool::kWaitForever);
+    reading.reset();
+    return read.got == read.chunk && !source.m_layer.IsError();
+  };
   std::int64_t remaining = dataLength;
   std::int64_t done = 0;
-  while (remaining > 0 && !source.m_layer.IsError() && !target.m_layer.IsError()) {
+  int current = 0;
+  bool copied = !source.m_layer.IsError() && !target.m_layer.IsError();
+  if (copied)
+    startRead(buffers[current].Data(), remaining);
+  while (copied && remaining > 0) {
+    if (!finishRead()) {
+      copied = false;
+      break;
+    }
+    const int chunk = read.chunk;
+    if (remaining > chunk)
+      startRead(buffers[1 - current].Data(), remaining - chunk);
     if (progress && !progress->OnCompressProgress(kTextProgress, base + span * float(double(done) / double(dataLength))))
       return CError::FromText("Aborted by user!");
-    const int chunk = int(std::min<std::int64_t>(remaining, kCopyBufferBytes));
-    const int got = source.m_layer.ReadRaw(buffer.Data(), chunk, chunk);
-    if (got != chunk)
+    target.m_layer.WriteRaw(buffers[current].Data(), chunk);
+    if (target.m_layer.IsError())
       break;
-    target.m_layer.WriteRaw(buffer.Data(), chunk);
     remaining -= chunk;
     done += chunk;
+    current = 1 - current;
   }
-  if (source.m_layer.IsError() || remaining > 0) {
+  if (reading)
+    finishRead();
+  if (source.m_layer.IsError() || !copied || remaining > 0) {
     CError error = source.GetError();
     if (!error.IsError())
       error = CError::FromText(kTextInvalidData);

@@ -1,5 +1,7 @@
 // Compression and decompression speed of the image codec over a few thousand typical images:
 // figures of a few hundred moves with colour changes and holds, as recorded shows hold them.
+// Decompression through the lookup tables beside the same decoding walking the code tree bit by
+// bit (the bit stream showing no bytes ahead), as it was done before the tables.
 
 #include <benchmark/benchmark.h>
 
@@ -96,14 +98,26 @@ void BM_Compress(benchmark::State& state)
   state.counters["ratio"] = double(corpus.rawBytes) / double(std::max(1, corpus.compressed.Length()));
 }
 
-void BM_Decompress(benchmark::State& state)
+// A bit stream that shows table decoders nothing ahead: they walk the tree bit by bit.
+class BitByBit : public LBitLArchive {
+public:
+  using LBitLArchive::LBitLArchive;
+  int BufferedBytes(const std::uint8_t*& bytes) override
+  {
+    bytes = nullptr;
+    return 0;
+  }
+  bool ShowBytes(int) override { return false; }
+};
+
+template <typename Bits> void Decompress(benchmark::State& state)
 {
   Corpus corpus(int(state.range(0)));
   auto image = std::make_unique<LDspImage>();
   for (auto _ : state) {
     Archive archive(corpus.compressed, -1);
     for (int i = 0; i < kImages; ++i) {
-      LBitLArchive bits(&archive);
+      Bits bits(&archive);
       image->Decompress(corpus.codec, bits);
       benchmark::DoNotOptimize(image->Count());
     }
@@ -112,7 +126,11 @@ void BM_Decompress(benchmark::State& state)
   state.SetBytesProcessed(state.iterations() * corpus.rawBytes);
 }
 
+void BM_Decompress(benchmark::State& state) { Decompress<LBitLArchive>(state); }
+void BM_DecompressBitByBit(benchmark::State& state) { Decompress<BitByBit>(state); }
+
 } // namespace
 
 BENCHMARK(BM_Compress)->Arg(60)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decompress)->Arg(60)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecompressBitByBit)->Arg(60)->Arg(100)->Unit(benchmark::kMillisecond);

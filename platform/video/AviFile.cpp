@@ -44,6 +44,7 @@ struct LAviCompressedStream : AVISTREAM__ {
   std::vector<std::uint8_t> output;
   bool begun { false };
   LONG frames { 0 };
+  LONG held { 0 }; // frames given to the compressor whose chunks it has not given back yet
 };
 
 std::mutex g_objectLock;
@@ -138,6 +139,8 @@ HRESULT SetCompressedFormat(LAviCompressedStream& c, const void* format, LONG si
   frames.dwRate = info.dwRate;
   frames.dwScale = info.dwScale;
   ICSendMessage(c.compressor, ICM_COMPRESS_FRAMES_INFO, reinterpret_cast<DWORD_PTR>(&frames), sizeof frames);
+  // The stream takes frames late, so that encoders may work on several at a time.
+  ICSendMessage(c.compressor, ICM_COMPRESS_ALLOW_LATE, 1, 0);
   if (ICSendMessage(c.compressor, ICM_COMPRESS_BEGIN, in, reinterpret_cast<DWORD_PTR>(c.outputFormat.data())) != ICERR_OK)
     return AVIERR_COMPRESSOR;
   c.begun = true;
@@ -187,6 +190,16 @@ HRESULT WriteCompressed(LAviCompressedStream& c, LONG start, LONG samples, const
   request.dwQuality = c.options.dwQuality;
   if (ICSendMessage(c.compressor, ICM_COMPRESS, reinterpret_cast<DWORD_PTR>(&request), sizeof request) != ICERR_OK)
     return AVIERR_COMPRESSOR;
+  if (chunkFlags & ICCOMPRESS_HELD) {
+    // The compressor keeps this frame for now; the chunks it gives later come in frame order.
+    ++c.held;
+    ++c.frames;
+    if (samplesWritten)
+      *samplesWritten = 1;
+    if (bytesWritten)
+      *bytesWritten = 0;
+    return AVIERR_OK;
+  }
   const DWORD size = output->biSizeImage;
   if (size > c.output.size())
     return AVIERR_INTERNAL;
@@ -199,6 +212,32 @@ HRESULT WriteCompressed(LAviCompressedStream& c, LONG start, LONG samples, const
   if (bytesWritten)
     *bytesWritten = LONG(size);
   return AVIERR_OK;
+}
+
+// Writes the chunks of the frames the compressor still holds, in order; the stream is being
+// released, so a failure only ends the collection (the file keeps the frames before it).
+void WriteHeldFrames(LAviCompressedStream& c)
+{
+  if (!c.begun || c.held <= 0)
+    return;
+  LAviFileWriter& writer = c.source->file->writer;
+  auto* output = reinterpret_cast<BITMAPINFOHEADER*>(c.outputFormat.data());
+  for (; c.held > 0; --c.held) {
+    DWORD chunkId = 0;
+    DWORD chunkFlags = 0;
+    ICCOMPRESS request;
+    request.lpbiOutput = output;
+    request.lpOutput = c.output.data();
+    request.lpbiInput = reinterpret_cast<BITMAPINFOHEADER*>(c.inputFormat.data());
+    request.lpckid = &chunkId;
+    request.lpdwFlags = &chunkFlags;
+    request.lFrameNum = c.frames;
+    if (ICSendMessage(c.compressor, ICM_COMPRESS_LATE, reinterpret_cast<DWORD_PTR>(&request), sizeof request) != 1)
+      return;
+    if (output->biSizeImage > c.output.size() ||
+        writer.WriteChunk(c.source->index, c.output.data(), output->biSizeImage, 1, chunkFlags & AVIIF_KEYFRAME) != AVIERR_OK)
+      return;
+  }
 }
 
 } // namespace
@@ -283,6 +322,7 @@ ULONG AVIStreamRelease(PAVISTREAM stream)
     return left;
   if (LAviCompressedStream* c = AsCompressedStream(stream)) {
     if (c->compressor) {
+      WriteHeldFrames(*c);
       if (c->begun)
         ICSendMessage(c->compressor, ICM_COMPRESS_END, 0, 0);
       ICClose(c->compressor);

@@ -57,12 +57,14 @@ struct LAvCodecCompressor::Encoder {
   ~Encoder()
   {
     sws_freeContext(scaler);
+    av_frame_free(&source);
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&context);
   }
   AVCodecContext* context { nullptr };
   AVFrame* frame { nullptr };
+  AVFrame* source { nullptr }; // describes the caller's pixels during a conversion
   AVPacket* packet { nullptr };
   SwsContext* scaler { nullptr };
   BITMAPINFOHEADER input {};
@@ -71,6 +73,9 @@ struct LAvCodecCompressor::Encoder {
   // With a fixed quantiser the encoders take each frame's quality (lambda units), not the
   // context's; 0 would mean the best quality whatever the user chose.
   int frameQuality { 0 };
+  // Frames may come out late (ICM_COMPRESS_ALLOW_LATE) and the encoder holds some back.
+  bool late { false };
+  bool flushed { false }; // the end of the frames was sent (ICM_COMPRESS_LATE)
 };
 
 LAvCodecCompressor::LAvCodecCompressor(const LVideoCompressorKind& kind) : m_kind(kind)
@@ -184,6 +189,13 @@ LRESULT LAvCodecCompressor::Message(UINT message, DWORD_PTR parameter1, DWORD_PT
   case ICM_COMPRESS_END:
     End();
     return ICERR_OK;
+  case ICM_COMPRESS_ALLOW_LATE:
+    m_allowLate = parameter1 != 0;
+    return ICERR_OK;
+  case ICM_COMPRESS_LATE:
+    if (!parameter1 || parameter2 < sizeof(ICCOMPRESS))
+      return ICERR_BADPARAM;
+    return Late(*reinterpret_cast<ICCOMPRESS*>(parameter1));
   default:
     return ICERR_UNSUPPORTED;
   }
@@ -256,8 +268,25 @@ LRESULT LAvCodecCompressor::Begin(const BITMAPINFOHEADER* input)
     av_reduce(&rateNum, &rateDen, m_rate, m_scale, 65535);
   c->time_base = AVRational { rateDen, rateNum };
   c->framerate = AVRational { rateNum, rateDen };
-  c->thread_count = 1;
   c->max_b_frames = 0;
+  // Threads. A caller that takes frames late (an AVI stream) lets H.264 and MJPEG encode several
+  // frames at a time, one per thread (x264 also looks ahead): frames come out in order, some
+  // calls later. Otherwise a frame comes out for every frame that goes in: H.264 and MPEG-4 then
+  // encode each frame on all cores in slices (x264 under "zerolatency", below), and MJPEG stays on
+  // one thread, as its slice threads give up the optimal Huffman tables (files a third larger at
+  // the same quality). MPEG-4 has slice threads only. Every encoder gets its frames converted on
+  // all cores (the scaler's threads, below).
+  const bool frameThreads = m_allowLate && (codec->id == AV_CODEC_ID_H264 || codec->id == AV_CODEC_ID_MJPEG);
+  encoder->late = m_allowLate;
+  if (frameThreads) {
+    c->thread_count = 0; // one per core, as libavcodec counts them
+    c->thread_type = FF_THREAD_FRAME;
+  } else if (codec->id == AV_CODEC_ID_H264 || codec->id == AV_CODEC_ID_MPEG4) {
+    c->thread_count = 0;
+    c->thread_type = FF_THREAD_SLICE;
+  } else {
+    c->thread_count = 1;
+  }
 
   const LONG keyRate = m_sequenceKeyRate > 0 ? m_sequenceKeyRate : LONG(m_state.keyFrameInterval);
   encoder->keyRate = (m_kind.flags & VIDCF_TEMPORAL) ? keyRate : 1;
@@ -288,7 +317,15 @@ LRESULT LAvCodecCompressor::Begin(const BITMAPINFOHEADER* input)
   if (isH264) {
     static const char* const kPresets[] = { "veryfast", "medium", "slow" };
     av_opt_set(c->priv_data, "preset", kPresets[int(m_state.speed)], 0);
-    av_opt_set(c->priv_data, "tune", "zerolatency", 0);
+    if (frameThreads) {
+      // x264 holds the frames it looks ahead at: at most about 192 MiB of pictures, 40 frames
+      // (its default) for pictures up to 1080p.
+      const std::int64_t pictureBytes = std::int64_t(c->width) * c->height * 3 / 2;
+      const std::int64_t ahead = std::clamp<std::int64_t>((std::int64_t(192) << 20) / std::max<std::int64_t>(pictureBytes, 1), 4, 40);
+      av_opt_set_int(c->priv_data, "rc-lookahead", ahead, 0);
+    } else {
+      av_opt_set(c->priv_data, "tune", "zerolatency", 0);
+    }
     if (!byRate) {
       const int crf = kWorstCrf - int(std::int64_t(quality) * kWorstCrf / ICQUALITY_HIGH);
       av_opt_set_int(c->priv_data, "crf", crf, 0);
@@ -307,9 +344,23 @@ LRESULT LAvCodecCompressor::Begin(const BITMAPINFOHEADER* input)
   if (av_frame_get_buffer(encoder->frame, 0) < 0)
     return ICERR_MEMORY;
   const AVPixelFormat source = input->biBitCount == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGR0;
-  encoder->scaler = sws_getContext(c->width, c->height, source, c->width, c->height, format,
-                                   SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
-  if (!encoder->scaler)
+  encoder->source = av_frame_alloc();
+  encoder->scaler = sws_alloc_context();
+  if (!encoder->source || !encoder->scaler)
+    return ICERR_MEMORY;
+  encoder->source->format = source;
+  encoder->source->width = c->width;
+  encoder->source->height = c->height;
+  SwsContext* scaler = encoder->scaler;
+  av_opt_set_int(scaler, "srcw", c->width, 0);
+  av_opt_set_int(scaler, "srch", c->height, 0);
+  av_opt_set_int(scaler, "src_format", source, 0);
+  av_opt_set_int(scaler, "dstw", c->width, 0);
+  av_opt_set_int(scaler, "dsth", c->height, 0);
+  av_opt_set_int(scaler, "dst_format", format, 0);
+  av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, 0);
+  av_opt_set_int(scaler, "threads", 0, 0); // one per core; the picture is the same with any number
+  if (sws_init_context(scaler, nullptr, nullptr) < 0)
     return ICERR_MEMORY;
   m_encoder = std::move(encoder);
   return ICERR_OK;
@@ -325,8 +376,17 @@ LRESULT LAvCodecCompressor::Compress(ICCOMPRESS& request)
   if (request.lpbiInput->biWidth != e->input.biWidth || request.lpbiInput->biHeight != e->input.biHeight ||
       request.lpbiInput->biBitCount != e->input.biBitCount)
     return ICERR_BADFORMAT;
-  if (av_frame_make_writable(e->frame) < 0)
-    return ICERR_MEMORY;
+  // An encoder on frame threads still holds the last picture: the next one goes into fresh
+  // memory (the conversion overwrites all of it, so nothing is copied over).
+  if (!av_frame_is_writable(e->frame)) {
+    const int format = e->frame->format;
+    av_frame_unref(e->frame);
+    e->frame->format = format;
+    e->frame->width = e->context->width;
+    e->frame->height = e->context->height;
+    if (av_frame_get_buffer(e->frame, 0) < 0)
+      return ICERR_MEMORY;
+  }
 
   // Bottom-up rows are read from the last one upwards with a negative stride.
   const auto* pixels = static_cast<const std::uint8_t*>(request.lpInput);
@@ -336,20 +396,37 @@ LRESULT LAvCodecCompressor::Compress(ICCOMPRESS& request)
     first = pixels + std::ptrdiff_t(e->stride) * (e->context->height - 1);
     stride = -e->stride;
   }
-  const std::uint8_t* planes[4] = { first, nullptr, nullptr, nullptr };
-  const int strides[4] = { stride, 0, 0, 0 };
-  sws_scale(e->scaler, planes, strides, 0, e->context->height, e->frame->data, e->frame->linesize);
+  // The caller's pixels, lent to the scaler for this call: a buffer reference that frees nothing.
+  const std::size_t bytes = std::size_t(e->stride) * std::size_t(e->context->height);
+  AVBufferRef* lent = av_buffer_create(const_cast<std::uint8_t*>(pixels), bytes, [](void*, std::uint8_t*) {}, nullptr,
+                                       AV_BUFFER_FLAG_READONLY);
+  if (!lent)
+    return ICERR_MEMORY;
+  e->source->buf[0] = lent;
+  e->source->data[0] = const_cast<std::uint8_t*>(first);
+  e->source->linesize[0] = stride;
+  const int scaled = sws_scale_frame(e->scaler, e->frame, e->source);
+  av_buffer_unref(&e->source->buf[0]);
+  e->source->data[0] = nullptr;
+  if (scaled < 0)
+    return ICERR_ERROR;
 
   const bool forceKey = (request.dwFlags & ICCOMPRESS_KEYFRAME) != 0;
   e->frame->pts = request.lFrameNum;
   e->frame->pict_type = forceKey ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
   e->frame->quality = e->frameQuality;
-  if (avcodec_send_frame(e->context, e->frame) < 0)
+  if (e->flushed || avcodec_send_frame(e->context, e->frame) < 0)
     return ICERR_ERROR;
+  const LRESULT r = Receive(request);
+  return r < 0 ? r : ICERR_OK;
+}
 
+LRESULT LAvCodecCompressor::Receive(ICCOMPRESS& request)
+{
+  Encoder* e = m_encoder.get();
   DWORD size = 0;
-  bool key = false;
-  int r = avcodec_receive_packet(e->context, e->packet);
+  DWORD flags = 0;
+  const int r = avcodec_receive_packet(e->context, e->packet);
   if (r == 0) {
     const DWORD room = DWORD(GetSize(&e->input));
     if (DWORD(e->packet->size) > room) {
@@ -358,18 +435,39 @@ LRESULT LAvCodecCompressor::Compress(ICCOMPRESS& request)
     }
     std::memcpy(request.lpOutput, e->packet->data, std::size_t(e->packet->size));
     size = DWORD(e->packet->size);
-    key = (e->packet->flags & AV_PKT_FLAG_KEY) != 0;
+    flags = (e->packet->flags & AV_PKT_FLAG_KEY) != 0 ? AVIIF_KEYFRAME : 0;
     av_packet_unref(e->packet);
-  } else if (r != AVERROR(EAGAIN)) {
+  } else if (r == AVERROR(EAGAIN) && e->late && !e->flushed) {
+    flags = ICCOMPRESS_HELD;
+  } else if (r == AVERROR_EOF && e->flushed) {
+    request.lpbiOutput->biSizeImage = 0;
+    return 0;
+  } else if (r != AVERROR(EAGAIN) || e->flushed) {
     return ICERR_ERROR;
   }
-  // An encoder that holds a frame back gives an empty (dropped) frame here.
+  // Without ICM_COMPRESS_ALLOW_LATE an encoder that holds a frame back (none does, as they are
+  // set up) would give an empty (dropped) frame here.
   request.lpbiOutput->biSizeImage = size;
   if (request.lpdwFlags)
-    *request.lpdwFlags = key ? AVIIF_KEYFRAME : 0;
+    *request.lpdwFlags = flags;
   if (request.lpckid)
     *request.lpckid = 0;
-  return ICERR_OK;
+  return 1;
+}
+
+LRESULT LAvCodecCompressor::Late(ICCOMPRESS& request)
+{
+  Encoder* e = m_encoder.get();
+  if (!e)
+    return ICERR_BADPARAM;
+  if (!request.lpOutput || !request.lpbiOutput)
+    return ICERR_BADPARAM;
+  if (!e->flushed) {
+    if (avcodec_send_frame(e->context, nullptr) < 0)
+      return ICERR_ERROR;
+    e->flushed = true;
+  }
+  return Receive(request);
 }
 
 void LAvCodecCompressor::End() { m_encoder.reset(); }

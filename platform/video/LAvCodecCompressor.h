@@ -2,8 +2,10 @@
 // LAvCodecCompressor: one open built-in video compressor, an encoder of libavcodec behind the
 // compressor messages (ICM_...). It takes 24- or 32-bit BI_RGB frames (bottom-up or top-down),
 // converts them with libswscale to the encoder's pixel format and gives one compressed frame
-// per input frame: the encoders run without frame delay (no B-frames, no look-ahead, one
-// thread), as AVI files expect.
+// per input frame: the encoders run without frame delay (no B-frames, no look-ahead, threads
+// by slices only), as AVI files expect, unless the caller takes frames late: then H.264 and
+// MJPEG encode on frame threads and give their frames, still one per input frame and in order,
+// some calls later (ICM_COMPRESS_ALLOW_LATE, ICM_COMPRESS_LATE).
 //
 // Owned by its HIC object (Icm.cpp); used by one thread at a time.
 
@@ -55,6 +57,11 @@ private:
   LRESULT GetSize(const BITMAPINFOHEADER* input) const;
   LRESULT Begin(const BITMAPINFOHEADER* input);
   LRESULT Compress(ICCOMPRESS& request);
+  // Takes the next compressed frame into the request: 1 with a frame or (late frames allowed,
+  // not yet flushed) none held, 0 when a flushed encoder has none left, or an ICERR_ code.
+  LRESULT Receive(ICCOMPRESS& request);
+  // ICM_COMPRESS_LATE: flushes the encoder once, then gives its held frames one per call.
+  LRESULT Late(ICCOMPRESS& request);
   void End();
   LRESULT Configure(HWND window, DWORD_PTR flags);
   LRESULT About(HWND window, DWORD_PTR flags);
@@ -67,5 +74,7 @@ private:
   DWORD m_sequenceQuality { ICQUALITY_DEFAULT };
   LONG m_sequenceKeyRate { 0 };
   LONG m_sequenceDataRate { 0 };
+  // The caller takes frames late (ICM_COMPRESS_ALLOW_LATE); holds for the next Begin.
+  bool m_allowLate { false };
   std::unique_ptr<Encoder> m_encoder;
 };

@@ -65,6 +65,8 @@ constexpr FOURCC streamtypeAUDIO = make_fourcc('a', 'u', 'd', 's');
 // Index flags of a written chunk.
 constexpr DWORD AVIIF_LIST = 0x00000001;
 constexpr DWORD AVIIF_KEYFRAME = 0x00000010;
+// Bits of the index flags left to compressors (never stored in a file).
+constexpr DWORD AVIIF_COMPUSE = 0x0FFF0000;
 
 constexpr int kAviStreamNameChars = 64;
 
@@ -244,6 +246,16 @@ constexpr UINT ICM_COMPRESS = ICM_USER + 8;
 constexpr UINT ICM_COMPRESS_END = ICM_USER + 9;
 constexpr UINT ICM_GETDEFAULTKEYFRAMERATE = ICM_USER + 42;
 constexpr UINT ICM_COMPRESS_FRAMES_INFO = ICM_USER + 70;
+// Our own messages, for the compressed streams of AVIFile, which take frames late: sent before
+// ICM_COMPRESS_BEGIN with a first parameter of 1, ICM_COMPRESS_ALLOW_LATE lets the compressor
+// keep frames back (encoding on its threads several frames at a time); ICM_COMPRESS may then give
+// no frame, with ICCOMPRESS_HELD in *lpdwFlags, and the frames it gives come in order, the held
+// ones first. ICM_COMPRESS_LATE (an ICCOMPRESS whose input is ignored) gives the frames still
+// held once all have been given: 1 with a frame, 0 when none is left, an ICERR_ code on failure.
+// Compressors that do not know them answer ICERR_UNSUPPORTED and never hold a frame.
+constexpr UINT ICM_COMPRESS_ALLOW_LATE = ICM_USER + 0x0F00;
+constexpr UINT ICM_COMPRESS_LATE = ICM_USER + 0x0F01;
+constexpr DWORD ICCOMPRESS_HELD = 0x00010000; // one of AVIIF_COMPUSE
 
 // Second parameter of ICM_CONFIGURE and ICM_ABOUT: only ask whether the compressor has the
 // window (ICERR_OK) or not (ICERR_UNSUPPORTED).

@@ -1,5 +1,11 @@
 #include "system/archive/BlockCipher.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "system/archive/BlockCipherKernels.h"
+
 namespace {
 
 constexpr std::uint32_t kModulus = 65537;
@@ -84,7 +90,9 @@ void block_cipher_invert_key(const std::uint16_t encrypt[kBlockCipherSubkeys], s
   }
 }
 
-void block_cipher_run(const std::uint16_t schedule[kBlockCipherSubkeys], std::uint8_t* blocks, int count)
+namespace {
+
+void RunPortable(const std::uint16_t schedule[kBlockCipherSubkeys], std::uint8_t* blocks, int count)
 {
   for (int n = 0; n < count; ++n, blocks += kBlockCipherBlockBytes) {
     std::uint32_t x1 = (std::uint32_t(blocks[0]) << 8) | blocks[1];
@@ -120,4 +128,109 @@ void block_cipher_run(const std::uint16_t schedule[kBlockCipherSubkeys], std::ui
     blocks[6] = std::uint8_t(y4 >> 8);
     blocks[7] = std::uint8_t(y4);
   }
+}
+
+using RunFn = void (*)(const std::uint16_t*, std::uint8_t*, int);
+
+bool ProcessorHas(BlockCipherPath path)
+{
+  switch (path) {
+  case BlockCipherPath::Portable:
+    return true;
+#ifdef NZQ_BLOCK_CIPHER_X86
+  case BlockCipherPath::Sse2:
+    return true; // part of x86-64
+  case BlockCipherPath::Avx2:
+    // Also false where the operating system does not keep the 256-bit registers.
+    return __builtin_cpu_supports("avx2");
+#endif
+  default:
+    return false;
+  }
+}
+
+RunFn PathFunction(BlockCipherPath path)
+{
+#ifdef NZQ_BLOCK_CIPHER_X86
+  if (path == BlockCipherPath::Avx2 && ProcessorHas(path))
+    return block_cipher_run_avx2;
+  if (path == BlockCipherPath::Sse2)
+    return block_cipher_run_sse2;
+#endif
+  (void)path;
+  return RunPortable;
+}
+
+// The widest available path; NZQ_BLOCK_CIPHER_PATH ("portable", "sse2" or "avx2") narrows it
+// to that path where it is available, so that a whole program can be run on each path.
+BlockCipherPath ChoosePath()
+{
+  BlockCipherPath best = BlockCipherPath::Portable;
+  for (int p = kBlockCipherPaths - 1; p > 0; --p) {
+    if (ProcessorHas(BlockCipherPath(p))) {
+      best = BlockCipherPath(p);
+      break;
+    }
+  }
+  if (const char* wanted = std::getenv("NZQ_BLOCK_CIPHER_PATH")) {
+    static const char* const kNames[kBlockCipherPaths] = { "portable", "sse2", "avx2" };
+    for (int p = 0; p <= int(best); ++p) {
+      if (std::strcmp(wanted, kNames[p]) == 0 && ProcessorHas(BlockCipherPath(p)))
+        return BlockCipherPath(p);
+    }
+  }
+  return best;
+}
+
+BlockCipherPath BestPath()
+{
+  static const BlockCipherPath path = ChoosePath();
+  return path;
+}
+
+} // namespace
+
+bool block_cipher_has_path(BlockCipherPath path) { return ProcessorHas(path); }
+
+BlockCipherPath block_cipher_best_path() { return BestPath(); }
+
+const char* block_cipher_path_name(BlockCipherPath path)
+{
+  switch (path) {
+  case BlockCipherPath::Sse2:
+    return "SSE2";
+  case BlockCipherPath::Avx2:
+    return "AVX2";
+  default:
+    return "portable";
+  }
+}
+
+namespace {
+
+std::atomic<RunFn>& CurrentRun()
+{
+  static std::atomic<RunFn> run { PathFunction(BestPath()) };
+  return run;
+}
+
+} // namespace
+
+bool block_cipher_use_path(BlockCipherPath path)
+{
+  if (!ProcessorHas(path))
+    return false;
+  CurrentRun().store(PathFunction(path), std::memory_order_relaxed);
+  return true;
+}
+
+void block_cipher_run(const std::uint16_t schedule[kBlockCipherSubkeys], std::uint8_t* blocks, int count)
+{
+  CurrentRun().load(std::memory_order_relaxed)(schedule, blocks, count);
+}
+
+void block_cipher_run_path(BlockCipherPath path, const std::uint16_t schedule[kBlockCipherSubkeys],
+                           std::uint8_t* blocks, int count)
+{
+  PathFunction(ProcessorHas(path) ? path : BlockCipherPath::Portable)(schedule, blocks, count);
 }

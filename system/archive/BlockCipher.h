@@ -9,6 +9,11 @@
 //
 // Blocks are 8 bytes read as four big-endian 16-bit words. The functions hold no state and may
 // be called from any thread.
+//
+// Runs of blocks go through one of several paths that give identical bytes: the portable one
+// block at a time, and on x86-64 SSE2 (8 blocks at once, every such processor has it) and AVX2
+// (16 at once, where the processor has it). block_cipher_run takes the widest path the
+// processor has, chosen once at run time; the others stay callable for tests and benchmarks.
 
 #include <cstdint>
 
@@ -27,5 +32,21 @@ void block_cipher_expand_key(const std::uint16_t key[kBlockCipherKeyWords], std:
 // The decryption subkeys of an encryption schedule. encrypt and decrypt must not overlap.
 void block_cipher_invert_key(const std::uint16_t encrypt[kBlockCipherSubkeys], std::uint16_t decrypt[kBlockCipherSubkeys]);
 
+enum class BlockCipherPath { Portable = 0, Sse2 = 1, Avx2 = 2 };
+constexpr int kBlockCipherPaths = 3;
+
+// Whether this build and this processor have the path; the portable one always.
+bool block_cipher_has_path(BlockCipherPath path);
+// The widest path available: the one block_cipher_run takes.
+BlockCipherPath block_cipher_best_path();
+// "portable", "SSE2", "AVX2".
+const char* block_cipher_path_name(BlockCipherPath path);
+
 // Runs the cipher in place over count consecutive 8-byte blocks (ECB) with the given schedule.
 void block_cipher_run(const std::uint16_t schedule[kBlockCipherSubkeys], std::uint8_t* blocks, int count);
+// Makes block_cipher_run take the path from now on, for benchmarks that compare the paths
+// through their callers; false (and no change) when it is not available. Any thread.
+bool block_cipher_use_path(BlockCipherPath path);
+// The same through the given path; a path that is not available runs the portable one.
+void block_cipher_run_path(BlockCipherPath path, const std::uint16_t schedule[kBlockCipherSubkeys],
+                           std::uint8_t* blocks, int count);

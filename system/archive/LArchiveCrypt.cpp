@@ -14,6 +14,11 @@ constexpr int kTransferBytes = 1024;
 // The block buffer holds the transfer buffer's bytes plus room for the partial blocks at
 // either end.
 constexpr int kBlockSlack = 16;
+// The block buffer: writing gathers this many bytes before enciphering them into the raw
+// archive, so that long writes go out in few raw writes; reading deciphers ahead of what is asked,
+// from one transfer buffer's worth after a seek up to this many bytes while reading goes on in
+// order: few raw reads for a long record, little waste for a short one read at random.
+constexpr int kBlockBufferBytes = 32768;
 
 // Header fields (plaintext offsets, big-endian).
 constexpr int kHeaderZero = 0;
@@ -281,13 +286,21 @@ bool LArchiveCrypt::Attach(LArchiveBase* raw, bool append)
     SetWriteBuffer(transfer, transferBytes);
   else
     SetReadBuffer(transfer, transferBytes);
-  m_block = m_blockBuffer.AllocRaw(transferBytes + kBlockSlack);
+  // Whole blocks either way (the slack is two blocks).
+  m_blockCapacity = transferBytes + kBlockSlack;
+  if (transferBytes == kTransferBytes) {
+    m_block = m_blockBuffer.AllocRaw(kBlockBufferBytes + kBlockSlack);
+    if (m_block)
+      m_blockCapacity = kBlockBufferBytes + kBlockSlack;
+  }
+  if (!m_block)
+    m_block = m_blockBuffer.AllocRaw(m_blockCapacity);
   if (!m_block) {
     Error().SetOutOfMemory();
     Close(false);
     return false;
   }
-  m_blockCapacity = transferBytes + kBlockSlack;
+  m_readAhead = std::min(transferBytes + kBlockSlack, m_blockCapacity);
   m_blockFill = m_blockCursor = 0;
 
   m_rawSize = raw->GetSize();
@@ -436,9 +449,11 @@ void LArchiveCrypt::LoadReadBlocks()
   const int a = int(m_position % kBlockBytes);
   const std::int64_t start = m_position - a;
   const std::int64_t end = (m_length + kBlockBytes - 1) & ~std::int64_t(kBlockBytes - 1);
-  const int n = int(std::min<std::int64_t>(end - start, m_blockCapacity));
+  const int n = int(std::min<std::int64_t>(end - start, m_readAhead));
+  m_blockFill = m_blockCursor = 0;
   if (n <= 0)
     return;
+  m_readAhead = std::min(2 * m_readAhead, m_blockCapacity);
   const int got = RawReadAt(start + kDataOffset, m_block, n) & ~(kBlockBytes - 1);
   if (got <= 0)
     return;
@@ -458,7 +473,24 @@ int LArchiveCrypt::UnbufferedReadRaw(void* destination, int min, int max)
   int delivered = 0;
   int b = 0;
   do {
-    if (m_blockFill == 0)
+    if (m_blockCursor >= m_blockFill && m_position >= 0 && m_position % kBlockBytes == 0) {
+      // The whole blocks of a large read go from the raw archive straight into the destination,
+      // deciphered there. (Refills of the transfer buffer are smaller and read ahead.)
+      const std::int64_t end = (m_length + kBlockBytes - 1) & ~std::int64_t(kBlockBytes - 1);
+      const int n = int(std::min<std::int64_t>(end - m_position, max - delivered)) & ~(kBlockBytes - 1);
+      if (n >= 2 * kTransferBytes) {
+        const int got = RawReadAt(m_position + kDataOffset, out + delivered, n) & ~(kBlockBytes - 1);
+        if (got > 0) {
+          m_blockFill = m_blockCursor = 0; // the kept blocks no longer stand at the position
+          Decipher(out + delivered, got, m_position + kHeaderBytes);
+          delivered += got;
+          m_position += got;
+          b = got;
+          continue;
+        }
+      }
+    }
+    if (m_blockCursor >= m_blockFill)
       LoadReadBlocks();
     b = std::max(std::min(m_blockFill - m_blockCursor, max - delivered), 0);
     if (b > 0) {
@@ -467,8 +499,6 @@ int LArchiveCrypt::UnbufferedReadRaw(void* destination, int min, int max)
       delivered += b;
       m_position += b;
     }
-    if (m_blockCursor >= m_blockFill)
-      m_blockFill = m_blockCursor = 0;
   } while (b > 0 && delivered < min);
   if (delivered < min)
     Error().SetError(kTextEndOfFile);
@@ -483,18 +513,18 @@ int LArchiveCrypt::UnbufferedSkipRaw(int min, int max)
     return 0;
   }
   int r = 0;
-  if (m_blockFill > 0 && max > 0) {
+  if (m_blockCursor < m_blockFill && max > 0) {
     r = std::min(m_blockFill - m_blockCursor, max);
     m_blockCursor += r;
-    if (m_blockCursor >= m_blockFill)
-      m_blockFill = m_blockCursor = 0;
     m_position += r;
   }
   int t = 0;
   if (max - r > 0 && m_position >= 0 && m_position < m_length) {
-    // Skipping stops at the length itself; the block buffer is empty here.
+    // Skipping stops at the length itself; the block buffer is used up here, and the position
+    // leaves it behind.
     t = int(std::min<std::int64_t>(max - r, m_length - m_position));
     m_position += t;
+    m_blockFill = m_blockCursor = 0;
   }
   if (r + t < min)
     Error().SetError(kTextEndOfFile);
@@ -520,7 +550,15 @@ int LArchiveCrypt::SeekRel(int delta)
       return Tell();
     }
     DiscardReadBuffer();
-    m_blockFill = m_blockCursor = 0;
+    // Blocks already deciphered stay while the target lies among them: a reader that moves from
+    // record to record nearby (the images of one tick) deciphers each block once.
+    const std::int64_t kept = m_position - m_blockCursor;
+    if (m_blockFill > 0 && target >= kept && target < kept + m_blockFill) {
+      m_blockCursor = int(target - kept);
+    } else {
+      m_blockFill = m_blockCursor = 0;
+      m_readAhead = std::min(kTransferBytes + kBlockSlack, m_blockCapacity);
+    }
   }
   SetPosition(int(target));
   m_position = target;
@@ -562,6 +600,7 @@ bool LArchiveCrypt::Close(bool force)
   m_blockBuffer.Clear();
   m_block = nullptr;
   m_blockCapacity = m_blockFill = m_blockCursor = 0;
+  m_readAhead = 0;
   SetPositionBase(0);
   return !IsError();
 }

@@ -96,10 +96,12 @@ private:
   AMem<char> m_transfer;
   char m_transferFallback[16] {};
   // Deciphered blocks. It starts at a block boundary: writing, at position − fill; reading, at
-  // the block that held the position when it was loaded.
+  // position − cursor, the block that held the position when it was loaded. Reading keeps the
+  // blocks handed out (cursor = fill) until the position leaves them, for seeks back among them.
   AMem<char> m_blockBuffer;
   char* m_block { nullptr };
   int m_blockCapacity { 0 };
   int m_blockFill { 0 };
   int m_blockCursor { 0 }; // reading: the next byte to hand out
+  int m_readAhead { 0 };   // reading: bytes the next load deciphers at most
 };

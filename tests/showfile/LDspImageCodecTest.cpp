@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "ShowfileTestUtil.h"
 #include "showfile/LBitLArchive.h"
 #include "showfile/LDspImage.h"
 #include "showfile/LScanPoint.h"
+#include "system/archive/LArchiveCrypt.h"
 
 using namespace showtest;
 
@@ -318,4 +322,152 @@ TEST(LDspImageCodec, TablesThatNeverEndARecordAreStopped)
   XAString<char> error;
   EXPECT_EQ(Decompressed(codec, Bytes {}, &error).size(), 3u); // just the time word
   EXPECT_STREQ(error.CStr(), "Invalid compressed image!");
+}
+
+namespace {
+
+// A bit stream over a byte archive that shows at most `shown` bytes ahead to table decoders: with
+// none they read bit by bit along the tree, as the decoder did before it had tables; with a few
+// the window runs dry in every state of a code.
+class NarrowView : public LBitLArchive {
+public:
+  NarrowView(LArchiveBase* archive, int shown) : LBitLArchive(archive), m_shown(shown) {}
+  int BufferedBytes(const std::uint8_t*& bytes) override
+  {
+    return std::min(LBitLArchive::BufferedBytes(bytes), m_shown);
+  }
+  bool ShowBytes(int count) override { return m_shown > 0 && LBitLArchive::ShowBytes(count); }
+
+private:
+  int m_shown;
+};
+
+// Keeps the bytes written into it when the enciphering layer closes it.
+class KeepingArchive : public MemArchive {
+public:
+  bool Close(bool force) override
+  {
+    if (!m_kept)
+      m_bytes = GetString();
+    m_kept = true;
+    return MemArchive::Close(force);
+  }
+  XAString<char> m_bytes;
+  bool m_kept { false };
+};
+
+// The bytes inside an enciphering layer, as a show file holds them: read back through it, the
+// decoder sees them a transfer buffer (1 KiB) at a time.
+XAString<char> Enciphered(const Bytes& bytes)
+{
+  KeepingArchive raw;
+  raw.OpenWrite(0);
+  LArchiveCrypt layer;
+  EXPECT_TRUE(layer.Attach(&raw, false));
+  if (!bytes.empty())
+    layer.WriteRaw(bytes.data(), int(bytes.size()));
+  EXPECT_TRUE(layer.Close(false));
+  return raw.m_bytes;
+}
+
+struct DecodedRun {
+  std::vector<Words> images;
+  int end { 0 };
+  std::string error;
+  bool operator==(const DecodedRun&) const = default;
+};
+
+// Decodes `images` images one after another from the bytes, as a stream reads its records;
+// layered: from inside an enciphering layer.
+DecodedRun DecodeRun(const LDspImageCodec& codec, const Bytes& bytes, int images, int shown, bool layered)
+{
+  MemArchive plain(ToString(bytes), -1);
+  const XAString<char> enciphered = layered ? Enciphered(bytes) : XAString<char>();
+  MemArchive raw(enciphered, -1);
+  LArchiveCrypt layer;
+  if (layered) {
+    EXPECT_TRUE(layer.Attach(&raw, false));
+  }
+  LArchiveBase& archive = layered ? static_cast<LArchiveBase&>(layer) : plain;
+  DecodedRun run;
+  auto image = std::make_unique<LDspImage>();
+  for (int i = 0; i < images; ++i) {
+    {
+      NarrowView bits(&archive, shown);
+      image->Decompress(codec, bits);
+    }
+    run.images.push_back(WordsOf(*image));
+  }
+  run.end = archive.Tell();
+  run.error = archive.GetErrorText().CStr();
+  return run;
+}
+
+} // namespace
+
+// The table decoder against the tree walked bit by bit, over valid streams and damaged ones
+// (bits flipped, cut short, spans overwritten): the same images, the same end position, the
+// same error. The count table gets codes of up to 24 bits, past both lookup tables.
+TEST(LDspImageCodec, TableDecodingMatchesTheBitByBitWalk)
+{
+  std::mt19937 random(99);
+  std::vector<Words> corpus;
+  for (int i = 0; i < 8; ++i)
+    corpus.push_back(TypicalImage(random, i == 3 ? 1200 : 40 + 50 * i));
+  corpus.push_back(Cat({ TimeWord(5), Hold(1), Hold(2), Hold(20) }));
+  const int images = int(corpus.size());
+
+  for (const int quality : { 100, 60 }) {
+    LDspImageCodec codec;
+    codec.SetQuality(quality);
+    ASSERT_TRUE(codec.InitStatistics());
+    for (const Words& w : corpus)
+      ImageOf(w)->Compress(codec, nullptr);
+    std::int32_t weight = 1, previous = 1;
+    for (int count = 24; count >= 1; --count) {
+      ASSERT_TRUE(codec.Statistics(LDspImageCodec::kCount).Add(count, weight));
+      const std::int32_t next = weight + previous;
+      previous = weight;
+      weight = next;
+    }
+    ASSERT_TRUE(codec.BuildTables());
+    const Bytes valid = Written([&](MemArchive& archive) {
+      for (const Words& w : corpus) {
+        LBitLArchive bits(&archive);
+        EXPECT_TRUE(ImageOf(w)->Compress(codec, &bits));
+      }
+    });
+
+    for (int trial = 0; trial < 36; ++trial) {
+      Bytes bytes = valid;
+      if (trial > 0) {
+        std::uniform_int_distribution<std::size_t> at(0, bytes.size() - 1);
+        switch (trial % 3) {
+        case 0:
+          for (int k = 0; k < 1 + trial % 4; ++k)
+            bytes[at(random)] ^= std::uint8_t(1u << (random() % 8));
+          break;
+        case 1:
+          bytes.resize(at(random));
+          break;
+        default: {
+          const std::size_t start = at(random);
+          for (std::size_t k = start; k < std::min(bytes.size(), start + 1 + random() % 64); ++k)
+            bytes[k] = std::uint8_t(random());
+          break;
+        }
+        }
+      }
+      for (const bool layered : { false, true }) {
+        const DecodedRun bitByBit = DecodeRun(codec, bytes, images, 0, layered);
+        if (trial == 0) {
+          ASSERT_TRUE(bitByBit.error.empty()) << bitByBit.error;
+          ASSERT_EQ(bitByBit.end, int(bytes.size()));
+        }
+        for (const int shown : { INT_MAX, 3, 1 })
+          ASSERT_EQ(DecodeRun(codec, bytes, images, shown, layered), bitByBit)
+            << "quality " << quality << " trial " << trial << " shown " << shown << " layered " << layered;
+      }
+    }
+  }
 }

@@ -774,3 +774,67 @@ TEST_F(QuillonStreamTest, FrameRateLimitAndUserData)
   EXPECT_TRUE(stream.UserData(0).IsEmpty());
   EXPECT_EQ(stream.UserData(1), XAString<char>("new1"));
 }
+
+namespace {
+
+// The file's prefix and its deciphered layer: what a compression pass writes, less the layer's
+// per-file whitening value (the time the file was made).
+Bytes PlainContent(const std::string& path)
+{
+  Bytes content = FileBytes(path);
+  content.resize(std::min<std::size_t>(content.size(), LArchiveCrypt::kPrefixBytes));
+  LArchiveFile file(path.c_str(), int(LArchiveFileMode::Read), true);
+  LArchiveCrypt layer;
+  if (!layer.Attach(&file, false))
+    return {};
+  const int size = layer.GetSize();
+  Bytes plain(std::size_t(size), 0);
+  if (layer.ReadRaw(plain.data(), size, size) != size)
+    return {};
+  content.insert(content.end(), plain.begin(), plain.end());
+  return content;
+}
+
+} // namespace
+
+// Images are read, decoded and coded in lanes side by side; the file must not depend on their
+// number: one lane, several, and more lanes than a last batch has images. Three slots of two
+// servers, runs of equal images for the duplicate removal, a source already compressed (pass 1
+// decodes), and sound interleaved with the images.
+TEST_F(QuillonStreamTest, CompressionPassWritesTheSameFileWithAnyNumberOfLanes)
+{
+  const std::string ogg = Path("tone.ogg");
+  EncodeTone(ogg, 4000, 8000, 4000);
+  const std::int64_t seed = LQuillonStream::kSeedTime;
+  std::vector<Recorded> show;
+  for (int k = 0; k < 23; ++k) {
+    show.push_back({ 0, 0, seed + 40000 * k, k / 3 });
+    show.push_back({ 0, 3, seed + 40000 * k + 10000, 50 + k });
+    if (k % 2 == 0)
+      show.push_back({ 1, 1, seed + 40000 * k + 20000, 100 + k % 7 });
+  }
+  const std::string source = Path("source.nzq");
+  RecordShow(source, show, false);
+  const std::string compressed = Path("compressed.nzq");
+  ASSERT_FALSE(LQuillonStream::CompressDefault(nullptr, source.c_str(), compressed.c_str(), 100, false, false, 20.0f)
+                 .IsError());
+
+  for (const std::string& from : { source, compressed }) {
+    Bytes reference;
+    for (const int lanes : { 1, 3, 16 }) {
+      LQuillonStream::SetPassLanes(lanes);
+      const std::string out = Path(("out" + std::to_string(lanes) + ".nzq").c_str());
+      const CError result = LQuillonStream::Compress(nullptr, from.c_str(), out.c_str(), true, 60, true, false, 20.0f,
+                                                     true, ogg.c_str(), false, nullptr, 0, false, nullptr, nullptr, 0);
+      ASSERT_FALSE(result.IsError()) << result.GetErrorText().CStr();
+      const Bytes content = PlainContent(out);
+      ASSERT_GT(content.size(), 1000u);
+      if (lanes == 1)
+        reference = content;
+      else
+        EXPECT_TRUE(content == reference) << from << ": " << lanes << " lanes";
+    }
+    LQuillonStream::SetPassLanes(0);
+  }
+  EXPECT_EQ(TmpFileCount(), 0);
+}

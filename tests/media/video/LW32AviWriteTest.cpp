@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -262,5 +263,58 @@ TEST(LW32AviWrite, ShowWithEveryCodecAndConvertedSoundProbes)
     // One second of sound went in; the decoded layer-3 frames (1152 samples each) hold all of
     // it, plus the encoder's delay and padding.
     EXPECT_NEAR(std::atof(probe[1]["nb_read_frames"].c_str()) * 1152 / 44100, 1.0, 0.1);
+  }
+}
+
+// The encoders work on all cores (several frames at a time, held back and written late, or
+// slices of a frame; and the colour conversion); the file must still hold one frame per frame
+// given, in order, also when the file ends before the encoder gave any back. Each frame is one flat grey, a step brighter
+// than the one before; ffmpeg decodes the file and every frame must come back at its level.
+TEST(LW32AviWrite, ThreadedEncodersKeepTheFramesInOrder)
+{
+  if (std::system("ffmpeg -version >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ffmpeg is not installed";
+  TempDir dir;
+  constexpr int kWidth = 320;
+  constexpr int kHeight = 240;
+  constexpr int kFrames = 24;
+  const FOURCC handlers[] = { make_fourcc('H', '2', '6', '4'), make_fourcc('F', 'M', 'P', '4'),
+                              make_fourcc('M', 'J', 'P', 'G') };
+  for (const FOURCC handler : handlers) {
+    ICINFO info;
+    if (!ICInfo(ICTYPE_VIDEO, handler, &info))
+      continue;
+    const std::string name(reinterpret_cast<const char*>(&handler), 4);
+    SCOPED_TRACE(name);
+    LAviCompressOptions options = Options(handler);
+    options.SetQuality(10000);
+    options.SetKeyFrameEvery(true, 10);
+    LW32AviWrite writer;
+    const XAString<char> path = dir.File((name + ".avi").c_str());
+    ASSERT_EQ(writer.Create(path, 2500, kWidth, kHeight, 24, nullptr, &options), 0);
+    for (int i = 0; i < kFrames; ++i) {
+      const std::vector<std::uint8_t> pixels(writer.VideoHeader()->biSizeImage, std::uint8_t(20 + 8 * i));
+      ASSERT_TRUE(writer.WriteVideoFrame(pixels.data()));
+    }
+    writer.Close(false);
+
+    const std::string decoded = dir.path + "/" + name + ".gray";
+    const std::string command = "ffmpeg -nostdin -loglevel error -y -i '" + std::string(path.CStr()) +
+                                "' -f rawvideo -pix_fmt gray '" + decoded + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::size_t frameBytes = std::size_t(kWidth) * kHeight;
+    ASSERT_EQ(std::filesystem::file_size(decoded), frameBytes * kFrames);
+    std::FILE* file = std::fopen(decoded.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<std::uint8_t> frame(frameBytes);
+    for (int i = 0; i < kFrames; ++i) {
+      ASSERT_EQ(std::fread(frame.data(), 1, frameBytes, file), frameBytes);
+      double sum = 0;
+      for (std::uint8_t v : frame)
+        sum += v;
+      // Decoded to full-range grey, each frame comes back at its own level, 8 from the next.
+      EXPECT_NEAR(sum / double(frameBytes), 20.0 + 8 * i, 3.0) << "frame " << i;
+    }
+    std::fclose(file);
   }
 }

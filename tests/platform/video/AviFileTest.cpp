@@ -84,9 +84,13 @@ void WriteTestFile(const std::string& path, FOURCC handler, int width, int heigh
   for (int i = 0; i < frames; ++i) {
     auto pixels = TestFrame(width, height, 24, i);
     LONG bytes = 0;
-    ASSERT_EQ(AVIStreamWrite(compressed, i, 1, pixels.data(), LONG(pixels.size()), AVIIF_KEYFRAME, nullptr, &bytes),
+    LONG written = 0;
+    ASSERT_EQ(AVIStreamWrite(compressed, i, 1, pixels.data(), LONG(pixels.size()), AVIIF_KEYFRAME, &written, &bytes),
               AVIERR_OK);
-    EXPECT_GT(bytes, 0);
+    // A frame the compressor holds back is written later (no bytes now); the file must still
+    // have every frame (checked by the caller).
+    EXPECT_EQ(written, 1);
+    EXPECT_GE(bytes, 0);
     if (sound) {
       for (std::size_t s = 0; s < samples.size(); ++s)
         samples[s] = std::int16_t((int(s) * 37 + i * 1000) % 20000 - 10000);

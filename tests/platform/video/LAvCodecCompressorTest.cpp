@@ -147,3 +147,117 @@ TEST(LAvCodecCompressor, QualitySetsTheQuantiserOfEveryFrame)
     EXPECT_NEAR(double(mid), double(reference), 0.1 * double(reference)) << mid << " against " << reference;
   }
 }
+
+namespace {
+
+struct GivenFrame {
+  std::vector<std::uint8_t> bytes;
+  DWORD flags { 0 };
+};
+
+// Compresses the frames one call each, the way a caller that takes frames late does when late is
+// set (ICM_COMPRESS_ALLOW_LATE first, the held frames collected with ICM_COMPRESS_LATE at the
+// end). The frames in the order they came; held counts the calls that gave none.
+std::vector<GivenFrame> CompressFrames(FOURCC handler, bool late, int& held)
+{
+  held = 0;
+  std::vector<GivenFrame> given;
+  HIC hic = ICOpen(ICTYPE_VIDEO, handler, ICMODE_COMPRESS);
+  EXPECT_NE(hic, nullptr);
+  if (!hic)
+    return given;
+  BITMAPINFOHEADER in {};
+  in.biSize = sizeof in;
+  in.biWidth = kWidth;
+  in.biHeight = -kHeight;
+  in.biPlanes = 1;
+  in.biBitCount = 24;
+  in.biCompression = BI_RGB;
+  in.biSizeImage = DWORD(kWidth * kHeight * 3);
+  BITMAPINFOHEADER out {};
+  EXPECT_EQ(ICSendMessage(hic, ICM_COMPRESS_GET_FORMAT, DWORD_PTR(&in), DWORD_PTR(&out)), ICERR_OK);
+  ICCOMPRESSFRAMES sequence;
+  sequence.lpbiInput = &in;
+  sequence.lpbiOutput = &out;
+  sequence.lFrameCount = kFrames;
+  sequence.lQuality = 7500;
+  sequence.lKeyRate = kKeyRate;
+  sequence.dwRate = 25;
+  sequence.dwScale = 1;
+  EXPECT_EQ(ICSendMessage(hic, ICM_COMPRESS_FRAMES_INFO, DWORD_PTR(&sequence), sizeof sequence), ICERR_OK);
+  if (late) {
+    EXPECT_EQ(ICSendMessage(hic, ICM_COMPRESS_ALLOW_LATE, 1, 0), ICERR_OK);
+  }
+  EXPECT_EQ(ICSendMessage(hic, ICM_COMPRESS_BEGIN, DWORD_PTR(&in), DWORD_PTR(&out)), ICERR_OK);
+  std::vector<std::uint8_t> buffer(std::size_t(ICSendMessage(hic, ICM_COMPRESS_GET_SIZE, DWORD_PTR(&in), 0)));
+  DWORD flags = 0;
+  ICCOMPRESS request;
+  request.lpbiOutput = &out;
+  request.lpOutput = buffer.data();
+  request.lpbiInput = &in;
+  request.lpdwFlags = &flags;
+  for (int i = 0; i < kFrames; ++i) {
+    std::vector<std::uint8_t> pixels = Frame(i);
+    request.dwFlags = i % kKeyRate == 0 ? ICCOMPRESS_KEYFRAME : 0;
+    request.lpInput = pixels.data();
+    request.lFrameNum = i;
+    EXPECT_EQ(ICSendMessage(hic, ICM_COMPRESS, DWORD_PTR(&request), sizeof request), ICERR_OK);
+    if (flags & ICCOMPRESS_HELD)
+      ++held;
+    else
+      given.push_back({ std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + out.biSizeImage), flags });
+  }
+  if (late) {
+    request.lpInput = nullptr;
+    for (int left = held + 1; left > 0; --left) {
+      const LRESULT r = ICSendMessage(hic, ICM_COMPRESS_LATE, DWORD_PTR(&request), sizeof request);
+      if (r != 1) {
+        EXPECT_EQ(r, 0);
+        break;
+      }
+      given.push_back({ std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + out.biSizeImage), flags });
+    }
+  }
+  ICSendMessage(hic, ICM_COMPRESS_END, 0, 0);
+  ICClose(hic);
+  return given;
+}
+
+} // namespace
+
+// A caller that takes frames late lets MJPEG and H.264 encode several frames at a time: every
+// frame still comes back once, in order, with its key flag; MJPEG frames are the very bytes it
+// gives one call at a time. A caller that does not ask gets a frame from every call.
+TEST(LAvCodecCompressor, FramesTakenLateComeBackInOrder)
+{
+  struct Case {
+    FOURCC handler;
+    bool sameBytes;
+  };
+  for (const Case c : { Case { make_fourcc('M', 'J', 'P', 'G'), true }, Case { make_fourcc('H', '2', '6', '4'), false } }) {
+    ICINFO info;
+    if (!ICInfo(ICTYPE_VIDEO, c.handler, &info))
+      continue;
+    const std::string name(reinterpret_cast<const char*>(&c.handler), 4);
+    SCOPED_TRACE(name);
+    int held = 0;
+    const std::vector<GivenFrame> atOnce = CompressFrames(c.handler, false, held);
+    EXPECT_EQ(held, 0);
+    ASSERT_EQ(atOnce.size(), std::size_t(kFrames));
+    const std::vector<GivenFrame> late = CompressFrames(c.handler, true, held);
+    ASSERT_EQ(late.size(), std::size_t(kFrames));
+    if (!c.sameBytes) {
+      EXPECT_GT(held, 0); // x264 looks ahead whatever the number of threads
+    }
+    for (int i = 0; i < kFrames; ++i) {
+      EXPECT_FALSE(late[std::size_t(i)].bytes.empty()) << i;
+      EXPECT_EQ(late[std::size_t(i)].flags & ~AVIIF_KEYFRAME, 0u) << i;
+      if (i % kKeyRate == 0) {
+        EXPECT_TRUE(late[std::size_t(i)].flags & AVIIF_KEYFRAME) << i;
+      }
+      if (c.sameBytes) {
+        EXPECT_TRUE(late[std::size_t(i)].bytes == atOnce[std::size_t(i)].bytes) << i;
+      }
+    }
+  }
+}

@@ -107,3 +107,53 @@ TEST(BlockCipher, BlocksAreIndependent)
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(0, std::memcmp(run + 8 * i, one, 8));
 }
+
+TEST(BlockCipher, EveryPathGivesThePortableBytes)
+{
+  // Random keys (with the all-zero key and runs full of zero and 0xFFFF words, where the
+  // multiplication's 65536 cases meet) over runs of every length up to the layer's 130 blocks
+  // and beyond, at odd offsets: each path the processor has must match the portable one.
+  std::mt19937 rng(2024);
+  for (int p = 1; p < kBlockCipherPaths; ++p) {
+    const BlockCipherPath path = BlockCipherPath(p);
+    if (!block_cipher_has_path(path))
+      continue;
+    for (int trial = 0; trial < 40; ++trial) {
+      std::array<std::uint16_t, kBlockCipherKeyWords> key {};
+      if (trial > 0) {
+        for (auto& w : key)
+          w = std::uint16_t(trial % 5 == 1 ? (rng() & 1) : rng());
+      }
+      const Schedules s = MakeSchedules(key);
+      const int blocks = trial < 33 ? trial * 5 % 133 : 130 + trial;
+      std::vector<std::uint8_t> plain(std::size_t(blocks) * 8 + 3);
+      for (std::size_t i = 0; i < plain.size(); ++i) {
+        const int kind = int(i / 16 % 4);
+        plain[i] = kind == 0 ? 0 : kind == 1 ? 0xFF : std::uint8_t(rng());
+      }
+      for (const Schedule* schedule : { &s.encrypt, &s.decrypt }) {
+        std::vector<std::uint8_t> expected = plain;
+        std::vector<std::uint8_t> actual = plain;
+        block_cipher_run_path(BlockCipherPath::Portable, schedule->data(), expected.data() + 3, blocks);
+        block_cipher_run_path(path, schedule->data(), actual.data() + 3, blocks);
+        ASSERT_EQ(actual, expected) << block_cipher_path_name(path) << " trial " << trial;
+      }
+    }
+  }
+}
+
+TEST(BlockCipher, EveryPathKeepsThePublishedKnownAnswer)
+{
+  const Schedules s = MakeSchedules({ 1, 2, 3, 4, 5, 6, 7, 8 });
+  const std::uint8_t plain[8] = { 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x03 };
+  const std::uint8_t expected[8] = { 0x11, 0xFB, 0xED, 0x2B, 0x01, 0x98, 0x6D, 0xE5 };
+  for (int p = 0; p < kBlockCipherPaths; ++p) {
+    // The vector after a run of other blocks, so that it is not always the first lane.
+    std::uint8_t run[8 * 21] = {};
+    for (int b = 0; b < 21; ++b)
+      std::memcpy(run + 8 * b, plain, 8);
+    block_cipher_run_path(BlockCipherPath(p), s.encrypt.data(), run, 21);
+    for (int b = 0; b < 21; ++b)
+      ASSERT_EQ(0, std::memcmp(run + 8 * b, expected, 8)) << block_cipher_path_name(BlockCipherPath(p)) << " " << b;
+  }
+}

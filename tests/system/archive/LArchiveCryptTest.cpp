@@ -541,3 +541,41 @@ TEST_F(LArchiveCryptTest, RandomSessionsMatchAPlainModel)
     }
   }
 }
+
+// Reading deciphers ahead as reading goes on in order, keeps what it deciphered for seeks nearby,
+// and large reads decipher whole blocks in the caller's memory: runs of reads of every size,
+// typed values and short seeks back and forth among them, from random places to the end, give
+// the data as written.
+TEST_F(LArchiveCryptTest, ReadsOfEverySizeGiveTheData)
+{
+  const std::string data = Pattern(150001, 77);
+  LayerReader reader(NewLayer(data));
+  ASSERT_TRUE(reader.attached) << ErrorText(reader.crypt);
+  std::mt19937 rng(5);
+  for (int run = 0; run < 12; ++run) {
+    int at = run == 0 ? 0 : int(rng() % data.size());
+    ASSERT_EQ(reader.crypt.Seek(at), at);
+    while (at < int(data.size())) {
+      const int kind = int(rng() % 5);
+      const int limit = int(data.size()) - at;
+      if (kind == 4) {
+        // Back or ahead by up to a few KiB, as a reader going from record to record does.
+        at = std::clamp(at + int(rng() % 12001) - 6000, 0, int(data.size()) - 1);
+        ASSERT_EQ(reader.crypt.Seek(at), at);
+        continue;
+      }
+      if (kind == 0 && limit >= 4) {
+        const std::uint32_t expected = std::uint32_t(ReferenceCipher::Get(data.substr(std::size_t(at), 4), 0, 4));
+        ASSERT_EQ(std::uint32_t(reader.crypt.ReadInt32()), expected) << at;
+        at += 4;
+        continue;
+      }
+      const int n = std::min(limit, kind == 1 ? 1 + int(rng() % 40) : kind == 2 ? 1 + int(rng() % 1500) : 1 + int(rng() % 9000));
+      std::string got(std::size_t(n), '\0');
+      ASSERT_EQ(reader.crypt.ReadRaw(got.data(), n, n), n);
+      ASSERT_EQ(got, data.substr(std::size_t(at), std::size_t(n))) << "run " << run << " at " << at;
+      at += n;
+    }
+    ASSERT_FALSE(reader.crypt.IsError()) << ErrorText(reader.crypt);
+  }
+}

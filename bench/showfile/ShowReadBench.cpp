@@ -1,0 +1,107 @@
+// Reading by time: one player tick reads a new image for every slot (the player reads a slot's
+// image only when it changes; here every slot changes every tick). 8 slots of 8192 words and 32
+// slots of 24576 words, from a recorded (raw) file and from the same show compressed at quality
+// 100. The time of one tick, one thread; the file is in the page cache. Beside them: copying the
+// same number of words in memory, the least a tick could cost.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "bench/showfile/ShowBenchImages.h"
+
+namespace {
+
+constexpr int kTicks = 40;
+constexpr std::int64_t kTickUs = 10000;
+
+struct ShowFiles {
+  std::filesystem::path folder;
+  std::string raw;
+  std::string compressed;
+  bool ok { false };
+
+  ShowFiles(int slots, int words)
+  {
+    folder = std::filesystem::temp_directory_path() /
+             ("nzq_readbench_" + std::to_string(getpid()) + "_" + std::to_string(slots) + "x" + std::to_string(words));
+    std::filesystem::create_directories(folder);
+    raw = (folder / "raw.nzq").string();
+    compressed = (folder / "compressed.nzq").string();
+    ok = showbench::RecordShow(raw, slots, kTicks, words, kTickUs, kTicks * slots + 1) &&
+         !LQuillonStream::CompressDefault(nullptr, raw.c_str(), compressed.c_str(), 100, false, false, 20.0f).IsError();
+  }
+  ~ShowFiles() { std::filesystem::remove_all(folder); }
+};
+
+// The show of the given size (8 x 8192 or 32 x 24576), made on first use.
+ShowFiles& Files(int slots)
+{
+  static ShowFiles small(8, 8192);
+  static ShowFiles large(32, 24576);
+  return slots == 8 ? small : large;
+}
+
+// Arguments: slots, words per image, 0 raw or 1 compressed.
+void BM_ReadNewImageForEverySlot(benchmark::State& state)
+{
+  const int slots = int(state.range(0));
+  ShowFiles& files = Files(slots);
+  if (!files.ok) {
+    state.SkipWithError("the show could not be made");
+    return;
+  }
+  LQuillonStream stream;
+  if (!stream.Open((state.range(2) ? files.compressed : files.raw).c_str())) {
+    state.SkipWithError("the show could not be opened");
+    return;
+  }
+  std::vector<std::unique_ptr<LDspImage>> images;
+  for (int slot = 0; slot < slots; ++slot)
+    images.push_back(std::make_unique<LDspImage>());
+  std::int64_t words = 0;
+  int tick = 0;
+  for (auto _ : state) {
+    const std::int64_t time = LQuillonStream::kSeedTime + std::int64_t(tick) * kTickUs + slots;
+    for (int slot = 0; slot < slots; ++slot) {
+      if (!stream.ReadImage(slot, time, *images[std::size_t(slot)])) {
+        state.SkipWithError("an image could not be read");
+        return;
+      }
+      words += images[std::size_t(slot)]->Count();
+    }
+    tick = (tick + 1) % kTicks;
+  }
+  state.SetBytesProcessed(words * 4);
+  state.SetLabel(state.range(2) ? "compressed" : "raw");
+}
+
+void BM_CopyWordsOfATick(benchmark::State& state)
+{
+  const std::size_t words = std::size_t(state.range(0)) * std::size_t(state.range(1));
+  std::vector<std::uint32_t> from(words, 0x123456u);
+  std::vector<std::uint32_t> to(words);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), words * 4);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(words) * 4);
+}
+
+} // namespace
+
+BENCHMARK(BM_CopyWordsOfATick)->Args({ 8, 8192 })->Args({ 32, 24576 })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadNewImageForEverySlot)
+  ->Args({ 8, 8192, 0 })
+  ->Args({ 8, 8192, 1 })
+  ->Args({ 32, 24576, 0 })
+  ->Args({ 32, 24576, 1 })
+  ->Unit(benchmark::kMillisecond)
+  ->MinTime(1.0);
