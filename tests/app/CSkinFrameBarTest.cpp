@@ -113,6 +113,9 @@ protected:
     SetClientSize(width, height);
     m_transport = std::make_unique<RecordingTransport>(Visualisation());
     m_frame->SetTransport(m_transport.get());
+    // The tests play the visualisation's part: its own notices (nothing open) would undo the
+    // states they set.
+    Visualisation()->SetStatusCallback(nullptr);
   }
 
   void SetClientSize(int width, int height)
