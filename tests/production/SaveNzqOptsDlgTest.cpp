@@ -971,6 +971,12 @@ TEST_F(SaveNzqOptsDlgTest, ASoundFileIsResampledMixedDownEncodedAndAddedAndTheRe
   ASSERT_DOUBLE_EQ(Double(Value::AudioQuality), 4.0);
   ASSERT_EQ(Int(Value::AdjustLength), 1);
   ChooseDestination(destination);
+  m_dialog->onReport = [this, shot = false](TestDlg& d) mutable {
+    if (!shot && d.encoderReports > 0) {
+      shot = true;
+      SaveScreenshot("convert_nzq_file_converting");
+    }
+  };
   Click(IDOK);
 
   EXPECT_TRUE(message_box_take_log().empty());
@@ -1002,6 +1008,7 @@ TEST_F(SaveNzqOptsDlgTest, ASoundFileIsResampledMixedDownEncodedAndAddedAndTheRe
     EXPECT_EQ(decoder.GetChannels(), 1);
     EXPECT_NEAR(double(decoder.GetPcmLength()), 22050.0, 2000.0);
   }
+  EXPECT_EQ(result.SlotList(0).GetSize(), 11) << "every image kept, and the closing entry";
   EXPECT_EQ(result.StartTime(), LQuillonStream::kSeedTime);
   EXPECT_GT(result.EndTime(), LQuillonStream::kSeedTime + 900000);
   const std::string done = XAString<char>::Format("Done!   File size %kK  (audio size %kK)",
