@@ -41,6 +41,7 @@
 #include "platform/gl/WinGL.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/DropFiles.h"
+#include "production/LConvertPreviewWindow.h"
 #include "showfile/LBeamParamSet.h"
 #include "showfile/LChannelParams.h"
 #include "showfile/LChannelParamsTable.h"
@@ -65,7 +66,8 @@ class LBeamscape : public CWnd,
                    public LMsgReceiverMS,
                    public LValueNotifyMsgDecoder,
                    public LBeamscapePlaybackCallback,
-                   public LBeamscapeParameterOwner {
+                   public LBeamscapeParameterOwner,
+                   public LConvertPreviewWindow {
 public:
   // Bits of pendingNotices, flushed in the order title, mute, playlist position, state.
   static constexpr int kNoticeTitle = 0x01;
@@ -517,6 +519,11 @@ public:
   // ---- production flows
   // The convert dialog for the open show; false when the window was busy.
   bool OnConvert();
+  // The convert run sees this window as an LConvertPreviewWindow: GetBackgroundBitmaps,
+  // GetParametersText, CloseAll and OpenFile are the window's own; these two hold its rendering
+  // the way LBeamscapeRenderGuard does (LBeamscapeConvert.cpp).
+  bool HoldRendering() override;
+  void ReleaseRendering(bool wasHeld) override;
 
   // ---- overlay text
   // Builds texture slot 1, the overlay's font.

@@ -25,8 +25,6 @@ void LBeamscape::ResetTestGeometry() {}
 void LBeamscape::DrawShowBitmaps() {}
 
 // ---- production flows
-bool LBeamscape::OnConvert() { return false; }
-
 bool LBeamscapeDsp::OnWriteAvi(const XAString<char>& destination)
 {
   (void)destination;

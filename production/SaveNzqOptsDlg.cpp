@@ -1,22 +1,29 @@
 #include "production/SaveNzqOptsDlg.h"
 
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <iterator>
 
 #include "media/sound/LAudioFile.h"
+#include "media/sound/LOggVorbisEncoder.h"
 #include "media/sound/LOggVorbisStream.h"
 #include "media/sound/VorbisQuality.h"
+#include "platform/base/LastError.h"
+#include "platform/fs/FileApi.h"
 #include "platform/ui/CScrollBar.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WinMenu.h"
 #include "production/DialogMessagePump.h"
+#include "production/LConvertPreviewWindow.h"
 #include "production/ProductionResources.h"
 #include "showfile/LQuillonStream.h"
 #include "showfile/QuillonPassFiles.h"
 #include "system/archive/LArchiveFile.h"
 #include "system/defines/StrFunctions.h"
 #include "system/defines/XAFsName.h"
+#include "system/fs/CDirSearch.h"
+#include "system/fs/FsServices.h"
 #include "system/fs/LTmpFile.h"
 #include "values/controls/ControlResources.h"
 #include "values/controls/FileChoosers.h"
@@ -62,6 +69,7 @@ constexpr float kPresetQualityBound = (SaveNzqOptsDlg::kDefaultVorbisQuality + 0
 constexpr char kAbortQuestion[] = "Do you really want to abort?";
 constexpr char kAbortedText[] = "Aborted by user!";
 constexpr char kShowAudioError[] = "Open nzq failed (audio)!";
+constexpr char kNoTmpFile[] = "Can't create temporary file!";
 
 // A bit rate to whole thousands, halves up.
 int RoundThousands(std::int64_t bitsPerSecond) { return int((bitsPerSecond + 500) / 1000 * 1000); }
@@ -734,8 +742,222 @@ bool SaveNzqOptsDlg::RunConversion()
     EndDialog(IDCANCEL);
     return false;
   }
-  // Nothing is converted yet: the conversion steps follow here.
+
+  const XAString<char> source = Text(Value::SourceFile);
+  XAString<char> destination = Text(Value::DestinationFile);
+  if (destination.IsEmpty())
+    destination = source;
+  // An existing file, the source included, is only overwritten once the user chose it.
+  if (m_confirmDestination && EntryExists(destination)) {
+    if (!BrowseDestination()) {
+      ClearStatus();
+      return false;
+    }
+    destination = Text(Value::DestinationFile);
+  }
+
+  // The window lets go of the show (which may be the source or the destination) and draws
+  // nothing until the run is over.
+  m_previewWindow->CloseAll(false);
+  const LConvertRenderHold renderHold(m_previewWindow);
+  SetStatus(("Compressing '" + source + "'...").CStr());
+  m_progressBase = 0.0f;
+  m_progressScale = 1.0f;
+  SetProgress(0.0f);
+
+  // What the source carries, and what the window would give it.
+  bool sourceHasAudio = false;
+  LQuillonBitmap bitmaps[LQuillonStream::kMaxPictures];
+  int bitmapCount = 0;
+  bool replaceBitmaps = false;
+  {
+    LQuillonStream stream;
+    if (!stream.Open(source.CStr())) {
+      return Fail("Can't open Nzq file '" + source + "'\n\n" + stream.GetError().GetErrorText());
+    }
+    sourceHasAudio = stream.AudioLength() > 0;
+    if (Int(Value::UpdateBitmaps) != 0) {
+      replaceBitmaps = m_previewWindow->GetBackgroundBitmaps(&stream, LQuillonStream::kMaxPictures, bitmaps, &bitmapCount);
+      if (!replaceBitmaps || bitmapCount < 0)
+        bitmapCount = 0;
+      if (bitmapCount > LQuillonStream::kMaxPictures)
+        bitmapCount = LQuillonStream::kMaxPictures;
+    }
+    stream.Close(false);
+  }
+
+  // The look parameters go into user-data slot 0; at their defaults the slot is emptied rather
+  // than given an empty text. The other slots are copied as they are.
+  XAString<char> userData[LQuillonStream::kMaxUserData];
+  std::uint8_t userDataDelete[LQuillonStream::kMaxUserData] = {};
+  int userDataCount = 0;
+  if (Int(Value::EmbedParams) != 0) {
+    m_previewWindow->GetParametersText(userData[0]);
+    userDataDelete[0] = userData[0].IsEmpty() ? 1 : 0;
+    userDataCount = 1;
+  }
+
+  // The sound: from the replacement file, from the show itself, or left as it is.
+  const bool editAudio = Int(Value::EditAudio) != 0;
+  const bool replaceAudio = Int(Value::ReplaceAudio) != 0;
+  XAString<char> replacementPath;
+  if (replaceAudio)
+    replacementPath = Text(Value::AudioFile);
+  if (editAudio && ((replaceAudio && replacementPath.IsEmpty()) || (!replaceAudio && !sourceHasAudio))) {
+    // Sound wanted but none to take: the user picks a file and presses Save again.
+    OnBrowseAudio();
+    ClearStatus();
+    return false;
+  }
+  // Owned: deleted with everything under them however the run ends.
+  LTmpFile extractedSound;
+  LTmpFile encodedSound;
+  XAString<char> audioPath;
+  bool audioEncoded = false;
+  if (editAudio && (!replacementPath.IsEmpty() || sourceHasAudio)) {
+    XAString<char> audioName;
+    if (!replacementPath.IsEmpty()) {
+      audioPath = audioName = replacementPath;
+    } else {
+      if (!CreateTmpFile(extractedSound, "ogg"))
+        return Fail(kNoTmpFile);
+      audioPath = extractedSound;
+      audioName = source;
+      SetStatus(("Extracting audio file from '" + source + "'...").CStr());
+      const CError extracted = LQuillonStream::ExtractAudioFile(source.CStr(), audioPath.CStr());
+      if (extracted.IsError())
+        return Fail("Can't read audio from '" + source + "'\n\n" + extracted.GetErrorText());
+    }
+    m_progressBase = 0.0f;
+    m_progressScale = 1.0f / 3.0f;
+
+    const int rate = Int(Value::Resample) != 0 ? Int(Value::SampleRate) : 0;
+    const int mono = Int(Value::Mono) != 0 ? 1 : 0;
+    const float quality = float(Double(Value::AudioQuality)) / 10.0f;
+    XAString<char> status = "Converting audio";
+    bool keepAudioFile = false;
+    {
+      LAudioFile file;
+      // A file that does not open is the encoder's to report.
+      if (file.Open(audioPath.CStr())) {
+        if (rate != 0 && rate != file.m_sourceRate)
+          status += XAString<char>::Format(", resampling to %d", rate);
+        if (file.m_sourceChannels > 1 && mono == 1)
+          status += ", downmixing to mono";
+        if (file.m_kind == LAudioFileKind::OggVorbis && (rate == 0 || rate == file.m_sourceRate) &&
+            (mono == 0 || file.m_sourceChannels == 1) && std::fabs(file.GetVorbisQuality() - quality) < 0.05f)
+          keepAudioFile = true;
+        file.Close();
+      }
+    }
+    if (!keepAudioFile) {
+      status += ", compressing with quality " + QualityText(quality * 10.0f) + "...";
+      SetStatus(status.CStr());
+      if (!CreateTmpFile(encodedSound, "ogg"))
+        return Fail(kNoTmpFile);
+      const CError encoded = EncodeAudioFileToOgg(audioPath.CStr(), encodedSound.CStr(), quality, rate, mono, this);
+      if (encoded.IsError())
+        return Fail("Compression failed!\n" + audioName + "\n\n" + encoded.GetErrorText());
+      SetStatus("done.");
+      audioPath = encodedSound;
+      audioEncoded = true;
+    }
+  }
+
+  // The passes. Both write into a file of their own beside the destination; only the finished
+  // file replaces the destination, in one rename within its folder. Until then the source and
+  // whatever the destination holds stay as they were, also when the destination is the source.
+  const std::int32_t quality = Int(Value::Quality);
+  const bool limitFps = Int(Value::LimitFps) != 0;
+  const float fpsLimit = float(Double(Value::Fps));
+  m_progressBase = audioEncoded ? 1.0f / 3.0f : 0.0f;
+  m_progressScale = audioEncoded ? 1.0f / 3.0f : 0.5f;
+  m_confirmDestination = 1;
+
+  LTmpFile work;
+  {
+    XAFsName<char> folder = XAFsName<char>(destination).DirPart();
+    if (folder.IsEmpty())
+      folder = ".";
+    // The folder must be there already: the result goes only where the user pointed.
+    if (fs_check_dir(folder.ToDspCharset().CStr()) != 0) {
+      CError missing;
+      missing.SetSystemError(ERROR_PATH_NOT_FOUND);
+      return Fail("Conversion failed!\n" + source + "\n\n" + missing.GetErrorText());
+    }
+    if (!work.Create(true, folder.CStr(), "nzq"))
+      return Fail(kNoTmpFile);
+  }
+  const bool adjustLength = Int(Value::AdjustLength) != 0;
+  const XAString<char> noText;
+  XAString<char> passSource = source;
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool first = pass == 0;
+    const CError result = LQuillonStream::Compress(
+      this, passSource.CStr(), work.CStr(), true, quality, true, limitFps, fpsLimit, first && !audioPath.IsEmpty(),
+      first ? audioPath.CStr() : noText.CStr(), first && replaceBitmaps, first ? bitmaps : nullptr,
+      first ? bitmapCount : 0, false, first ? userData : nullptr, first ? userDataDelete : nullptr,
+      first ? userDataCount : 0);
+    if (result.IsError())
+      return Fail("Conversion failed!\n" + source + "\n\n" + result.GetErrorText());
+    if (first && !audioPath.IsEmpty() && adjustLength) {
+      SetStatus("Analysing audio (to adjust length based on sound)...");
+      if (!LQuillonStream::AdjustFileTimes(work.CStr()))
+        return Fail("Conversion failed!\n" + source + "\n\nAdjust length by audio failed!");
+    }
+    passSource = work;
+    m_progressBase += m_progressScale;
+  }
+  if (!::MoveFileExA(work.CStr(), destination.CStr(), MOVEFILE_REPLACE_EXISTING))
+    return Fail("Conversion failed!\n" + source + "\n\n" + CError::FromLastSystemError().GetErrorText());
+  work.Detach();
+
+  // Done: the sizes, the full bar, and the result playing in the window.
+  std::int64_t size = 0;
+  {
+    LArchiveFile file(destination.CStr(), int(LArchiveFileMode::Read), true);
+    size = file.GetSize();
+  }
+  XAString<char> done = XAString<char>::Format("Done!   File size %kK", int(size > 0 ? size / 1024 : 0));
+  {
+    LQuillonStream stream;
+    if (stream.Open(destination.CStr()) && stream.AudioLength() > 0)
+      done += XAString<char>::Format("  (audio size %kK)", int(stream.AudioLength() / 1024));
+  }
+  SetStatus(done.CStr());
+  m_progressBase = 0.0f;
+  m_progressScale = 1.0f;
+  SetProgress(1.0f);
+  UpdateSourceInfo();
+  m_previewWindow->OpenFile(destination, XAString<char>(), -1, nullptr, true);
+  return true;
+}
+
+bool SaveNzqOptsDlg::Fail(const XAString<char>& message)
+{
+  if (HasWindow())
+    MessageBoxA(m_hWnd, message.CStr(), m_caption.CStr(), MB_OK);
+  SetStatus(m_failedText.CStr());
   return false;
+}
+
+bool SaveNzqOptsDlg::EntryExists(const XAString<char>& path)
+{
+  if (path.IsEmpty())
+    return false;
+  CDirSearch search(path.CStr(), kDirKindFile | kDirKindDirectory);
+  return search.HasEntry();
+}
+
+XAString<char> SaveNzqOptsDlg::QualityText(float quality)
+{
+  // One decimal in at least two places, without the leading blank: "4.0", "-1.0", "10.0".
+  char text[32] = {};
+  std::snprintf(text, sizeof(text), "%2.1f", double(quality));
+  const char* start = text;
+  while (*start == ' ')
+    ++start;
+  return XAString<char>(start);
 }
 
 void SaveNzqOptsDlg::SetStatus(const char* text)

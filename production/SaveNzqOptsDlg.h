@@ -220,16 +220,25 @@ protected:
   // Close, the close box and the system menu's Close; during a run also Escape: asks before
   // aborting a run.
   void OnCancel() override;
-  // The run behind Save: true when the destination was written. What every run does first is
-  // here (the abort request cleared; without a visualisation window the dialog ends); the
-  // conversion steps reach the window through PreviewWindow(), read the options with Int,
-  // Double and Text, report through SetStatus, SetProgress and the progress interfaces (with
-  // m_progressBase and m_progressScale set per phase), ask with BrowseDestination and
-  // OnBrowseAudio, and make their temporary files with CreateTmpFile.
+  // The run behind Save: true when the destination was written. Without a visualisation window
+  // the dialog ends. Otherwise the sound is prepared (extracted from the show into a temporary
+  // file, or taken from the replacement file, and encoded into a second one unless it already
+  // matches), and the show file's rewrite pass runs twice: the first puts in sound, pictures
+  // and parameters, the second recompresses the result. Both write a work file beside the
+  // destination, which replaces the destination by one rename only when everything succeeded;
+  // a failure or an abort deletes it and leaves the source and any existing destination
+  // untouched. The result then plays in the window.
   virtual bool RunConversion();
   void OnSaveCommand() { OnSave(); }
 
   bool HasWindow() const { return m_hWnd && ::IsWindow(m_hWnd); }
+  // A failed run: the message (caption "Convert Nzq", OK only), then the failure status line;
+  // false.
+  bool Fail(const XAString<char>& message);
+  // A directory search for path finds a file or a folder.
+  static bool EntryExists(const XAString<char>& path);
+  // A quality on the dialog's scale as the status line shows it: "4.0", "-1.0", "10.0".
+  static XAString<char> QualityText(float quality);
   // Sends a change straight to the value's handler.
   void SetInt(Value value, std::uint32_t flags, std::int32_t v, std::int32_t attribute = VALUE_ATTR_VALUE);
   void SetDouble(Value value, std::uint32_t flags, double v, std::int32_t attribute = VALUE_ATTR_VALUE);

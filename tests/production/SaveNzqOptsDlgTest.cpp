@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +29,9 @@
 #include "platform/ui/WinMenu.h"
 #include "production/LConvertPreviewWindow.h"
 #include "production/ProductionResources.h"
+#include "media/sound/LOggVorbisStream.h"
 #include "showfile/LQuillonStream.h"
+#include "tests/showfile/ShowfileTestUtil.h"
 #include "system/fs/LTmpFile.h"
 #include "tests/media/sound/SoundTestFiles.h"
 #include "platform/ui/FileDialog.h"
@@ -59,6 +63,33 @@ void WriteShow(const std::string& path, const std::string& sound)
   ASSERT_TRUE(stream.Close(false));
 }
 
+// A show of ten different images over 0.4 s from the time its sound starts, with the sound file
+// embedded as it is (none: no sound) and texts in its user-data slots.
+void WriteImageShow(const std::string& path, const std::string& sound, const std::vector<std::string>& userData = {})
+{
+  using namespace showtest;
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Create(path.c_str()));
+  stream.SetWriting(false);
+  stream.Lock().Lock();
+  LChannelParams params;
+  params.frameRate = 25;
+  stream.SetChannelParams(0, 0, 0, params);
+  for (int i = 0; i < 10; ++i) {
+    LDspImage image;
+    SetWords(image, Cat({ TimeWord(0), Header(0x0F0000, 0, 0), MoveColour(i * 100, -i * 50, 0x102030u + unsigned(i), 3, false),
+                          Move(i, i) }));
+    EXPECT_TRUE(stream.RecordImageAt(0, 0, LQuillonStream::kSeedTime + i * 40000, &image, 0, 0));
+  }
+  stream.Lock().Unlock();
+  if (!sound.empty()) {
+    ASSERT_TRUE(stream.ImportAudioFile(sound.c_str()));
+  }
+  for (std::size_t i = 0; i < userData.size(); ++i)
+    ASSERT_TRUE(stream.SetUserData(int(i), userData[i].c_str()));
+  ASSERT_TRUE(stream.Close(false)) << stream.GetError().GetErrorText().CStr();
+}
+
 struct Files {
   soundtest::TempDir dir;
   std::string wav22Mono = dir.Path("tone22m.wav");
@@ -74,6 +105,10 @@ struct Files {
   std::string folderB = dir.Path("b");
   std::string show2 = dir.Path("b/show2.nzq");
   std::string tmp = dir.Path("tmp");
+  // Shows with images, the sources of the runs (copied into a folder of each test's own).
+  std::string imagesSilent = dir.Path("images.nzq");
+  std::string imagesSound = dir.Path("imagessound.nzq");
+  std::string imagesUserData = dir.Path("imagesdata.nzq");
 
   void Make()
   {
@@ -93,6 +128,9 @@ struct Files {
     WriteShow(showSilent, "");
     WriteShow(show2, "");
     WriteShow(showBadSound, text);
+    WriteImageShow(imagesSilent, "");
+    WriteImageShow(imagesSound, ogg);
+    WriteImageShow(imagesUserData, "", { "old look", "one", "two", "three" });
   }
 };
 
@@ -146,6 +184,42 @@ public:
   }
 
   void SetValueText(Value v, const char* text) { SetText(v, kChangeFlags, text); }
+
+  // What the run reported: the status line as it stood when a report came, the bar after it.
+  std::vector<std::string> statuses;
+  std::vector<int> bars;
+  int encoderReports { 0 };
+  // Called at every report before the dialog handles it.
+  std::function<void(TestDlg&)> onReport;
+  float ProgressBase() const { return m_progressBase; }
+
+  CError Progress(float fraction) override
+  {
+    ++encoderReports;
+    Before();
+    const CError result = SaveNzqOptsDlg::Progress(fraction);
+    After();
+    return result;
+  }
+  bool OnCompressProgress(const char* text, float fraction) override
+  {
+    Before();
+    const bool go = SaveNzqOptsDlg::OnCompressProgress(text, fraction);
+    After();
+    return go;
+  }
+
+private:
+  void Before()
+  {
+    char text[512] = {};
+    GetDlgItemTextA(m_hWnd, IDC_STATUS, text, int(sizeof(text)));
+    if (statuses.empty() || statuses.back() != text)
+      statuses.push_back(text);
+    if (onReport)
+      onReport(*this);
+  }
+  void After() { bars.push_back(int(SendMessageA(::GetDlgItem(m_hWnd, IDC_PROGRESS), PBM_GETPOS, 0, 0))); }
 };
 
 // A file dialog step choosing this path.
@@ -157,8 +231,15 @@ std::function<void(HWND)> Choose(const std::string& path)
   };
 }
 
+// The visualisation window as the run sees it: it records what the run asks of it.
 class PreviewStub : public LConvertPreviewWindow {
 public:
+  std::string parameters;
+  int closeAlls { 0 };
+  std::vector<std::string> opened;
+  bool held { false };
+  bool heldWhileOpening { false };
+
   bool GetBackgroundBitmaps(LQuillonStream*, int, LQuillonBitmap*, int* count) override
   {
     if (count)
@@ -167,13 +248,23 @@ public:
   }
   bool GetParametersText(XAString<char>& text) override
   {
-    text.Clear();
-    return false;
+    text = parameters.c_str();
+    return !parameters.empty();
   }
-  void CloseAll(bool) override {}
-  bool OpenFile(XAString<char>, const XAString<char>&, int, int*, bool) override { return true; }
-  bool HoldRendering() override { return false; }
-  void ReleaseRendering(bool) override {}
+  void CloseAll(bool) override { ++closeAlls; }
+  bool OpenFile(XAString<char> path, const XAString<char>&, int, int*, bool) override
+  {
+    opened.push_back(path.CStr());
+    heldWhileOpening = held;
+    return true;
+  }
+  bool HoldRendering() override
+  {
+    const bool was = held;
+    held = true;
+    return was;
+  }
+  void ReleaseRendering(bool wasHeld) override { held = wasHeld; }
 };
 
 class SaveNzqOptsDlgTest : public ::testing::Test {
@@ -316,6 +407,49 @@ protected:
         out << char((p >> 16) & 0xFF) << char((p >> 8) & 0xFF) << char(p & 0xFF);
     }
   }
+
+  // A folder of this test's own, empty to start with.
+  static std::string TestFolder()
+  {
+    const std::string folder = g_files->dir.Path(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+  }
+  static std::string CopyInto(const std::string& file, const std::string& folder, const std::string& name)
+  {
+    const std::string path = folder + "/" + name;
+    std::filesystem::copy_file(file, path, std::filesystem::copy_options::overwrite_existing);
+    return path;
+  }
+  static std::string FileBytes(const std::string& path)
+  {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static std::vector<std::string> Names(const std::string& folder)
+  {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Chooses the destination with its Browse button; an existing file is confirmed as the
+  // file dialog asks.
+  void ChooseDestination(const std::string& path)
+  {
+    const bool exists = std::filesystem::exists(path);
+    if (exists)
+      message_box_preset_answers({ IDYES });
+    m_dialog->fileSteps = { Choose(path) };
+    Click(Dlg::IDC_BROWSE_DESTINATION);
+    ASSERT_EQ(Text(Value::DestinationFile), path);
+    if (exists) {
+      ASSERT_EQ(message_box_take_log().size(), 1u);
+    }
+  }
+  int Bar() const { return int(SendMessageA(Item(Dlg::IDC_PROGRESS), PBM_GETPOS, 0, 0)); }
 
   CWnd m_owner;
   PreviewStub m_preview;
@@ -817,6 +951,261 @@ TEST_F(SaveNzqOptsDlgTest, TemporaryFilesGoWhereTheRewritePassesPutThem)
   unsetenv("TMPDIR");
   std::filesystem::remove_all(other);
   setenv("TMP", g_files->tmp.c_str(), 1);
+}
+
+// ---- the run
+
+TEST_F(SaveNzqOptsDlgTest, ASoundFileIsResampledMixedDownEncodedAndAddedAndTheResultPlays)
+{
+  const std::string folder = TestFolder();
+  const std::string source = CopyInto(g_files->imagesSilent, folder, "show.nzq");
+  const std::string sourceBytes = FileBytes(source);
+  const std::string destination = folder + "/converted.nzq";
+  Open(source);
+  m_dialog->fileSteps = { Choose(g_files->wav44Stereo) };
+  Click(Dlg::IDC_BROWSE_AUDIO);
+  Type(Dlg::IDC_SAMPLE_RATE, "22050");
+  Click(Dlg::IDC_MONO);
+  ASSERT_EQ(Int(Value::Resample), 1);
+  ASSERT_EQ(Int(Value::Mono), 1);
+  ASSERT_DOUBLE_EQ(Double(Value::AudioQuality), 4.0);
+  ASSERT_EQ(Int(Value::AdjustLength), 1);
+  ChooseDestination(destination);
+  m_dialog->onReport = [this, shot = false](TestDlg& d) mutable {
+    if (!shot && d.encoderReports > 0) {
+      shot = true;
+      SaveScreenshot("convert_nzq_file_converting");
+    }
+  };
+  Click(IDOK);
+
+  EXPECT_TRUE(message_box_take_log().empty());
+  EXPECT_EQ(m_dialog->fileDialogTitles, std::vector<std::string>({ "Select Audio File to Add", "Specify Destination" }))
+    << "a chosen destination is not asked for again";
+  // Encoding, then the passes; "done." stands until the first pass reports.
+  const auto& statuses = m_dialog->statuses;
+  const auto converting = std::find(statuses.begin(), statuses.end(),
+                                    "Converting audio, resampling to 22050, downmixing to mono, compressing with quality 4.0...");
+  ASSERT_NE(converting, statuses.end());
+  ASSERT_NE(converting + 1, statuses.end());
+  EXPECT_EQ(*(converting + 1), "done.");
+  EXPECT_GT(m_dialog->encoderReports, 0);
+  const std::vector<int>& bars = m_dialog->bars;
+  EXPECT_TRUE(std::is_sorted(bars.begin(), bars.end()));
+  for (int mark : { 3333, 6666 })
+    EXPECT_NE(std::find(bars.begin(), bars.end(), mark), bars.end()) << mark;
+  EXPECT_EQ(Bar(), 10000);
+
+  // The result: the sound at 22050 Hz mono, the time range to the end of the sound (the
+  // images end after 0.36 s, the sound after 1 s).
+  LQuillonStream result;
+  ASSERT_TRUE(result.Open(destination.c_str()));
+  ASSERT_GT(result.AudioLength(), 0);
+  {
+    LOggVorbisStream decoder;
+    ASSERT_TRUE(decoder.Reopen(&result));
+    EXPECT_EQ(decoder.GetRate(), 22050);
+    EXPECT_EQ(decoder.GetChannels(), 1);
+    EXPECT_NEAR(double(decoder.GetPcmLength()), 22050.0, 2000.0);
+  }
+  EXPECT_EQ(result.SlotList(0).GetSize(), 11) << "every image kept, and the closing entry";
+  EXPECT_EQ(result.StartTime(), LQuillonStream::kSeedTime);
+  EXPECT_GT(result.EndTime(), LQuillonStream::kSeedTime + 900000);
+  const std::string done = XAString<char>::Format("Done!   File size %kK  (audio size %kK)",
+                                                  int(std::filesystem::file_size(destination) / 1024),
+                                                  int(result.AudioLength() / 1024)).CStr();
+  result.Close(false);
+  EXPECT_EQ(ItemText(Dlg::IDC_STATUS), done);
+
+  // The window let go of its show, drew nothing while files changed and plays the result.
+  EXPECT_EQ(m_preview.closeAlls, 1);
+  EXPECT_EQ(m_preview.opened, std::vector<std::string>({ destination }));
+  EXPECT_TRUE(m_preview.heldWhileOpening);
+  EXPECT_FALSE(m_preview.held);
+  // The source as it was, nothing else beside the result, the dialog ready for the next file.
+  EXPECT_EQ(FileBytes(source), sourceBytes);
+  EXPECT_EQ(Names(folder), std::vector<std::string>({ "converted.nzq", "show.nzq" }));
+  EXPECT_TRUE(Enabled(IDOK));
+  EXPECT_EQ(ItemText(IDCANCEL), "&Close");
+  EXPECT_TRUE(IsWindowVisible(Dialog()));
+}
+
+TEST_F(SaveNzqOptsDlgTest, AnOggSoundOfTheChosenQualityGoesInAsItIs)
+{
+  const std::string folder = TestFolder();
+  const std::string source = CopyInto(g_files->imagesSilent, folder, "show.nzq");
+  const std::string destination = folder + "/converted.nzq";
+  Open(source);
+  m_dialog->fileSteps = { Choose(g_files->ogg) };
+  Click(Dlg::IDC_BROWSE_AUDIO);
+  ChooseDestination(destination);
+  EXPECT_TRUE(m_dialog->OnSave());
+
+  EXPECT_EQ(m_dialog->encoderReports, 0) << "no encoding";
+  for (const std::string& status : m_dialog->statuses)
+    EXPECT_EQ(status.find("compressing with quality"), std::string::npos) << status;
+  // Without encoding the two passes share the bar.
+  const std::vector<int>& bars = m_dialog->bars;
+  EXPECT_TRUE(std::is_sorted(bars.begin(), bars.end()));
+  EXPECT_EQ(bars.front(), 0);
+  EXPECT_NE(std::find(bars.begin(), bars.end(), 5000), bars.end());
+  EXPECT_EQ(Bar(), 10000);
+  const std::string extracted = folder + "/sound.ogg";
+  ASSERT_FALSE(LQuillonStream::ExtractAudioFile(destination.c_str(), extracted.c_str()).IsError());
+  EXPECT_EQ(FileBytes(extracted), FileBytes(g_files->ogg));
+}
+
+TEST_F(SaveNzqOptsDlgTest, EmbeddedParametersGoIntoTheFirstUserDataSlot)
+{
+  // At their defaults the window gives no text: the old parameters are dropped rather than
+  // replaced by an empty text. The other slots are carried over.
+  const struct {
+    std::string parameters;
+    std::string slot0;
+  } cases[] = { { "", "" }, { "FogDensity=0.5\n", "FogDensity=0.5\n" } };
+  for (const auto& c : cases) {
+    m_dialog.reset();
+    const std::string folder = TestFolder();
+    const std::string source = CopyInto(g_files->imagesUserData, folder, "show.nzq");
+    const std::string destination = folder + "/converted.nzq";
+    m_preview.parameters = c.parameters;
+    Open(source);
+    Click(Dlg::IDC_EMBED_PARAMS);
+    ASSERT_EQ(Int(Value::EmbedParams), 1);
+    ChooseDestination(destination);
+    EXPECT_TRUE(m_dialog->OnSave());
+    LQuillonStream result;
+    ASSERT_TRUE(result.Open(destination.c_str()));
+    EXPECT_STREQ(result.UserData(0).CStr(), c.slot0.c_str());
+    EXPECT_STREQ(result.UserData(1).CStr(), "one");
+    EXPECT_STREQ(result.UserData(2).CStr(), "two");
+    EXPECT_STREQ(result.UserData(3).CStr(), "three");
+    EXPECT_EQ(result.AudioLength(), 0);
+  }
+}
+
+TEST_F(SaveNzqOptsDlgTest, AnExistingDestinationIsOverwrittenOnlyOnceTheUserChoseIt)
+{
+  const std::string folder = TestFolder();
+  const std::string source = CopyInto(g_files->imagesSilent, folder, "show.nzq");
+  const std::string sourceBytes = FileBytes(source);
+  Open(source);
+
+  // Nothing changed: the derived destination is the source, which exists.
+  m_dialog->fileSteps = { Choose(folder + "/copy.nzq") };
+  EXPECT_TRUE(m_dialog->OnSave());
+  EXPECT_EQ(m_dialog->fileDialogTitles, std::vector<std::string>({ "Specify Destination" }));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/copy.nzq"));
+  EXPECT_EQ(FileBytes(source), sourceBytes);
+  EXPECT_TRUE(m_dialog->ConfirmDestination());
+
+  // Chosen with Browse: Save goes ahead.
+  ChooseDestination(folder + "/copy2.nzq");
+  EXPECT_FALSE(m_dialog->ConfirmDestination());
+  EXPECT_TRUE(m_dialog->OnSave());
+  EXPECT_EQ(m_dialog->fileDialogTitles.size(), 2u);
+  LQuillonStream copy;
+  EXPECT_TRUE(copy.Open((folder + "/copy2.nzq").c_str()));
+  copy.Close(false);
+
+  // The next Save asks again; cancelled, it ends with nothing written and an empty status.
+  const std::string copyBytes = FileBytes(folder + "/copy2.nzq");
+  EXPECT_FALSE(m_dialog->OnSave());
+  EXPECT_EQ(m_dialog->fileDialogTitles.size(), 3u);
+  EXPECT_EQ(m_dialog->fileDialogTitles.back(), "Specify Destination");
+  EXPECT_EQ(ItemText(Dlg::IDC_STATUS), "");
+  EXPECT_EQ(Bar(), 0);
+  EXPECT_EQ(FileBytes(folder + "/copy2.nzq"), copyBytes);
+  EXPECT_EQ(Names(folder), std::vector<std::string>({ "copy.nzq", "copy2.nzq", "show.nzq" }));
+  EXPECT_TRUE(message_box_take_log().empty());
+}
+
+TEST_F(SaveNzqOptsDlgTest, ARunThatCannotStartSaysWhyAndWritesNothing)
+{
+  const std::string folder = TestFolder();
+  const std::string source = CopyInto(g_files->imagesSilent, folder, "show.nzq");
+  const std::string destination = folder + "/out.nzq";
+
+  // A source that is gone by the time Save is pressed.
+  Open(source);
+  ChooseDestination(destination);
+  std::filesystem::rename(source, folder + "/moved.nzq");
+  message_box_preset_answers({ IDOK });
+  EXPECT_FALSE(m_dialog->OnSave());
+  std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind("Can't open Nzq file '" + source + "'\n\n", 0), 0u) << boxes[0].text;
+  EXPECT_GT(boxes[0].text.size(), source.size() + 24) << "with the stream's reason";
+  EXPECT_EQ(boxes[0].caption, "Convert Nzq");
+  EXPECT_EQ(boxes[0].type, UINT(MB_OK));
+  EXPECT_EQ(ItemText(Dlg::IDC_STATUS), "Conversion failed.");
+  std::filesystem::rename(folder + "/moved.nzq", source);
+
+  // Sound wanted from a show that has none: the sound file dialog instead of a conversion;
+  // a file chosen there becomes the replacement.
+  Click(Dlg::IDC_EDIT_AUDIO);
+  EXPECT_FALSE(m_dialog->OnSave());
+  EXPECT_EQ(m_dialog->fileDialogTitles.back(), "Select Audio File to Add");
+  EXPECT_EQ(ItemText(Dlg::IDC_STATUS), "");
+  m_dialog->fileSteps = { Choose(g_files->wav22Mono) };
+  EXPECT_FALSE(m_dialog->OnSave());
+  EXPECT_EQ(Int(Value::ReplaceAudio), 1);
+  EXPECT_EQ(Text(Value::AudioFile), g_files->wav22Mono);
+  EXPECT_TRUE(message_box_take_log().empty());
+  EXPECT_EQ(Names(folder), std::vector<std::string>({ "show.nzq" }));
+  EXPECT_TRUE(m_preview.opened.empty());
+}
+
+TEST_F(SaveNzqOptsDlgTest, AbortLeavesTheSourceAndTheDestinationAsTheyWere)
+{
+  const std::string folder = TestFolder();
+  const std::string source = CopyInto(g_files->imagesSound, folder, "show.nzq");
+  const std::string sourceBytes = FileBytes(source);
+  const std::string destination = CopyInto(g_files->imagesSilent, folder, "out.nzq");
+  const std::string destinationBytes = FileBytes(destination);
+  // Confirms the abort at the first report that satisfies when.
+  auto abortAt = [](std::function<bool(TestDlg&)> when) {
+    return [when, done = false](TestDlg& d) mutable {
+      if (done || !when(d))
+        return;
+      done = true;
+      message_box_preset_answers({ IDYES, IDOK });
+      PostMessageA(d.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    };
+  };
+
+  // While encoding the sound: the encoder's message.
+  Open(source);
+  m_dialog->fileSteps = { Choose(g_files->wav60s) };
+  Click(Dlg::IDC_BROWSE_AUDIO);
+  ChooseDestination(destination);
+  m_dialog->onReport = abortAt([](TestDlg&) { return true; });
+  EXPECT_FALSE(m_dialog->OnSave());
+  std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "Do you really want to abort?");
+  EXPECT_EQ(boxes[1].text, "Compression failed!\n" + g_files->wav60s + "\n\nAborted by user!");
+  EXPECT_EQ(ItemText(Dlg::IDC_STATUS), "Conversion failed.");
+  EXPECT_TRUE(Enabled(IDOK));
+  EXPECT_TRUE(Enabled(Dlg::IDC_EDIT_AUDIO));
+  EXPECT_TRUE(Enabled(Dlg::IDC_BROWSE_SOURCE));
+  EXPECT_EQ(ItemText(IDCANCEL), "&Close");
+  EXPECT_EQ(FileBytes(destination), destinationBytes);
+
+  // In the second pass of a conversion onto the source itself: the pass's message.
+  m_dialog.reset();
+  Open(source);
+  ChooseDestination(source);
+  m_dialog->onReport = abortAt([](TestDlg& d) { return d.ProgressBase() >= 0.5f; });
+  EXPECT_FALSE(m_dialog->OnSave());
+  boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, "Conversion failed!\n" + source + "\n\nAborted by user!");
+  EXPECT_EQ(ItemText(Dlg::IDC_STATUS), "Conversion failed.");
+  EXPECT_EQ(FileBytes(source), sourceBytes);
+  EXPECT_EQ(FileBytes(destination), destinationBytes);
+  EXPECT_EQ(Names(folder), std::vector<std::string>({ "out.nzq", "show.nzq" })) << "no work file left";
+  EXPECT_TRUE(m_preview.opened.empty());
 }
 
 } // namespace
