@@ -450,7 +450,8 @@ public:
   // The change of background N's position parameters for a movement of (dx, dy) pixels; false
   // when that background draws no texture.
   bool PixelToBackground(int n, int dx, int dy, float& u, float& v);
-  void OnMouseButtonDown(int button, CPoint point);
+  // A button went down at a client point; time is the message's time (milliseconds).
+  void OnMouseButtonDown(int button, CPoint point, LONG time);
   void OnMouseButtonUp(int button);
   void OnMouseDoubleClick(int button, CPoint point);
 

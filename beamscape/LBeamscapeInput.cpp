@@ -161,12 +161,12 @@ bool LBeamscape::OnWheel(UINT flags, short delta, int x, int y)
 
 // ---- mouse gestures
 
-void LBeamscape::OnMouseButtonDown(int button, CPoint point)
+void LBeamscape::OnMouseButtonDown(int button, CPoint point, LONG time)
 {
   if (dragMode == 0) {
     dragX = point.x;
     dragY = point.y;
-    dragTime = int(::GetMessageTime());
+    dragTime = int(time);
     dragStarted = false;
   }
   const int pointing = kButtonLeft | kButtonMiddle;
@@ -192,6 +192,8 @@ void LBeamscape::OnMouseButtonUp(int button)
 
 void LBeamscape::OnMouseDoubleClick(int button, CPoint point)
 {
+  // Taken before the parameters are sent: their notices may run a message loop.
+  const LONG time = ::GetMessageTime();
   if (button == kButtonLeft || button == kButtonMiddle) {
     LBeamscapePars current;
     current.ReadFromHandlers();
@@ -217,7 +219,7 @@ void LBeamscape::OnMouseDoubleClick(int button, CPoint point)
     }
     current.SendToHandlers(kBeamscapeMaskAll);
   }
-  OnMouseButtonDown(button, point);
+  OnMouseButtonDown(button, point, time);
 }
 
 bool LBeamscape::PixelToBackground(int n, int dx, int dy, float& u, float& v)
@@ -273,6 +275,7 @@ bool LBeamscape::PixelToBackground(int n, int dx, int dy, float& u, float& v)
 
 void LBeamscape::OnMouseMove(UINT flags, CPoint point)
 {
+  const LONG time = ::GetMessageTime();
   const int x = point.x;
   const int y = point.y;
   const std::int32_t now = NowTicks();
@@ -306,7 +309,7 @@ void LBeamscape::OnMouseMove(UINT flags, CPoint point)
   const int dxp = x - dragX;
   const int dyp = y - dragY;
   if (!dragStarted) {
-    const LONG elapsed = ::GetMessageTime() - LONG(dragTime);
+    const LONG elapsed = time - LONG(dragTime);
     if (std::abs(dxp) < kClickPixels && std::abs(dyp) < kClickPixels && elapsed <= kClickMs) {
       CWnd::OnMouseMove(flags, point);
       return;
@@ -349,9 +352,9 @@ void LBeamscape::OnMouseMove(UINT flags, CPoint point)
   CWnd::OnMouseMove(flags, point);
 }
 
-void LBeamscape::OnLButtonDown(UINT, CPoint point) { OnMouseButtonDown(kButtonLeft, point); }
-void LBeamscape::OnMButtonDown(UINT, CPoint point) { OnMouseButtonDown(kButtonMiddle, point); }
-void LBeamscape::OnRButtonDown(UINT, CPoint point) { OnMouseButtonDown(kButtonRight, point); }
+void LBeamscape::OnLButtonDown(UINT, CPoint point) { OnMouseButtonDown(kButtonLeft, point, ::GetMessageTime()); }
+void LBeamscape::OnMButtonDown(UINT, CPoint point) { OnMouseButtonDown(kButtonMiddle, point, ::GetMessageTime()); }
+void LBeamscape::OnRButtonDown(UINT, CPoint point) { OnMouseButtonDown(kButtonRight, point, ::GetMessageTime()); }
 void LBeamscape::OnLButtonUp(UINT, CPoint) { OnMouseButtonUp(kButtonLeft); }
 void LBeamscape::OnMButtonUp(UINT, CPoint) { OnMouseButtonUp(kButtonMiddle); }
 void LBeamscape::OnRButtonUp(UINT, CPoint) { OnMouseButtonUp(kButtonRight); }

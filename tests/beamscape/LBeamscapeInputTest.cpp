@@ -72,6 +72,7 @@ TEST_F(InputTest, AQuickClickIsNoDragAndAHoldIs)
   PassMs(100);
   Move(215, 185); // 15 pixels within a third of a second: still a click
   Button(UiMouseButton::Left, false, 215, 185);
+  PassMs(1000); // no double click with the next press
   EXPECT_EQ(Current().o_graphics_pos_x, 0.0f);
   EXPECT_EQ(Current().o_graphics_pos_y, 0.0f);
   EXPECT_FALSE(W().dragStarted);
@@ -214,6 +215,103 @@ TEST_F(InputTest, CloseOnlyHidesTheWindow)
   W().SendMessage(WM_CLOSE);
   EXPECT_TRUE(::IsWindow(W().m_hWnd));
   EXPECT_FALSE(W().IsWindowVisible());
+}
+
+TEST_F(InputTest, TheTopBorderOfAWindowWithoutCaptionDragsIt)
+{
+  AMem<LBeamscape> popup;
+  ASSERT_NE(popup.New<LBeamscape>(false), nullptr);
+  popup->gl = &m_gl;
+  ASSERT_TRUE(popup->CreateAsPopup(&m_parent, nullptr));
+  PumpMessages();
+  const auto hitTop = [&popup] {
+    RECT r {};
+    popup->GetWindowRect(&r);
+    return popup->SendMessage(WM_NCHITTEST, 0, MAKELPARAM((r.left + r.right) / 2, r.top + 1));
+  };
+  ASSERT_TRUE(popup->ToggleCaptionFrame()); // the caption goes, the sizing border stays
+  PumpMessages();
+  EXPECT_EQ(hitTop(), HTCAPTION) << "the top sizing border drags the window";
+  // The icon of the window, big and small.
+  EXPECT_NE(popup->SendMessage(WM_GETICON, ICON_BIG, 0), 0);
+  EXPECT_NE(popup->SendMessage(WM_GETICON, ICON_SMALL, 0), 0);
+  popup.Clear();
+}
+
+} // namespace
+
+// ---- with a show playing
+
+#include "tests/beamscape/PlaybackTestSupport.h"
+
+namespace {
+
+using namespace playtest;
+
+class ShowInputTest : public PlaybackTest {
+protected:
+  void SetUp() override
+  {
+    PlaybackTest::SetUp();
+    ui_input_reset();
+  }
+  void TearDown() override
+  {
+    ui_input_reset();
+    PlaybackTest::TearDown();
+  }
+  // The parent is at (100, 50) and the window fills it.
+  void Mouse(UiMouseButton button, bool down, int x, int y)
+  {
+    ui_input_mouse_button(button, down, { ScriptedParent::kLeft + x, ScriptedParent::kTop + y });
+    PumpMessages();
+  }
+  void Move(int x, int y)
+  {
+    ui_input_mouse_move({ ScriptedParent::kLeft + x, ScriptedParent::kTop + y });
+    PumpMessages();
+  }
+  TempTree m_tree;
+};
+
+TEST_F(ShowInputTest, RightDragPausesScrubsTenMillisecondsAPixelAndResumes)
+{
+  const std::string path = m_tree.Path("show.nzq");
+  WriteShow(path, 12 * kSecond);
+  ASSERT_TRUE(W().OpenFile(path.c_str(), XAString<char>(), -1, nullptr, true));
+  Frames(1000);
+  ASSERT_FALSE(W().paused);
+  Mouse(UiMouseButton::Right, true, 20, 20);
+  Move(70, 20);
+  EXPECT_TRUE(W().paused);
+  const std::int64_t after = Now();
+  Frames(100);
+  EXPECT_EQ(Now(), after) << "paused while scrubbing";
+  Move(60, 20);
+  EXPECT_EQ(Now(), after - 10 * 10000);
+  Mouse(UiMouseButton::Right, false, 60, 20);
+  EXPECT_FALSE(W().paused) << "playback resumes when the button goes up";
+  EXPECT_TRUE(W().dragStarted);
+}
+
+TEST_F(ShowInputTest, SoundLineOfTheOverlay)
+{
+  const std::string ogg = m_tree.Path("tone.ogg");
+  const std::string path = m_tree.Path("tone.nzq");
+  EncodeTone(ogg, 44100, 2, 1.0);
+  WriteShow(path, kSecond, ogg);
+  ASSERT_TRUE(W().OpenFile(path.c_str(), XAString<char>(), -1, nullptr, true));
+  Frames(100);
+  ASSERT_TRUE(W().soundDecoder.IsOpen());
+  W().SetShowSoundInfo(true);
+  W().displayTimecode = false;
+  W().infoText.Clear();
+  W().AddShowStatusTexts();
+  const std::string expected =
+    "44100 Stereo " + std::to_string(W().soundDecoder.GetAverageBitrate() / 1000) + " Kbit";
+  EXPECT_EQ(std::string(W().infoText.CStr()), expected);
+  W().displayTimecode = true;
+  W().SetShowSoundInfo(false);
 }
 
 } // namespace

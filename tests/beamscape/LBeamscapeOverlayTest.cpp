@@ -258,7 +258,7 @@ TEST_F(OverlayTest, FrameRatesOverQuarterSecondWindows)
   W().fpsWindowStart = 0;
   W().StepFrameRates(-1);
   for (int i = 0; i < 25; ++i) {
-    PassMs(40);
+    clock_advance_us(40000); // no messages: the frame timer's own frames would count too
     W().imageSecondsMax = 0; // set by the images of the frame
     W().StepFrameRates(-1);
   }
@@ -267,14 +267,14 @@ TEST_F(OverlayTest, FrameRatesOverQuarterSecondWindows)
   // Images of 40 ms each: the laser rate is 25 images a second.
   W().displayInfos = true;
   for (int i = 0; i < 12; ++i) {
-    PassMs(10);
+    clock_advance_us(10000);
     W().StepFrameRates(-1);
     W().imageSecondsMax = 0.04f;
     W().DrawOverlay();
   }
   EXPECT_NEAR(W().laserFps, 25.0f, 0.01f);
   // A step without images ends the laser rate.
-  PassMs(10);
+  clock_advance_us(10000);
   W().StepFrameRates(-1);
   W().DrawOverlay();
   EXPECT_EQ(W().laserFps, 0.0f);
