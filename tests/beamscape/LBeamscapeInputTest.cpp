@@ -8,6 +8,7 @@
 #include "beamscape/LBeamscapeCursorGuard.h"
 #include "platform/ui/UiInput.h"
 #include "tests/beamscape/BeamscapeGlTestSupport.h"
+#include "tests/beamscape/OverlayTestSupport.h"
 
 namespace {
 
@@ -90,6 +91,17 @@ TEST_F(InputTest, AQuickClickIsNoDragAndAHoldIs)
   EXPECT_NEAR(Current().o_graphics_pos_x, 22.0f / 640.0f, 1e-6);
   EXPECT_NEAR(Current().o_graphics_pos_y, 20.0f / 480.0f, 1e-6);
   Button(UiMouseButton::Left, false, 211, 190);
+
+  // The frame shows the new position beside the window size.
+  ASSERT_TRUE(W().RenderFrame());
+  EXPECT_STREQ(W().infoText.CStr(), "640 x 480  Pos: 0.034, 0.042");
+  const Frame frame = ReadFrame(640, 480);
+  WritePng("drag_overlay.actual.png", frame);
+  int lit = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 240; ++x)
+      lit += frame.At(x, y)[1] > 200;
+  EXPECT_GT(lit, 50) << "the parameter line at the top left";
 }
 
 TEST_F(InputTest, ShiftAndCtrlMakeTheStepsFiner)
