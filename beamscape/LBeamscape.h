@@ -406,16 +406,56 @@ public:
   void DrawTestFigures();
   // The show's own pictures, drawn before its images.
   void DrawShowBitmaps();
+  // The glowing spots at the scanner outputs of the frame; empties the spot table.
+  void DrawSpots();
 
-  // ---- overlay text
+  // ---- overlay text (LBeamscapeOverlay.cpp)
   // The status texts of the show frame: timecode, name, playlist position, state, sound, file.
   void AddShowStatusTexts();
+  static constexpr int kFontTextureSlot = 1;
+  // Whether slot 1 holds the font; without it every text operation draws and measures nothing.
+  bool HasFontTexture() const;
+  // A text at (x, y) in view units, the bottom left of its first line, snapped to the pixel
+  // grid. colour: red in the low byte, then green, then blue. With shadow (and the parameter
+  // o_draw_text_shadow) a dark rim is drawn first.
+  void DrawText(float x, float y, const XAString<char>& text, std::uint32_t colour, bool shadow);
+  // The first line's top py pixels below the window's top, px from its left.
+  void DrawTextAtPixel(int px, int py, const XAString<char>& text, std::uint32_t colour, bool shadow);
+  // The last line's bottom py pixels above the window's bottom.
+  void DrawTextFromBottom(int px, int py, const XAString<char>& text, std::uint32_t colour, bool shadow);
+  // The block's right edge px pixels from the right, its bottom py above the bottom.
+  void DrawTextBottomRight(int px, int py, const XAString<char>& text, std::uint32_t colour, bool shadow);
+  // Width (the longest line) and height (up to the last line with a glyph) in pixels.
+  void MeasureText(const XAString<char>& text, bool shadow, int& width, int& height) const;
+  // 0 for an empty text, else 1 + its line ends (CR LF, CR or LF).
+  static int CountLines(const XAString<char>& text);
+  // Appends "  name: a, b" with three decimals to infoText.
+  void AddInfoPair(const char* name, float a, float b);
+  // A frame rate with one decimal, right-aligned in five characters (" 25.0").
+  static XAString<char> RateText(float rate);
+  // The frame-rate part of the animation step: PC and laser rate windows, per-frame resets.
+  void StepFrameRates(std::int32_t ticks);
+  // Each stores, redraws and writes the five stored switches.
+  void SetDisplayInfos(bool on);
+  void SetDisplayTimecode(bool on);
+  void SetDisplayDspTimecode(bool on);
+  void SetDisplayPcFps(bool on);
+  void SetDisplayLaserFps(bool on);
+  void SetShowSoundInfo(bool on);
+  void SaveDisplayInfos();
 
   // ---- input and cursor (LBeamscapeInput.cpp)
   bool MayHideCursor();
   // Shows the cursor and lets it hide again only two seconds from now.
   void ShowCursorForAWhile();
   void HideCursorWhenDue();
+  // The change of background N's position parameters for a movement of (dx, dy) pixels; false
+  // when that background draws no texture.
+  bool PixelToBackground(int n, int dx, int dy, float& u, float& v);
+  // A button went down at a client point; time is the message's time (milliseconds).
+  void OnMouseButtonDown(int button, CPoint point, LONG time);
+  void OnMouseButtonUp(int button);
+  void OnMouseDoubleClick(int button, CPoint point);
 
   // ---- parameter files and AVI settings (LBeamscapeSettings.cpp)
   // The Write AVI settings from the blob "Avi" below the settings path, all or nothing: a missing
@@ -757,6 +797,33 @@ protected:
   void OnSize(UINT type, int cx, int cy);
   // The window takes dropped files once it exists.
   int OnCreate(LPCREATESTRUCT cs);
+  // Mouse, wheel, key routing, focus, close, move, hit test and the first erase
+  // (LBeamscapeInput.cpp).
+  void OnLButtonDown(UINT flags, CPoint point);
+  void OnMButtonDown(UINT flags, CPoint point);
+  void OnRButtonDown(UINT flags, CPoint point);
+  void OnLButtonUp(UINT flags, CPoint point);
+  void OnMButtonUp(UINT flags, CPoint point);
+  void OnRButtonUp(UINT flags, CPoint point);
+  void OnLButtonDblClk(UINT flags, CPoint point);
+  void OnMButtonDblClk(UINT flags, CPoint point);
+  void OnRButtonDblClk(UINT flags, CPoint point);
+  void OnMouseMove(UINT flags, CPoint point);
+  BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
+  void OnKeyDown(UINT key, UINT repeat, UINT flags);
+  void OnSysKeyDown(UINT key, UINT repeat, UINT flags);
+  void OnClose();
+  BOOL OnEraseBkgnd(CDC* dc);
+  void OnMove(int x, int y);
+  LRESULT OnNcHitTest(CPoint point);
+  void OnSetFocus(CWnd* old);
+  void OnKillFocus(CWnd* next);
+  // Icon 2199 at the system's size and at 16 x 16 as the window's big and small icon.
+  void SetWindowIcons();
+  // windowedRect from the window, unless full screen, minimised or maximised.
+  void RememberWindowedRect();
+  // Stores an overlay switch, redraws and writes the stored switches.
+  void SetDisplaySwitch(bool& which, bool on);
 
   // Steps 2 to 9 of opening an entry: false with the failure to report in reportError (false for
   // a show in memory that only asked for more bytes).

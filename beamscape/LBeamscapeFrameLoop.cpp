@@ -86,6 +86,7 @@ void LBeamscape::OnPaint()
   PAINTSTRUCT ps;
   ::BeginPaint(m_hWnd, &ps);
   AdvanceAnimation(GetSysTicks());
+  StepFrameRates(-1);
   Tick();
   RenderAndSchedule();
   if (dc)
@@ -105,6 +106,7 @@ void LBeamscape::Redraw()
   } else {
     // Covered or hidden: the frame still advances, but nothing is shown.
     AdvanceAnimation(GetSysTicks());
+    StepFrameRates(-1);
     Tick();
     RenderAndSchedule();
   }

@@ -3,26 +3,10 @@
 
 #include "beamscape/LBeamscapeDsp.h"
 
-// ---- overlay switches and text
-void LBeamscape::ToggleDisplayInfos() {}
-void LBeamscape::ToggleDisplayTimecode() {}
-void LBeamscape::ToggleDisplayDspTimecode() {}
-void LBeamscape::ToggleDisplayPcFps() {}
-void LBeamscape::ToggleDisplayLaserFps() {}
-
-bool LBeamscape::BuildFontTexture(int slot)
-{
-  (void)slot;
-  return false;
-}
-
-void LBeamscape::LoadDisplayInfos(bool redraw) { (void)redraw; }
-
-void LBeamscape::AddShowStatusTexts() {}
-
 // ---- scene drawing
 void LBeamscape::ResetTestGeometry() {}
 void LBeamscape::DrawShowBitmaps() {}
+void LBeamscape::DrawSpots() {}
 
 // ---- production flows
 bool LBeamscapeDsp::OnWriteAvi(const XAString<char>& destination)

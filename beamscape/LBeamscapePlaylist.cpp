@@ -77,6 +77,7 @@ int LBeamscape::OnCreate(LPCREATESTRUCT cs)
 {
   if (CWnd::OnCreate(cs) == -1)
     return -1;
+  SetWindowIcons();
   DragAcceptFiles(m_hWnd, TRUE);
   return 0;
 }

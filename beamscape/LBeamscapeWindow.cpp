@@ -251,4 +251,5 @@ void LBeamscape::OnSize(UINT type, int cx, int cy)
   CWnd::OnSize(type, cx, cy);
   if (glContext && MakeCurrent())
     SetupViewport(cx, cy);
+  RememberWindowedRect();
 }

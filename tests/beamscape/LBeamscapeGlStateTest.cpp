@@ -154,6 +154,7 @@ TEST(LBeamscapeGlText, ExtensionsAreWrappedAtEightyCharacters)
 
 TEST_F(LBeamscapeGlStateTest, GlowRebuildsOnlyTheProfileAndTheState)
 {
+  W().displayInfos = false; // the overlay's texts set blend factors of their own
   LBeamscapePars p(W().pars);
   p.o_beam_glow = 0.4f;
   p.SendToHandlers(kBeamscapeMaskAll);
@@ -196,9 +197,11 @@ TEST_F(LBeamscapeGlStateTest, FilterSwitchesRebuildEverySlot)
     p.o_texture_tri_linear = c.tri;
     p.o_texture_mipmap = c.mipmap;
     p.SendToHandlers(kBeamscapeMaskAll);
-    // Spot, fog and profile; no pictures are loaded.
-    ASSERT_EQ(m_gl.UploadCount(GL_TEXTURE_2D), 3);
+    // Font, spot, fog and profile; no pictures are loaded. The font is always nearest.
+    ASSERT_EQ(m_gl.UploadCount(GL_TEXTURE_2D), 4);
     for (const LBeamscapeGlRecorder::Upload& u : m_gl.uploads) {
+      if (u.name == W().textures[1].name)
+        continue;
       EXPECT_EQ(u.mipmaps, c.mipmap);
       EXPECT_EQ(u.minFilter, c.minFilter);
       EXPECT_EQ(u.magFilter, c.magFilter);

@@ -236,7 +236,8 @@ protected:
   {
     W().SetStatusCallback(nullptr);
     m_window.Clear();
-    EXPECT_TRUE(message_box_take_log().empty()) << "a message box nobody expected";
+    const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+    EXPECT_TRUE(boxes.empty()) << "a message box nobody expected: " << (boxes.empty() ? "" : boxes[0].text);
   }
   LBeamscapeDsp& W() { return *m_window; }
   // Runs frames of the frame timer for ms of virtual time.
