@@ -1,24 +1,6 @@
-// LBeamscape: keys, the mouse wheel and the hiding of the cursor.
+// LBeamscape: the mouse wheel and the hiding of the cursor (the keys are LBeamscapeKeys.cpp).
 
 #include "beamscape/LBeamscape.h"
-
-bool LBeamscape::OnKey(UINT key, UINT repeat, UINT flags)
-{
-  // Will run the window's key table.
-  (void)key;
-  (void)repeat;
-  (void)flags;
-  return false;
-}
-
-bool LBeamscape::OnSysKey(UINT key, UINT repeat, UINT flags)
-{
-  // Will run the window's Alt key combinations.
-  (void)key;
-  (void)repeat;
-  (void)flags;
-  return false;
-}
 
 bool LBeamscape::OnWheel(UINT flags, short delta, int x, int y)
 {
