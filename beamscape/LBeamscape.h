@@ -17,6 +17,7 @@
 // (LBeamscapePlaylist.cpp), scene drawing (LBeamscapeScene.cpp), overlay text
 // (LBeamscapeOverlay.cpp), input and cursor (LBeamscapeInput.cpp), parameter files and AVI
 // settings (LBeamscapeSettings.cpp), the popup menu and window commands (LBeamscapeCommands.cpp),
+// the keys and the popup's commands (LBeamscapeKeys.cpp, the key table in LBeamscapeKeyTable),
 // parameter resets and quick adjusters (LBeamscapeAdjusters.cpp), background pictures and the
 // clipboard (LBeamscapePictures.cpp), frame capture and screenshots (LBeamscapeCapture.cpp). The
 // fields below are grouped the same way.
@@ -28,6 +29,7 @@
 #include <cstdint>
 
 #include "beamscape/LBeamscapeGl.h"
+#include "beamscape/LBeamscapeKeyTable.h"
 #include "beamscape/LBeamscapePlaybackCallback.h"
 #include "beamscape/LBeamscapePlaylistEntry.h"
 #include "beamscape/LBeamscapeReadback.h"
@@ -529,6 +531,20 @@ public:
   bool IsTopmost();
   bool ToggleTopmost();
 
+  // ---- keys and popup commands (LBeamscapeKeys.cpp)
+  // Commands reach the window's own table only when neither the playback window nor the main
+  // frame (its status listeners) took them; update requests and handler queries go to the
+  // framework's routing, as do ids the table does not know.
+  BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
+  // One popup command of the window's own table; false when the id is not in it.
+  virtual bool OnPopupCommand(UINT id);
+  // Carries out one entry of the key table; true when the key counts as handled.
+  bool RunKeyCommand(const LBeamscapeKeyTable::Command& command);
+  // The video presets of Alt+F1 (PAL) and Alt+Shift+F1 (NTSC): the client size, and from the
+  // current values one parameter change of the graphics size and the line width, and the AVI
+  // frame rate.
+  void ApplyVideoPreset(bool ntsc);
+
   // ---- parameter resets, show parameters and quick adjusters (LBeamscapeAdjusters.cpp)
   // The open show's embedded parameter text (empty when it closes): the show's values apply
   // where the user had left the default, and are taken back where the user has not changed
@@ -788,8 +804,8 @@ public:
   static const char* fogProgramFolder;
 
 protected:
-  // The framework's messages. The command dispatch (OnCmdMsg, offering commands to the status
-  // listeners first) and the mouse, key, focus and erase handlers join here with the input code.
+  // The framework's messages. The mouse, key, focus and erase handlers join here with the input
+  // code.
   void OnPaint();
   void OnTimer(UINT_PTR id);
   void OnDestroy();

@@ -2,6 +2,7 @@
 
 #include "beamscape/LBeamscapeDsp.h"
 
+#include "beamscape/BeamscapePopupMenu.h"
 #include "beamscape/params/BeamscapeRegistration.h"
 #include "platform/ui/CCmdUI.h"
 
@@ -20,8 +21,22 @@ LBeamscapeDsp::~LBeamscapeDsp()
 
 bool LBeamscapeDsp::OnKey(UINT key, UINT repeat, UINT flags)
 {
-  // 'S' will open the DSP selection (when a settings path is set); every other key is the base's.
+  // S (with or without Ctrl, as the menus show it) opens the DSP selection when there is a
+  // place to remember it.
+  if (key == 'S' && !BeamscapeSettingsPath().IsEmpty()) {
+    SelectDsps(true);
+    return true;
+  }
   return LBeamscape::OnKey(key, repeat, flags);
+}
+
+bool LBeamscapeDsp::OnPopupCommand(UINT id)
+{
+  if (id == IDM_POPUP_SELECT_DSPS) {
+    SelectDsps(true);
+    return true;
+  }
+  return LBeamscape::OnPopupCommand(id);
 }
 
 bool LBeamscapeDsp::OnSysKey(UINT key, UINT repeat, UINT flags)
@@ -30,6 +45,20 @@ bool LBeamscapeDsp::OnSysKey(UINT key, UINT repeat, UINT flags)
   // that the key does nothing else. Every other key is the base's.
   const bool altHeld = GetKeyState(VK_MENU) < 0;
   switch (key) {
+  case 'A':
+    if (altHeld) {
+      if (CanWriteAvi())
+        OnWriteAvi(XAString<char>());
+      return true;
+    }
+    break;
+  case 'C':
+    if (altHeld) {
+      if (!busy)
+        OnConvert();
+      return true;
+    }
+    break;
   case 'R':
     if (altHeld) {
       if (CanRecord())

@@ -22,6 +22,8 @@ public:
 
   bool OnKey(UINT key, UINT repeat, UINT flags) override;
   bool OnSysKey(UINT key, UINT repeat, UINT flags) override;
+  // The popup's "Select DSPs...", then the base's table.
+  bool OnPopupCommand(UINT id) override;
   bool IsLive() const override { return true; }
   // The base, then the stored DSP selection, once.
   bool OnGlReady() override;
@@ -62,6 +64,8 @@ public:
   bool Record(const XAString<char>& path);
   // Write AVI for the open show; every caller passes an empty destination.
   bool OnWriteAvi(const XAString<char>& destination);
+  // Not busy and not full screen.
+  bool CanWriteAvi() const;
 
   bool dspListLoaded { false };
   HArray<XAString<char>> dspNames;

@@ -1,7 +1,7 @@
-// LBeamscape: keys, the mouse, the wheel, the hiding of the cursor and the window's small
-// messages. Mouse gestures change the visualisation parameters through their handlers: the
-// current values are read into a record, changed and sent back as one transaction, and the
-// window sees the change like any other. UI thread only.
+// LBeamscape: the mouse, the wheel, the hiding of the cursor and the window's small messages
+// (the keys are LBeamscapeKeys.cpp). Mouse gestures change the visualisation parameters through
+// their handlers: the current values are read into a record, changed and sent back as one
+// transaction, and the window sees the change like any other. UI thread only.
 
 #include <algorithm>
 #include <cmath>
@@ -13,24 +13,6 @@
 #include "platform/ui/UiResources.h"
 #include "platform/ui/WinCtrl.h"
 #include "system/modules/SysTime.h"
-
-bool LBeamscape::OnKey(UINT key, UINT repeat, UINT flags)
-{
-  // Will run the window's key table.
-  (void)key;
-  (void)repeat;
-  (void)flags;
-  return false;
-}
-
-bool LBeamscape::OnSysKey(UINT key, UINT repeat, UINT flags)
-{
-  // Will run the window's Alt key combinations.
-  (void)key;
-  (void)repeat;
-  (void)flags;
-  return false;
-}
 
 namespace {
 

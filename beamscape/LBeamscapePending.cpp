@@ -14,3 +14,5 @@ bool LBeamscapeDsp::OnWriteAvi(const XAString<char>& destination)
   (void)destination;
   return false;
 }
+
+bool LBeamscapeDsp::CanWriteAvi() const { return !busy && !fullScreen; }
