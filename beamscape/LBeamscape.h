@@ -521,6 +521,9 @@ public:
   // ---- overlay text
   // Builds texture slot 1, the overlay's font.
   bool BuildFontTexture(int slot);
+  // Text with its first line's top y pixels below the window's top and x pixels from its left;
+  // colour with red in the low byte, then green, then blue.
+  void DrawTextAtPixel(int x, int y, const char* text, std::uint32_t colour, bool shadow);
   // The five overlay switches from the registry; a missing value keeps its switch.
   void LoadDisplayInfos(bool redraw);
 
@@ -722,7 +725,8 @@ public:
   bool aviInterlaced { false };
   bool aviUpperFieldFirst { false };
   LAviCompressOptions aviOptions;
-  int aviAcmDriverId { 0 };
+  // An operating-system driver identifier, which is a handle: wide enough to hold one.
+  std::intptr_t aviAcmDriverId { 0 };
   XAString<char> aviAcmDriverName;
   AMem<char> aviSoundFormat; // a WAVEFORMATEX; null = none chosen
 

@@ -37,6 +37,13 @@ bool LBeamscapeDsp::OnSysKey(UINT key, UINT repeat, UINT flags)
       return true;
     }
     break;
+  case 'A':
+    if (altHeld) {
+      if (CanWriteAvi())
+        OnWriteAvi(XAString<char>());
+      return true;
+    }
+    break;
   case 'S':
     if (!BeamscapeSettingsPath().IsEmpty()) {
       SelectDsps(true);

@@ -18,6 +18,15 @@ bool LBeamscape::BuildFontTexture(int slot)
 
 void LBeamscape::LoadDisplayInfos(bool redraw) { (void)redraw; }
 
+void LBeamscape::DrawTextAtPixel(int x, int y, const char* text, std::uint32_t colour, bool shadow)
+{
+  (void)x;
+  (void)y;
+  (void)text;
+  (void)colour;
+  (void)shadow;
+}
+
 void LBeamscape::AddShowStatusTexts() {}
 
 // ---- scene drawing
@@ -26,9 +35,3 @@ void LBeamscape::DrawShowBitmaps() {}
 
 // ---- production flows
 bool LBeamscape::OnConvert() { return false; }
-
-bool LBeamscapeDsp::OnWriteAvi(const XAString<char>& destination)
-{
-  (void)destination;
-  return false;
-}
