@@ -144,7 +144,7 @@ void SetCodec(LAviCompressOptions& options, bool h264)
     options.SetKeyFrameEvery(true, kH264KeyFrames);
 }
 
-// One environment for every case: the window layer, the GL window of the show's size and the show.
+// The window layer, the GL window of the show's size and the show.
 struct Setup {
   TempTree tree;
   bool ok { false };
@@ -191,17 +191,21 @@ struct Setup {
          window->clientHeight == kHeight;
     Pictures();
   }
+  ~Setup()
+  {
+    window.Clear();
+    if (app)
+      app->m_pMainWnd = nullptr;
+    main.reset();
+    app.reset();
+  }
 };
-
-Setup& Environment()
-{
-  static Setup setup;
-  return setup;
-}
 
 void BM_WholeFlow(benchmark::State& state)
 {
-  Setup& s = Environment();
+  // The window and the application live only as long as the case: nothing of the window layer
+  // is left for the process's exit.
+  Setup s;
   if (!s.ok) {
     state.SkipWithError("no GL window or show");
     return;
@@ -229,6 +233,8 @@ void BM_WholeFlow(benchmark::State& state)
   for (auto _ : state) {
     pressed = false;
     done = 0;
+    // The file of an earlier case would make the flow ask for another destination.
+    std::filesystem::remove(s.tree.Path("show.avi"));
     s.window->OnWriteAvi(XAString<char>());
   }
   KillTimer(s.main->m_hWnd, kTimer);
@@ -243,7 +249,7 @@ void BM_WholeFlow(benchmark::State& state)
 
 void BM_WriterAlone(benchmark::State& state)
 {
-  Setup& s = Environment();
+  TempTree tree;
   const bool h264 = state.range(0) != 0;
   LAviCompressOptions options;
   SetCodec(options, h264);
@@ -251,7 +257,7 @@ void BM_WriterAlone(benchmark::State& state)
   std::vector<std::vector<std::uint8_t>> frames = Pictures();
   for (auto& frame : frames)
     pack_rgb32_rows_to_rgb24(kWidth, kHeight, frame.data());
-  const std::string path = s.tree.Path("alone.avi");
+  const std::string path = tree.Path("alone.avi");
   double seconds = 0;
   for (auto _ : state) {
     LW32AviWrite writer;
@@ -274,10 +280,10 @@ void BM_WriterAlone(benchmark::State& state)
 
 void BM_CommandLine(benchmark::State& state)
 {
-  Setup& s = Environment();
+  TempTree tree;
   const bool h264 = state.range(0) != 0;
   // The 30 pictures as raw top-down BGR frames; the command line loops them to 300 frames.
-  const std::string raw = s.tree.Path("frames.bgr");
+  const std::string raw = tree.Path("frames.bgr");
   {
     std::ofstream out(raw, std::ios::binary);
     std::vector<std::uint8_t> row(std::size_t(kWidth) * 3);
@@ -292,7 +298,7 @@ void BM_CommandLine(benchmark::State& state)
   // 13 for H.264 (51 - 51 q / 10000), with the medium preset and no latency.
   const std::string codec = h264 ? "-c:v libx264 -preset medium -tune zerolatency -crf 13 -g 25 -bf 0 -pix_fmt yuv420p"
                                  : "-c:v mjpeg -q:v 9 -g 1 -pix_fmt yuvj420p";
-  const std::string out = s.tree.Path("ffmpeg.avi");
+  const std::string out = tree.Path("ffmpeg.avi");
   const std::string command = "ffmpeg -nostdin -v error -y -stream_loop " + std::to_string(kFrames / kPictures - 1) +
                               " -f rawvideo -pix_fmt bgr24 -s 1280x720 -r 25 -i '" + raw + "' -frames:v 300 " + codec +
                               " -threads 1 -f avi '" + out + "'";
