@@ -394,7 +394,7 @@ void CChildView::OnUpdateRecord(CCmdUI* item)
 void CChildView::OnUpdateWriteAvi(CCmdUI* item)
 {
   if (beamscape)
-    item->Enable(!beamscape->busy && !beamscape->fullScreen);
+    item->Enable(beamscape->CanWriteAvi());
 }
 
 // ---- Edit

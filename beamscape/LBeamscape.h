@@ -785,7 +785,8 @@ public:
   bool aviInterlaced { false };
   bool aviUpperFieldFirst { false };
   LAviCompressOptions aviOptions;
-  int aviAcmDriverId { 0 };
+  // An operating-system driver identifier, which is a handle: wide enough to hold one.
+  std::intptr_t aviAcmDriverId { 0 };
   XAString<char> aviAcmDriverName;
   AMem<char> aviSoundFormat; // a WAVEFORMATEX; null = none chosen
 

@@ -11,6 +11,9 @@
 #include "net/LOBDspDll.h"
 #include "net/LQuillonClient.h"
 
+class LSaveAviDlg;
+class LW32AviWrite;
+
 class LBeamscapeDsp : public LBeamscape {
 public:
   // The preview client and the command client are built without connections; the AVI settings
@@ -62,10 +65,19 @@ public:
   // opened and played) and when the user aborted; false when busy or the recording failed. An
   // existing file at path is replaced only by a complete recording.
   bool Record(const XAString<char>& path);
-  // Write AVI for the open show; every caller passes an empty destination.
-  bool OnWriteAvi(const XAString<char>& destination);
+
+  // ---- writing the show as an AVI video (LBeamscapeWriteAvi.cpp)
   // Not busy and not full screen.
-  bool CanWriteAvi() const;
+  bool CanWriteAvi() const { return !busy && !fullScreen; }
+  // The Save AVI window for the open show and every playlist entry after it, each run rendering
+  // the show frame by frame into a video with its sound; then the window's show, position and
+  // playback are given back. False at once when busy; false after a failed run (shown in a box).
+  // Every caller passes an empty destination.
+  bool OnWriteAvi(const XAString<char>& destination);
+  // One opening of the Save AVI window for the open show: idle until Save or close, a run per
+  // Save. False when the user closed the window (cancelled is then set), when a run could not
+  // start or failed; the file of a failed run stays as far as it was written.
+  bool WriteAvi(LW32AviWrite& writer, XAString<char> destination, bool& cancelled);
 
   bool dspListLoaded { false };
   HArray<XAString<char>> dspNames;

@@ -8,11 +8,3 @@ void LBeamscape::ResetTestGeometry() {}
 void LBeamscape::DrawShowBitmaps() {}
 void LBeamscape::DrawSpots() {}
 
-// ---- production flows
-bool LBeamscapeDsp::OnWriteAvi(const XAString<char>& destination)
-{
-  (void)destination;
-  return false;
-}
-
-bool LBeamscapeDsp::CanWriteAvi() const { return !busy && !fullScreen; }

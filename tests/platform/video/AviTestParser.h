@@ -187,7 +187,7 @@ inline AviFile Parse(const std::string& path)
   return f;
 }
 
-// ffprobe's view of a file: per stream the keys codec_type, codec_name, nb_read_frames,
+// ffprobe's view of a file: per stream the keys codec_type, codec_name, nb_read_frames, width, height,
 // duration; empty when ffprobe is not installed or fails.
 struct ProbeStream {
   std::map<std::string, std::string> values;
@@ -204,7 +204,7 @@ inline std::vector<ProbeStream> Probe(const std::string& path)
 {
   std::vector<ProbeStream> streams;
   std::string command = "ffprobe -v error -count_frames -show_entries "
-                        "stream=index,codec_type,codec_name,nb_read_frames,duration,sample_rate,channels "
+                        "stream=index,codec_type,codec_name,nb_read_frames,duration,sample_rate,channels,width,height "
                         "-of default=nw=1 '" + path + "' 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe)
