@@ -20,10 +20,6 @@ void LBeamscape::LoadDisplayInfos(bool redraw) { (void)redraw; }
 
 void LBeamscape::AddShowStatusTexts() {}
 
-// ---- scene drawing
-void LBeamscape::ResetTestGeometry() {}
-void LBeamscape::DrawShowBitmaps() {}
-
 // ---- production flows
 bool LBeamscape::OnConvert() { return false; }
 
