@@ -30,6 +30,7 @@
 #include "tests/beamscape/BeamscapeGlTestSupport.h"
 #include "tests/beamscape/BeamscapeTestSupport.h"
 #include "tests/showfile/ShowfileTestUtil.h"
+#include "tests/system/fs/TempTree.h"
 
 namespace {
 
@@ -718,4 +719,57 @@ TEST_F(SceneTest, ImagesWithoutWordsOrWithTimeOnly)
   W().DrawImage(*earlier, nullptr, true);
   W().DrawImage(*timed, nullptr, true);
   EXPECT_EQ(W().dspTimecodeUs, 24000);
+}
+
+// ---- a show as the user sees it
+
+TEST_F(SceneTest, AShowPlaysWithFogBeamsPictureAndItsBackground)
+{
+  TempTree tree;
+  ASSERT_TRUE(tree.Ok());
+  const std::string path = tree.Path("show.nzq");
+  {
+    LQuillonStream stream;
+    ASSERT_TRUE(stream.Create(path.c_str()));
+    stream.SetWriting(false);
+    LQuillonBitmap picture;
+    const XAString<char> bytes = PicturePng();
+    ASSERT_FALSE(picture.Load("show.png", &bytes, 0.4f, 0.4f, 10.0f, 10.0f, 0.8f).IsError());
+    ASSERT_TRUE(stream.SetBitmap(picture, 0));
+    // A yellow square scanned round, with a dwell in its corner.
+    std::vector<std::uint32_t> square;
+    for (int i = 0; i < 4; ++i)
+      for (int k = 0; k < 10; ++k) {
+        const int corner[4][2] = { { -12000, -6000 }, { 12000, -6000 }, { 12000, 14000 }, { -12000, 14000 } };
+        const int* a = corner[i];
+        const int* b = corner[(i + 1) % 4];
+        const auto w = showtest::MoveColour(a[0] + (b[0] - a[0]) * k / 10, a[1] + (b[1] - a[1]) * k / 10, 0xFFE000, 1,
+                                            false);
+        square.insert(square.end(), w.begin(), w.end());
+      }
+    stream.Lock().Lock();
+    stream.SetTimeRange(LBeamscape::kSoundOriginUs, LBeamscape::kSoundOriginUs + 2000000);
+    for (std::int64_t t = 0; t < 2000000; t += 500000) {
+      const auto image = ImageOf(Sharp(0, { showtest::TimeWord((LBeamscape::kSoundOriginUs + t) / 48), square,
+                                            Dwell(-12000, 14000, 0x30A0FF, 12) }));
+      EXPECT_TRUE(stream.RecordImageAt(0, 0, LBeamscape::kSoundOriginUs + t, image.get(), 0, 0));
+    }
+    stream.Lock().Unlock();
+    ASSERT_TRUE(stream.Close(false)) << stream.GetError().GetErrorText().CStr();
+  }
+  ASSERT_TRUE(W().OpenFile(path.c_str(), XAString<char>(), -1, nullptr, false));
+  PumpMessages();
+  W().pars.o_fog_force = 1;
+  W().pars.o_enhanced_lines = true;
+  ASSERT_TRUE(W().textures[LBeamscape::kShowPictureSlot].valid);
+  const auto frame = Frame();
+  if (const char* folder = std::getenv("NZQ_SCENE_SHOTS"))
+    WritePng(std::string(folder) + "/show.png", frame, kWidth, kHeight);
+  EXPECT_EQ(m_gl.brackets[GL_QUADS], 2); // the show's picture, the projected picture
+  EXPECT_GE(m_gl.brackets[GL_TRIANGLES], 2); // fog sheets, the spot
+  EXPECT_EQ(m_gl.brackets[GL_LINES], 1); // the dwell beams
+  // The picture against the top right corner, the projected square lit round the centre.
+  const auto at = [&frame](int x, int y) { return &frame[(std::size_t(y) * kWidth + std::size_t(x)) * 4]; };
+  EXPECT_GT(at(kWidth - 20, 30)[0] + at(kWidth - 20, 30)[2], 100);
+  EXPECT_GT(LitPixels(frame), 2000);
 }
