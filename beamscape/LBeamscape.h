@@ -408,8 +408,55 @@ public:
   void DrawTestFigures();
   // The show's own pictures, drawn before its images.
   void DrawShowBitmaps();
-  // The glowing spots at the scanner outputs of the frame; empties the spot table.
+  // The scanner spots collected while the scene was drawn; empties the spot table.
   void DrawSpots();
+  // The test circle and the sweeping plane.
+  void DrawTestCircle();
+  void DrawTestPlane();
+  // The picture of texture slot `slot` placed by `placement`; index 0 ... 3 takes background
+  // index's parameters over the placement when applyParameters is set.
+  void DrawPictureRect(int index, int slot, const LQuillonBitmap& placement, bool applyParameters);
+  // Where DrawPictureRect puts a picture: centre, half extents, the texture's used corner and
+  // the brightness. False when nothing is to be drawn (no texture, no picture, no finite rectangle).
+  struct PictureRect {
+    float centreX { 0 }, centreY { 0 };
+    float halfWidth { 0 }, halfHeight { 0 };
+    float texRight { 0 }, texTop { 0 };
+    float intensity { 0 };
+  };
+  bool ComputePictureRect(int index, int slot, const LQuillonBitmap& placement, bool applyParameters,
+                          PictureRect& rect) const;
+  // The geometry of a run's beam set, each running the one before it first. False when the
+  // sizes make the geometry non-finite (a zero size); nothing of that set is drawn then.
+  bool ComputeGraphicsTransform(const LChannelParams& record, const LBeamParamSet& set);
+  bool ComputeFogTransform(const LChannelParams& record, const LBeamParamSet& set);
+  bool ComputeBeamTransform(const LChannelParams& record, const LBeamParamSet& set);
+  bool ComputeFigureTransform(const LChannelParams& record, const LBeamParamSet& set);
+  // The spot of the current origin becomes currentSpot (-1 when the table is full).
+  void FindSpot();
+  // glColor3f of a byte colour times intensity / 255, its brightest channel at most 1; toSpot
+  // also lightens the current spot.
+  void SetBeamColour(std::uint8_t r, std::uint8_t g, std::uint8_t b, float intensity, bool toSpot);
+  void SetScaledColour(float r, float g, float b, float s);
+  // The fog texture's coordinate of a world point (2-D fog uses the first two).
+  void FogTexCoord(float x, float y, float z);
+  // Fog sheets from the origin to the far plane, between image points a and b.
+  void DrawFogTriangle(float ax, float ay, float bx, float by, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                       float i0, float i1);
+  void DrawFogQuad(float ax, float ay, float bx, float by, std::uint8_t r, std::uint8_t g, std::uint8_t b, float i0,
+                   float i1);
+  // A dwell beam from the origin through image point (u, v); (r, g, b) a colour sum, s its weight.
+  void DrawBeam(bool enhanced, float u, float v, float r, float g, float b, float s);
+  // A segment of the projected picture between image points.
+  void DrawGraphicsSegment(bool enhanced, float ax, float ay, float bx, float by, std::uint8_t r, std::uint8_t g,
+                           std::uint8_t b, float i0, float i1);
+  // A figure segment between world points in the plane z.
+  void DrawFigureSegment(bool enhanced, float ax, float ay, float bx, float by, float z, std::uint8_t r,
+                         std::uint8_t g, std::uint8_t b);
+  // A parameter p over a value v that comes with the data.
+  static float Combine(float p, float v) { return p <= 1.0f ? p * v : v + (p - 1.0f); }
+  // A fog phase brought into 0 ... 1 (a non-finite one becomes 0).
+  static float WrapPhase(float phase);
 
   // ---- overlay text (LBeamscapeOverlay.cpp)
   // The status texts of the show frame: timecode, name, playlist position, state, sound, file.

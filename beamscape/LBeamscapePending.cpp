@@ -3,8 +3,3 @@
 
 #include "beamscape/LBeamscapeDsp.h"
 
-// ---- scene drawing
-void LBeamscape::ResetTestGeometry() {}
-void LBeamscape::DrawShowBitmaps() {}
-void LBeamscape::DrawSpots() {}
-
