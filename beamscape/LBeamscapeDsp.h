@@ -11,7 +11,6 @@
 #include "net/LOBDspDll.h"
 #include "net/LQuillonClient.h"
 
-class LSaveAviDlg;
 class LW32AviWrite;
 
 class LBeamscapeDsp : public LBeamscape {

@@ -342,6 +342,14 @@ protected:
     return out;
   }
 
+  // The file's first frame as ffmpeg decodes it is the window's frame at the show's start
+  // (uncompressed: byte for byte).
+  void ExpectFirstFrameRendered(const std::string& name, std::int64_t start = kStart)
+  {
+    const std::vector<std::uint8_t> decoded = DecodeFirstFrame(Path(name + ".avi"), Path(name + ".raw"));
+    EXPECT_TRUE(decoded == CaptureAt(start)) << name;
+  }
+
   TempTree m_tree;
   bool m_clockWasVirtual { false };
   LTestSoundBackend m_sound;
@@ -434,6 +442,7 @@ TEST_F(LBeamscapeWriteAviTest, FrameTimesAreCountedFromTheStartWithoutDrift)
   const auto streams = ProbeFile(avi);
   ASSERT_EQ(streams.size(), 2u);
   EXPECT_EQ(streams[0]["nb_read_frames"], "30");
+  ExpectFirstFrameRendered("ntsc");
 }
 
 // A show that starts half a second before its sound, with one second of tone in two seconds:
@@ -458,6 +467,11 @@ TEST_F(LBeamscapeWriteAviTest, SoundBeforeItsStartAndAfterItsEndIsSilence)
   EXPECT_FALSE(silent(toneStart, toneStart + 400)) << "the tone starts with the sound";
   EXPECT_FALSE(silent(toneEnd - 400, toneEnd)) << "the tone lasts its second";
   EXPECT_TRUE(silent(toneEnd + 4 * 4410, sound.size())) << "the decoder ran dry: silence";
+  const auto streams = ProbeFile(Path("gaps.avi"));
+  ASSERT_EQ(streams.size(), 2u);
+  EXPECT_EQ(streams[0]["nb_read_frames"], "50");
+  EXPECT_EQ(streams[1]["sample_rate"], "44100");
+  ExpectFirstFrameRendered("gaps", kStart - kSecond / 2);
 }
 
 // Interlaced frames are rendered at the frame's start and halfway; counted from the top line
@@ -483,6 +497,10 @@ TEST_F(LBeamscapeWriteAviTest, InterlacedFramesTakeTheLaterFieldFromTheRenderHal
       EXPECT_TRUE(file.errors.empty());
       const auto frames = file.ChunksOf("00db");
       ASSERT_EQ(frames.size(), 5u);
+      const auto streams = ProbeFile(Path(name + ".avi"));
+      ASSERT_FALSE(streams.empty());
+      EXPECT_EQ(streams[0]["nb_read_frames"], "5");
+      EXPECT_EQ(streams[0]["height"], std::to_string(height));
       const std::size_t stride = std::size_t(((kWidth * 24 + 31) / 32) * 4);
       for (std::size_t k = 0; k < frames.size(); ++k) {
         const std::vector<std::uint8_t> data = file.Data(frames[k]);
@@ -566,6 +584,7 @@ TEST_F(LBeamscapeWriteAviTest, AbortKeepsAValidShorterFileThatIsPlayedWhenAsked)
   const auto streams = ProbeFile(avi);
   ASSERT_EQ(streams.size(), 2u);
   EXPECT_EQ(streams[0]["nb_read_frames"], std::to_string(frames));
+  ExpectFirstFrameRendered("long");
 
   const auto opened = shell_execute_take_log();
   ASSERT_EQ(opened.size(), 1u);
@@ -607,6 +626,8 @@ TEST_F(LBeamscapeWriteAviTest, AFailedRunIsReportedAndLeavesAValidShorterFile)
     const auto streams = ProbeFile(Path(std::string(c.name) + ".avi"));
     ASSERT_FALSE(streams.empty());
     EXPECT_EQ(streams[0]["codec_type"], "video");
+    if (c.failFrom > 0)
+      ExpectFirstFrameRendered(c.name);
   }
 }
 
