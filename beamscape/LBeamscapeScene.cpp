@@ -5,7 +5,9 @@
 // UI thread, with the window's GL context current; GL only through the window's call table.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "beamscape/LBeamscape.h"
 
@@ -161,7 +163,9 @@ bool LBeamscape::ComputeBeamTransform(const LChannelParams& record, const LBeamP
   const bool ok = ComputeFogTransform(record, set);
   beamNear = Combine(pars.o_beam_detect_intensity, Combine(set.beamDetectIntensity, fogNear));
   beamFar = Combine(pars.o_beam_detect_intensity, Combine(set.beamDetectIntensity, fogFar));
-  beamRepeat = pars.o_beam_detect_repeat + set.beamDetectRepeat;
+  // The set's repeat comes from a DSP or a show file: summed wide, so that no value overflows.
+  const std::int64_t repeat = std::int64_t(pars.o_beam_detect_repeat) + set.beamDetectRepeat;
+  beamRepeat = int(std::clamp<std::int64_t>(repeat, INT32_MIN, INT32_MAX));
   return ok && AllFinite({ beamNear, beamFar });
 }
 

@@ -13,6 +13,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -506,6 +507,14 @@ TEST_F(SceneTest, DwellBeamNeedsMoreAcceptedPointsThanItsRepeat)
       EXPECT_EQ(near.b, 0.0f);
     }
   }
+  // A repeat from a show file at the top of its range does not overflow with the parameter's.
+  record.beamSets[0].beamDetectRepeat = INT32_MAX;
+  table.Set(0, 0, record);
+  W().pars.o_beam_detect_repeat = 100;
+  const auto image = ImageOf(Sharp(0, { Dwell(6000, 3000, 0xFF0000, 40) }));
+  W().image = image.get();
+  Frame();
+  EXPECT_EQ(m_gl.Count(GL_LINES), 0);
 }
 
 TEST_F(SceneTest, FogForceDecidesFogAndBeams)
