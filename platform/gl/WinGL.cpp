@@ -394,7 +394,9 @@ BOOL SwapBuffers(HDC dc)
   HWND hwnd = WindowFromDC(dc);
   if (!hwnd)
     return FALSE;
-  std::vector<std::uint32_t> pixels;
+  // Buffers that are written whole before they are read, so left uninitialised: in a
+  // sanitised debug build, zeroing two frames' worth of pixels costs more than the frame.
+  std::unique_ptr<std::uint32_t[]> pixels;
   int width = 0, height = 0;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -418,10 +420,11 @@ BOOL SwapBuffers(HDC dc)
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     width = b->width;
     height = b->height;
-    std::vector<std::uint32_t> rows(std::size_t(width) * std::size_t(height));
+    const std::size_t count = std::size_t(width) * std::size_t(height);
+    std::unique_ptr<std::uint32_t[]> rows = std::make_unique_for_overwrite<std::uint32_t[]>(count);
+    pixels = std::make_unique_for_overwrite<std::uint32_t[]>(count);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
-    pixels.resize(rows.size());
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.get());
     for (int y = 0; y < height; ++y) // GL rows run bottom-up
       std::memcpy(&pixels[std::size_t(y) * width], &rows[std::size_t(height - 1 - y) * width], std::size_t(width) * 4);
     b->back ^= 1;
@@ -431,8 +434,9 @@ BOOL SwapBuffers(HDC dc)
     if (switchContext)
       SDL_GL_MakeCurrent(previousWindow, previous);
   }
-  for (std::uint32_t& p : pixels)
-    p |= 0xFF000000u;
-  ui_set_window_content(hwnd, pixels.data(), width, height);
+  std::uint32_t* p = pixels.get();
+  for (std::uint32_t* const end = p + std::size_t(width) * std::size_t(height); p != end; ++p)
+    *p |= 0xFF000000u;
+  ui_set_window_content(hwnd, pixels.get(), width, height);
   return TRUE;
 }

@@ -318,7 +318,23 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
       if (remove)
         q.quit = false;
       found = true;
-    } else if (MatchesRange(WM_PAINT, filterMin, filterMax) && FindPaint(q, m, hwnd)) {
+    }
+    if (found) {
+      GetCursorPos(&m.pt);
+      if (remove)
+        q.last = m;
+      *msg = m;
+    }
+  }
+  if (found)
+    return TRUE;
+  // Paint and timer messages are made only when nothing else waits: what was drawn so far is
+  // shown first. A window whose frames take longer than its timer period always finds its timer
+  // due, and would otherwise never reach the screen.
+  ui_present_pending(q.threadId);
+  {
+    UiGuard lock(ui_lock());
+    if (MatchesRange(WM_PAINT, filterMin, filterMax) && FindPaint(q, m, hwnd)) {
       m.time = ui_now_ms();
       found = true;
     } else if (MatchesRange(WM_TIMER, filterMin, filterMax)) {
@@ -342,8 +358,6 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
       *msg = m;
     }
   }
-  if (!found)
-    ui_present_pending(q.threadId);
   return found ? TRUE : FALSE;
 }
 

@@ -38,7 +38,9 @@ TEST(AppSmoke, StartsWithABlackVisualisationAndEndsWithCodeZero)
       DispatchMessageA(&msg);
     }
   }
-  for (int i = 0; i < 200 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i)
+  // What start-up posted, up to the next frame: the live view keeps the frame timer running, and
+  // every tick is a frame of tens of milliseconds in a sanitised build.
+  for (int i = 0; i < 200 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message != WM_TIMER; ++i)
     DispatchMessageA(&msg);
   ASSERT_TRUE(visualisation->frameRendered);
   ASSERT_GT(sdl.PresentCount(), 0);

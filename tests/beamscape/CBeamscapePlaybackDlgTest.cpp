@@ -574,6 +574,9 @@ TEST_F(PlaybackWindowTest, ShownOnceFollowsTheWindowAndComesBackWithItsState)
   W().SetStatusCallback(&frame);
   W().SetTitle("Show Player");
   ASSERT_TRUE(W().ShowPlaybackWindow());
+  // The new size is still on screen (the window was just sized), so the frame timer runs and the
+  // notices go out with its next tick.
+  PassMs(20);
   ASSERT_NE(P(), nullptr);
   const HWND dlg = P()->m_hWnd;
   ASSERT_NE(dlg, nullptr);
@@ -642,6 +645,7 @@ TEST_F(PlaybackWindowTest, ShownOnceFollowsTheWindowAndComesBackWithItsState)
   W().AddNotices(LBeamscape::kNoticeState); // nobody to hear it but the frame
   PassMs(20);
   ASSERT_TRUE(W().ShowPlaybackWindow());
+  PassMs(20);
   const HWND remade = P()->m_hWnd;
   ASSERT_NE(remade, nullptr);
   EXPECT_EQ(P()->slider.GetPos(), 768);

@@ -63,6 +63,7 @@ protected:
     RestoreBuiltIn();
     ASSERT_NE(m_window.New<CountingBeamscape>(), nullptr);
     ASSERT_TRUE(W().CreateAsChild(&m_parent, nullptr));
+    pin_driver_libraries(); // the driver stays mapped for the leak check at exit
     PumpMessages();
     Sync();
   }

@@ -150,6 +150,7 @@ protected:
     clock_set_virtual(clock_now_us());
     ASSERT_NE(m_window.New<DspWindow>(), nullptr);
     ASSERT_TRUE(W().CreateAsChild(&m_parent, nullptr));
+    pin_driver_libraries(); // the driver stays mapped for the leak check at exit
     PumpMessages();
   }
   void TearDown() override

@@ -256,6 +256,7 @@ TEST_F(LBeamscapeDspLiveTest, StoredSelectionIsAppliedOnceWhenTheWindowFirstBeco
 {
   WriteStored(1, { "127.0.0.1" });
   ASSERT_TRUE(W().CreateAsChild(&m_parent, nullptr));
+  pin_driver_libraries(); // the driver stays mapped for the leak check at exit
   EXPECT_TRUE(W().dspListLoaded);
   EXPECT_EQ(Strings(W().dspNames), std::vector<std::string>({ "127.0.0.1" }));
   EXPECT_TRUE(BeamscapeDefaultPars().o_draw_from_dsp); // the live view is on
@@ -270,6 +271,7 @@ TEST_F(LBeamscapeDspLiveTest, StoredSelectionIsAppliedOnceWhenTheWindowFirstBeco
 TEST_F(LBeamscapeDspLiveTest, SelectionDialogChoosesRemembersAndCancels)
 {
   ASSERT_TRUE(W().CreateAsChild(&m_parent, nullptr));
+  pin_driver_libraries(); // the driver stays mapped for the leak check at exit
   ASSERT_TRUE(Set(Texts({ "127.0.0.1" }), true));
   // The live view's frame timer keeps running; frames drawn in software under the sanitizers can
   // take longer than its period, and then the dialog's loop would never be idle for the script.

@@ -12,6 +12,7 @@
 #include "platform/ui/UiInput.h"
 #include "platform/ui/WinCtrl.h"
 #include "system/defines/XAFsName.h"
+#include "tests/beamscape/BeamscapeFilesTestSupport.h"
 #include "tests/beamscape/PlaybackTestSupport.h"
 #include "tests/system/fs/TempTree.h"
 
@@ -66,6 +67,7 @@ TEST_F(PlaylistTest, ADroppedFolderPlaysItsShowsInNaturalOrder)
   Show("drop/sub/B9a.NZQ");
   m_tree.File("drop/look.nzp", "parameters");
   m_tree.File("drop/notes.txt", "text");
+  message_box_preset_answers({ IDOK });
   Drop({ m_tree.Path("drop") });
   // Whole paths in natural order: b9 before b10, the subfolder after both.
   EXPECT_EQ(Names(W()), (std::vector<std::string> { "b9.nzq", "b10.nzq", "B9a.NZQ" }));
@@ -73,13 +75,24 @@ TEST_F(PlaylistTest, ADroppedFolderPlaysItsShowsInNaturalOrder)
   EXPECT_EQ(CurrentName(W()), "b9.nzq");
   EXPECT_TRUE(W().stream.IsOpen());
   EXPECT_FALSE(W().paused);
+  // The parameter file was read: this one is damaged, which is said once and stops nothing.
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Load failed!");
+  EXPECT_EQ(boxes[0].text.rfind(m_tree.Path("drop/look.nzp") + "\n\n", 0), 0u) << boxes[0].text;
+
+  // A good one changes nothing in the playlist and says nothing.
+  ASSERT_TRUE(W().SaveParameters(XAString<char>(m_tree.Path("drop/look.nzp").c_str())));
+  Drop({ m_tree.Path("drop") });
+  EXPECT_EQ(Names(W()), (std::vector<std::string> { "b9.nzq", "b10.nzq", "B9a.NZQ" }));
+  EXPECT_EQ(CurrentName(W()), "b9.nzq");
 }
 
 TEST_F(PlaylistTest, DroppingReplacesUnlessShiftOrCtrlIsHeldAndPicturesAloneKeepThePlaylist)
 {
   Show("a.nzq");
   Show("b.nzq");
-  m_tree.File("back.png", "not decoded here");
+  files_test::MakeBmpFile(m_tree.Path("back.bmp"), 4, 4, 0x336699);
   struct Case {
     const char* what;
     std::string dropped;
@@ -90,7 +103,7 @@ TEST_F(PlaylistTest, DroppingReplacesUnlessShiftOrCtrlIsHeldAndPicturesAloneKeep
     { "plain drop replaces", m_tree.Path("b.nzq"), 0, { "b.nzq" } },
     { "Ctrl appends", m_tree.Path("b.nzq"), VK_CONTROL, { "a.nzq", "b.nzq" } },
     { "Shift appends", m_tree.Path("b.nzq"), VK_SHIFT, { "a.nzq", "b.nzq" } },
-    { "a picture keeps the playlist", m_tree.Path("back.png"), 0, { "a.nzq" } },
+    { "a picture keeps the playlist", m_tree.Path("back.bmp"), 0, { "a.nzq" } },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -102,6 +115,8 @@ TEST_F(PlaylistTest, DroppingReplacesUnlessShiftOrCtrlIsHeldAndPicturesAloneKeep
   ASSERT_TRUE(W().OpenPaths(m_tree.Path("b.nzq").c_str(), false));
   EXPECT_EQ(Names(W()), (std::vector<std::string> { "a.nzq", "b.nzq" }));
   EXPECT_EQ(W().currentEntry, 0);
+  // The picture went into background 0, a parameter every later window would inherit.
+  EXPECT_TRUE(W().ClearBackground(0));
 }
 
 TEST_F(PlaylistTest, ShortcutsToFoldersAddTheirFilesAndLoopsEnd)

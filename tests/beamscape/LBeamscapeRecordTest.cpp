@@ -41,6 +41,7 @@
 #include "tests/beamscape/BeamscapeTestSupport.h"
 #include "tests/net/FakeDspCommandPeer.h"
 #include "tests/net/FakeDspPreviewPeer.h"
+#include "tests/platform/ui/PinDriverLibraries.h"
 #include "tests/showfile/ShowfileTestUtil.h"
 
 namespace {
@@ -315,6 +316,11 @@ protected:
     W().dspClient.SetDiscovery(&m_handler, &m_directory);
     W().dspClient.SetCommandPort(m_command.Port());
     ASSERT_TRUE(W().CreateAsChild(&m_main, nullptr));
+    pin_driver_libraries(); // the driver stays mapped, so that the leak check at exit can name it
+    // The live view keeps the frame timer running; frames drawn in software under the sanitizers
+    // can take longer than its period, and then no dialog's loop would ever be idle for the
+    // answers these tests give from idle turns.
+    W().renderHeld = true;
     Select({ "127.0.0.1", "127.0.0.2" });
     ASSERT_NE(SetTimer(m_main.m_hWnd, kScriptTimer, kScriptTimerMs, nullptr), 0u);
     PumpMessages();
@@ -445,7 +451,7 @@ protected:
     EXPECT_EQ(Names(), std::vector<std::string>({ "127.0.0.1", "127.0.0.2" }));
     EXPECT_EQ(W().previewClient.ServerCount(), 2);
     EXPECT_FALSE(W().busy);
-    EXPECT_FALSE(W().renderHeld);
+    EXPECT_TRUE(W().renderHeld) << "the hold the test set, given back as it was";
     EXPECT_EQ(W().cursorHideSuspend, 0);
     EXPECT_TRUE(IsWindowVisible(m_main.m_hWnd));
     EXPECT_FALSE(IsIconic(m_main.m_hWnd));

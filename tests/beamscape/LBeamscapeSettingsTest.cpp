@@ -186,6 +186,10 @@ TEST_F(LBeamscapeSettingsTest, OlderVersionsReadOnlyTheirBlocks)
   LQuillonBitmap loaded;
   ASSERT_FALSE(loaded.Load(Path("pic.bmp").c_str(), nullptr, 1, 1, 0, 0, 1).IsError());
   const Bytes picture = Written([&](LArchiveBase& a) { loaded.Write(a); });
+  // A picture a file keeps goes with its name among the parameters; without one the window
+  // drops the picture as the parameters arrive.
+  LBeamscapePars named;
+  named.o_bg2_filename = "pic.bmp";
   const struct {
     const char* name;
     Bytes bytes;
@@ -198,7 +202,7 @@ TEST_F(LBeamscapeSettingsTest, OlderVersionsReadOnlyTheirBlocks)
     // An AVI block whose bool is false holds nothing.
     { "v3 no avi", File(3, 0, Bytes("\x00\x00\x00", 3) + Bytes(4, '\0')), 29.97f },
     // A picture in a slot of 8 or more is read and dropped.
-    { "v0 slot 9", Count(0) + Count(0) + ParamRecord(LBeamscapePars(), 1) + Count(9) + picture + Count(2) + picture + Count(-1),
+    { "v0 slot 9", Count(0) + Count(0) + ParamRecord(named, 1) + Count(9) + picture + Count(2) + picture + Count(-1),
       29.97f },
   };
   for (const auto& c : cases) {
