@@ -347,7 +347,7 @@ public:
   // NetTimecode sender.
   void DrawShowImages();
   // The stream's embedded sound from position on (held: silent, clock still); false when the
-  // show has none that can be decoded or played.
+  // show has none that can be decoded or played. Without a sound device the decoder stays open.
   bool StartSound(std::int64_t position, bool held, bool clampToLength);
   void StopSound();
   // The decoder to a sample of the sound (negative: that many samples of silence first).

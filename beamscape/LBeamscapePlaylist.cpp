@@ -280,8 +280,10 @@ bool LBeamscape::OpenEntryStream(int index, bool atEnd, std::int32_t* needed, bo
     holdPosition = h;
   playClock.Set(h, (paused || holding) ? 0 : LPlayClock::kRealTime, GetSysTimeUs());
 
-  if (stream.AudioLength() <= 0 || !StartSound(h, paused, play))
+  if (stream.AudioLength() <= 0)
     StopSound();
+  else
+    StartSound(h, paused, play);
 
   RebuildShowBackgroundTextures();
   // Again: the time spent starting the sound is not skipped.

@@ -338,7 +338,10 @@ bool LBeamscape::StartSound(std::int64_t position, bool held, bool clampToLength
   }
   if (!soundPlayer.Open(m_hWnd, rate, channels, kBitsPerSample, nullptr) ||
       !soundPlayer.CreateStreamBuffer(rate, channels, kBitsPerSample, DSBCAPS_GLOBALFOCUS, 0) || !soundPlayer.Play(true)) {
-    StopSound();
+    // No sound device: the show plays silently by the picture's clock, but its sound stays
+    // readable (Write AVI takes it from the decoder).
+    soundPlayer.Stop();
+    soundPlayer.Release();
     return false;
   }
   soundHeld = held;
