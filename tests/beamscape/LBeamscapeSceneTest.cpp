@@ -28,6 +28,7 @@
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/MessageBox.h"
 #include "system/archive/LArchiveXString.h"
+#include "system/modules/SysTime.h"
 #include "tests/beamscape/BeamscapeGlTestSupport.h"
 #include "tests/beamscape/BeamscapeTestSupport.h"
 #include "tests/showfile/ShowfileTestUtil.h"
@@ -98,8 +99,7 @@ private:
   float m_colour[3] { 0, 0, 0 };
 };
 
-// The window with an image of the test's choosing in its scene, and the spots drawn at the
-// start of the overlay.
+// The window with an image of the test's choosing in its scene.
 class SceneWindow : public LBeamscape {
 public:
   SceneWindow() : LBeamscape(false) {}
@@ -108,11 +108,6 @@ public:
     LBeamscape::DrawScene();
     if (image)
       DrawImage(*image, table, false);
-  }
-  void DrawOverlay() override
-  {
-    DrawSpots();
-    LBeamscape::DrawOverlay();
   }
   const LDspImage* image { nullptr };
   const LChannelParamsTable* table { nullptr };
@@ -223,6 +218,14 @@ protected:
     p.o_sim_intensity = false;
     p.o_sim_o = 1;
     W().SetupGlState();
+    // Only the scene: no overlay texts (the size just set would be shown), and the fog where it
+    // starts, however far the virtual clock has run in the tests before (the first paint
+    // counted all of that as elapsed).
+    W().displayInfos = false;
+    W().lastAnimTick = std::int32_t(GetSysTicks());
+    W().frameSeconds = 0.0f;
+    for (float& phase : W().fogPhase)
+      phase = 0.0f;
     m_gl.Clear();
   }
   void TearDown() override
@@ -333,6 +336,8 @@ TEST_F(SceneTest, SceneGoldenNothingToDrawIsBlack)
 TEST_F(SceneTest, SceneGoldenTestCircle)
 {
   W().pars.o_draw_circle = true;
+  // The sweeping plane's place is process-wide: it depends on the frames drawn before.
+  W().pars.o_draw_plane = false;
   const auto frame = Frame();
   EXPECT_GT(LitPixels(frame), 1000);
   ExpectGolden("circle", frame);
@@ -369,6 +374,7 @@ TEST_F(SceneTest, SceneGoldenBeamsInFog)
   const auto image = ImageOf(Sharp(0, { showtest::MoveColour(-20000, -10000, 0, 0, true), line,
                                        showtest::MoveColour(8000, 12000, 0, 0, true), Dwell(8000, 12000, 0xFF0000, 7) }));
   W().pars.o_fog_force = 1;
+  W().pars.o_draw_plane = false; // its place depends on the frames drawn before
   W().image = image.get();
   const auto frame = Frame();
   EXPECT_EQ(m_gl.brackets[GL_LINES], 1);

@@ -325,12 +325,16 @@ protected:
     return avi_test::Probe(path);
   }
 
-  // The window's frame at the show time t, top row first, 3 bytes per pixel.
+  // The window's frame at the show time t, top row first, 3 bytes per pixel; without the
+  // overlay texts, as a file's frames are written unless asked to show them.
   std::vector<std::uint8_t> CaptureAt(std::int64_t t)
   {
     W().playClock.Set(t, 0, GetSysTimeUs());
     LHMemPtr image;
+    const bool infos = W().displayInfos;
+    W().displayInfos = false;
     EXPECT_TRUE(W().CaptureFrame(image, true));
+    W().displayInfos = infos;
     std::vector<std::uint8_t> out;
     if (image.IsNull())
       return out;
