@@ -417,13 +417,15 @@ TEST_F(PlaybackTest, SendingNetTimecodeGoesOutOncePerFrameNumberAndMinusOneWhile
 
 TEST_F(PlaybackTest, AFileThatGoesBadWhilePlayingIsReportedOnceAndTheNextPlays)
 {
+  // Long enough that the later images lie beyond what the reader has already buffered.
   const std::string damaged = Library().tree.Path("damaged.nzq");
-  WriteShow(damaged, 2 * kSecond);
+  WriteShow(damaged, 600 * kSecond);
   ASSERT_TRUE(Open(W(), damaged));
   ASSERT_TRUE(Add(W(), Library().silent2s));
-  // The file loses its second half under the player.
+  // The file loses all but its start under the player, which then plays on into the lost part.
   ASSERT_EQ(truncate(damaged.c_str(), 300), 0);
   message_box_preset_answers({ IDOK });
+  ASSERT_TRUE(W().SeekFraction(0.9f));
   Frames(100);
   const std::vector<MessageBoxRecord> boxes = message_box_take_log();
   ASSERT_EQ(boxes.size(), 1u);
