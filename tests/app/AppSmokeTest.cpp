@@ -55,7 +55,8 @@ TEST(AppSmoke, StartsWithABlackVisualisationAndEndsWithCodeZero)
   EXPECT_EQ(frame->GetWindowText(), "Nzq Creator");
   EXPECT_TRUE(visualisation->GetStyle() & WS_CHILD);
 
-  // The visualisation's client area is the GL clear colour throughout.
+  // The visualisation's client area is the GL clear colour below the overlay's lines at the top
+  // left: the live view asks for a DSP and the new window size is shown.
   std::vector<std::uint32_t> px;
   int w = 0, h = 0;
   ASSERT_TRUE(ui_compose_window(frame->m_hWnd, px, w, h));
@@ -66,15 +67,26 @@ TEST(AppSmoke, StartsWithABlackVisualisationAndEndsWithCodeZero)
   visualisation->GetClientRect(&client);
   ASSERT_GT(client.right, 600);
   ASSERT_GT(client.bottom, 400);
-  int lit = 0;
+  ASSERT_GT(visualisation->glyphHeight, 0);
+  const int textRows = 3 * visualisation->glyphHeight;
+  int lit = 0, textLit = 0, textRed = 0;
   for (int y = 0; y < client.bottom; ++y)
     for (int x = 0; x < client.right; ++x) {
       const int fx = origin.x - r.left + x, fy = origin.y - r.top + y;
       ASSERT_TRUE(fx >= 0 && fy >= 0 && fx < w && fy < h);
-      if (px[std::size_t(fy) * std::size_t(w) + std::size_t(fx)] & 0xFFFFFFu)
+      const std::uint32_t p = px[std::size_t(fy) * std::size_t(w) + std::size_t(fx)];
+      if (!(p & 0xFFFFFFu))
+        continue;
+      if (y >= textRows) {
         ++lit;
+      } else {
+        ++textLit;
+        textRed += ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 80;
+      }
     }
   EXPECT_EQ(lit, 0);
+  EXPECT_GT(textLit, 0) << "the overlay's lines";
+  EXPECT_GT(textRed, 0) << "the red request for a DSP";
 
   ASSERT_TRUE(visualisation->MakeCurrent());
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));

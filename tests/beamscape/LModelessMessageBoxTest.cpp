@@ -4,6 +4,8 @@
 
 #include "beamscape/LModelessMessageBox.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -50,6 +52,10 @@ protected:
   void SetUp() override
   {
     ASSERT_NE(ui_use_headless(), nullptr);
+    // The mode and time found come back at the end: the tests after these run on the clock
+    // their program's environment set.
+    m_clockWasVirtual = clock_is_virtual();
+    m_clockFoundUs = clock_now_us();
     clock_set_virtual(5'000'000'000ull);
     ui_input_reset();
     m_app = std::make_unique<CWinApp>("BoxTest");
@@ -64,7 +70,10 @@ protected:
       m_main.DestroyWindow();
     Pump();
     m_app.reset();
-    clock_set_real();
+    if (m_clockWasVirtual)
+      clock_set_virtual(std::max(m_clockFoundUs, clock_now_us()));
+    else
+      clock_set_real();
   }
 
   void MakeMain()
@@ -134,6 +143,8 @@ protected:
   }
 
   std::unique_ptr<CWinApp> m_app;
+  bool m_clockWasVirtual { false };
+  std::uint64_t m_clockFoundUs { 0 };
   CWnd m_main;
 };
 

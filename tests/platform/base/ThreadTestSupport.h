@@ -89,13 +89,24 @@ private:
 };
 
 // The process clock stands still for the scope (starting where it is, or later) and moves only
-// when the test steps it.
+// when the test steps it. The mode found is restored: a test program whose environment keeps the
+// clock virtual for every test must not find it real after one such scope.
 class VirtualClockScope {
 public:
-  explicit VirtualClockScope(std::uint64_t startUs = 0) { clock_set_virtual(startUs > clock_now_us() ? startUs : clock_now_us()); }
-  ~VirtualClockScope() { clock_set_real(); }
+  explicit VirtualClockScope(std::uint64_t startUs = 0) : m_wasVirtual(clock_is_virtual())
+  {
+    clock_set_virtual(startUs > clock_now_us() ? startUs : clock_now_us());
+  }
+  ~VirtualClockScope()
+  {
+    if (!m_wasVirtual)
+      clock_set_real();
+  }
   VirtualClockScope(const VirtualClockScope&) = delete;
   VirtualClockScope& operator=(const VirtualClockScope&) = delete;
 
   void StepMs(std::uint64_t ms) { clock_advance_us(ms * 1000u); }
+
+private:
+  bool m_wasVirtual;
 };

@@ -64,6 +64,10 @@ protected:
   {
     m_backend = ui_use_headless();
     ASSERT_NE(m_backend, nullptr);
+    // The mode and time found come back at the end, for programs whose environment keeps the
+    // clock virtual for every test.
+    m_clockWasVirtual = clock_is_virtual();
+    m_clockFoundUs = clock_now_us();
     clock_set_virtual(kStartUs);
     ui_input_reset();
     static bool registered = false;
@@ -90,7 +94,10 @@ protected:
     Handlers().clear();
     NextHandler() = nullptr;
     Log().clear();
-    clock_set_real();
+    if (m_clockWasVirtual)
+      clock_set_virtual(m_clockFoundUs > clock_now_us() ? m_clockFoundUs : clock_now_us());
+    else
+      clock_set_real();
   }
 
   HWND Make(DWORD style, int x, int y, int w, int h, HWND parent = nullptr, const char* cls = "UiTestWnd",
@@ -135,5 +142,7 @@ protected:
   }
 
   HeadlessBackend* m_backend { nullptr };
+  bool m_clockWasVirtual { false };
+  std::uint64_t m_clockFoundUs { 0 };
   std::vector<HWND> m_created;
 };
