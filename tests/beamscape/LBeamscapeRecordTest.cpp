@@ -39,6 +39,7 @@
 #include "production/CRecordNzqDlg.h"
 #include "showfile/LQuillonStream.h"
 #include "tests/beamscape/BeamscapeTestSupport.h"
+#include "tests/beamscape/TimerScript.h"
 #include "tests/net/FakeDspCommandPeer.h"
 #include "tests/net/FakeDspPreviewPeer.h"
 #include "tests/platform/ui/PinDriverLibraries.h"
@@ -168,60 +169,6 @@ void Screenshot(std::initializer_list<HWND> windows, const char* name)
   WritePpm(std::string(folder) + "/" + name + ".ppm", px, w, h);
 }
 
-// Steps that wait for their condition on the timer of the main window, one at a time. A run
-// that overruns its bound is ended by destroying the status window, which ends the flow's loops.
-class Script {
-public:
-  struct Step {
-    std::string what;
-    std::function<bool()> ready;
-    std::function<void()> act;
-  };
-
-  void Set(std::vector<Step> steps)
-  {
-    m_steps = std::move(steps);
-    m_next = 0;
-    m_timedOut = false;
-    m_start = std::chrono::steady_clock::now();
-  }
-  void Tick()
-  {
-    if (m_inStep)
-      return;
-    m_inStep = true;
-    if (m_next < m_steps.size() && (!m_steps[m_next].ready || m_steps[m_next].ready())) {
-      const Step& step = m_steps[m_next++];
-      if (step.act)
-        step.act();
-    }
-    if (!m_timedOut && std::chrono::steady_clock::now() - m_start > kRunBound) {
-      m_timedOut = true;
-      m_stuckAt = m_next < m_steps.size() ? m_steps[m_next].what : "after the last step";
-      if (HWND status = StatusWindow())
-        DestroyWindow(status);
-    }
-    m_inStep = false;
-  }
-  // Every step ran in time; otherwise where it stuck.
-  std::string Outcome() const
-  {
-    if (m_timedOut)
-      return "timed out waiting for: " + m_stuckAt;
-    if (m_next < m_steps.size())
-      return "not reached: " + m_steps[m_next].what;
-    return "done";
-  }
-  bool TimedOut() const { return m_timedOut; }
-
-private:
-  std::vector<Step> m_steps;
-  std::size_t m_next { 0 };
-  bool m_timedOut { false };
-  bool m_inStep { false };
-  std::string m_stuckAt;
-  std::chrono::steady_clock::time_point m_start;
-};
 
 // The application's main window: it holds the visualisation, runs the script on its timer and
 // answers the file dialog it owns from the dialog's idle turns.
@@ -238,7 +185,10 @@ public:
       DestroyWindow();
   }
 
-  Script script;
+  TimerScript script { kRunBound, [] {
+    if (HWND status = StatusWindow())
+      ::DestroyWindow(status);
+  } };
   // One call per idle turn of a dialog this window owns; a null answer cancels the dialog.
   std::function<void(HWND dialog)> onDialogIdle;
   int dialogIdles { 0 };

@@ -35,6 +35,7 @@
 #include "production/LSaveAviDlg.h"
 #include "system/modules/SysTime.h"
 #include "tests/beamscape/PlaybackTestSupport.h"
+#include "tests/beamscape/TimerScript.h"
 #include "tests/platform/video/AviTestParser.h"
 #include "tests/system/fs/TempTree.h"
 
@@ -84,47 +85,6 @@ bool IdleWith(const char* status)
   return Idle() && std::string(SaveAviWindow()->StatusText().CStr()) == status;
 }
 
-// Steps run from the main window's timer, one at a time, each once its condition holds.
-class Script {
-public:
-  struct Step {
-    std::function<bool()> ready;
-    std::function<void()> act;
-  };
-  void Set(std::vector<Step> steps)
-  {
-    m_steps = std::move(steps);
-    m_next = 0;
-    m_timedOut = false;
-    m_start = std::chrono::steady_clock::now();
-  }
-  void Tick()
-  {
-    if (m_inStep)
-      return;
-    m_inStep = true;
-    if (m_next < m_steps.size() && (!m_steps[m_next].ready || m_steps[m_next].ready())) {
-      const Step& step = m_steps[m_next++];
-      if (step.act)
-        step.act();
-    }
-    if (!m_timedOut && std::chrono::steady_clock::now() - m_start > kRunBound) {
-      m_timedOut = true;
-      if (LSaveAviDlg* dialog = SaveAviWindow())
-        dialog->DestroyWindow();
-    }
-    m_inStep = false;
-  }
-  bool Finished() const { return !m_timedOut && m_next == m_steps.size(); }
-  std::size_t Reached() const { return m_next; }
-
-private:
-  std::vector<Step> m_steps;
-  std::size_t m_next { 0 };
-  bool m_timedOut { false };
-  bool m_inStep { false };
-  std::chrono::steady_clock::time_point m_start;
-};
 
 class MainWindow : public CWnd {
 public:
@@ -137,7 +97,10 @@ public:
     if (m_hWnd)
       DestroyWindow();
   }
-  Script script;
+  TimerScript script { kRunBound, [] {
+    if (LSaveAviDlg* dialog = SaveAviWindow())
+      dialog->DestroyWindow();
+  } };
 
 protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
@@ -300,14 +263,14 @@ protected:
   }
 
   // Save in the idle window, then close it once the run says Done.
-  static std::vector<Script::Step> SaveThenClose()
+  static std::vector<TimerScript::Step> SaveThenClose()
   {
     return { { [] { return Idle(); }, [] { Press(IDOK); } },
              { [] { return IdleWith("Done."); }, [] { Press(IDCANCEL); } } };
   }
 
   // The whole command with the script; the command's result.
-  bool Run(std::vector<Script::Step> steps)
+  bool Run(std::vector<TimerScript::Step> steps)
   {
     m_main.script.Set(std::move(steps));
     const bool result = W().OnWriteAvi(XAString<char>());
