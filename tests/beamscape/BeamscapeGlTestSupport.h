@@ -57,6 +57,19 @@ template <typename Fn> void FillGlobalFog(int width, int height, int depth, Fn b
   ASSERT_TRUE(LPerlinNoiseUChar::Global().HasData());
 }
 
+// No fog flags up, and a plane in the process's fog volume, so that window creations compute no
+// fog (a test that needs another volume replaces it).
+inline void ResetFogState()
+{
+  FillGlobalFog(256, 256, 1, [](std::int64_t i) { return static_cast<unsigned char>(i); });
+  LBeamscape::fogCancelled = false;
+  LBeamscape::fogFromStore = false;
+  LBeamscape::fogRebuildActive = false;
+  LBeamscape::fogComputing = false;
+  LBeamscape::fogRebuildPending = false;
+  LBeamscape::fogProgramFolder = nullptr;
+}
+
 class GlWindowTest : public testing::Test {
 protected:
   void SetUp() override
@@ -83,18 +96,6 @@ protected:
     ResetFogState();
     m_app->m_pMainWnd = nullptr;
     m_app.reset();
-  }
-  // No fog flags up, and a plane in the process's fog volume, so that window creations compute
-  // no fog (a test that needs another volume replaces it).
-  static void ResetFogState()
-  {
-    FillGlobalFog(256, 256, 1, [](std::int64_t i) { return static_cast<unsigned char>(i); });
-    LBeamscape::fogCancelled = false;
-    LBeamscape::fogFromStore = false;
-    LBeamscape::fogRebuildActive = false;
-    LBeamscape::fogComputing = false;
-    LBeamscape::fogRebuildPending = false;
-    LBeamscape::fogProgramFolder = nullptr;
   }
   // Runs before the window is created.
   virtual void BeforeCreation() {}

@@ -198,7 +198,7 @@ protected:
   {
     m_app = std::make_unique<CWinApp>("SceneTest");
     m_app->m_pMainWnd = &m_parent;
-    GlWindowTest_ResetFogState();
+    ResetFogState();
     ASSERT_NE(m_window.New<SceneWindow>(), nullptr);
     W().gl = &m_gl;
     const RECT rect { 0, 0, kWidth, kHeight };
@@ -234,19 +234,9 @@ protected:
     m_window.Clear();
     LBeamscapePars().SendToHandlers(kBeamscapeMaskAll);
     LBeamscapePars().SetAsDefaults();
-    GlWindowTest_ResetFogState();
+    ResetFogState();
     m_app->m_pMainWnd = nullptr;
     m_app.reset();
-  }
-  static void GlWindowTest_ResetFogState()
-  {
-    FillGlobalFog(256, 256, 1, [](std::int64_t i) { return static_cast<unsigned char>(i); });
-    LBeamscape::fogCancelled = false;
-    LBeamscape::fogFromStore = false;
-    LBeamscape::fogRebuildActive = false;
-    LBeamscape::fogComputing = false;
-    LBeamscape::fogRebuildPending = false;
-    LBeamscape::fogProgramFolder = nullptr;
   }
   SceneWindow& W() { return *m_window; }
 
