@@ -227,12 +227,11 @@ TEST_F(LBeamscapeSettingsTest, OlderVersionsReadOnlyTheirBlocks)
 
 TEST_F(LBeamscapeSettingsTest, SizeBlockResizesTheClientArea)
 {
-  // The resize itself belongs to the window's frame handling; without it there is nothing to see.
   Win().SetClientSize(300, 200);
   RECT probe {};
   Win().GetClientRect(&probe);
-  if (probe.right != 300 || probe.bottom != 200)
-    GTEST_SKIP() << "SetClientSize does not resize the window in this build";
+  ASSERT_EQ(probe.right, 300);
+  ASSERT_EQ(probe.bottom, 200);
   const std::string path = Path("sized.nzp");
   WriteBytes(path, File(2, 0, Bytes("\x00\x01", 2) + Int32(640) + Int32(480)));
   ASSERT_TRUE(Win().LoadParameters(path.c_str()));

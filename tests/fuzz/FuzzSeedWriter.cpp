@@ -621,7 +621,7 @@ void NetworkSeeds()
     exchange.insert(exchange.end(), reply.begin(), reply.end());
   }
   Seed("commandreply", "all-requests", { 0 }, exchange);
-  Seed("commandreply", "all-requests-in-pieces", { 3 }, exchange);
+  Seed("commandreply", "all-requests-split", { 3 }, exchange);
 
   // A preview stream: keep-alive, change notice, channel parameters, an image, no image, end.
   const Bytes stream = Written([](LArchiveBase& a) {
@@ -648,7 +648,7 @@ void NetworkSeeds()
     a.WriteInt32(4);
   });
   Seed("preview", "messages", { 0 }, stream);
-  Seed("preview", "messages-in-pieces", { 5 }, stream);
+  Seed("preview", "messages-split", { 5 }, stream);
 }
 
 } // namespace

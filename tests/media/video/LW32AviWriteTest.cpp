@@ -272,8 +272,8 @@ TEST(LW32AviWrite, ShowWithEveryCodecAndConvertedSoundProbes)
 // than the one before; ffmpeg decodes the file and every frame must come back at its level.
 TEST(LW32AviWrite, ThreadedEncodersKeepTheFramesInOrder)
 {
-  if (std::system("ffmpeg -version >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "ffmpeg is not installed";
+  // scripts/deps.sh installs ffmpeg: without it the check fails rather than passing unseen.
+  ASSERT_EQ(std::system("ffmpeg -version >/dev/null 2>&1"), 0) << "ffmpeg is not installed";
   TempDir dir;
   constexpr int kWidth = 320;
   constexpr int kHeight = 240;
