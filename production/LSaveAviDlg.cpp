@@ -301,32 +301,18 @@ void LSaveAviDlg::SetProgress(float fraction)
   SetProgressPos(int(fraction * float(kProgressRange) + 0.5f), false);
 }
 
-void LSaveAviDlg::ClearSaveRequest()
+void LSaveAviDlg::ClearRequest(bool& request)
 {
-  if (!m_saveRequested)
+  if (!request)
     return;
-  m_saveRequested = false;
+  request = false;
   if (HasWindow())
     EnableWindow(TRUE);
 }
 
-void LSaveAviDlg::ClearBrowseSourceRequest()
-{
-  if (!m_browseSourceRequested)
-    return;
-  m_browseSourceRequested = false;
-  if (HasWindow())
-    EnableWindow(TRUE);
-}
-
-void LSaveAviDlg::ClearBrowseDestinationRequest()
-{
-  if (!m_browseDestinationRequested)
-    return;
-  m_browseDestinationRequested = false;
-  if (HasWindow())
-    EnableWindow(TRUE);
-}
+void LSaveAviDlg::ClearSaveRequest() { ClearRequest(m_saveRequested); }
+void LSaveAviDlg::ClearBrowseSourceRequest() { ClearRequest(m_browseSourceRequested); }
+void LSaveAviDlg::ClearBrowseDestinationRequest() { ClearRequest(m_browseDestinationRequested); }
 
 // ---- idle and running
 

@@ -185,6 +185,8 @@ protected:
   DECLARE_MESSAGE_MAP()
 
 private:
+  // A request flag the caller has taken: cleared, and the window, disabled while it waited, enabled.
+  void ClearRequest(bool& request);
   // After every selection in the codec list: the selected compressor's capabilities and
   // defaults, or the stored options when they name it.
   void OnCodecSelected();
