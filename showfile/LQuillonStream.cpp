@@ -42,9 +42,11 @@ void LQuillonStream::ResetFields()
   m_path.Clear();
   m_writing = false;
   m_imageCount = 0;
-  m_recordClock.Reset();
+  for (LPlayClock& clock : m_recordClock)
+    clock.Reset();
   m_seedTime = kSeedTime;
-  m_startTime = m_endTime = m_lastImageTime = 0;
+  m_startTime = m_endTime = 0;
+  std::fill(std::begin(m_lastImageTime), std::end(m_lastImageTime), 0);
   m_timeRangeFixed = false;
   m_lastConsoleTick = 0;
   m_header1Position = m_header2Position = 0;
@@ -68,6 +70,10 @@ void LQuillonStream::ResetFields()
     std::fill(std::begin(row), std::end(row), -1);
   m_slotsUsed = 0;
   m_lostImages = 0;
+  m_refusedImages = 0;
+  m_recordLimit = RecordLimit();
+  m_limitReached = m_limitReachedReported = false;
+  m_paramIndexBytes = 0;
   for (auto& row : m_lastSequence)
     std::fill(std::begin(row), std::end(row), 0);
   m_recordProgress = nullptr;
