@@ -136,18 +136,21 @@ std::vector<std::string> Entries(const std::string& folder)
   return names;
 }
 
-// The status window, found among the top-level windows by its caption; null when none shows.
-HWND StatusWindow()
+// A top-level window found by its caption; null when none shows.
+HWND TopWindow(const char* caption)
 {
   int n = 0;
   for (HWND h = GetTopWindow(nullptr); h && n < 1000; h = GetWindow(h, GW_HWNDNEXT), ++n) {
     char text[64] = {};
     GetWindowTextA(h, text, int(sizeof(text)));
-    if (std::string(text) == kStatusCaption && IsWindow(h))
+    if (std::string(text) == caption && IsWindow(h))
       return h;
   }
   return nullptr;
 }
+
+// The status window; null when none shows.
+HWND StatusWindow() { return TopWindow(kStatusCaption); }
 
 std::string ItemText(HWND dialog, int id)
 {
@@ -725,7 +728,7 @@ TEST_F(LBeamscapeRecordTest, ARecordingThatReachesTheSizeLimitEndsByItselfAndKee
   std::chrono::steady_clock::time_point lastFeed;
   bool stopEnabledAtTheEnd = true;
   auto notice = [] { return StatusWindow() ? ItemText(StatusWindow(), CRecordNzqDlg::IDC_NOTICE) : std::string(); };
-  message_box_preset_answers({ IDOK });
+  message_box_preset_answers({});
   m_main.script.Set({
     { "the ready text", [] { return StatusLine() == kReady; }, [&] { Feed(20); } },
     { "the warning",
@@ -763,6 +766,13 @@ TEST_F(LBeamscapeRecordTest, ARecordingThatReachesTheSizeLimitEndsByItselfAndKee
         ended = notice();
         stopEnabledAtTheEnd = IsWindowEnabled(GetDlgItem(StatusWindow(), IDOK));
         Screenshot({ StatusWindow() }, "record_limit_reached");
+      } },
+    // The outcome, asked for real: its box runs this timer in its own loop.
+    { "the closing box", [] { return TopWindow(kCaption) != nullptr; },
+      [] {
+        HWND box = TopWindow(kCaption);
+        Screenshot({ box }, "record_limit_box");
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
       } },
   });
 
@@ -808,6 +818,57 @@ TEST_F(LBeamscapeRecordTest, ARecordingThatReachesTheSizeLimitEndsByItselfAndKee
   EXPECT_EQ(boxes[0].caption, kCaption);
   EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONWARNING);
   ExpectShowsFolder({ "long.nzq" });
+  ExpectEverythingBack();
+}
+
+// 33 image channels deliver one image each, one more than a show has slots: the image that
+// finds no slot is counted in the status window and named in the outcome, which is a warning.
+TEST_F(LBeamscapeRecordTest, ARefusedImageIsShownAndMakesTheOutcomeAWarning)
+{
+  const std::string path = m_tree.Path("shows/crowded.nzq");
+  std::string refusedShown;
+  auto lastNoImage = std::chrono::steady_clock::now();
+  message_box_preset_answers({ IDYES });
+  m_main.script.Set({
+    { "the ready text", [] { return StatusLine() == kReady; },
+      [&] {
+        for (int channel = 0; channel < 32; ++channel)
+          m_dsp[0].Send(FakeDspPreviewPeer::Image(channel, 0, 0, ImageWords(0, channel)));
+        m_dsp[1].Send(FakeDspPreviewPeer::Image(0, 0, 0, ImageWords(1, 0)));
+        lastNoImage = std::chrono::steady_clock::now();
+      } },
+    // A "no image" now and then brings a report after the last image.
+    { "the refused image shown",
+      [&] {
+        refusedShown = ItemText(StatusWindow(), CRecordNzqDlg::IDC_REFUSED);
+        if (refusedShown == "1 ")
+          return true;
+        if (std::chrono::steady_clock::now() - lastNoImage > std::chrono::milliseconds(300)) {
+          lastNoImage = std::chrono::steady_clock::now();
+          m_dsp[0].Send(FakeDspPreviewPeer::NoImage(5, 0, 0));
+        }
+        return false;
+      },
+      [] { Press(IDOK); } },
+    { "the closing box", [] { return TopWindow(kCaption) != nullptr; },
+      [] {
+        HWND box = TopWindow(kCaption);
+        Screenshot({ box }, "record_refused_box");
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+      } },
+  });
+
+  EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
+  EXPECT_EQ(m_main.script.Outcome(), "done") << refusedShown;
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, path + "\n\nFile was recorded.\n\n1 image was refused (no free channel, or no valid time)!"
+                                  "\n\nNow consider Convert to add audio etc.\n");
+  EXPECT_EQ(boxes[1].type & MB_ICONMASK, MB_ICONWARNING);
+  LQuillonStream show;
+  ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
+  EXPECT_EQ(show.SlotsUsed(), 32);
+  show.Close(true);
   ExpectEverythingBack();
 }
 
