@@ -229,8 +229,8 @@ void BM_RecordEightDsps(benchmark::State& state)
     message_box_preset_answers({ IDYES, IDOK });
     const bool ok = window->Record(XAString<char>(path.c_str()));
     state.counters["ending_s"] = Now() - endStart;
-    // A show file ends below 2 GiB: at this rate that is about 43 s of recording, and a longer
-    // run ends with the file's error (the counters still tell how the recording kept up).
+    // A show file ends below 2 GiB: at this rate that is about 43 s of recording. A longer run
+    // ends there by itself, with everything up to then in the show (its closing box warns).
     completed = ok;
     if (!ok) {
       const std::vector<MessageBoxRecord> boxes = message_box_take_log();

@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kDsps = 8;
 constexpr int kWords = 24576;
+constexpr int kPool = 4;
 // 60 images per second in units of 48 us (the DSP's time words): 16.656 ms.
 constexpr std::int64_t kStepUnits = 347;
 constexpr std::int64_t kUnitUs = 48;
@@ -46,14 +47,15 @@ void BM_RecordToTheSizeLimit(benchmark::State& state)
   setenv("TMP", folder.c_str(), 1); // the compression pass's work files
   const std::string path = (folder / "show.nzq").string();
 
-  // One image per DSP, its time words set before each delivery (the stream only reads it).
-  std::vector<AMem<LDspImage>> images(kDsps);
-  for (int dsp = 0; dsp < kDsps; ++dsp) {
-    if (!images[std::size_t(dsp)].Alloc(1)) {
+  // A few different images per DSP in turn (the compression pass drops an image equal to the one
+  // before it), their time words set before each delivery (the stream only reads them).
+  std::vector<AMem<LDspImage>> images(kDsps * kPool);
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    if (!images[i].Alloc(1)) {
       state.SkipWithError("out of memory");
       return;
     }
-    *images[std::size_t(dsp)] = *showbench::MakeImage(kWords, std::uint32_t(100 + dsp));
+    *images[i] = *showbench::MakeImage(kWords, std::uint32_t(100 + i));
   }
 
   LQuillonStream::SetRecordLimit(limit);
@@ -70,10 +72,11 @@ void BM_RecordToTheSizeLimit(benchmark::State& state)
     for (std::int64_t k = 0; !stream.GetLimitReached(); ++k) {
       const std::int64_t units = kStartUnits + k * kStepUnits;
       for (int dsp = 0; dsp < kDsps; ++dsp) {
-        std::uint32_t* words = images[std::size_t(dsp)]->Words();
-        words[1] = std::uint32_t(units >> 24) & 0xFFFFFF;
+        const AMem<LDspImage>& image = images[std::size_t(dsp * kPool + k % kPool)];
+        std::uint32_t* words = image->Words();
+        words[1] = std::uint32_t((units + dsp) >> 24) & 0xFFFFFF;
         words[2] = std::uint32_t(units + dsp) & 0xFFFFFF;
-        stream.OnImage(dsp, 0, images[std::size_t(dsp)], 0, std::int32_t(k + 1));
+        stream.OnImage(dsp, 0, image, 0, std::int32_t(k + 1));
       }
     }
     recorded = stream.GetImageCount();
@@ -98,7 +101,7 @@ void BM_RecordToTheSizeLimit(benchmark::State& state)
     for (int slot = 0; slot < reader.SlotsUsed(); ++slot) {
       const LQuillonIndex& list = reader.SlotList(slot);
       for (int i = 0; i < list.GetSize(); ++i)
-        if (reader.ReadImage(slot, list[i].time, image) && image.Count() == images[0]->Count())
+        if (reader.ReadImage(slot, list[i].time, image) && image.Count() > 0)
           ++read;
     }
     readS = Seconds(readStart);
@@ -125,7 +128,7 @@ BENCHMARK(BM_RecordToTheSizeLimit)
   ->Args({ 64, 0 })
   ->Iterations(1)
   ->Unit(benchmark::kSecond);
-// The real limit writes about 4.5 GB: it runs only with NZQ_BENCH_REAL_LIMIT=1 in the environment.
+// The real limit writes several GB: it runs only with NZQ_BENCH_REAL_LIMIT=1 in the environment.
 void BM_RecordToTheRealLimit(benchmark::State& state)
 {
   if (!std::getenv("NZQ_BENCH_REAL_LIMIT")) {
@@ -138,6 +141,7 @@ void BM_RecordToTheRealLimit(benchmark::State& state)
 }
 BENCHMARK(BM_RecordToTheRealLimit)
   ->ArgNames({ "limit_MiB", "compress" })
+  ->Args({ 2048, 1 })
   ->Args({ 2048, 0 })
   ->Iterations(1)
   ->Unit(benchmark::kSecond);
