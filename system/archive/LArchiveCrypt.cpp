@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -65,6 +66,21 @@ std::uint64_t GetBig(const unsigned char* in, int width)
   for (int i = 0; i < width; ++i)
     value = (value << 8) | in[i];
   return value;
+}
+
+// A block as one big-endian 64-bit number, for the whitening of long runs.
+std::uint64_t GetBlock(const unsigned char* in)
+{
+  std::uint64_t value;
+  std::memcpy(&value, in, sizeof value);
+  return std::endian::native == std::endian::little ? __builtin_bswap64(value) : value;
+}
+
+void PutBlock(unsigned char* out, std::uint64_t value)
+{
+  if (std::endian::native == std::endian::little)
+    value = __builtin_bswap64(value);
+  std::memcpy(out, &value, sizeof value);
 }
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -191,7 +207,7 @@ void LArchiveCrypt::Encipher(char* data, int count, std::int64_t layerOffset) co
   std::uint64_t q = std::uint64_t(layerOffset);
   for (int i = 0; i < blocks; ++i, q += kBlockBytes) {
     unsigned char* block = bytes + i * kBlockBytes;
-    PutBig(block, GetBig(block, kBlockBytes) + m_fileValue + q, kBlockBytes);
+    PutBlock(block, GetBlock(block) + m_fileValue + q);
   }
   block_cipher_run(m_encryptKey, bytes, blocks);
 }
@@ -204,7 +220,7 @@ void LArchiveCrypt::Decipher(char* data, int count, std::int64_t layerOffset) co
   std::uint64_t q = std::uint64_t(layerOffset);
   for (int i = 0; i < blocks; ++i, q += kBlockBytes) {
     unsigned char* block = bytes + i * kBlockBytes;
-    PutBig(block, GetBig(block, kBlockBytes) - m_fileValue - q, kBlockBytes);
+    PutBlock(block, GetBlock(block) - m_fileValue - q);
   }
 }
 
