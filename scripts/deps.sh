@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
   libjpeg62-turbo-dev libpng-dev
-  libogg-dev libvorbis-dev libsdl2-dev
+  libogg-dev libvorbis-dev libsdl2-dev libx11-dev
   libmpg123-dev libmp3lame-dev libsamplerate0-dev sox
   libfreetype-dev libfontconfig-dev fonts-liberation
   libgl-dev libglu1-mesa-dev libegl-dev libegl1-mesa-dev mesa-common-dev libgl1-mesa-dri

@@ -75,6 +75,54 @@ shot() {
 # Numbers of a "rect NAME X Y W H" line.
 rect() { grep -E "^rect $1 " "$log" | head -n 1 | cut -d' ' -f3-; }
 
+# Every "label W H CW CH TEXT" line of the log (or of the file given) fits its control.
+labels_fit() {
+  local file=${1:-$log} n=0 w h cw ch text
+  while read -r _ w h cw ch text; do
+    n=$((n + 1))
+    [ "$w" -le "$cw" ] && [ "$h" -le "$ch" ] || fail "the label \"$text\" takes ${w}x$h in ${cw}x$ch"
+  done < <(grep -E '^label ' "$file")
+  [ "$n" -gt 0 ] || fail "no labels were logged"
+}
+
+# The desktop's text scale: with Xft.dpi at 192 in the X resources the demo runs again; it takes
+# a scale of 200 %, its dialog and menu bar are twice the size they are at 96 dpi, and every
+# label still fits. (The main run has checked scale 100 % and its labels.)
+case_scale_192() {
+  local log192=$out/demo-192.log base_w base_h base_menu w h menu
+  read -r _ _ _ _ base_w base_h < <(grep -E '^window dialog ' "$log")
+  base_menu=$(grep -E '^menu height ' "$log" | cut -d' ' -f3)
+  xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t192\n')"
+  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
+    LSAN_OPTIONS=suppressions=$root/tests/platform/ui/desktop-lsan.supp:print_suppressions=0 \
+    "$demo" --seconds 3 >"$log192" 2>>"$errors" </dev/null &
+  local pid=$!
+  pids+=("$pid")
+  local i
+  for ((i = 0; i < 400; ++i)); do
+    grep -q '^ready$' "$log192" && break
+    sleep 0.05
+  done
+  grep -q '^ready$' "$log192" || fail "the demo at 192 dpi did not get ready"
+  sleep 0.4
+  shot dialog-192dpi
+  grep -qx 'scale 200' "$log192" || fail "Xft.dpi 192 did not give a scale of 200 %: $(grep '^scale' "$log192")"
+  read -r _ _ _ _ w h < <(grep -E '^window dialog ' "$log192")
+  menu=$(grep -E '^menu height ' "$log192" | cut -d' ' -f3)
+  # Twice the size, give or take the rounding of the font's pixel size.
+  [ $((w * 100 / base_w)) -ge 180 ] && [ $((w * 100 / base_w)) -le 210 ] &&
+    [ $((h * 100 / base_h)) -ge 180 ] && [ $((h * 100 / base_h)) -le 210 ] ||
+    fail "the 192-dpi dialog is ${w}x$h, the 96-dpi one ${base_w}x$base_h"
+  [ "$menu" -eq $((2 * base_menu)) ] || fail "the menu bar is $menu pixels high at 192 dpi, $base_menu at 96"
+  labels_fit "$log192"
+  for ((i = 0; i < 200; ++i)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  wait "$pid" || fail "the demo at 192 dpi ended with status $?"
+  xprop -root -remove RESOURCE_MANAGER
+}
+
 timeout 5 xdotool version >/dev/null
 
 openbox --sm-disable >"$out/openbox.log" 2>&1 &
@@ -112,6 +160,8 @@ read -r _ _ _ _ dw dh < <(grep -E '^window dialog ' "$log")
 xwininfo -id "$dialog" | grep -q "Width: $dw\$" || fail "the dialog's client width is not $dw"
 xwininfo -id "$dialog" | grep -q "Height: $dh\$" || fail "the dialog's client height is not $dh"
 shot start
+grep -qx 'scale 100' "$log" || fail "the scale at 96 dpi is not 100 %: $(grep '^scale' "$log")"
+labels_fit
 
 click() { # click WINDOW X Y, in client coordinates of the window
   timeout 5 xdotool mousemove --window "$1" "$2" "$3" click 1
@@ -204,6 +254,7 @@ kill -0 "$demo_pid" 2>/dev/null && fail "the demo did not end"
 status=0
 wait "$demo_pid" || status=$?
 [ "$status" -eq 0 ] || fail "the demo ended with status $status"
+case_scale_192
 # Nothing on standard error: no sanitizer report, no noise from the backend.
 [ ! -s "$errors" ] || fail "the demo wrote to standard error"
 echo "desktop-test: passed ($step screenshots in $out)"

@@ -20,6 +20,8 @@
 // when the next Create, Open or OpenPartial attaches the layer.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "media/sound/LOggVorbisDataInterface.h"
 #include "showfile/LChannelParamsTable.h"
@@ -114,6 +116,21 @@ public:
   bool ReadImage(std::int32_t slot, std::int64_t time, LDspImage& image);
   // Lock held. Reads the image record at the entry; true unless the stream holds an error.
   bool ReadImageAtEntry(const LQuillonIndexEntry* entry, LDspImage& image);
+
+  // --- one frame of the player (LQuillonStreamTick.cpp) ---
+  // Reads the images of slots 0 .. count - 1 at the time; afterwards TickImage(slot) is the
+  // slot's image, or null where ReadImage would have failed. A slot whose record at the time is
+  // the one it holds from the last call keeps its image; the others are read side by side by
+  // lanes, each with its own reader of the file (the calling thread is one of them, the others
+  // run on the shared task pool). The images are those ReadImage gives one slot after another,
+  // and so is the error: false when the stream holds one, and then the slots from the first
+  // that failed on have no image. The images stay the stream's, until the next call or Close.
+  bool ReadTickImages(std::int64_t time, std::int32_t count);
+  const LDspImage* TickImage(std::int32_t slot) const;
+  // How many lanes ReadTickImages uses at most: 1 reads on the calling thread alone, 0 (the
+  // default) one per worker of the shared pool and the calling thread. Any thread; takes effect
+  // at the next call.
+  static void SetTickLanes(std::int32_t lanes);
 
   void SetTimeRange(std::int64_t start, std::int64_t end);
   // number -1: the first place without a picture. False for a number of 4 or more.
@@ -270,6 +287,24 @@ public:
 private:
   // The working state of one compression run (LQuillonStreamCompress.cpp).
   struct CompressRun;
+  // A second reader of the file for a lane of ReadTickImages; the raw archives are declared
+  // first, so that they outlive the layer, which closes them.
+  struct TickLane {
+    LArchiveFile file;
+    LArchiveXString<XAString<char>> memory;
+    LArchiveCrypt layer;
+  };
+  // The state of one ReadTickImages call (LQuillonStreamTick.cpp).
+  struct TickRun;
+
+  // Reads the image record at position (within the layer) into image; true unless the layer
+  // holds an error. Touches only layer and image, and reads codec.
+  static bool ReadImageRecord(LArchiveCrypt& layer, const LDspImageCodec& codec, std::int32_t position,
+                              LDspImage& image);
+  // Lock held. Makes the readers of lanes 1 .. lanes - 1 where they are missing; false when one
+  // cannot be made or does not read this file as the stream does (the tick is then read on the
+  // calling thread).
+  bool OpenTickLanes(int lanes);
 
   // Lock held. Resets every field to its closed value; the error stays.
   void ResetFields();
@@ -311,6 +346,17 @@ private:
   LArchiveFile m_file;
   LArchiveXString<XAString<char>> m_memory;
   LArchiveCrypt m_layer;
+  // The bytes read by OpenPartial (shared, not copied), for the readers of the lanes.
+  XAString<char> m_memoryText;
+  int m_memoryLength { 0 };
+
+  // ReadTickImages: each slot's image and the position of the record it holds (-1: none); the
+  // images stay allocated from one show to the next, the lanes' readers (with their files) go
+  // with Close. m_tickLanesFailed: they could not be made for this file; not tried again.
+  AMem<LDspImage> m_tickImages[kMaxSlots];
+  std::int32_t m_tickRecords[kMaxSlots] {};
+  std::vector<std::unique_ptr<TickLane>> m_tickLanes;
+  bool m_tickLanesFailed { false };
 
   std::int32_t m_header1Position { 0 };
   std::int32_t m_header2Position { 0 };

@@ -113,6 +113,8 @@ std::string DisplayText(const CAcmFormatChooseDlg::Format& f)
 
 } // namespace
 
+UiDialogTemplate CAcmFormatChooseDlg::Template() { return MakeTemplate(); }
+
 CAcmFormatChooseDlg::CAcmFormatChooseDlg(ACMFORMATCHOOSEA& request) : m_request(request), m_template(MakeTemplate())
 {
   m_title = request.pszTitle && *request.pszTitle ? request.pszTitle : kAcmFormatChooseTitle;

@@ -18,6 +18,9 @@
 
 class CAcmFormatChooseDlg : public CDialog {
 public:
+  // The dialog's template (the caption is set when it opens).
+  static UiDialogTemplate Template();
+
   // Control ids of the dialog.
   enum ControlId : WORD { TagList = 1001, FormatList = 1002 };
 

@@ -75,3 +75,7 @@ enum class FileDialogItem : WORD {
   FileName = 1148, // edit: the name or names ("a" "b") chosen
   Up = 1153,       // button: to the parent folder
 };
+
+struct UiDialogTemplate;
+// The dialog's template (its caption is set when it opens).
+const UiDialogTemplate& ui_file_dialog_template();

@@ -11,6 +11,7 @@
 #include "platform/base/Threads.h"
 #include "platform/ui/UiControls.h"
 #include "platform/ui/UiInternal.h"
+#include "platform/ui/UiScale.h"
 #include "platform/ui/WinMenu.h"
 
 namespace {
@@ -116,12 +117,12 @@ int AskOnTerminal(const char* text, const char* caption, UINT type)
   return fallback;
 }
 
-constexpr int kMargin = 12;
-constexpr int kIconSize = 32;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 23;
-constexpr int kButtonGap = 6;
-constexpr int kMaxTextWidth = 420;
+int Margin() { return ui_scale(12); }
+int IconSize() { return ui_scale(32); }
+int ButtonWidth() { return ui_scale(75); }
+int ButtonHeight() { return ui_scale(23); }
+int ButtonGap() { return ui_scale(6); }
+int MaxTextWidth() { return ui_scale(420); }
 constexpr int kTextId = 0xFFFF;
 constexpr int kIconId = 20;
 
@@ -157,24 +158,24 @@ INT_PTR BoxProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
     std::string text = box->text ? box->text : "";
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
-    RECT measure { 0, 0, kMaxTextWidth, 0 };
+    RECT measure { 0, 0, MaxTextWidth(), 0 };
     DrawTextA(dc, text.c_str(), int(text.size()), &measure, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     const WORD icon = IconOf(box->type);
-    const int textLeft = kMargin + (icon ? kIconSize + kMargin : 0);
-    const int textHeight = std::max<int>(measure.bottom, icon ? kIconSize : 0);
+    const int textLeft = Margin() + (icon ? IconSize() + Margin() : 0);
+    const int textHeight = std::max<int>(measure.bottom, icon ? IconSize() : 0);
     const std::vector<Button> buttons = ButtonsOf(box->type);
-    const int buttonsWidth = int(buttons.size()) * kButtonWidth + (int(buttons.size()) - 1) * kButtonGap;
-    const int width = std::max(textLeft + int(measure.right) + kMargin, buttonsWidth + 2 * kMargin);
-    const int height = kMargin + textHeight + kMargin + kButtonHeight + kMargin;
+    const int buttonsWidth = int(buttons.size()) * ButtonWidth() + (int(buttons.size()) - 1) * ButtonGap();
+    const int width = std::max(textLeft + int(measure.right) + Margin(), buttonsWidth + 2 * Margin());
+    const int height = Margin() + textHeight + Margin() + ButtonHeight() + Margin();
     if (icon) {
-      HWND iconCtl = CreateWindowExA(0, WC_STATICA, "", WS_CHILD | WS_VISIBLE | SS_ICON, kMargin, kMargin, kIconSize, kIconSize, dlg,
+      HWND iconCtl = CreateWindowExA(0, WC_STATICA, "", WS_CHILD | WS_VISIBLE | SS_ICON, Margin(), Margin(), IconSize(), IconSize(), dlg,
         reinterpret_cast<HMENU>(std::uintptr_t(kIconId)), nullptr, nullptr);
       SendMessageA(iconCtl, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(nullptr, MAKEINTRESOURCEA(icon))), 0);
     }
     HWND textCtl = CreateWindowExA(0, WC_STATICA, text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, textLeft,
-      kMargin + (textHeight - measure.bottom) / 2, measure.right + 1, measure.bottom, dlg,
+      Margin() + (textHeight - measure.bottom) / 2, measure.right + 1, measure.bottom, dlg,
       reinterpret_cast<HMENU>(std::uintptr_t(kTextId)), nullptr, nullptr);
     SendMessageA(textCtl, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     const std::size_t defIndex = std::min<std::size_t>((box->type & MB_DEFMASK) >> 8, buttons.size() - 1);
@@ -183,12 +184,12 @@ INT_PTR BoxProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
     for (std::size_t i = 0; i < buttons.size(); ++i) {
       const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? DWORD(WS_GROUP) : 0u) |
                           (i == defIndex ? DWORD(BS_DEFPUSHBUTTON) : DWORD(BS_PUSHBUTTON));
-      HWND b = CreateWindowExA(0, WC_BUTTONA, buttons[i].label, style, x, height - kMargin - kButtonHeight, kButtonWidth,
-        kButtonHeight, dlg, reinterpret_cast<HMENU>(std::uintptr_t(buttons[i].id)), nullptr, nullptr);
+      HWND b = CreateWindowExA(0, WC_BUTTONA, buttons[i].label, style, x, height - Margin() - ButtonHeight(), ButtonWidth(),
+        ButtonHeight(), dlg, reinterpret_cast<HMENU>(std::uintptr_t(buttons[i].id)), nullptr, nullptr);
       SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
       if (i == defIndex)
         defButton = b;
-      x += kButtonWidth + kButtonGap;
+      x += ButtonWidth() + ButtonGap();
     }
     SendMessageA(dlg, DM_SETDEFID, WPARAM(buttons[defIndex].id), 0);
     // Without a way to cancel, the close box does nothing.

@@ -4,12 +4,13 @@
 #include <algorithm>
 
 #include "platform/ui/UiControls.h"
+#include "platform/ui/UiScale.h"
 
 namespace {
 
-constexpr int kBoxSize = 13;   // the check box square and the radio circle
-constexpr int kBoxGap = 4;     // between the box and the caption
-constexpr int kGroupIndent = 8; // the group box caption from the left edge
+int BoxSize() { return ui_scale(13); }   // the check box square and the radio circle
+int BoxGap() { return ui_scale(4); }     // between the box and the caption
+int GroupIndent() { return ui_scale(8); } // the group box caption from the left edge
 
 void Disc(HDC dc, int cx, int cy, int radius, COLORREF color)
 {
@@ -317,15 +318,15 @@ public:
     if (bg)
       FillRect(dc, &c, bg);
     const bool leftText = (Style() & BS_LEFTTEXT) != 0;
-    const int top = c.top + (c.bottom - c.top - kBoxSize) / 2;
-    const int left = leftText ? c.right - kBoxSize : c.left;
-    RECT box { left, top, left + kBoxSize, top + kBoxSize };
+    const int top = c.top + (c.bottom - c.top - BoxSize()) / 2;
+    const int left = leftText ? c.right - BoxSize() : c.left;
+    RECT box { left, top, left + BoxSize(), top + BoxSize() };
     const COLORREF field = GetSysColor((m_pushed || !Enabled()) ? COLOR_BTNFACE : COLOR_WINDOW);
     const COLORREF mark = GetSysColor(Enabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
     if (IsRadio()) {
-      const int cx = box.left + kBoxSize / 2, cy = box.top + kBoxSize / 2;
-      Disc(dc, cx, cy, kBoxSize / 2, GetSysColor(COLOR_BTNSHADOW));
-      Disc(dc, cx, cy, kBoxSize / 2 - 1, field);
+      const int cx = box.left + BoxSize() / 2, cy = box.top + BoxSize() / 2;
+      Disc(dc, cx, cy, BoxSize() / 2, GetSysColor(COLOR_BTNSHADOW));
+      Disc(dc, cx, cy, BoxSize() / 2 - 1, field);
       if (m_check == BST_CHECKED)
         Disc(dc, cx, cy, 2, mark);
     } else {
@@ -341,9 +342,9 @@ public:
     }
     RECT t = c;
     if (leftText)
-      t.right = box.left - kBoxGap;
+      t.right = box.left - BoxGap();
     else
-      t.left = box.right + kBoxGap;
+      t.left = box.right + BoxGap();
     const std::string text = Text();
     ui_text(dc, Font(), text, t, TextFormat(leftText ? DT_RIGHT : DT_LEFT), Enabled());
     if (Focused() && !text.empty()) {
@@ -376,10 +377,10 @@ public:
       old = SelectObject(dc, Font());
       GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &size);
       SelectObject(dc, old);
-      RECT gap { c.left + kGroupIndent - 2, c.top, c.left + kGroupIndent + size.cx + 2, c.top + tm.tmHeight };
+      RECT gap { c.left + GroupIndent() - 2, c.top, c.left + GroupIndent() + size.cx + 2, c.top + tm.tmHeight };
       if (bg)
         FillRect(dc, &gap, bg);
-      RECT t { c.left + kGroupIndent, c.top, c.right, c.top + tm.tmHeight };
+      RECT t { c.left + GroupIndent(), c.top, c.right, c.top + tm.tmHeight };
       ui_text(dc, Font(), text, t, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX, Enabled());
     }
   }

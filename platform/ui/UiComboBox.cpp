@@ -6,10 +6,11 @@
 #include <algorithm>
 
 #include "platform/ui/UiControls.h"
+#include "platform/ui/UiScale.h"
 
 namespace {
 
-constexpr int kButtonWidth = 17;
+int ButtonWidth() { return ui_scale(17); }
 constexpr int kFieldPadding = 8; // closed height = text height + this
 
 class UiComboBox : public UiCtl {
@@ -42,7 +43,7 @@ public:
   {
     RECT c;
     GetClientRect(m_hwnd, &c);
-    return { std::max<LONG>(c.left, c.right - kButtonWidth), c.top, c.right, c.bottom };
+    return { std::max<LONG>(c.left, c.right - ButtonWidth()), c.top, c.right, c.bottom };
   }
 
   LRESULT List(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const { return SendMessageA(m_list, message, wParam, lParam); }
@@ -253,7 +254,7 @@ public:
       if (m_edit) {
         RECT c;
         GetClientRect(m_hwnd, &c);
-        MoveWindow(m_edit, c.left + 1, c.top + 1, std::max<int>(0, c.right - kButtonWidth - 2), std::max<int>(0, c.bottom - 2), TRUE);
+        MoveWindow(m_edit, c.left + 1, c.top + 1, std::max<int>(0, c.right - ButtonWidth() - 2), std::max<int>(0, c.bottom - 2), TRUE);
       }
       return 0;
     case WM_DESTROY:

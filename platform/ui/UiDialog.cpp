@@ -3,6 +3,7 @@
 // of IsDialogMessage, modal loops, and the dialog-item helpers.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <strings.h>
 
 #include "platform/ui/UiControls.h"
+#include "platform/ui/UiScale.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ constexpr UINT MSGF_DIALOGBOX = 0;
 
 struct DialogState {
   HFONT font { nullptr };
-  SIZE units { 6, 13 };
+  UiDialogUnits units;
   WORD defId { IDOK };
   bool hasDefId { false };
   HWND lastFocus { nullptr };
@@ -169,32 +171,43 @@ bool ReturnsDirectly(UINT message)
 HFONT ui_dialog_font(LPCSTR face, WORD points)
 {
   static std::mutex mutex;
-  static std::map<std::pair<std::string, WORD>, HFONT> fonts; // shared, never deleted
+  static std::map<std::pair<std::string, int>, HFONT> fonts; // by face and pixel height; shared, never deleted
   std::string key = face && *face ? face : kDefaultFace;
   for (char& c : key)
     c = char(std::tolower(static_cast<unsigned char>(c)));
   if (points == 0)
     points = kDefaultPoints;
+  // Points to pixels at the desktop's resolution, rounded as the desktop rounds them.
+  const int dpi = int(std::lround(96.0 * ui_text_scale()));
+  const int height = -((int(points) * dpi + 36) / 72);
   std::lock_guard<std::mutex> lock(mutex);
-  HFONT& font = fonts[{ key, points }];
+  HFONT& font = fonts[{ key, height }];
   if (!font)
-    font = CreateFontA(-((int(points) * 96 + 36) / 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, DEFAULT_QUALITY, 0,
-      face && *face ? face : kDefaultFace);
+    font = CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, DEFAULT_QUALITY, 0, face && *face ? face : kDefaultFace);
   return font;
 }
 
-SIZE ui_dialog_base_units(HFONT font)
+UiDialogUnits ui_dialog_units(HFONT font)
 {
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, font ? font : ui_dialog_font(nullptr, 0));
   static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   SIZE extent {};
-  GetTextExtentPoint32A(dc, kLetters, 52, &extent);
+  GetTextExtentPoint32A(dc, kLetters, UiDialogUnits::kLetterCount, &extent);
   TEXTMETRICA tm;
   GetTextMetricsA(dc, &tm);
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
-  return SIZE { std::max<LONG>(1, (extent.cx / 26 + 1) / 2), std::max<LONG>(1, tm.tmHeight) };
+  UiDialogUnits units;
+  units.letters = std::max<LONG>(1, extent.cx);
+  units.height = std::max<LONG>(1, tm.tmHeight);
+  return units;
+}
+
+SIZE ui_dialog_base_units(HFONT font)
+{
+  const UiDialogUnits u = ui_dialog_units(font);
+  return SIZE { std::max<LONG>(1, (u.letters / 26 + 1) / 2), u.height };
 }
 
 LONG GetDialogBaseUnits()
@@ -208,11 +221,11 @@ BOOL MapDialogRect(HWND dlg, LPRECT rect)
   if (!rect)
     return FALSE;
   DialogState* s = StateOf(dlg);
-  const SIZE u = s ? s->units : ui_dialog_base_units(nullptr);
-  rect->left = rect->left * u.cx / 4;
-  rect->right = rect->right * u.cx / 4;
-  rect->top = rect->top * u.cy / 8;
-  rect->bottom = rect->bottom * u.cy / 8;
+  const UiDialogUnits u = s ? s->units : ui_dialog_units(nullptr);
+  rect->left = u.X(rect->left);
+  rect->right = u.X(rect->right);
+  rect->top = u.Y(rect->top);
+  rect->bottom = u.Y(rect->bottom);
   return s ? TRUE : FALSE;
 }
 
@@ -353,7 +366,7 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, const UiDialogTemplate* tmpl
   if (!tmpl || tmpl->itemCount < 0 || (tmpl->itemCount > 0 && !tmpl->items))
     return nullptr;
   HFONT font = (tmpl->style & DS_SETFONT) ? ui_dialog_font(tmpl->fontFace, tmpl->fontPoints) : ui_dialog_font(nullptr, 0);
-  const SIZE units = ui_dialog_base_units(font);
+  const UiDialogUnits units = ui_dialog_units(font);
   const bool child = (tmpl->style & WS_CHILD) != 0;
   DWORD style = tmpl->style & ~DWORD(WS_VISIBLE);
   DWORD exStyle = tmpl->exStyle;
@@ -363,9 +376,9 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, const UiDialogTemplate* tmpl
     style &= ~DWORD(WS_CAPTION | WS_SYSMENU);
     exStyle |= WS_EX_CONTROLPARENT;
   }
-  RECT r { tmpl->x * units.cx / 4, tmpl->y * units.cy / 8, 0, 0 };
-  r.right = r.left + tmpl->cx * units.cx / 4;
-  r.bottom = r.top + tmpl->cy * units.cy / 8;
+  RECT r { units.X(tmpl->x), units.Y(tmpl->y), 0, 0 };
+  r.right = r.left + units.X(tmpl->cx);
+  r.bottom = r.top + units.Y(tmpl->cy);
   AdjustWindowRectEx(&r, style, FALSE, exStyle);
   const int width = r.right - r.left, height = r.bottom - r.top;
   int x = r.left, y = r.top;

@@ -9,6 +9,7 @@
 #include "platform/ui/UiInternal.h"
 #include "platform/ui/UiProgramCursor.h"
 #include "platform/ui/UiResources.h"
+#include "platform/ui/UiScale.h"
 
 std::unique_ptr<UiBackend> ui_make_default_backend(); // SDL2 when it starts, else null
 
@@ -175,7 +176,7 @@ int GetSystemMetrics(int index)
     return int(list.size());
   case SM_CXVSCROLL:
   case SM_CYHSCROLL:
-    return kScrollBar;
+    return ui_scale(kScrollBar);
   case SM_CYCAPTION:
     return 0; // captions belong to the desktop's frame, outside the window rectangle
   case SM_CXBORDER:
@@ -198,7 +199,7 @@ int GetSystemMetrics(int index)
   case SM_CYSMICON:
     return kSmallIcon;
   case SM_CYMENU:
-    return kMenuHeight;
+    return ui_scale(kMenuHeight);
   case SM_CXMIN:
   case SM_CYMIN:
   case SM_CXMINTRACK:

@@ -734,3 +734,5 @@ BOOL Run(LPOPENFILENAMEA ofn, bool save)
 
 BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn) { return Run(ofn, false); }
 BOOL GetSaveFileNameA(LPOPENFILENAMEA ofn) { return Run(ofn, true); }
+
+const UiDialogTemplate& ui_file_dialog_template() { return kTemplate; }

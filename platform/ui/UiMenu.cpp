@@ -11,16 +11,17 @@
 
 #include "platform/ui/UiControls.h"
 #include "platform/ui/UiInternal.h"
+#include "platform/ui/UiScale.h"
 #include "platform/ui/WinMenu.h"
 
 namespace {
 
-constexpr int kMenuBarHeight = 20;
-constexpr int kItemHeight = 20;
-constexpr int kSeparatorHeight = 7;
-constexpr int kTextIndent = 24; // room for the check mark
-constexpr int kShortcutGap = 24;
-constexpr int kBarItemPadding = 8;
+int MenuBarHeight() { return ui_scale(20); }
+int ItemHeight() { return ui_scale(20); }
+int SeparatorHeight() { return ui_scale(7); }
+int TextIndent() { return ui_scale(24); } // room for the check mark
+int ShortcutGap() { return ui_scale(24); }
+int BarItemPadding() { return ui_scale(8); }
 constexpr int HTMENU_CODE = 5;
 constexpr UINT MSGF_MENU = 2;
 constexpr UINT kPopupClassStyle = CS_SAVEBITS;
@@ -198,7 +199,7 @@ std::vector<RECT> ItemRects(HMENU menu, int width)
   if (!m)
     return rects;
   for (const MenuItem& it : m->items) {
-    const int h = (it.flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight;
+    const int h = (it.flags & MF_SEPARATOR) ? SeparatorHeight() : ItemHeight();
     rects.push_back(RECT { 1, y, width - 1, y + h });
     y += h;
   }
@@ -211,12 +212,12 @@ SIZE PopupSize(HMENU menu)
   int width = 80, height = 2, shortcut = 0;
   if (m)
     for (const MenuItem& it : m->items) {
-      height += (it.flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight;
-      width = std::max(width, kTextIndent + TextWidth(Label(it.text)) + kTextIndent);
+      height += (it.flags & MF_SEPARATOR) ? SeparatorHeight() : ItemHeight();
+      width = std::max(width, TextIndent() + TextWidth(Label(it.text)) + TextIndent());
       shortcut = std::max(shortcut, TextWidth(Shortcut(it.text)));
     }
   if (shortcut)
-    width += shortcut + kShortcutGap;
+    width += shortcut + ShortcutGap();
   return SIZE { width, height };
 }
 
@@ -234,7 +235,7 @@ void PaintPopup(HWND hwnd, HMENU menu, int hot)
     const MenuItem& it = m->items[i];
     RECT r = rects[i];
     if (it.flags & MF_SEPARATOR) {
-      RECT line { r.left + 4, r.top + kSeparatorHeight / 2, r.right - 4, r.top + kSeparatorHeight / 2 + 1 };
+      RECT line { r.left + 4, r.top + SeparatorHeight() / 2, r.right - 4, r.top + SeparatorHeight() / 2 + 1 };
       ui_fill(dc, line, COLOR_BTNSHADOW);
       continue;
     }
@@ -247,16 +248,16 @@ void PaintPopup(HWND hwnd, HMENU menu, int hot)
     }
     const COLORREF textColor = GetTextColor(dc);
     if (it.flags & MF_CHECKED) {
-      RECT box { r.left, r.top, r.left + kTextIndent, r.bottom };
+      RECT box { r.left, r.top, r.left + TextIndent(), r.bottom };
       ui_check_mark(dc, box, grey ? GetSysColor(COLOR_GRAYTEXT) : textColor);
     }
-    RECT t { r.left + kTextIndent, r.top, r.right - kTextIndent / 2, r.bottom };
+    RECT t { r.left + TextIndent(), r.top, r.right - TextIndent() / 2, r.bottom };
     SetTextColor(dc, textColor);
     ui_text(dc, MenuFont(), it.text.substr(0, it.text.find('\t')), t, DT_LEFT | DT_VCENTER | DT_SINGLELINE, !grey);
     SetTextColor(dc, textColor);
     ui_text(dc, MenuFont(), Shortcut(it.text), t, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, !grey);
     if (it.flags & MF_POPUP) {
-      RECT arrow { r.right - kTextIndent / 2 - 2, r.top, r.right - 2, r.bottom };
+      RECT arrow { r.right - TextIndent() / 2 - 2, r.top, r.right - 2, r.bottom };
       ui_arrow(dc, arrow, 3, grey ? GetSysColor(COLOR_GRAYTEXT) : textColor);
     }
   }
@@ -569,8 +570,8 @@ std::vector<RECT> BarRects(HMENU bar)
     return rects;
   int x = 0;
   for (const MenuItem& it : m->items) {
-    const int width = TextWidth(Label(it.text)) + 2 * kBarItemPadding;
-    rects.push_back(RECT { x, 0, x + width, kMenuBarHeight });
+    const int width = TextWidth(Label(it.text)) + 2 * BarItemPadding();
+    rects.push_back(RECT { x, 0, x + width, MenuBarHeight() });
     x += width;
   }
   return rects;
@@ -592,7 +593,7 @@ int HitBarTitle(HWND hwnd, POINT screen)
   if (!bar)
     return -1;
   const POINT origin = BarOrigin(hwnd);
-  if (screen.y < origin.y - kMenuBarHeight || screen.y >= origin.y)
+  if (screen.y < origin.y - MenuBarHeight() || screen.y >= origin.y)
     return -1;
   const std::vector<RECT> rects = BarRects(bar);
   for (std::size_t i = 0; i < rects.size(); ++i)
@@ -1079,7 +1080,7 @@ int ui_menu_bar_height(const UiWindow& w)
 {
   if (w.parent)
     return 0;
-  return Bars().count(w.handle) ? kMenuBarHeight : 0;
+  return Bars().count(w.handle) ? MenuBarHeight() : 0;
 }
 
 int ui_menu_hit_test(HWND hwnd, POINT screen)
@@ -1092,7 +1093,7 @@ int ui_menu_hit_test(HWND hwnd, POINT screen)
   GetClientRect(hwnd, &client);
   POINT origin { 0, 0 };
   ClientToScreen(hwnd, &origin);
-  if (screen.y >= origin.y - kMenuBarHeight && screen.y < origin.y && screen.x >= wr.left && screen.x < wr.right)
+  if (screen.y >= origin.y - MenuBarHeight() && screen.y < origin.y && screen.x >= wr.left && screen.x < wr.right)
     return HTMENU_CODE;
   return 0;
 }
@@ -1138,8 +1139,8 @@ void ui_menu_paint(HWND hwnd)
   HDC dc = GetWindowDC(hwnd);
   const RECT client = ui_client_in_surface(hwnd);
   const RECT window = ui_window_in_surface(hwnd);
-  const int left = client.left - window.left, top = client.top - window.top - kMenuBarHeight;
-  RECT row { left, top, left + (client.right - client.left), top + kMenuBarHeight };
+  const int left = client.left - window.left, top = client.top - window.top - MenuBarHeight();
+  RECT row { left, top, left + (client.right - client.left), top + MenuBarHeight() };
   ui_fill(dc, row, COLOR_MENUBAR);
   Menu* m = MenuOf(bar);
   int hot = -1;

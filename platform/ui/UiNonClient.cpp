@@ -8,12 +8,13 @@
 #include "platform/base/Clock.h"
 #include "platform/ui/UiControls.h"
 #include "platform/ui/UiInternal.h"
+#include "platform/ui/UiScale.h"
 #include "platform/ui/WinMenu.h"
 
 namespace {
 
-constexpr int kBar = 17;      // thickness, as SM_CXVSCROLL
-constexpr int kMinThumb = 8;
+int BarThickness() { return ui_scale(17); }      // thickness, as SM_CXVSCROLL
+int MinThumb() { return ui_scale(8); }
 
 struct BarInfo {
   int min { 0 };
@@ -44,12 +45,12 @@ void Thumb(const BarInfo& b, int len, int thickness, int& start, int& size)
 {
   const int track = std::max(len - 2 * thickness, 0);
   const int range = b.max - b.min + 1;
-  if (Useless(b) || track <= kMinThumb) {
+  if (Useless(b) || track <= MinThumb()) {
     start = thickness;
     size = 0;
     return;
   }
-  size = b.page ? std::max(kMinThumb, int(std::int64_t(track) * int(b.page) / range)) : thickness;
+  size = b.page ? std::max(MinThumb(), int(std::int64_t(track) * int(b.page) / range)) : thickness;
   size = std::min(size, track);
   const int span = MaxPos(b) - b.min;
   start = thickness + (span > 0 ? int(std::int64_t(track - size) * (b.pos - b.min) / span) : 0);
@@ -137,9 +138,9 @@ bool BarRect(HWND hwnd, int bar, RECT& out)
   POINT o { 0, 0 };
   ClientToScreen(hwnd, &o);
   if (bar == SB_VERT)
-    out = { o.x + client.right, o.y, o.x + client.right + kBar, o.y + client.bottom };
+    out = { o.x + client.right, o.y, o.x + client.right + BarThickness(), o.y + client.bottom };
   else
-    out = { o.x, o.y + client.bottom, o.x + client.right, o.y + client.bottom + kBar };
+    out = { o.x, o.y + client.bottom, o.x + client.right, o.y + client.bottom + BarThickness() };
   return true;
 }
 
@@ -376,9 +377,9 @@ RECT ui_nonclient_insets(const UiWindow& w)
   RECT r {};
   r.top = ui_menu_bar_height(w);
   if (w.style & WS_VSCROLL)
-    r.right = kBar;
+    r.right = BarThickness();
   if (w.style & WS_HSCROLL)
-    r.bottom = kBar;
+    r.bottom = BarThickness();
   return r;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/gdi/WinGdi.h"
 #include "platform/ui/WinCtrl.h"
@@ -71,6 +72,16 @@ const void* ui_find_resource(UiResourceType type, UINT id)
   std::lock_guard<std::mutex> lock(g_mutex);
   auto it = Table().find({ int(type), id });
   return it == Table().end() ? nullptr : it->second;
+}
+
+std::vector<UINT> ui_resource_ids(UiResourceType type)
+{
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::vector<UINT> ids;
+  for (const auto& [key, data] : Table())
+    if (key.first == int(type))
+      ids.push_back(key.second);
+  return ids;
 }
 
 int LoadStringA(HINSTANCE, UINT id, LPSTR buffer, int size)

@@ -6,6 +6,7 @@
 // Registration and lookup are safe from any thread; registered data must live for the process.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/ui/WinUser.h"
 
@@ -63,6 +64,8 @@ struct UiToolbarTemplate {
 // Registers data under a type and id; false when the id is taken or the data is null.
 bool ui_register_resource(UiResourceType type, UINT id, const void* data);
 const void* ui_find_resource(UiResourceType type, UINT id);
+// The ids registered under a type, ascending.
+std::vector<UINT> ui_resource_ids(UiResourceType type);
 inline const UiDialogTemplate* ui_find_dialog(UINT id) { return static_cast<const UiDialogTemplate*>(ui_find_resource(UiResourceType::Dialog, id)); }
 inline const UiMenuTemplate* ui_find_menu(UINT id) { return static_cast<const UiMenuTemplate*>(ui_find_resource(UiResourceType::Menu, id)); }
 inline const UiImage* ui_find_image(UiResourceType type, UINT id) { return static_cast<const UiImage*>(ui_find_resource(type, id)); }

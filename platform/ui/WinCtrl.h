@@ -6,6 +6,8 @@
 // and the scroll bars of windows. The numbers are the platform's, since code written against it
 // sends them. UI thread only.
 
+#include <cstdint>
+
 #include "platform/ui/AfxMsgMap.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UiResources.h"
@@ -623,7 +625,21 @@ inline BOOL IsDialogMessage(HWND dialog, LPMSG msg) { return IsDialogMessageA(di
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
 BOOL MapDialogRect(HWND dialog, LPRECT rect);
-// The base units of a dialog font in pixels (x: average character width, y: line height).
+// The units of a dialog template in a font: x units are quarters of the font's average
+// character width, y units eighths of its line height. The average is the width of the 52 letters
+// A-Z and a-z divided by 52, kept as that fraction rather than rounded to whole pixels: the
+// faces we draw with run up to half a pixel wider per character than a rounded average, which
+// would cut the ends off labels sized for their texts.
+struct UiDialogUnits {
+  static constexpr int kLetterCount = 52;
+  LONG letters { 6 * kLetterCount }; // the width of the 52 letters
+  LONG height { 13 };
+  int X(int units) const { return int(std::int64_t(units) * letters / (4 * kLetterCount)); }
+  int Y(int units) const { return int(std::int64_t(units) * height / 8); }
+};
+UiDialogUnits ui_dialog_units(HFONT font);
+// The base units of a dialog font in whole pixels, as GetDialogBaseUnits reports them (x: the
+// average character width rounded, y: line height).
 SIZE ui_dialog_base_units(HFONT font);
 // The font of a template ("MS Sans Serif" 8 when it names none); a shared object never deleted.
 HFONT ui_dialog_font(LPCSTR face, WORD points);

@@ -115,6 +115,8 @@ std::vector<std::uint8_t> CompressorState(HIC compressor)
 
 } // namespace
 
+UiDialogTemplate CVideoCompressionDlg::Template() { return MakeTemplate(); }
+
 CVideoCompressionDlg::CVideoCompressionDlg(CWnd* parent, UINT flags, AVICOMPRESSOPTIONS& options)
   : m_flags(flags), m_options(options), m_template(MakeTemplate())
 {

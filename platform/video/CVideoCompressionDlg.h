@@ -23,6 +23,9 @@ class CScrollBar;
 
 class CVideoCompressionDlg : public CDialog {
 public:
+  // The dialog's template (the caption is set when it opens).
+  static UiDialogTemplate Template();
+
   // Control ids of the dialog.
   enum ControlId : WORD {
     CompressorList = 1201,

@@ -57,6 +57,8 @@ DWORD ReadNumber(HWND dialog, int id, DWORD current, DWORD low, DWORD high)
 
 } // namespace
 
+UiDialogTemplate CVideoConfigureDlg::Template() { return MakeTemplate(); }
+
 CVideoConfigureDlg::CVideoConfigureDlg(CWnd* parent, const std::string& caption, DWORD capabilities,
                                        LVideoCodecState& state)
   : m_caption(caption), m_template(MakeTemplate()), m_capabilities(capabilities), m_state(state)

@@ -17,6 +17,9 @@ class CScrollBar;
 
 class CVideoConfigureDlg : public CDialog {
 public:
+  // The dialog's template (the caption is set when it opens).
+  static UiDialogTemplate Template();
+
   // Control ids of the dialog.
   enum ControlId : WORD {
     QualitySlider = 1101,

@@ -570,15 +570,19 @@ TEST_F(DialogTest, TemplateUnitsBecomePixelsOfTheDialogFont)
   g_commands.clear();
   HWND dlg = CreateDialogIndirectParamA(nullptr, &kDialog, m_parent, &RecordingProc, 0);
   ASSERT_NE(dlg, nullptr);
-  const SIZE u = ui_dialog_base_units(ui_dialog_font("MS Sans Serif", 8));
-  EXPECT_GE(u.cx, 5);
-  EXPECT_LE(u.cx, 7);
-  EXPECT_GE(u.cy, 12);
-  EXPECT_LE(u.cy, 15);
+  const UiDialogUnits u = ui_dialog_units(ui_dialog_font("MS Sans Serif", 8));
+  const SIZE base = ui_dialog_base_units(ui_dialog_font("MS Sans Serif", 8));
+  EXPECT_GE(base.cx, 5);
+  EXPECT_LE(base.cx, 7);
+  EXPECT_GE(base.cy, 12);
+  EXPECT_LE(base.cy, 15);
+  // Units follow the unrounded average: 52 letters' width over 208 pixels per x unit.
+  EXPECT_EQ(u.X(208), u.letters);
+  EXPECT_EQ(u.Y(8), base.cy);
   RECT client;
   GetClientRect(dlg, &client);
-  EXPECT_EQ(client.right, 160 * u.cx / 4);
-  EXPECT_EQ(client.bottom, 60 * u.cy / 8);
+  EXPECT_EQ(client.right, u.X(160));
+  EXPECT_EQ(client.bottom, u.Y(60));
   struct Case {
     int id;
     RECT units;
@@ -592,10 +596,10 @@ TEST_F(DialogTest, TemplateUnitsBecomePixelsOfTheDialogFont)
     POINT o { 0, 0 };
     ClientToScreen(dlg, &o);
     OffsetRect(&r, -o.x, -o.y);
-    EXPECT_EQ(r.left, c.units.left * u.cx / 4) << c.id;
-    EXPECT_EQ(r.top, c.units.top * u.cy / 8) << c.id;
-    EXPECT_EQ(r.right, c.units.right * u.cx / 4) << c.id;
-    EXPECT_EQ(r.bottom, c.units.bottom * u.cy / 8) << c.id;
+    EXPECT_EQ(r.left, u.X(c.units.left)) << c.id;
+    EXPECT_EQ(r.top, u.Y(c.units.top)) << c.id;
+    EXPECT_EQ(r.right, u.X(c.units.right)) << c.id;
+    EXPECT_EQ(r.bottom, u.Y(c.units.bottom)) << c.id;
     RECT mapped = c.units;
     MapDialogRect(dlg, &mapped);
     EXPECT_EQ(mapped.left, r.left);
@@ -604,7 +608,7 @@ TEST_F(DialogTest, TemplateUnitsBecomePixelsOfTheDialogFont)
   RECT wr, owner;
   GetWindowRect(dlg, &wr);
   GetWindowRect(m_parent, &owner);
-  EXPECT_EQ(wr.left, owner.left + 10 * u.cx / 4);
+  EXPECT_EQ(wr.left, owner.left + u.X(10));
   EXPECT_EQ(SendMessageA(GetDlgItem(dlg, 10), WM_GETFONT, 0, 0), SendMessageA(dlg, WM_GETFONT, 0, 0));
   DestroyWindow(dlg);
 }

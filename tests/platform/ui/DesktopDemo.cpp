@@ -14,16 +14,24 @@
 //   command ID                a menu command reached the main window
 //   menu mode|open INDEX|closed  the menu bar took the input, the pop-up of a title opened,
 //                             the menu mode ended
+//   scale PERCENT             the desktop's text scale the program took
+//   menu height H             the height of the menu bar
+//   label W H CW CH TEXT      a text of the dialog: the size it takes in the dialog's font, and
+//                             its control's client size
 //
 // It ends when the main window closes, on "Exit" or after --seconds N (60 by default).
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <strings.h>
+
 #include "platform/fs/NativeNames.h"
 #include "platform/ui/UiResources.h"
+#include "platform/ui/UiScale.h"
 #include "platform/ui/WinCtrl.h"
 #include "platform/ui/WinMenu.h"
 #include "platform/ui/WinUser.h"
@@ -99,6 +107,29 @@ void LogWindow(const char* name, HWND hwnd)
   ClientToScreen(hwnd, &o);
   Log(std::string("window ") + name + " " + std::to_string(o.x) + " " + std::to_string(o.y) + " " + std::to_string(c.right) +
     " " + std::to_string(c.bottom));
+}
+
+void LogScaleAndLabels()
+{
+  Log("scale " + std::to_string(int(std::lround(ui_text_scale() * 100))));
+  Log("menu height " + std::to_string(GetSystemMetrics(SM_CYMENU)));
+  HDC dc = GetDC(g_dialog);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(g_dialog, WM_GETFONT, 0, 0)));
+  for (HWND c = GetWindow(g_dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char cls[32];
+    GetClassNameA(c, cls, int(sizeof(cls)));
+    char text[256];
+    GetWindowTextA(c, text, int(sizeof(text)));
+    if (strcasecmp(cls, WC_STATICA) != 0 || !text[0])
+      continue;
+    RECT client, box { 0, 0, 0, 0 };
+    GetClientRect(c, &client);
+    DrawTextA(dc, text, -1, &box, DT_CALCRECT | DT_SINGLELINE);
+    Log("label " + std::to_string(box.right) + " " + std::to_string(box.bottom) + " " + std::to_string(client.right) + " " +
+      std::to_string(client.bottom) + " " + text);
+  }
+  SelectObject(dc, old);
+  ReleaseDC(g_dialog, dc);
 }
 
 INT_PTR DialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM)
@@ -262,6 +293,7 @@ int main(int argc, char** argv)
   LogRect("edit", GetDlgItem(g_dialog, kEdit));
   LogRect("list", GetDlgItem(g_dialog, kList));
   Log("combo rows " + std::to_string(SendDlgItemMessageA(g_dialog, kCombo, CB_GETITEMHEIGHT, 0, 0)));
+  LogScaleAndLabels();
   Log("ready");
 
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
