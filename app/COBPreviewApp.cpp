@@ -16,6 +16,7 @@
 #include "platform/update/UpdateLibrary.h"
 #include "system/defines/XAFsName.h"
 #include "system/fs/CDirItor.h"
+#include "system/fs/LTmpFile.h"
 #include "system/modules/LMutex.h"
 #include "system/modules/LRegistryKey.h"
 
@@ -30,6 +31,22 @@ constexpr char kInstallPathValue[] = "Path";
 constexpr char kDocsFolder[] = "Docs";
 // Files in the folder and in every folder below it.
 constexpr std::int32_t kRecursiveFileSearch = 0x501;
+
+// The journal of work files, below the local application data folder.
+constexpr char kCompanyFolder[] = "Quorvane";
+constexpr char kWorkFilesFolder[] = "Work Files";
+
+// Work files that recordings and conversions write beside their destinations are journaled from
+// now on; those of runs that were killed (and are no longer held by a running copy) go now.
+void OpenWorkFileJournal()
+{
+  char local[MAX_PATH] = {};
+  if (SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, local) != S_OK || !local[0])
+    return;
+  const XAFsName<char> folder = XAFsName<char>(local).Combine(kCompanyFolder).Combine(kAppName).Combine(kWorkFilesFolder);
+  if (LTmpFile::SetJournalFolder(folder.CStr()))
+    LTmpFile::CleanJournal();
+}
 
 // The manual cache: the path found (possibly empty) once the lookup has run. The string is made
 // on the first lookup and released by its own exit handler, registered then.
@@ -112,6 +129,7 @@ BOOL COBPreviewApp::InitInstance()
     ReportStartFailure("no window can be shown", reason);
     return FALSE;
   }
+  OpenWorkFileJournal();
   // The frame is the main window before its window exists: the child view finds it so.
   CSkinFrame* frame = new CSkinFrame;
   m_pMainWnd = frame;

@@ -368,9 +368,9 @@ public:
   // ---- playlist and files (LBeamscapePlaylist.cpp)
   // The open dialog; append keeps the playlist. False when busy, cancelled or a file fails.
   bool OnOpen(bool append);
-  // Dropped files and folders; with Shift or Ctrl held they are appended.
+  // Dropped files and folders; with Shift or Ctrl held they are appended. Refused while busy.
   void OnDropFiles(HDROP drop);
-  // One file or folder named on the command line.
+  // One file or folder named on the command line. False (nothing opened) while busy.
   bool OpenPaths(const char* path, bool replace);
   // The path (a shortcut resolved), or every file below a folder, appended to list.
   bool AddPath(XAString<char> path, HArray<XAString<char>>& list);

@@ -106,6 +106,12 @@ bool LBeamscape::OnOpen(bool append)
 
 void LBeamscape::OnDropFiles(HDROP drop)
 {
+  // While a flow runs (its dialog's pump dispatches every window's messages) nothing is opened:
+  // a show would replace what the flow works on and start its sound.
+  if (busy) {
+    DragFinish(drop);
+    return;
+  }
   const UINT count = DragQueryFileA(drop, kDropCountQuery, nullptr, 0);
   HArray<XAString<char>> list(0, int(std::min<UINT>(count, 1u << 20)) + kPathListRoom);
   bool collected = true;
@@ -125,6 +131,8 @@ void LBeamscape::OnDropFiles(HDROP drop)
 
 bool LBeamscape::OpenPaths(const char* path, bool replace)
 {
+  if (busy)
+    return false;
   HArray<XAString<char>> list(0, kPathListRoom);
   if (!AddPath(XAString<char>(path), list))
     return false;

@@ -160,10 +160,8 @@ bool CreateRecordingFile(const XAString<char>& destination, LTmpFile& file, LQui
   XAFsName<char> folder = XAFsName<char>(destination).DirPart();
   if (folder.IsEmpty())
     folder = ".";
-  if (fs_check_dir(folder.ToDspCharset().CStr()) != 0 || !file.Create(true, folder.CStr(), kRecordingExtension)) {
-    CError reason;
-    reason.SetSystemError(ERROR_PATH_NOT_FOUND);
-    error = reason.GetErrorText();
+  if (!file.CreateWork(folder.CStr(), kRecordingExtension)) {
+    error = CError::FromLastSystemError().GetErrorText();
     return false;
   }
   if (!stream.Create(file.CStr())) {

@@ -875,18 +875,22 @@ bool SaveNzqOptsDlg::RunConversion()
   m_confirmDestination = 1;
 
   LTmpFile work;
+  // The messages name the files the user chose: the work file's name means nothing to the user,
+  // and a destination that cannot be written is named with the reason.
+  const auto passFailed = [&](const CError& error) {
+    return Fail("Conversion failed!\n" + source + "\n\n" + error.GetErrorText().Replace(work.CStr(), destination.CStr()));
+  };
+  const auto destinationFailed = [&](const CError& reason) {
+    return Fail("Conversion failed!\n" + source + "\n\nError while creating '" + destination + "'!\n" +
+                reason.GetErrorText());
+  };
   {
+    // The folder must be there already: the result goes only where the user pointed.
     XAFsName<char> folder = XAFsName<char>(destination).DirPart();
     if (folder.IsEmpty())
       folder = ".";
-    // The folder must be there already: the result goes only where the user pointed.
-    if (fs_check_dir(folder.ToDspCharset().CStr()) != 0) {
-      CError missing;
-      missing.SetSystemError(ERROR_PATH_NOT_FOUND);
-      return Fail("Conversion failed!\n" + source + "\n\n" + missing.GetErrorText());
-    }
-    if (!work.Create(true, folder.CStr(), "nzq"))
-      return Fail(kNoTmpFile);
+    if (!work.CreateWork(folder.CStr(), "nzq"))
+      return destinationFailed(CError::FromLastSystemError());
   }
   const bool adjustLength = Int(Value::AdjustLength) != 0;
   const XAString<char> noText;
@@ -899,7 +903,7 @@ bool SaveNzqOptsDlg::RunConversion()
       first ? bitmapCount : 0, false, first ? userData : nullptr, first ? userDataDelete : nullptr,
       first ? userDataCount : 0);
     if (result.IsError())
-      return Fail("Conversion failed!\n" + source + "\n\n" + result.GetErrorText());
+      return passFailed(result);
     if (first && !audioPath.IsEmpty() && adjustLength) {
       SetStatus("Analysing audio (to adjust length based on sound)...");
       if (!LQuillonStream::AdjustFileTimes(work.CStr()))
@@ -909,7 +913,7 @@ bool SaveNzqOptsDlg::RunConversion()
     m_progressBase += m_progressScale;
   }
   if (!::MoveFileExA(work.CStr(), destination.CStr(), MOVEFILE_REPLACE_EXISTING))
-    return Fail("Conversion failed!\n" + source + "\n\n" + CError::FromLastSystemError().GetErrorText());
+    return destinationFailed(CError::FromLastSystemError());
   work.Detach();
 
   // Done: the sizes, the full bar, and the result playing in the window.

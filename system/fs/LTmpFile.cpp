@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/base/Process.h"
-#include "platform/fs/FileApi.h"
 #include "platform/base/TimeFunctions.h"
+#include "platform/fs/FileApi.h"
 #include "system/defines/HArray.h"
 #include "system/fs/CDirSearch.h"
 #include "system/fs/FsErrors.h"

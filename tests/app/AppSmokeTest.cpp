@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "app/CSkinFrame.h"
 #include "platform/ui/SdlBackend.h"
+#include "system/fs/LTmpFile.h"
 #include "system/modules/LRegistryKey.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/ui/PinDriverLibraries.h"
@@ -23,6 +27,10 @@ TEST(AppSmoke, StartsWithABlackVisualisationAndEndsWithCodeZero)
 
   ASSERT_TRUE(app->InitInstance());
   pin_driver_libraries();
+  // Work files of recordings and conversions are journaled below the local application data.
+  if (const char* data = std::getenv("XDG_DATA_HOME")) {
+    EXPECT_EQ(std::string(LTmpFile::JournalFolder().CStr()), std::string(data) + "/Quorvane/Nzq Creator/Work Files");
+  }
   ASSERT_STREQ(ui_backend().Name(), "sdl2") << "the smoke test needs SDL2's offscreen driver";
   const SdlBackend& sdl = static_cast<const SdlBackend&>(ui_backend());
   CSkinFrame* frame = dynamic_cast<CSkinFrame*>(app->m_pMainWnd);

@@ -13,6 +13,8 @@
 
 #include "beamscape/LBeamscapeRenderGuard.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/UiInput.h"
 #include "production/SaveNzqOptsDlg.h"
 #include "tests/beamscape/PlaybackTestSupport.h"
 #include "tests/system/fs/TempTree.h"
@@ -109,6 +111,48 @@ TEST_F(ConvertTest, TheDialogConvertsThePlayingShowAndTheResultPlays)
   EXPECT_FALSE(W().OnConvert());
   W().busy = false;
   EXPECT_EQ(m_parent.dialogs, dialogs);
+}
+
+TEST_F(ConvertTest, AShowDroppedWhileTheRunGoesOnIsNotOpened)
+{
+  const std::string source = m_tree.Path("show.nzq");
+  WriteShow(source, 2 * kSecond);
+  const std::string dropped = m_tree.Path("dropped.nzq");
+  WriteShow(dropped, 2 * kSecond);
+  ASSERT_TRUE(W().OpenFile(source.c_str(), XAString<char>(), -1, nullptr, true));
+
+  // The drop arrives as the run begins; the run's own pump hands it to the window, and then the
+  // abort, so that no result is opened over whatever the drop did.
+  std::string status;
+  m_parent.script = [&](HWND dlg) {
+    auto* dialog = dynamic_cast<SaveNzqOptsDlg*>(CWnd::FromHandlePermanent(dlg));
+    ASSERT_NE(dialog, nullptr);
+    LValueModifyMsgToReceiver(dialog->Handler(SaveNzqOptsDlg::Value::DestinationFile).AsReceiver())
+      .SetTextSz(SaveNzqOptsDlg::kChangeFlags, m_tree.Path("converted.nzq").c_str(), VALUE_ATTR_VALUE);
+    // The desktop delivers drops to enabled windows only; this one it delivered just before,
+    // on the window beside the dialog.
+    SetWindowPos(dlg, nullptr, 600, 400, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EnableWindow(m_parent.m_hWnd, TRUE);
+    const POINT middle { ScriptedParent::kLeft + 80, ScriptedParent::kTop + 60 };
+    ASSERT_EQ(ui_input_drop_files(m_parent.m_hWnd, middle, { dropped }), W().m_hWnd);
+    EnableWindow(m_parent.m_hWnd, FALSE);
+    message_box_preset_answers({ IDYES, IDOK });
+    PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+    SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+    status = ItemText(dlg, SaveNzqOptsDlg::IDC_STATUS);
+    SendMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+  };
+  EXPECT_TRUE(W().OnConvert());
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, "Conversion failed!\n" + source + "\n\nAborted by user!");
+  EXPECT_EQ(status, "Conversion failed.");
+
+  MSG pending;
+  EXPECT_FALSE(PeekMessageA(&pending, nullptr, WM_DROPFILES, WM_DROPFILES, PM_NOREMOVE)) << "the drop was handled";
+  EXPECT_EQ(W().playlist.GetSize(), 0) << "the run closed the show, and the drop opened none";
+  EXPECT_FALSE(W().IsShowOpen());
+  EXPECT_FALSE(std::filesystem::exists(m_tree.Path("converted.nzq")));
 }
 
 TEST_F(ConvertTest, RenderingHoldsNestWithTheWindowsOwnGuard)

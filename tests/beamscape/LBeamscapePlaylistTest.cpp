@@ -119,6 +119,27 @@ TEST_F(PlaylistTest, DroppingReplacesUnlessShiftOrCtrlIsHeldAndPicturesAloneKeep
   EXPECT_TRUE(W().ClearBackground(0));
 }
 
+TEST_F(PlaylistTest, NothingDroppedOrNamedOpensWhileAFlowIsBusy)
+{
+  Show("a.nzq");
+  Show("b.nzq");
+  files_test::MakeBmpFile(m_tree.Path("back.bmp"), 4, 4, 0x336699);
+  ASSERT_TRUE(W().OpenPaths(m_tree.Path("a.nzq").c_str(), true));
+
+  W().busy = true;
+  Drop({ m_tree.Path("b.nzq"), m_tree.Path("back.bmp") });
+  Drop({ m_tree.Path("b.nzq") }, VK_CONTROL);
+  EXPECT_FALSE(W().OpenPaths(m_tree.Path("b.nzq").c_str(), false));
+  EXPECT_EQ(Names(W()), (std::vector<std::string> { "a.nzq" }));
+  EXPECT_EQ(CurrentName(W()), "a.nzq");
+  EXPECT_TRUE(W().pars.Backgrounds().fileName[0]->IsEmpty()) << "no picture became a background";
+  W().ClearBackground(0);
+  W().busy = false;
+
+  Drop({ m_tree.Path("b.nzq") });
+  EXPECT_EQ(Names(W()), (std::vector<std::string> { "b.nzq" }));
+}
+
 TEST_F(PlaylistTest, ShortcutsToFoldersAddTheirFilesAndLoopsEnd)
 {
   m_tree.Dir("linked");

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "media/sound/LAudioFile.h"
 #include "media/sound/LOggVorbisEncoder.h"
 #include "media/sound/VorbisQuality.h"
@@ -1206,6 +1208,97 @@ TEST_F(SaveNzqOptsDlgTest, AbortLeavesTheSourceAndTheDestinationAsTheyWere)
   EXPECT_EQ(FileBytes(destination), destinationBytes);
   EXPECT_EQ(Names(folder), std::vector<std::string>({ "out.nzq", "show.nzq" })) << "no work file left";
   EXPECT_TRUE(m_preview.opened.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A show in streamable order (what a conversion writes) cut to its first half, as a download
+// that stopped: it opens, but its images end early.
+std::string TruncatedStreamableShow(const std::string& folder)
+{
+  const std::string whole = folder + "/whole.nzq";
+  const CError written = LQuillonStream::CompressDefault(nullptr, g_files->imagesSound.c_str(), whole.c_str(), 50, true, false, 25.0f);
+  EXPECT_FALSE(written.IsError()) << written.GetErrorText().CStr();
+  const std::string cut = folder + "/cut.nzq";
+  std::filesystem::copy_file(whole, cut);
+  std::filesystem::resize_file(cut, std::filesystem::file_size(whole) / 2);
+  std::filesystem::remove(whole);
+  return cut;
+}
+
+// A folder that takes no new file: one without write permission, or for the superuser, whom
+// permissions do not stop, a folder of the kernel's.
+std::string UnwritableFolder(const std::string& folder)
+{
+  if (geteuid() == 0)
+    return "/sys/kernel";
+  const std::string locked = folder + "/locked";
+  std::filesystem::create_directories(locked);
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  return locked;
+}
+
+TEST_F(SaveNzqOptsDlgTest, FailureMessagesNameTheSourceAndTheDestinationTheUserChose)
+{
+  struct Case {
+    const char* name;
+    // Makes the source and the destination of the run in the test's folder.
+    std::function<void(const std::string& folder, std::string& source, std::string& destination)> make;
+    // The message ends with the destination (a pass that failed writing it), or goes on with the
+    // reason why it could not be written.
+    bool withReason;
+  };
+  const Case cases[] = {
+    { "truncated streamable source",
+      [](const std::string& folder, std::string& source, std::string& destination) {
+        source = TruncatedStreamableShow(folder);
+        destination = folder + "/out.nzq";
+      },
+      false },
+    { "destination folder missing",
+      [](const std::string& folder, std::string& source, std::string& destination) {
+        source = CopyInto(g_files->imagesSilent, folder, "show.nzq");
+        destination = folder + "/missing/out.nzq";
+      },
+      true },
+    { "destination folder not writable",
+      [](const std::string& folder, std::string& source, std::string& destination) {
+        source = CopyInto(g_files->imagesSilent, folder, "show.nzq");
+        destination = UnwritableFolder(folder) + "/out.nzq";
+      },
+      true },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = TestFolder();
+    std::string source;
+    std::string destination;
+    c.make(folder, source, destination);
+    const std::string sourceBytes = FileBytes(source);
+    Open(source);
+    m_dialog->SetValueText(Value::DestinationFile, destination.c_str());
+    message_box_preset_answers({ IDOK });
+    EXPECT_FALSE(m_dialog->OnSave());
+    const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string expected = "Conversion failed!\n" + source + "\n\nError while creating '" + destination + "'!";
+    if (c.withReason) {
+      EXPECT_EQ(boxes[0].text.rfind(expected + "\n", 0), 0u) << boxes[0].text;
+      EXPECT_GT(boxes[0].text.size(), expected.size() + 1) << boxes[0].text;
+    } else {
+      EXPECT_EQ(boxes[0].text, expected);
+    }
+    EXPECT_EQ(boxes[0].caption, "Convert Nzq");
+    EXPECT_EQ(ItemText(Dlg::IDC_STATUS), "Conversion failed.");
+    EXPECT_FALSE(std::filesystem::exists(destination));
+    EXPECT_EQ(FileBytes(source), sourceBytes);
+    EXPECT_EQ(Names(folder).size(), std::size_t(std::filesystem::exists(folder + "/locked") ? 2 : 1)) << "no work file left";
+    m_dialog.reset();
+    if (std::filesystem::exists(folder + "/locked"))
+      std::filesystem::permissions(folder + "/locked", std::filesystem::perms::owner_all);
+  }
 }
 
 } // namespace
