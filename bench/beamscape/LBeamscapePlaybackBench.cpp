@@ -2,13 +2,16 @@
 // the picture's, the ends checked) and the lookup of the current image of each slot, with the
 // images drawn. Four slots of full 24,576-word images as recorded (raw), four images a second;
 // and the heaviest show the DSPs send, 32 slots of 24,576-word images at ten a second,
-// compressed, where the images of every slot change together every tenth frame. The frame timer
-// gives all this 10 ms.
+// compressed, where the images of every slot change together every tenth frame: looked up
+// alone, since drawing 32 full images is far beyond a frame (the scene benchmarks measure it).
+// The frame timer gives all this 10 ms.
 //
 // The window runs on the headless window layer with real GL from SDL's offscreen driver; the
 // sound device is the test device, playing by the virtual clock that each iteration steps by
 // one frame, so the decoding work per frame is that of real playback.
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -160,11 +163,24 @@ struct Player {
 };
 
 // Argument: 0 the four raw slots, 1 the 32 compressed ones.
+// The images of a frame as DrawShowImages looks them up, without drawing them.
+void LookUpImages(LBeamscapeDsp& w)
+{
+  const int slots = std::min(w.stream.SlotsUsed(), int(LQuillonStream::kMaxSlots));
+  w.stream.ReadTickImages(w.playClock.Value(), slots);
+  for (int slot = 0; slot < slots; ++slot)
+    benchmark::DoNotOptimize(w.stream.TickImage(slot));
+}
+
+// Arguments: 0 the four raw slots, 1 the 32 compressed ones; 1 with the images drawn
+// (DrawShowImages), 0 looked up alone. Besides the mean, the slowest frame (the one where the
+// images of every slot change).
 void BM_FrameTickAndImageLookup(benchmark::State& state)
 {
   // Made once and never destroyed: their windows would outlive the window layer's globals at exit.
   static Player* players[2] {};
   const bool heavy = state.range(0) != 0;
+  const bool draw = state.range(1) != 0;
   if (!players[heavy])
     players[heavy] = new Player(heavy);
   Player& player = *players[heavy];
@@ -173,15 +189,27 @@ void BM_FrameTickAndImageLookup(benchmark::State& state)
     return;
   }
   LBeamscapeDsp& w = *player.window;
+  double slowest = 0;
   for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
     clock_advance_us(kFrameUs);
     w.Tick();
-    w.DrawShowImages();
+    if (draw)
+      w.DrawShowImages();
+    else
+      LookUpImages(w);
     benchmark::DoNotOptimize(w.playClock.Value());
+    slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
   }
   state.counters["frame_budget_ms"] = kFrameUs / 1000.0;
-  state.SetLabel(heavy ? "32 compressed slots" : "4 raw slots");
+  state.counters["slowest_ms"] = slowest;
+  state.SetLabel(std::string(heavy ? "32 compressed slots" : "4 raw slots") + (draw ? ", drawn" : ", looked up"));
 }
-BENCHMARK(BM_FrameTickAndImageLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FrameTickAndImageLookup)
+  ->Args({ 0, 1 })
+  ->Args({ 0, 0 })
+  ->Args({ 1, 0 })
+  ->Unit(benchmark::kMicrosecond)
+  ->UseRealTime();
 
 } // namespace
