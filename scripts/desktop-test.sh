@@ -91,7 +91,7 @@ timeout 5 setxkbmap fr
 : >"$log"
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
   LSAN_OPTIONS=suppressions=$root/tests/platform/ui/desktop-lsan.supp:print_suppressions=0 \
-  "$demo" --seconds 60 >"$log" 2>"$errors" </dev/null &
+  "$demo" --seconds 90 >"$log" 2>"$errors" </dev/null &
 demo_pid=$!
 pids+=("$demo_pid")
 wait_for ready 20
@@ -188,6 +188,225 @@ wait_for 'dialog shown'
   fail "menu notifications: $(since "$m" | tr '\n' ',')"
 sleep 0.4
 shot dialog-shown-again
+
+
+# ---- Window states, raising and focus: helpers and cases.
+
+# Waits until a line after the given mark matches the pattern (grep -E), at most the given seconds.
+wait_since() {
+  local from=$1 pattern=$2 seconds=${3:-5} i
+  for ((i = 0; i < seconds * 20; ++i)); do
+    since "$from" | grep -qE "^($pattern)\$" && return 0
+    sleep 0.05
+  done
+  fail "no \"$pattern\" after ${seconds}s"
+}
+
+# Runs an xdotool command (bounded), marking the log first: "act ARGS..." then "wait_since \"$m\"".
+act() {
+  m=$(mark)
+  timeout 5 xdotool "$@"
+}
+
+# The hexadecimal id xprop shows of a window id xdotool gives.
+xid() { printf '0x%x' "$1"; }
+
+# Waits (bounded) until the desktop's active window is the given one.
+wait_active() {
+  local i
+  for ((i = 0; i < 60; ++i)); do
+    [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "$2 is not the active window (active: $(xdotool getactivewindow 2>/dev/null || echo none))"
+}
+
+# True when window A is above window B in the desktop's stacking order.
+above() {
+  local order a b
+  order=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
+  a=$(echo "$order" | tr ' ' '\n' | grep -n -x "$(xid "$1")" | cut -d: -f1)
+  b=$(echo "$order" | tr ' ' '\n' | grep -n -x "$(xid "$2")" | cut -d: -f1)
+  [ -n "$a" ] && [ -n "$b" ] && [ "$a" -gt "$b" ]
+}
+
+# The actions the window manager offers for a window, as words (RESIZE, MAXIMIZE_HORZ, ...).
+actions() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | grep -o '_NET_WM_ACTION_[A-Z_]*' | sed 's/_NET_WM_ACTION_//'; }
+
+# Each wanted action ("+NAME") is offered and each refused one ("-NAME") is not.
+check_actions() {
+  local window=$1 name=$2 have want
+  shift 2
+  have=$(actions "$window")
+  for want in "$@"; do
+    if [ "${want:0:1}" = "+" ]; then
+      echo "$have" | grep -qx "${want:1}" || fail "the desktop does not offer ${want:1} for $name ($(echo $have))"
+    else
+      echo "$have" | grep -qx "${want:1}" && fail "the desktop offers ${want:1} for $name ($(echo $have))"
+    fi
+  done
+  return 0
+}
+
+# The functions (a bit mask) a window's Motif hints allow.
+motif_functions() { printf '%d\n' "$(xprop -id "$1" _MOTIF_WM_HINTS | sed 's/.*= //' | cut -d, -f2 | tr -d ' ')"; }
+
+# The frame's decorations follow the window's style: the fixed-size dialog (caption, system
+# menu, no sizing border, no boxes) can be neither resized nor maximised, and its hints allow
+# no minimising either (some window managers keep their minimise and close buttons whatever a
+# window asks); the main window (overlapped) can be all of these.
+case_decorations() {
+  check_actions "$dialog" "the dialog" +MOVE +CLOSE -RESIZE -MAXIMIZE_HORZ -MAXIMIZE_VERT
+  [ "$(motif_functions "$dialog")" -eq $((4 | 32)) ] || fail "the dialog's hints allow more than moving and closing: $(xprop -id "$dialog" _MOTIF_WM_HINTS)"
+  check_actions "$main" "the main window" +MOVE +CLOSE +RESIZE +MAXIMIZE_HORZ +MINIMIZE
+}
+
+# The desktop's maximise (a double-click on the title bar), minimise and restore reach the
+# program as its window states, and the placement keeps the restored rectangle.
+case_window_states() {
+  local m x y w h
+  w=$(xwininfo -id "$main" | sed -n 's/.*Width: *//p')
+  h=$(xwininfo -id "$main" | sed -n 's/.*Height: *//p')
+  x=$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left X: *//p')
+  y=$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left Y: *//p')
+  click "$main" 400 300
+  wait_active "$main" "the main window"
+  m=$(mark)
+  # The title bar is above the window's own area.
+  act mousemove $((x + 150)) $((y - 8)) click --repeat 2 --delay 60 1
+  wait_since "$m" 'main size maximized [0-9]+ [0-9]+'
+  xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ || fail "the desktop did not maximise the main window"
+  sleep 0.3
+  shot maximized
+  since "$m" | grep -q 'main size restored' && fail "the maximised window was told it is restored"
+  act windowminimize "$main"
+  wait_since "$m" 'main size minimized [0-9]+ [0-9]+'
+  sleep 0.2
+  shot minimized
+  m=$(mark)
+  act windowactivate "$main"
+  wait_since "$m" 'main size maximized [0-9]+ [0-9]+'
+  sleep 0.3
+  shot restored-maximized
+  # A double-click on the maximised window's title bar restores the size it had before.
+  m=$(mark)
+  act mousemove 300 8 click --repeat 2 --delay 60 1
+  wait_since "$m" 'main size restored [0-9]+ [0-9]+'
+  sleep 0.2
+  [ "$(xwininfo -id "$main" | sed -n 's/.*Width: *//p') $(xwininfo -id "$main" | sed -n 's/.*Height: *//p')" = "$w $h" ] ||
+    fail "the restored size is not the earlier $w x $h: $(xwininfo -id "$main" | grep -E 'Width|Height' | tr '\n' ' ')"
+  since "$m" | grep -q '^main size maximized' && fail "the restored window was told it is maximised"
+  sleep 0.3
+  shot restored
+}
+
+# Full screen (no caption, maximised over the monitor), then E five times: the owned tool window
+# (no system menu, like the playback window) comes above the full-screen window each time it
+# shows and takes the keys.
+case_raise_over_full_screen() {
+  local tool i
+  click "$main" 400 300
+  wait_active "$main" "the main window"
+  act key g
+  wait_since "$m" 'main size maximized 1024 [0-9]+'
+  sleep 0.3
+  xwininfo -id "$main" | grep -q 'Width: 1024$' && xwininfo -id "$main" | grep -q 'Height: 768$' ||
+    fail "the full-screen window does not cover the screen"
+  for ((i = 1; i <= 5; ++i)); do
+    act key e
+    if ((i % 2)); then
+      wait_since "$m" 'tool shown'
+      tool=$(xdotool search --onlyvisible --name '^Demo tool$' | head -n 1)
+      [ -n "$tool" ] || fail "the tool window is not on the screen"
+      wait_active "$tool" "the tool window"
+      above "$tool" "$main" || fail "the tool window is below the full-screen window"
+      [ $i -eq 1 ] && { sleep 0.2; shot tool-over-full-screen; }
+      m=$(mark)
+      act key k
+      wait_since "$m" 'tool key 75'
+      # Back to the full-screen window, whose E hides the tool window.
+      act windowactivate "$main"
+      wait_active "$main" "the main window"
+    else
+      wait_since "$m" 'tool hidden'
+    fi
+    sleep 0.1
+  done
+  check_actions "$tool" "the tool window" +MOVE -RESIZE -MAXIMIZE_HORZ
+  # Without a system menu there is no close box either.
+  motif_functions "$tool" | grep -qx 4 || fail "the tool window's hints allow more than moving: $(xprop -id "$tool" _MOTIF_WM_HINTS)"
+  act windowactivate "$main"
+  wait_active "$main" "the main window"
+  act key e
+  wait_since "$m" 'tool hidden'
+  act key g
+  wait_since "$m" 'main size restored [0-9]+ [0-9]+'
+}
+
+# The status window opens over the minimised main window (as a recording does); its Abort
+# destroys it and restores the main window, whose keys work at once.
+case_focus_after_abort() {
+  local m sx sy ax ay aw ah
+  click "$main" 400 300
+  wait_active "$main" "the main window"
+  m=$(mark)
+  act key r
+  wait_since "$m" 'status shown'
+  read -r _ _ sx sy _ _ < <(since "$m" | grep -E '^window status ')
+  read -r ax ay aw ah < <(since "$m" | grep -E '^rect abort ' | cut -d' ' -f3-)
+  sleep 0.2
+  shot status
+  act mousemove $((sx + ax + aw / 2)) $((sy + ay + ah / 2)) click 1
+  wait_since "$m" 'status destroyed'
+  wait_active "$main" "the main window"
+  m=$(mark)
+  act key k
+  wait_since "$m" 'main key 75'
+}
+
+# Browse in the dialog opens the file dialog above it; once it is closed, the first click on
+# Save (in the dialog, now inactive) acts.
+case_browse_and_first_click() {
+  local bx by bw bh sx sy sw sh files m
+  read -r _ _ dx dy _ _ < <(grep -E '^window dialog ' "$log")
+  read -r bx by bw bh < <(rect browse)
+  read -r sx sy sw sh < <(rect save)
+  m=$(mark)
+  click "$dialog" $((bx + bw / 2)) $((by + bh / 2))
+  wait_since "$m" 'browse open'
+  files=""
+  for ((i = 0; i < 100; ++i)); do
+    files=$(xdotool search --onlyvisible --name '^Demo browse$' 2>/dev/null | head -n 1 || true)
+    [ -n "$files" ] && break
+    sleep 0.05
+  done
+  [ -n "$files" ] || fail "the file dialog is not on the screen"
+  wait_active "$files" "the file dialog"
+  above "$files" "$dialog" || fail "the file dialog is below the dialog that opened it"
+  sleep 0.3
+  shot browse-over-dialog
+  act key Escape
+  wait_since "$m" 'browse closed 0'
+  sleep 0.2
+  m=$(mark)
+  click "$dialog" $((sx + sw / 2)) $((sy + sh / 2))
+  wait_since "$m" 'save clicked' 2
+  # Again from another active window: a click that activates the dialog acts as well.
+  click "$main" 400 300
+  wait_active "$main" "the main window"
+  click "$dialog" $((sx + sw / 2)) $((sy + sh / 2))
+  for ((i = 0; i < 40; ++i)); do
+    [ "$(since "$m" | grep -c '^save clicked$')" -ge 2 ] && break
+    sleep 0.05
+  done
+  [ "$(since "$m" | grep -c '^save clicked$')" -ge 2 ] || fail "the click that activated the dialog was lost"
+}
+
+case_decorations
+case_window_states
+case_raise_over_full_screen
+case_focus_after_abort
+case_browse_and_first_click
 
 # Alt and a mnemonic open "File", whose "x" mnemonic chooses Exit: the program ends.
 click "$main" 200 200

@@ -308,6 +308,17 @@ void SdlBackend::MatchPopupStyle(Native* n)
   m_natives[SDL_GetWindowID(window)] = n;
 }
 
+void SdlBackend::KeepWithOwner(Native* n)
+{
+  // The owner may have been minimised since the window was made: an owned window shown then
+  // stands alone on the desktop, as on the desktop the program was written for.
+  HWND owner = GetWindow(n->hwnd, GW_OWNER);
+  Native* o = owner ? NativeOf(owner) : nullptr;
+  if (!o || o->popup)
+    return;
+  ui_set_transient_for(n->window, IsIconic(owner) ? nullptr : o->window);
+}
+
 void SdlBackend::ReturnFocus()
 {
   // Without a window manager X11 gives the keyboard to every window SDL2 shows, pop-ups too, and
@@ -333,13 +344,20 @@ void SdlBackend::SyncState(Native* n)
 {
   if (n->popup)
     return;
-  const Uint32 flags = SDL_GetWindowFlags(n->window);
-  if (!(flags & SDL_WINDOW_SHOWN))
+  // A window the program hid is unmapped, which SDL2 also reports as minimised.
+  if (!IsWindowVisible(n->hwnd))
     return;
+  const Uint32 flags = SDL_GetWindowFlags(n->window);
+  UiDesktopState desktop;
+  if (!ui_desktop_window_state(n->window, desktop)) {
+    desktop.minimized = (flags & SDL_WINDOW_MINIMIZED) != 0;
+    desktop.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+    desktop.fullscreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+  }
   UiWindowState now = UiWindowState::Normal;
-  if (flags & SDL_WINDOW_MINIMIZED)
+  if (desktop.minimized)
     now = UiWindowState::Minimized;
-  else if ((flags & SDL_WINDOW_MAXIMIZED) || ((flags & SDL_WINDOW_FULLSCREEN) && !n->fullscreen))
+  else if (desktop.maximized || (desktop.fullscreen && !n->fullscreen))
     now = UiWindowState::Maximized; // full screen by the desktop: the window covers its monitor
   if (now == n->state)
     return;
@@ -348,8 +366,8 @@ void SdlBackend::SyncState(Native* n)
   const UiWindowState program = IsIconic(n->hwnd) ? UiWindowState::Minimized : IsZoomed(n->hwnd) ? UiWindowState::Maximized : UiWindowState::Normal;
   if (now == UiWindowState::Minimized) {
     n->beforeMinimized = program == UiWindowState::Minimized ? n->beforeMinimized : program;
-  } else if (before == UiWindowState::Minimized && now == UiWindowState::Normal) {
-    now = n->beforeMinimized; // a maximised window comes back maximised
+  } else if (before == UiWindowState::Minimized && now == UiWindowState::Normal && n->borderless) {
+    now = n->beforeMinimized; // a maximised window without a frame comes back maximised
   } else if (n->borderless) {
     // A window without a caption is maximised by the program only (its full screen): the
     // desktop's maximise and restore of it are not the program's.
@@ -414,6 +432,8 @@ void SdlBackend::ShowNative(void* native, int command)
     SDL_ShowWindow(n->window);
     return;
   }
+  if (!(SDL_GetWindowFlags(n->window) & SDL_WINDOW_SHOWN))
+    KeepWithOwner(n);
   switch (command) {
   case SW_MINIMIZE:
   case SW_SHOWMINIMIZED:
