@@ -196,7 +196,7 @@ shot dialog-shown-again
 wait_since() {
   local from=$1 pattern=$2 seconds=${3:-5} i
   for ((i = 0; i < seconds * 20; ++i)); do
-    since "$from" | grep -qE "^($pattern)\$" && return 0
+    grep -qE "^($pattern)\$" <<<"$(since "$from")" && return 0
     sleep 0.05
   done
   fail "no \"$pattern\" after ${seconds}s"
@@ -240,9 +240,9 @@ check_actions() {
   have=$(actions "$window")
   for want in "$@"; do
     if [ "${want:0:1}" = "+" ]; then
-      echo "$have" | grep -qx "${want:1}" || fail "the desktop does not offer ${want:1} for $name ($(echo $have))"
+      grep -qx "${want:1}" <<<"$have" || fail "the desktop does not offer ${want:1} for $name ($(echo $have))"
     else
-      echo "$have" | grep -qx "${want:1}" && fail "the desktop offers ${want:1} for $name ($(echo $have))"
+      grep -qx "${want:1}" <<<"$have" && fail "the desktop offers ${want:1} for $name ($(echo $have))"
     fi
   done
   return 0
@@ -275,10 +275,10 @@ case_window_states() {
   # The title bar is above the window's own area.
   act mousemove $((x + 150)) $((y - 8)) click --repeat 2 --delay 60 1
   wait_since "$m" 'main size maximized [0-9]+ [0-9]+'
-  xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ || fail "the desktop did not maximise the main window"
+  grep -q _NET_WM_STATE_MAXIMIZED_HORZ <<<"$(xprop -id "$main" _NET_WM_STATE)" || fail "the desktop did not maximise the main window"
   sleep 0.3
   shot maximized
-  since "$m" | grep -q 'main size restored' && fail "the maximised window was told it is restored"
+  grep -q '^main size restored' <<<"$(since "$m")" && fail "the maximised window was told it is restored"
   act windowminimize "$main"
   wait_since "$m" 'main size minimized [0-9]+ [0-9]+'
   sleep 0.2
@@ -295,7 +295,7 @@ case_window_states() {
   sleep 0.2
   [ "$(xwininfo -id "$main" | sed -n 's/.*Width: *//p') $(xwininfo -id "$main" | sed -n 's/.*Height: *//p')" = "$w $h" ] ||
     fail "the restored size is not the earlier $w x $h: $(xwininfo -id "$main" | grep -E 'Width|Height' | tr '\n' ' ')"
-  since "$m" | grep -q '^main size maximized' && fail "the restored window was told it is maximised"
+  grep -q '^main size maximized' <<<"$(since "$m")" && fail "the restored window was told it is maximised"
   sleep 0.3
   shot restored
 }
@@ -310,7 +310,7 @@ case_raise_over_full_screen() {
   act key g
   wait_since "$m" 'main size maximized 1024 [0-9]+'
   sleep 0.3
-  xwininfo -id "$main" | grep -q 'Width: 1024$' && xwininfo -id "$main" | grep -q 'Height: 768$' ||
+  grep -q 'Width: 1024$' <<<"$(xwininfo -id "$main")" && grep -q 'Height: 768$' <<<"$(xwininfo -id "$main")" ||
     fail "the full-screen window does not cover the screen"
   for ((i = 1; i <= 5; ++i)); do
     act key e
@@ -334,13 +334,15 @@ case_raise_over_full_screen() {
   done
   check_actions "$tool" "the tool window" +MOVE -RESIZE -MAXIMIZE_HORZ
   # Without a system menu there is no close box either.
-  motif_functions "$tool" | grep -qx 4 || fail "the tool window's hints allow more than moving: $(xprop -id "$tool" _MOTIF_WM_HINTS)"
+  [ "$(motif_functions "$tool")" -eq 4 ] || fail "the tool window's hints allow more than moving: $(xprop -id "$tool" _MOTIF_WM_HINTS)"
   act windowactivate "$main"
   wait_active "$main" "the main window"
   act key e
   wait_since "$m" 'tool hidden'
   act key g
   wait_since "$m" 'main size restored [0-9]+ [0-9]+'
+  sleep 0.3
+  shot windowed-again
 }
 
 # The status window opens over the minimised main window (as a recording does); its Abort
@@ -409,7 +411,7 @@ case_focus_after_abort
 case_browse_and_first_click
 
 # Alt and a mnemonic open "File", whose "x" mnemonic chooses Exit: the program ends.
-click "$main" 200 200
+click "$main" 400 300
 timeout 5 xdotool key alt+f
 wait_for 'menu open 0'
 timeout 5 xdotool key x

@@ -452,7 +452,17 @@ void SdlBackend::ShowNative(void* native, int command)
   case SW_RESTORE:
   case SW_SHOWNORMAL:
   case SW_SHOWDEFAULT:
-    if (SDL_GetWindowFlags(n->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED))
+    if ((SDL_GetWindowFlags(n->window) & SDL_WINDOW_MINIMIZED) || n->state == UiWindowState::Minimized) {
+      // The desktop maps it again with its frame's corner where the window was asked to go;
+      // once framed it is moved where it belongs (as at its first showing).
+      if (!n->borderless && n->shownBefore) {
+        RECT r;
+        GetWindowRect(n->hwnd, &r);
+        n->placing = true;
+        n->wanted = POINT { r.left, r.top };
+      }
+    }
+    if (SDL_GetWindowFlags(n->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED) || n->state != UiWindowState::Normal)
       SDL_RestoreWindow(n->window);
     SDL_ShowWindow(n->window);
     SDL_RaiseWindow(n->window);
