@@ -404,11 +404,102 @@ case_browse_and_first_click() {
   [ "$(since "$m" | grep -c '^save clicked$')" -ge 2 ] || fail "the click that activated the dialog was lost"
 }
 
+
+# The main window ends maximised: its placement says so, with the rectangle it had before.
+case_maximize_before_exit() {
+  local x y
+  x=$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left X: *//p')
+  y=$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left Y: *//p')
+  click "$main" 400 300
+  wait_active "$main" "the main window"
+  act mousemove $((x + 150)) $((y - 8)) click --repeat 2 --delay 60 1
+  wait_since "$m" 'main size maximized [0-9]+ [0-9]+'
+}
+
+# Another run of the demo, with more arguments; sets demo_pid and waits until it is ready.
+start_demo() {
+  : >"$log"
+  : >"$errors"
+  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
+    LSAN_OPTIONS=suppressions=$root/tests/platform/ui/desktop-lsan.supp:print_suppressions=0 \
+    "$demo" "$@" >"$log" 2>"$errors" </dev/null &
+  demo_pid=$!
+  pids+=("$demo_pid")
+  wait_for ready 20
+  main=$(xdotool search --name '^Desktop demo$' | head -n 1)
+}
+
+# The demo ends (bounded) with status 0 and nothing on standard error (no sanitizer report,
+# no noise from the backend).
+end_demo() {
+  local i status=0
+  wait_for exit
+  for ((i = 0; i < 200; ++i)); do
+    kill -0 "$demo_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$demo_pid" 2>/dev/null && fail "the demo did not end"
+  wait "$demo_pid" || status=$?
+  [ "$status" -eq 0 ] || fail "the demo ended with status $status"
+  [ ! -s "$errors" ] || fail "the demo wrote to standard error"
+  return 0
+}
+
+# Started again with the placement the last run ended with, the main window comes back
+# maximised; restored, it has its earlier rectangle. The desktop's close ends it.
+case_restart_maximized() {
+  local placement
+  placement=$(grep -E '^placement ' "$log" | tail -n 1 | cut -d' ' -f2-)
+  [ "${placement%% *}" = 1 ] || fail "the placement of the maximised window says: $placement"
+  read -r _ left top right bottom <<<"$placement"
+  start_demo --seconds 20 --placement $placement
+  wait_for 'main size maximized [0-9]+ [0-9]+'
+  grep -q _NET_WM_STATE_MAXIMIZED_HORZ <<<"$(xprop -id "$main" _NET_WM_STATE)" || fail "the main window did not start maximised"
+  sleep 0.3
+  shot restarted-maximized
+  act mousemove 300 8 click --repeat 2 --delay 60 1
+  wait_since "$m" 'main size restored [0-9]+ [0-9]+'
+  sleep 0.2
+  read -r _ _ x y w h < <(grep -E '^window main ' "$log")
+  [ "$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left X: *//p')" = "$left" ] &&
+    [ "$(xwininfo -id "$main" | sed -n 's/.*Width: *//p')" = "$((right - left))" ] &&
+    [ "$(xwininfo -id "$main" | sed -n 's/.*Height: *//p')" = "$((bottom - top))" ] ||
+    fail "restored, the main window is not at $left $top $right $bottom: $(xwininfo -id "$main" | grep -E 'Absolute|Width|Height' | tr '\n' ' ')"
+  shot restarted-restored
+  act key --window "$main" alt+F4
+  wait_since "$m" 'placement 0 [-0-9]+ [-0-9]+ [0-9]+ [0-9]+'
+  end_demo
+}
+
+# Without a window manager, Alt and a mnemonic open "File" and it stays open (the keyboard
+# handed back to the main window is not a new Alt press); "x" then chooses Exit.
+case_menu_without_window_manager() {
+  kill "${pids[0]}" 2>/dev/null || true
+  wait "${pids[0]}" 2>/dev/null || true
+  for ((i = 0; i < 100; ++i)); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || break
+    sleep 0.05
+  done
+  start_demo --seconds 20
+  sleep 0.3
+  act mousemove --window "$main" 400 300 click 1
+  sleep 0.2
+  act key alt+f
+  wait_since "$m" 'menu open 0'
+  sleep 0.5
+  grep -q '^menu closed$' <<<"$(since "$m")" && fail "the menu closed by itself: $(since "$m" | tr '\n' ',')"
+  shot menu-without-window-manager
+  act key x
+  wait_since "$m" 'command 1002'
+  end_demo
+}
+
 case_decorations
 case_window_states
 case_raise_over_full_screen
 case_focus_after_abort
 case_browse_and_first_click
+case_maximize_before_exit
 
 # Alt and a mnemonic open "File", whose "x" mnemonic chooses Exit: the program ends.
 click "$main" 400 300
@@ -427,4 +518,7 @@ wait "$demo_pid" || status=$?
 [ "$status" -eq 0 ] || fail "the demo ended with status $status"
 # Nothing on standard error: no sanitizer report, no noise from the backend.
 [ ! -s "$errors" ] || fail "the demo wrote to standard error"
+
+case_restart_maximized
+case_menu_without_window_manager
 echo "desktop-test: passed ($step screenshots in $out)"

@@ -374,6 +374,15 @@ void SdlBackend::SyncState(Native* n)
     return;
   }
   ui_input_native_state(n->hwnd, now);
+  // Restored by the desktop: its frame goes back where the desktop remembers it, which for a
+  // window that started maximised is where the frame's corner was asked for; the window goes
+  // back to its own restored rectangle.
+  if (before == UiWindowState::Maximized && now == UiWindowState::Normal && !n->borderless && IsWindow(n->hwnd)) {
+    RECT r;
+    GetWindowRect(n->hwnd, &r);
+    n->placing = true;
+    n->wanted = POINT { r.left, r.top };
+  }
 }
 
 void SdlBackend::SetNativeRect(void* native, const RECT& rect)
@@ -518,6 +527,17 @@ void SdlBackend::RaiseNative(void* native)
   if (!n || n->popup || !(SDL_GetWindowFlags(n->window) & SDL_WINDOW_SHOWN) || (SDL_GetWindowFlags(n->window) & SDL_WINDOW_MINIMIZED))
     return;
   SDL_RaiseWindow(n->window);
+  // Owned windows stay above their owner (a window manager keeps transient windows there; without
+  // one nothing does).
+  for (const auto& [id, o] : m_natives) {
+    if (o == n || !(SDL_GetWindowFlags(o->window) & SDL_WINDOW_SHOWN))
+      continue;
+    for (HWND h = GetWindow(o->hwnd, GW_OWNER); h; h = GetWindow(h, GW_OWNER))
+      if (h == n->hwnd) {
+        ui_stack_above(o->window);
+        break;
+      }
+  }
 }
 
 void SdlBackend::SetNativeTitle(void* native, const char* title)

@@ -148,3 +148,17 @@ void ui_set_transient_for(SDL_Window* window, SDL_Window* owner)
   XFlush(info.info.x11.display);
 #endif
 }
+
+void ui_stack_above(SDL_Window* window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return;
+  XRaiseWindow(info.info.x11.display, info.info.x11.window);
+  XFlush(info.info.x11.display);
+#else
+  (void)window;
+#endif
+}

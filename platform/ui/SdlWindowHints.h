@@ -38,3 +38,7 @@ bool ui_desktop_window_state(SDL_Window* window, UiDesktopState& state);
 // lets it stand alone: a window shown while its owner is minimised (a status window over a
 // minimised main window) would otherwise stay minimised with it.
 void ui_set_transient_for(SDL_Window* window, SDL_Window* owner);
+
+// Puts a window above the others without activating it (an owned window over its owner that
+// was just raised, where no window manager keeps it there).
+void ui_stack_above(SDL_Window* window);
