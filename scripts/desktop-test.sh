@@ -139,7 +139,7 @@ timeout 5 setxkbmap fr
 : >"$log"
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
   LSAN_OPTIONS=suppressions=$root/tests/platform/ui/desktop-lsan.supp:print_suppressions=0 \
-  "$demo" --seconds 60 >"$log" 2>"$errors" </dev/null &
+  "$demo" --seconds 90 >"$log" 2>"$errors" </dev/null &
 demo_pid=$!
 pids+=("$demo_pid")
 wait_for ready 20
@@ -239,8 +239,320 @@ wait_for 'dialog shown'
 sleep 0.4
 shot dialog-shown-again
 
+
+# ---- Window states, raising and focus: helpers and cases.
+
+# Waits until a line after the given mark matches the pattern (grep -E), at most the given seconds.
+wait_since() {
+  local from=$1 pattern=$2 seconds=${3:-5} i
+  for ((i = 0; i < seconds * 20; ++i)); do
+    grep -qE "^($pattern)\$" <<<"$(since "$from")" && return 0
+    sleep 0.05
+  done
+  fail "no \"$pattern\" after ${seconds}s"
+}
+
+# Runs an xdotool command (bounded), marking the log first: "act ARGS..." then "wait_since \"$m\"".
+act() {
+  m=$(mark)
+  timeout 5 xdotool "$@"
+}
+
+# The hexadecimal id xprop shows of a window id xdotool gives.
+xid() { printf '0x%x' "$1"; }
+
+# Waits (bounded) until the desktop's active window is the given one.
+wait_active() {
+  local i
+  for ((i = 0; i < 60; ++i)); do
+    [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "$2 is not the active window (active: $(xdotool getactivewindow 2>/dev/null || echo none))"
+}
+
+# True when window A is above window B in the desktop's stacking order.
+above() {
+  local order a b
+  order=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
+  a=$(echo "$order" | tr ' ' '\n' | grep -n -x "$(xid "$1")" | cut -d: -f1)
+  b=$(echo "$order" | tr ' ' '\n' | grep -n -x "$(xid "$2")" | cut -d: -f1)
+  [ -n "$a" ] && [ -n "$b" ] && [ "$a" -gt "$b" ]
+}
+
+# The actions the window manager offers for a window, as words (RESIZE, MAXIMIZE_HORZ, ...).
+actions() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | grep -o '_NET_WM_ACTION_[A-Z_]*' | sed 's/_NET_WM_ACTION_//'; }
+
+# Each wanted action ("+NAME") is offered and each refused one ("-NAME") is not.
+check_actions() {
+  local window=$1 name=$2 have want
+  shift 2
+  have=$(actions "$window")
+  for want in "$@"; do
+    if [ "${want:0:1}" = "+" ]; then
+      grep -qx "${want:1}" <<<"$have" || fail "the desktop does not offer ${want:1} for $name ($(echo $have))"
+    else
+      grep -qx "${want:1}" <<<"$have" && fail "the desktop offers ${want:1} for $name ($(echo $have))"
+    fi
+  done
+  return 0
+}
+
+# The functions (a bit mask) a window's Motif hints allow.
+motif_functions() { printf '%d\n' "$(xprop -id "$1" _MOTIF_WM_HINTS | sed 's/.*= //' | cut -d, -f2 | tr -d ' ')"; }
+
+# The frame's decorations follow the window's style: the fixed-size dialog (caption, system
+# menu, no sizing border, no boxes) can be neither resized nor maximised, and its hints allow
+# no minimising either (some window managers keep their minimise and close buttons whatever a
+# window asks); the main window (overlapped) can be all of these.
+case_decorations() {
+  check_actions "$dialog" "the dialog" +MOVE +CLOSE -RESIZE -MAXIMIZE_HORZ -MAXIMIZE_VERT
+  [ "$(motif_functions "$dialog")" -eq $((4 | 32)) ] || fail "the dialog's hints allow more than moving and closing: $(xprop -id "$dialog" _MOTIF_WM_HINTS)"
+  check_actions "$main" "the main window" +MOVE +CLOSE +RESIZE +MAXIMIZE_HORZ +MINIMIZE
+}
+
+# The desktop's maximise (a double-click on the title bar), minimise and restore reach the
+# program as its window states, and the placement keeps the restored rectangle.
+case_window_states() {
+  local m x y w h
+  w=$(xwininfo -id "$main" | sed -n 's/.*Width: *//p')
+  h=$(xwininfo -id "$main" | sed -n 's/.*Height: *//p')
+  x=$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left X: *//p')
+  y=$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left Y: *//p')
+  click "$main" 400 300
+  wait_active "$main" "the main window"
+  m=$(mark)
+  # The title bar is above the window's own area.
+  act mousemove $((x + 150)) $((y - 8)) click --repeat 2 --delay 60 1
+  wait_since "$m" 'main size maximized [0-9]+ [0-9]+'
+  grep -q _NET_WM_STATE_MAXIMIZED_HORZ <<<"$(xprop -id "$main" _NET_WM_STATE)" || fail "the desktop did not maximise the main window"
+  sleep 0.3
+  shot maximized
+  grep -q '^main size restored' <<<"$(since "$m")" && fail "the maximised window was told it is restored"
+  act windowminimize "$main"
+  wait_since "$m" 'main size minimized [0-9]+ [0-9]+'
+  sleep 0.2
+  shot minimized
+  m=$(mark)
+  act windowactivate "$main"
+  wait_since "$m" 'main size maximized [0-9]+ [0-9]+'
+  sleep 0.3
+  shot restored-maximized
+  # A double-click on the maximised window's title bar restores the size it had before.
+  m=$(mark)
+  act mousemove 300 8 click --repeat 2 --delay 60 1
+  wait_since "$m" 'main size restored [0-9]+ [0-9]+'
+  sleep 0.2
+  [ "$(xwininfo -id "$main" | sed -n 's/.*Width: *//p') $(xwininfo -id "$main" | sed -n 's/.*Height: *//p')" = "$w $h" ] ||
+    fail "the restored size is not the earlier $w x $h: $(xwininfo -id "$main" | grep -E 'Width|Height' | tr '\n' ' ')"
+  grep -q '^main size maximized' <<<"$(since "$m")" && fail "the restored window was told it is maximised"
+  sleep 0.3
+  shot restored
+}
+
+# Full screen (no caption, maximised over the monitor), then E five times: the owned tool window
+# (no system menu, like the playback window) comes above the full-screen window each time it
+# shows and takes the keys.
+case_raise_over_full_screen() {
+  local tool i
+  click "$main" 400 300
+  wait_active "$main" "the main window"
+  act key g
+  wait_since "$m" 'main size maximized 1024 [0-9]+'
+  sleep 0.3
+  grep -q 'Width: 1024$' <<<"$(xwininfo -id "$main")" && grep -q 'Height: 768$' <<<"$(xwininfo -id "$main")" ||
+    fail "the full-screen window does not cover the screen"
+  for ((i = 1; i <= 5; ++i)); do
+    act key e
+    if ((i % 2)); then
+      wait_since "$m" 'tool shown'
+      tool=$(xdotool search --onlyvisible --name '^Demo tool$' | head -n 1)
+      [ -n "$tool" ] || fail "the tool window is not on the screen"
+      wait_active "$tool" "the tool window"
+      above "$tool" "$main" || fail "the tool window is below the full-screen window"
+      [ $i -eq 1 ] && { sleep 0.2; shot tool-over-full-screen; }
+      m=$(mark)
+      act key k
+      wait_since "$m" 'tool key 75'
+      # Back to the full-screen window, whose E hides the tool window.
+      act windowactivate "$main"
+      wait_active "$main" "the main window"
+    else
+      wait_since "$m" 'tool hidden'
+    fi
+    sleep 0.1
+  done
+  check_actions "$tool" "the tool window" +MOVE -RESIZE -MAXIMIZE_HORZ
+  # Without a system menu there is no close box either.
+  [ "$(motif_functions "$tool")" -eq 4 ] || fail "the tool window's hints allow more than moving: $(xprop -id "$tool" _MOTIF_WM_HINTS)"
+  act windowactivate "$main"
+  wait_active "$main" "the main window"
+  act key e
+  wait_since "$m" 'tool hidden'
+  act key g
+  wait_since "$m" 'main size restored [0-9]+ [0-9]+'
+  sleep 0.3
+  shot windowed-again
+}
+
+# The status window opens over the minimised main window (as a recording does); its Abort
+# destroys it and restores the main window, whose keys work at once.
+case_focus_after_abort() {
+  local m sx sy ax ay aw ah
+  click "$main" 400 300
+  wait_active "$main" "the main window"
+  m=$(mark)
+  act key r
+  wait_since "$m" 'status shown'
+  read -r _ _ sx sy _ _ < <(since "$m" | grep -E '^window status ')
+  read -r ax ay aw ah < <(since "$m" | grep -E '^rect abort ' | cut -d' ' -f3-)
+  sleep 0.2
+  shot status
+  act mousemove $((sx + ax + aw / 2)) $((sy + ay + ah / 2)) click 1
+  wait_since "$m" 'status destroyed'
+  wait_active "$main" "the main window"
+  m=$(mark)
+  act key k
+  wait_since "$m" 'main key 75'
+}
+
+# Browse in the dialog opens the file dialog above it; once it is closed, the first click on
+# Save (in the dialog, now inactive) acts.
+case_browse_and_first_click() {
+  local bx by bw bh sx sy sw sh files m
+  read -r _ _ dx dy _ _ < <(grep -E '^window dialog ' "$log")
+  read -r bx by bw bh < <(rect browse)
+  read -r sx sy sw sh < <(rect save)
+  m=$(mark)
+  click "$dialog" $((bx + bw / 2)) $((by + bh / 2))
+  wait_since "$m" 'browse open'
+  files=""
+  for ((i = 0; i < 100; ++i)); do
+    files=$(xdotool search --onlyvisible --name '^Demo browse$' 2>/dev/null | head -n 1 || true)
+    [ -n "$files" ] && break
+    sleep 0.05
+  done
+  [ -n "$files" ] || fail "the file dialog is not on the screen"
+  wait_active "$files" "the file dialog"
+  above "$files" "$dialog" || fail "the file dialog is below the dialog that opened it"
+  sleep 0.3
+  shot browse-over-dialog
+  act key Escape
+  wait_since "$m" 'browse closed 0'
+  sleep 0.2
+  m=$(mark)
+  click "$dialog" $((sx + sw / 2)) $((sy + sh / 2))
+  wait_since "$m" 'save clicked' 2
+  # Again from another active window: a click that activates the dialog acts as well.
+  click "$main" 400 300
+  wait_active "$main" "the main window"
+  click "$dialog" $((sx + sw / 2)) $((sy + sh / 2))
+  for ((i = 0; i < 40; ++i)); do
+    [ "$(since "$m" | grep -c '^save clicked$')" -ge 2 ] && break
+    sleep 0.05
+  done
+  [ "$(since "$m" | grep -c '^save clicked$')" -ge 2 ] || fail "the click that activated the dialog was lost"
+}
+
+
+# The main window ends maximised: its placement says so, with the rectangle it had before.
+case_maximize_before_exit() {
+  local x y
+  x=$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left X: *//p')
+  y=$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left Y: *//p')
+  click "$main" 400 300
+  wait_active "$main" "the main window"
+  act mousemove $((x + 150)) $((y - 8)) click --repeat 2 --delay 60 1
+  wait_since "$m" 'main size maximized [0-9]+ [0-9]+'
+}
+
+# Another run of the demo, with more arguments; sets demo_pid and waits until it is ready.
+start_demo() {
+  : >"$log"
+  : >"$errors"
+  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
+    LSAN_OPTIONS=suppressions=$root/tests/platform/ui/desktop-lsan.supp:print_suppressions=0 \
+    "$demo" "$@" >"$log" 2>"$errors" </dev/null &
+  demo_pid=$!
+  pids+=("$demo_pid")
+  wait_for ready 20
+  main=$(xdotool search --name '^Desktop demo$' | head -n 1)
+}
+
+# The demo ends (bounded) with status 0 and nothing on standard error (no sanitizer report,
+# no noise from the backend).
+end_demo() {
+  local i status=0
+  wait_for exit
+  for ((i = 0; i < 200; ++i)); do
+    kill -0 "$demo_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$demo_pid" 2>/dev/null && fail "the demo did not end"
+  wait "$demo_pid" || status=$?
+  [ "$status" -eq 0 ] || fail "the demo ended with status $status"
+  [ ! -s "$errors" ] || fail "the demo wrote to standard error"
+  return 0
+}
+
+# Started again with the placement the last run ended with, the main window comes back
+# maximised; restored, it has its earlier rectangle. The desktop's close ends it.
+case_restart_maximized() {
+  local placement
+  placement=$(grep -E '^placement ' "$log" | tail -n 1 | cut -d' ' -f2-)
+  [ "${placement%% *}" = 1 ] || fail "the placement of the maximised window says: $placement"
+  read -r _ left top right bottom <<<"$placement"
+  start_demo --seconds 20 --placement $placement
+  wait_for 'main size maximized [0-9]+ [0-9]+'
+  grep -q _NET_WM_STATE_MAXIMIZED_HORZ <<<"$(xprop -id "$main" _NET_WM_STATE)" || fail "the main window did not start maximised"
+  sleep 0.3
+  shot restarted-maximized
+  act mousemove 300 8 click --repeat 2 --delay 60 1
+  wait_since "$m" 'main size restored [0-9]+ [0-9]+'
+  sleep 0.2
+  read -r _ _ x y w h < <(grep -E '^window main ' "$log")
+  [ "$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left X: *//p')" = "$left" ] &&
+    [ "$(xwininfo -id "$main" | sed -n 's/.*Width: *//p')" = "$((right - left))" ] &&
+    [ "$(xwininfo -id "$main" | sed -n 's/.*Height: *//p')" = "$((bottom - top))" ] ||
+    fail "restored, the main window is not at $left $top $right $bottom: $(xwininfo -id "$main" | grep -E 'Absolute|Width|Height' | tr '\n' ' ')"
+  shot restarted-restored
+  act key --window "$main" alt+F4
+  wait_since "$m" 'placement 0 [-0-9]+ [-0-9]+ [0-9]+ [0-9]+'
+  end_demo
+}
+
+# Without a window manager, Alt and a mnemonic open "File" and it stays open (the keyboard
+# handed back to the main window is not a new Alt press); "x" then chooses Exit.
+case_menu_without_window_manager() {
+  kill "${pids[0]}" 2>/dev/null || true
+  wait "${pids[0]}" 2>/dev/null || true
+  for ((i = 0; i < 100; ++i)); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || break
+    sleep 0.05
+  done
+  start_demo --seconds 20
+  sleep 0.3
+  act mousemove --window "$main" 400 300 click 1
+  sleep 0.2
+  act key alt+f
+  wait_since "$m" 'menu open 0'
+  sleep 0.5
+  grep -q '^menu closed$' <<<"$(since "$m")" && fail "the menu closed by itself: $(since "$m" | tr '\n' ',')"
+  shot menu-without-window-manager
+  act key x
+  wait_since "$m" 'command 1002'
+  end_demo
+}
+
+case_decorations
+case_window_states
+case_raise_over_full_screen
+case_focus_after_abort
+case_browse_and_first_click
+case_maximize_before_exit
+
 # Alt and a mnemonic open "File", whose "x" mnemonic chooses Exit: the program ends.
-click "$main" 200 200
+click "$main" 400 300
 timeout 5 xdotool key alt+f
 wait_for 'menu open 0'
 timeout 5 xdotool key x
@@ -257,4 +569,7 @@ wait "$demo_pid" || status=$?
 case_scale_192
 # Nothing on standard error: no sanitizer report, no noise from the backend.
 [ ! -s "$errors" ] || fail "the demo wrote to standard error"
+
+case_restart_maximized
+case_menu_without_window_manager
 echo "desktop-test: passed ($step screenshots in $out)"

@@ -308,6 +308,17 @@ void SdlBackend::MatchPopupStyle(Native* n)
   m_natives[SDL_GetWindowID(window)] = n;
 }
 
+void SdlBackend::KeepWithOwner(Native* n)
+{
+  // The owner may have been minimised since the window was made: an owned window shown then
+  // stands alone on the desktop, as on the desktop the program was written for.
+  HWND owner = GetWindow(n->hwnd, GW_OWNER);
+  Native* o = owner ? NativeOf(owner) : nullptr;
+  if (!o || o->popup)
+    return;
+  ui_set_transient_for(n->window, IsIconic(owner) ? nullptr : o->window);
+}
+
 void SdlBackend::ReturnFocus()
 {
   // Without a window manager X11 gives the keyboard to every window SDL2 shows, pop-ups too, and
@@ -333,13 +344,20 @@ void SdlBackend::SyncState(Native* n)
 {
   if (n->popup)
     return;
-  const Uint32 flags = SDL_GetWindowFlags(n->window);
-  if (!(flags & SDL_WINDOW_SHOWN))
+  // A window the program hid is unmapped, which SDL2 also reports as minimised.
+  if (!IsWindowVisible(n->hwnd))
     return;
+  const Uint32 flags = SDL_GetWindowFlags(n->window);
+  UiDesktopState desktop;
+  if (!ui_desktop_window_state(n->window, desktop)) {
+    desktop.minimized = (flags & SDL_WINDOW_MINIMIZED) != 0;
+    desktop.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+    desktop.fullscreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+  }
   UiWindowState now = UiWindowState::Normal;
-  if (flags & SDL_WINDOW_MINIMIZED)
+  if (desktop.minimized)
     now = UiWindowState::Minimized;
-  else if ((flags & SDL_WINDOW_MAXIMIZED) || ((flags & SDL_WINDOW_FULLSCREEN) && !n->fullscreen))
+  else if (desktop.maximized || (desktop.fullscreen && !n->fullscreen))
     now = UiWindowState::Maximized; // full screen by the desktop: the window covers its monitor
   if (now == n->state)
     return;
@@ -348,14 +366,23 @@ void SdlBackend::SyncState(Native* n)
   const UiWindowState program = IsIconic(n->hwnd) ? UiWindowState::Minimized : IsZoomed(n->hwnd) ? UiWindowState::Maximized : UiWindowState::Normal;
   if (now == UiWindowState::Minimized) {
     n->beforeMinimized = program == UiWindowState::Minimized ? n->beforeMinimized : program;
-  } else if (before == UiWindowState::Minimized && now == UiWindowState::Normal) {
-    now = n->beforeMinimized; // a maximised window comes back maximised
+  } else if (before == UiWindowState::Minimized && now == UiWindowState::Normal && n->borderless) {
+    now = n->beforeMinimized; // a maximised window without a frame comes back maximised
   } else if (n->borderless) {
     // A window without a caption is maximised by the program only (its full screen): the
     // desktop's maximise and restore of it are not the program's.
     return;
   }
   ui_input_native_state(n->hwnd, now);
+  // Restored by the desktop: its frame goes back where the desktop remembers it, which for a
+  // window that started maximised is where the frame's corner was asked for; the window goes
+  // back to its own restored rectangle.
+  if (before == UiWindowState::Maximized && now == UiWindowState::Normal && !n->borderless && IsWindow(n->hwnd)) {
+    RECT r;
+    GetWindowRect(n->hwnd, &r);
+    n->placing = true;
+    n->wanted = POINT { r.left, r.top };
+  }
 }
 
 void SdlBackend::SetNativeRect(void* native, const RECT& rect)
@@ -414,6 +441,8 @@ void SdlBackend::ShowNative(void* native, int command)
     SDL_ShowWindow(n->window);
     return;
   }
+  if (!(SDL_GetWindowFlags(n->window) & SDL_WINDOW_SHOWN))
+    KeepWithOwner(n);
   switch (command) {
   case SW_MINIMIZE:
   case SW_SHOWMINIMIZED:
@@ -432,7 +461,17 @@ void SdlBackend::ShowNative(void* native, int command)
   case SW_RESTORE:
   case SW_SHOWNORMAL:
   case SW_SHOWDEFAULT:
-    if (SDL_GetWindowFlags(n->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED))
+    if ((SDL_GetWindowFlags(n->window) & SDL_WINDOW_MINIMIZED) || n->state == UiWindowState::Minimized) {
+      // The desktop maps it again with its frame's corner where the window was asked to go;
+      // once framed it is moved where it belongs (as at its first showing).
+      if (!n->borderless && n->shownBefore) {
+        RECT r;
+        GetWindowRect(n->hwnd, &r);
+        n->placing = true;
+        n->wanted = POINT { r.left, r.top };
+      }
+    }
+    if (SDL_GetWindowFlags(n->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED) || n->state != UiWindowState::Normal)
       SDL_RestoreWindow(n->window);
     SDL_ShowWindow(n->window);
     SDL_RaiseWindow(n->window);
@@ -488,6 +527,17 @@ void SdlBackend::RaiseNative(void* native)
   if (!n || n->popup || !(SDL_GetWindowFlags(n->window) & SDL_WINDOW_SHOWN) || (SDL_GetWindowFlags(n->window) & SDL_WINDOW_MINIMIZED))
     return;
   SDL_RaiseWindow(n->window);
+  // Owned windows stay above their owner (a window manager keeps transient windows there; without
+  // one nothing does).
+  for (const auto& [id, o] : m_natives) {
+    if (o == n || !(SDL_GetWindowFlags(o->window) & SDL_WINDOW_SHOWN))
+      continue;
+    for (HWND h = GetWindow(o->hwnd, GW_OWNER); h; h = GetWindow(h, GW_OWNER))
+      if (h == n->hwnd) {
+        ui_stack_above(o->window);
+        break;
+      }
+  }
 }
 
 void SdlBackend::SetNativeTitle(void* native, const char* title)

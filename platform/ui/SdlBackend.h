@@ -54,6 +54,7 @@ private:
   Native* NativeOf(HWND hwnd) const;
   void MatchPopupStyle(Native* native);
   void ReturnFocus();
+  void KeepWithOwner(Native* native);
   // Tells the window layer the state the desktop gave a window, when it changed.
   void SyncState(Native* native);
   HWND WindowOf(std::uint32_t windowId) const;

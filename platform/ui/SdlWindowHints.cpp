@@ -91,3 +91,74 @@ void ui_set_frame_hints(SDL_Window* window, DWORD style)
   (void)style;
 #endif
 }
+
+bool ui_desktop_window_state(SDL_Window* window, UiDesktopState& state)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return false;
+  Display* display = info.info.x11.display;
+  const Atom property = XInternAtom(display, "_NET_WM_STATE", False);
+  const Atom hidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
+  const Atom vert = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+  const Atom horz = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+  const Atom full = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, info.info.x11.window, property, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) != Success)
+    return false;
+  state = UiDesktopState {};
+  if (data && type == XA_ATOM && format == 32) {
+    const Atom* atoms = reinterpret_cast<const Atom*>(data); // format 32 items come as longs
+    bool v = false, h = false;
+    for (unsigned long i = 0; i < count; ++i) {
+      v = v || atoms[i] == vert;
+      h = h || atoms[i] == horz;
+      state.minimized = state.minimized || atoms[i] == hidden;
+      state.fullscreen = state.fullscreen || atoms[i] == full;
+    }
+    state.maximized = v && h;
+  }
+  if (data)
+    XFree(data);
+  return true;
+#else
+  (void)window;
+  (void)state;
+  return false;
+#endif
+}
+
+void ui_set_transient_for(SDL_Window* window, SDL_Window* owner)
+{
+  if (owner) {
+    SDL_SetWindowModalFor(window, owner);
+    return;
+  }
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return;
+  XDeleteProperty(info.info.x11.display, info.info.x11.window, XA_WM_TRANSIENT_FOR);
+  XFlush(info.info.x11.display);
+#endif
+}
+
+void ui_stack_above(SDL_Window* window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return;
+  XRaiseWindow(info.info.x11.display, info.info.x11.window);
+  XFlush(info.info.x11.display);
+#else
+  (void)window;
+#endif
+}

@@ -19,6 +19,21 @@
 //   label W H CW CH TEXT      a text of the dialog: the size it takes in the dialog's font, and
 //                             its control's client size
 //
+// The desktop's window states, raising and focus (see DesktopStates below):
+//   main size restored|minimized|maximized W H   WM_SIZE of the main window, zoomed/iconic after
+//   main key VK               a key (WM_KEYDOWN) reached the main window
+//   placement MAX L T R B     the main window's placement when it closed (IsZoomed, normal rect)
+//   tool shown|hidden|key VK|active   the owned window E toggles (no system menu, fixed size)
+//   status shown|destroyed    the owned window R opens over the minimised main window
+//   browse open|closed        the file dialog of the dialog's Browse button
+//   save clicked              the dialog's Save button
+//
+// Keys of the main window: G toggles full screen (no caption, maximised over the monitor), E
+// shows (SetWindowPos to the top) or hides the tool window, R minimises the main window and
+// opens the status window, whose Abort button (focused) destroys it and restores the main
+// window, as a recording does.
+//
+// --placement MAX L T R B places the main window as a placement saved by an earlier run.
 // It ends when the main window closes, on "Exit" or after --seconds N (60 by default).
 
 #include <cmath>
@@ -30,6 +45,7 @@
 #include <strings.h>
 
 #include "platform/fs/NativeNames.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/UiResources.h"
 #include "platform/ui/UiScale.h"
 #include "platform/ui/WinCtrl.h"
@@ -39,7 +55,7 @@
 namespace {
 
 enum : UINT { kOpen = 1001, kExit = 1002, kRefresh = 1101, kDetails = 1102, kAbout = 1201 };
-enum : WORD { kCombo = 101, kEdit = 102, kList = 103 };
+enum : WORD { kCombo = 101, kEdit = 102, kList = 103, kBrowse = 104, kSave = 105 };
 constexpr UINT_PTR kPollTimer = 1;
 constexpr UINT_PTR kLifeTimer = 2;
 constexpr UINT kPollMs = 20;
@@ -52,6 +68,8 @@ const UiDialogItem kItems[] = {
   { WC_LISTBOXA, "", kList, WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 124, 8, 80, 66 },
   { WC_BUTTONA, "OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 8, 60, 50, 14 },
   { WC_BUTTONA, "Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 64, 60, 50, 14 },
+  { WC_BUTTONA, "&Browse...", kBrowse, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 8, 80, 50, 14 },
+  { WC_BUTTONA, "&Save", kSave, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 64, 80, 50, 14 },
 };
 
 const UiDialogTemplate kDialog = [] {
@@ -60,7 +78,7 @@ const UiDialogTemplate kDialog = [] {
   t.x = 20;
   t.y = 20;
   t.cx = 212;
-  t.cy = 82;
+  t.cy = 100;
   t.caption = "Demo controls";
   t.fontFace = "MS Sans Serif";
   t.fontPoints = 8;
@@ -132,6 +150,149 @@ void LogScaleAndLabels()
   ReleaseDC(g_dialog, dc);
 }
 
+// ---- DesktopStates: window states, raising and focus
+
+HWND g_tool = nullptr;
+HWND g_status = nullptr;
+DWORD g_windowedStyle = 0;
+constexpr WORD kAbort = 201;
+
+LRESULT ToolProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+  switch (message) {
+  case WM_KEYDOWN:
+    Log("tool key " + std::to_string(wParam));
+    return 0;
+  case WM_ACTIVATE:
+    if (LOWORD(DWORD(wParam)) != WA_INACTIVE)
+      Log("tool active");
+    break;
+  case WM_PAINT: {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT c;
+    GetClientRect(hwnd, &c);
+    FillRect(dc, &c, GetSysColorBrush(COLOR_BTNFACE));
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  default:
+    break;
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+LRESULT StatusProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+  switch (message) {
+  case WM_COMMAND:
+    if (LOWORD(DWORD(wParam)) == kAbort) {
+      // As a recording ends: the status window goes, the main window comes back to the top.
+      DestroyWindow(hwnd);
+      g_status = nullptr;
+      ShowWindow(g_main, SW_SHOWNORMAL);
+      SetWindowPos(g_main, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+      Log("status destroyed");
+    }
+    return 0;
+  case WM_SETFOCUS:
+    if (HWND abort = GetDlgItem(hwnd, kAbort))
+      SetFocus(abort);
+    return 0;
+  case WM_PAINT: {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT c;
+    GetClientRect(hwnd, &c);
+    FillRect(dc, &c, GetSysColorBrush(COLOR_BTNFACE));
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  default:
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+  }
+}
+
+void ToggleFullScreen(HWND hwnd)
+{
+  if (!g_windowedStyle) {
+    g_windowedStyle = DWORD(GetWindowLongPtrA(hwnd, GWL_STYLE));
+    SetWindowLongPtrA(hwnd, GWL_STYLE, LONG_PTR((g_windowedStyle & ~DWORD(WS_OVERLAPPEDWINDOW)) | WS_POPUP));
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+  } else {
+    SetWindowLongPtrA(hwnd, GWL_STYLE, LONG_PTR(g_windowedStyle));
+    g_windowedStyle = 0;
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  }
+}
+
+void ToggleTool()
+{
+  if (IsWindowVisible(g_tool)) {
+    ShowWindow(g_tool, SW_HIDE);
+    Log("tool hidden");
+  } else {
+    SetWindowPos(g_tool, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    Log("tool shown");
+  }
+}
+
+void OpenStatus()
+{
+  if (g_status)
+    return;
+  g_status = CreateWindowExA(0, "DesktopDemoStatus", "Demo status", WS_POPUP | WS_CAPTION | WS_SYSMENU, 300, 250, 240, 90,
+    g_main, nullptr, nullptr, nullptr);
+  HWND abort = CreateWindowExA(0, WC_BUTTONA, "Abort", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 80, 30, 80, 26,
+    g_status, reinterpret_cast<HMENU>(std::uintptr_t(kAbort)), nullptr, nullptr);
+  ShowWindow(g_main, SW_SHOWMINIMIZED);
+  SetWindowPos(g_status, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
+  SetFocus(abort);
+  // Let the desktop place it before telling where the button is.
+  MSG msg;
+  for (int i = 0; i < 50 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  LogWindow("status", g_status);
+  LogRect("abort", abort);
+  Log("status shown");
+}
+
+void LogMainSize(WPARAM kind, LPARAM size)
+{
+  const char* name = kind == SIZE_MAXIMIZED ? "maximized" : kind == SIZE_MINIMIZED ? "minimized" : "restored";
+  Log(std::string("main size ") + name + " " + std::to_string(LOWORD(DWORD(size))) + " " + std::to_string(HIWORD(DWORD(size))));
+}
+
+void LogPlacement(HWND hwnd)
+{
+  WINDOWPLACEMENT wp {};
+  GetWindowPlacement(hwnd, &wp);
+  const RECT& r = wp.rcNormalPosition;
+  Log("placement " + std::to_string(IsZoomed(hwnd) ? 1 : 0) + " " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+    std::to_string(r.right) + " " + std::to_string(r.bottom));
+}
+
+void Browse(HWND owner)
+{
+  // As the Save AVI window does: the file dialog belongs to the main window, not to the
+  // modeless window whose button opened it.
+  char file[512] = "";
+  OPENFILENAMEA ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = "All Files (*.*)\0*.*\0";
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof(file);
+  ofn.lpstrTitle = "Demo browse";
+  ofn.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST;
+  Log("browse open");
+  const BOOL chosen = GetOpenFileNameA(&ofn);
+  Log("browse closed " + std::to_string(chosen ? 1 : 0));
+}
+
 INT_PTR DialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM)
 {
   switch (message) {
@@ -152,6 +313,14 @@ INT_PTR DialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM)
     const WORD id = LOWORD(DWORD(wParam)), code = HIWORD(DWORD(wParam));
     if (id == IDOK || id == IDCANCEL) {
       EndDialog(dlg, id);
+      return TRUE;
+    }
+    if (id == kBrowse && code == BN_CLICKED) {
+      Browse(g_main);
+      return TRUE;
+    }
+    if (id == kSave && code == BN_CLICKED) {
+      Log("save clicked");
       return TRUE;
     }
     if (id == kCombo) {
@@ -189,8 +358,10 @@ LRESULT MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   switch (message) {
   case WM_COMMAND:
     Log("command " + std::to_string(LOWORD(DWORD(wParam))));
-    if (LOWORD(DWORD(wParam)) == kExit)
+    if (LOWORD(DWORD(wParam)) == kExit) {
+      LogPlacement(hwnd);
       DestroyWindow(hwnd);
+    }
     else if (LOWORD(DWORD(wParam)) == kDetails && g_dialog)
       ShowWindow(g_dialog, SW_SHOW);
     return 0;
@@ -225,6 +396,22 @@ LRESULT MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     EndPaint(hwnd, &ps);
     return 0;
   }
+  case WM_SIZE:
+    LogMainSize(wParam, lParam);
+    return 0;
+  case WM_KEYDOWN:
+    Log("main key " + std::to_string(wParam));
+    if (wParam == 'G')
+      ToggleFullScreen(hwnd);
+    else if (wParam == 'E')
+      ToggleTool();
+    else if (wParam == 'R')
+      OpenStatus();
+    return 0;
+  case WM_CLOSE:
+    LogPlacement(hwnd);
+    DestroyWindow(hwnd);
+    return 0;
   case WM_DESTROY:
     PostQuitMessage(0);
     return 0;
@@ -256,9 +443,17 @@ HMENU MakeMenuBar()
 int main(int argc, char** argv)
 {
   int seconds = 60;
+  bool placed = false;
+  WINDOWPLACEMENT placement {};
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--seconds") == 0)
       seconds = std::max(1, std::atoi(argv[i + 1]));
+  for (int i = 1; i + 5 < argc; ++i)
+    if (std::strcmp(argv[i], "--placement") == 0) {
+      placed = true;
+      placement.showCmd = std::atoi(argv[i + 1]) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+      placement.rcNormalPosition = RECT { std::atoi(argv[i + 2]), std::atoi(argv[i + 3]), std::atoi(argv[i + 4]), std::atoi(argv[i + 5]) };
+    }
 
   WNDCLASSA wc {};
   wc.lpfnWndProc = &MainProc;
@@ -271,7 +466,23 @@ int main(int argc, char** argv)
   if (!g_main)
     return 1;
   SetMenu(g_main, MakeMenuBar());
-  ShowWindow(g_main, SW_SHOW);
+  if (placed)
+    SetWindowPlacement(g_main, &placement);
+  else
+    ShowWindow(g_main, SW_SHOW);
+  wc.lpfnWndProc = &ToolProc;
+  wc.lpszClassName = "DesktopDemoTool";
+  if (!RegisterClassA(&wc))
+    return 1;
+  wc.lpfnWndProc = &StatusProc;
+  wc.lpszClassName = "DesktopDemoStatus";
+  if (!RegisterClassA(&wc))
+    return 1;
+  // Like the playback window: a caption without a system menu, a fixed size.
+  g_tool = CreateWindowExA(0, "DesktopDemoTool", "Demo tool", WS_POPUP | WS_CAPTION, 600, 420, 220, 120, g_main, nullptr, nullptr,
+    nullptr);
+  if (!g_tool)
+    return 1;
   g_dialog = CreateDialogIndirectParamA(nullptr, &kDialog, g_main, &DialogProc, 0);
   if (!g_dialog)
     return 1;
@@ -292,6 +503,8 @@ int main(int argc, char** argv)
   LogRect("combo", GetDlgItem(g_dialog, kCombo));
   LogRect("edit", GetDlgItem(g_dialog, kEdit));
   LogRect("list", GetDlgItem(g_dialog, kList));
+  LogRect("browse", GetDlgItem(g_dialog, kBrowse));
+  LogRect("save", GetDlgItem(g_dialog, kSave));
   Log("combo rows " + std::to_string(SendDlgItemMessageA(g_dialog, kCombo, CB_GETITEMHEIGHT, 0, 0)));
   LogScaleAndLabels();
   Log("ready");
