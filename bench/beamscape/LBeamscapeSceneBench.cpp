@@ -26,6 +26,7 @@
 #include "beamscape/LBeamscape.h"
 #include "beamscape/LPerlinNoiseUChar.h"
 #include "platform/ui/HeadlessBackend.h"
+#include "system/modules/LSysTaskPool.h"
 #include "tests/showfile/ShowfileTestUtil.h"
 
 namespace fs = std::filesystem;
@@ -183,7 +184,7 @@ void BM_SceneFrame(benchmark::State& state)
   using Clock = std::chrono::steady_clock;
   w->RenderFrame();
   glFinish();
-  const LScanPoint* buffer = w->pointBuffer.Data();
+  const LScanPoint* buffer = w->imageQueue.FirstPointBuffer();
   double submit = 0, finish = 0;
   int moved = 0;
   for (auto _ : state) {
@@ -194,8 +195,8 @@ void BM_SceneFrame(benchmark::State& state)
     const auto t2 = Clock::now();
     submit += std::chrono::duration<double, std::milli>(t1 - t0).count();
     finish += std::chrono::duration<double, std::milli>(t2 - t1).count();
-    moved += w->pointBuffer.Data() != buffer;
-    buffer = w->pointBuffer.Data();
+    moved += w->imageQueue.FirstPointBuffer() != buffer;
+    buffer = w->imageQueue.FirstPointBuffer();
   }
   const double n = double(state.iterations());
   state.counters["submit_ms"] = submit / n;
@@ -218,6 +219,12 @@ public:
   void BindTexture(GLenum, GLuint) override {}
   void Enable(GLenum) override {}
   void Disable(GLenum) override {}
+  void EnableClientState(GLenum) override {}
+  void DisableClientState(GLenum) override {}
+  void VertexPointer(GLint, GLenum, GLsizei, const void*) override {}
+  void ColorPointer(GLint, GLenum, GLsizei, const void*) override {}
+  void TexCoordPointer(GLint, GLenum, GLsizei, const void*) override {}
+  void DrawArrays(GLenum, GLint, GLsizei) override {}
 };
 
 void BM_SceneFrameWithoutDriver(benchmark::State& state)
@@ -235,5 +242,26 @@ void BM_SceneFrameWithoutDriver(benchmark::State& state)
   w->gl = driver;
 }
 BENCHMARK(BM_SceneFrameWithoutDriver)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on the calling thread alone (a pool without workers): what the images cost without
+// being built side by side.
+void BM_SceneFrameWithoutDriverOneThread(benchmark::State& state)
+{
+  BenchWindow* w = Window();
+  if (!w || !w->MakeCurrent()) {
+    state.SkipWithError("no GL window");
+    return;
+  }
+  NoDriver none;
+  LSysTaskPool alone(0, "Scene bench");
+  LBeamscapeGl* driver = w->gl;
+  w->gl = &none;
+  w->scenePool = &alone;
+  for (auto _ : state)
+    w->RenderFrame();
+  w->scenePool = nullptr;
+  w->gl = driver;
+}
+BENCHMARK(BM_SceneFrameWithoutDriverOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

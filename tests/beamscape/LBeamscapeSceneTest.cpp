@@ -1,5 +1,6 @@
 // Scene drawing: real frames on the offscreen GL driver compared with golden images, and the GL
-// calls of the passes counted where an image would be brittle.
+// calls of the passes counted where an image would be brittle. The passes reach the driver as
+// vertex arrays (one glDrawArrays per pass); the recorder reads their vertices as they are drawn.
 //
 // Golden images: tests/beamscape/golden/*.png, 320 x 240, rendered with Mesa's software
 // rasteriser. They are compared with a tolerance (a channel may differ by kChannelTolerance, and
@@ -48,7 +49,7 @@ struct Vertex {
   float r, g, b;
 };
 
-// The recorder, keeping every vertex and colour.
+// The recorder, keeping every vertex and colour, of immediate-mode brackets and of vertex arrays.
 class VertexRecorder : public LBeamscapeGlRecorder {
 public:
   void Begin(GLenum mode) override
@@ -72,6 +73,15 @@ public:
   {
     list.push_back({ m_mode, x, y, z, m_colour[0], m_colour[1], m_colour[2] });
     LBeamscapeGlRecorder::Vertex3f(x, y, z);
+  }
+  void DrawArrays(GLenum mode, GLint first, GLsizei count) override
+  {
+    for (GLint i = first; i < first + count; ++i) {
+      ArrayVertex v;
+      if (ReadArrayVertex(i, v))
+        list.push_back({ mode, v.x, v.y, v.z, v.r, v.g, v.b });
+    }
+    LBeamscapeGlRecorder::DrawArrays(mode, first, count);
   }
   void Clear()
   {
@@ -427,7 +437,8 @@ TEST_F(SceneTest, SpotsCollectOriginsUpToThirtyTwoAndDrawFourTrianglesEach)
   EXPECT_EQ(W().currentSpot, 3);
   m_gl.Clear();
   W().DrawSpots();
-  EXPECT_EQ(m_gl.brackets[GL_TRIANGLES], 32);
+  // One list for all of them: four triangles (the square twice) per spot.
+  EXPECT_EQ(m_gl.brackets[GL_TRIANGLES], 1);
   EXPECT_EQ(m_gl.Count(GL_TRIANGLES), 32 * 4 * 3);
   EXPECT_EQ(W().spotCount, 0);
 }
@@ -706,6 +717,7 @@ TEST_F(SceneTest, ImagesWithoutWordsOrWithTimeOnly)
   W().image = &empty;
   Frame();
   EXPECT_EQ(m_gl.calls["Begin"], 0);
+  EXPECT_EQ(m_gl.calls["DrawArrays"], 0);
 
   // A live image's start time feeds the DSP timecode; its span the longest image time.
   const auto timed = ImageOf(showtest::Cat({ showtest::TimeWord(1000), showtest::Header(0xF0000, 0, 0),
