@@ -29,6 +29,7 @@
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/MessageBox.h"
 #include "system/archive/LArchiveXString.h"
+#include "system/modules/LSysTaskPool.h"
 #include "system/modules/SysTime.h"
 #include "tests/beamscape/BeamscapeGlTestSupport.h"
 #include "tests/beamscape/BeamscapeTestSupport.h"
@@ -118,8 +119,11 @@ public:
     LBeamscape::DrawScene();
     if (image)
       DrawImage(*image, table, false);
+    for (const LDspImage* other : images)
+      DrawImage(*other, table, false);
   }
   const LDspImage* image { nullptr };
+  std::vector<const LDspImage*> images;
   const LChannelParamsTable* table { nullptr };
 };
 
@@ -648,6 +652,72 @@ TEST_F(SceneTest, ShowPictureZeroStandsInForAnEmptyFileBackground)
     W().DrawShowBitmaps();
     EXPECT_EQ(m_gl.brackets[GL_QUADS], c.quads) << c.mode << c.name;
   }
+}
+
+TEST_F(SceneTest, ImagesBuiltSideBySideDrawWhatOneThreadDraws)
+{
+  // Twelve images over the four channels, each with two beam sets whose scanners stand apart,
+  // a lit curve, dwells and figure words: fog, beams, picture, figures and the spots of many
+  // origins, whose table depends on the order in which the images reach it.
+  LChannelParamsTable table;
+  table.SetDefaults();
+  for (int ch = 0; ch < 4; ++ch) {
+    LChannelParams record(true);
+    record.beamSets[1].enabled = true;
+    record.beamSets[1].beamTabTable = 2;
+    record.beamSets[0].scannerPosX = 0.1f * float(ch) - 0.2f;
+    record.beamSets[1].scannerPosX = -0.3f + 0.05f * float(ch);
+    table.Set(ch, 0, record);
+  }
+  std::vector<std::unique_ptr<LDspImage>> images;
+  for (int i = 0; i < 12; ++i) {
+    std::vector<std::uint32_t> curve;
+    for (int k = 0; k < 300; ++k) {
+      const double a = 0.05 * k + i;
+      const std::uint32_t colour = k % 90 < 30 ? 0xFF3010u : k % 90 < 60 ? 0x20FF40u : 0x4060FFu;
+      const auto w = showtest::MoveColour(int(18000 * std::sin(a * 1.3)), int(12000 * std::cos(a * 0.7)), colour, 1,
+                                          k % 45 == 44);
+      curve.insert(curve.end(), w.begin(), w.end());
+    }
+    images.push_back(ImageOf(Sharp(i % 4, { curve, Dwell(3000 * (i % 5) - 6000, 4000, 0xFFC000, 9),
+                                            showtest::Bitmap(i % 6, 2000 * i - 10000, -5000, 0x00FFFF, 100) })));
+  }
+  for (const auto& image : images)
+    W().images.push_back(image.get());
+  W().table = &table;
+  LBeamscapePars& p = W().pars;
+  p.o_fog_force = 1;
+  p.o_graphics_force = 1;
+  p.o_beam_detect_force = 1;
+  p.o_beam_tab_force = 1;
+  p.o_beam_detect_repeat = 2;
+  p.o_draw_scanner = true;
+  p.o_draw_circle = false;
+  p.o_draw_plane = false;
+
+  LSysTaskPool alone(0, "Scene test");
+  W().scenePool = &alone;
+  const auto oneThread = Frame();
+  const std::vector<Vertex> oneThreadVertices = m_gl.list;
+  const int oneThreadDraws = m_gl.calls["DrawArrays"];
+  W().scenePool = nullptr;
+  ASSERT_GT(LSysTaskPool::Shared().WorkerCount(), 1);
+  const auto sideBySide = Frame();
+  W().images.clear();
+
+  ASSERT_GT(oneThreadVertices.size(), 10000u);
+  // Every pass of every image in the images' order: one list each, and the spots.
+  EXPECT_EQ(m_gl.calls["DrawArrays"], oneThreadDraws);
+  EXPECT_GE(oneThreadDraws, 12 * 4 + 1);
+  ASSERT_EQ(m_gl.list.size(), oneThreadVertices.size());
+  for (std::size_t i = 0; i < oneThreadVertices.size(); ++i) {
+    const Vertex& a = oneThreadVertices[i];
+    const Vertex& b = m_gl.list[i];
+    ASSERT_TRUE(a.mode == b.mode && a.x == b.x && a.y == b.y && a.z == b.z && a.r == b.r && a.g == b.g && a.b == b.b)
+      << "vertex " << i;
+  }
+  EXPECT_EQ(sideBySide, oneThread);
+  EXPECT_GT(LitPixels(sideBySide), 3000);
 }
 
 // ---- numbers
