@@ -296,6 +296,14 @@ void LBeamscapeSceneBuilder::DrawFogQuad(float ax, float ay, float bx, float by,
   const float fay = ay * farScaleY + farOffsetY;
   const float fbx = bx * farScaleX + farOffsetX;
   const float fby = by * farScaleY + farOffsetY;
+  // Both near corners are the origin: with a far edge that is a point the quad covers nothing.
+  if (fax == fbx && fay == fby) {
+    SetBeamColour(r, g, b, fogNear * i0, true);
+    SetBeamColour(r, g, b, fogNear * i1, true);
+    SetBeamColour(r, g, b, fogFar * i0, true);
+    SetBeamColour(r, g, b, fogFar * i1, true);
+    return;
+  }
   SetBeamColour(r, g, b, fogNear * i0, true);
   FogTexCoord(originX, originY, originZ);
   Vertex(originX, originY, originZ);

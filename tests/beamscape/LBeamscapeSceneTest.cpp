@@ -484,6 +484,42 @@ TEST_F(SceneTest, FogOversamplingSplitsSegmentsWithChangingIntensity)
   }
 }
 
+TEST_F(SceneTest, FogSheetsThatCoverNothingAreNotSentButLightTheSpot)
+{
+  // A line, then the scanner standing on its end: the sheets between samples at one place have
+  // a far edge that is a point.
+  const auto image = ImageOf(Sharp(0, { showtest::MoveColour(-9000, 0, 0x00FF00, 1, false),
+                                        showtest::MoveColour(9000, 0, 0x00FF00, 1, false),
+                                        Dwell(9000, 0, 0x00FF00, 6) }));
+  std::vector<LScanPoint> points(64);
+  LDspImageInfo info;
+  const LBeamscapePars& p = W().pars;
+  const int n = image->SimulateScan(points.data(), 64, &info, false, false, p.o_sim_freqf, p.o_sim_color_delayf,
+                                    p.o_sim_af, p.o_sim_bf, 1, nullptr, nullptr);
+  int lit = 0, moved = 0;
+  int prevX = 0, prevY = 0;
+  for (int i = 0; i < n; ++i) {
+    const LScanPoint& s = points[i];
+    if ((s.red || s.green || s.blue) && (s.intensityStart > 0 || s.intensityEnd > 0)) {
+      ++lit;
+      moved += s.x != prevX || s.y != prevY;
+    }
+    prevX = s.x;
+    prevY = s.y;
+  }
+  ASSERT_GT(moved, 0);
+  ASSERT_GT(lit, moved);
+
+  W().pars.o_fog_force = 1;
+  W().pars.o_graphics_force = 0;
+  W().pars.o_beam_detect_force = 0;
+  W().pars.o_draw_scanner = true;
+  W().image = image.get();
+  Frame();
+  // The sheets that move, and the spot (two squares of two triangles) the standing ones lit too.
+  EXPECT_EQ(m_gl.Count(GL_TRIANGLES), 3 * moved + 12);
+}
+
 TEST_F(SceneTest, DwellBeamNeedsMoreAcceptedPointsThanItsRepeat)
 {
   LChannelParamsTable table;
