@@ -177,9 +177,9 @@ BENCHMARK(BM_SceneScanSimulation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // With NZQ_BENCH_SCENE_PNG set, the last frame of BM_SceneFrame is written there as a PNG, for
 // looking at what the heavy frame shows.
-void SaveFramePng(int width, int height)
+void SaveFramePng(int width, int height, const char* variable = "NZQ_BENCH_SCENE_PNG")
 {
-  const char* path = std::getenv("NZQ_BENCH_SCENE_PNG");
+  const char* path = std::getenv(variable);
   if (!path)
     return;
   std::vector<unsigned char> rows(std::size_t(width) * height * 4);
@@ -308,6 +308,12 @@ void BM_SceneFrameWithoutDriverTypical(benchmark::State& state)
   for (auto _ : state)
     w->RenderFrame();
   w->gl = driver;
+  // With NZQ_BENCH_TYPICAL_PNG set, one frame of the typical show drawn for real, as a PNG.
+  if (std::getenv("NZQ_BENCH_TYPICAL_PNG")) {
+    w->RenderFrame();
+    glFinish();
+    SaveFramePng(1280, 720, "NZQ_BENCH_TYPICAL_PNG");
+  }
   w->images.swap(typical);
 }
 BENCHMARK(BM_SceneFrameWithoutDriverTypical)->Unit(benchmark::kMillisecond)->UseRealTime();
