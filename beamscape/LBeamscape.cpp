@@ -45,6 +45,7 @@ LBeamscape::LBeamscape(bool dspSupport) : dspSupport(dspSupport)
   // windowed rectangle at 64, 64, room for 256 playlist entries, no user backgrounds. Nothing
   // is attached yet. Last, the state in which nothing is open.
   register_beamscape_resources();
+  sceneParameters = &pars;
   CloseAll(false);
 }
 

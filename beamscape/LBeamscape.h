@@ -29,10 +29,12 @@
 #include <cstdint>
 
 #include "beamscape/LBeamscapeGl.h"
+#include "beamscape/LBeamscapeImageQueue.h"
 #include "beamscape/LBeamscapeKeyTable.h"
 #include "beamscape/LBeamscapePlaybackCallback.h"
 #include "beamscape/LBeamscapePlaylistEntry.h"
 #include "beamscape/LBeamscapeReadback.h"
+#include "beamscape/LBeamscapeSceneBuilder.h"
 #include "beamscape/LBeamscapeStatusCallback.h"
 #include "beamscape/params/LBeamscapeParameterOwner.h"
 #include "beamscape/LPointFigureTable.h"
@@ -69,7 +71,8 @@ class LBeamscape : public CWnd,
                    public LValueNotifyMsgDecoder,
                    public LBeamscapePlaybackCallback,
                    public LBeamscapeParameterOwner,
-                   public LConvertPreviewWindow {
+                   public LConvertPreviewWindow,
+                   public LBeamscapeSceneBuilder {
 public:
   // Bits of pendingNotices, flushed in the order title, mute, playlist position, state.
   static constexpr int kNoticeTitle = 0x01;
@@ -88,10 +91,7 @@ public:
   static constexpr UINT kMsgBuildFog = WM_USER + 1004;
   static constexpr int kTextureSlots = 22;
   static constexpr int kGlyphs = 256;
-  static constexpr int kSpots = 32;
   static constexpr int kUserBackgrounds = 8;
-  static constexpr int kPointBufferPoints = 131072;
-  static constexpr int kRefBufferRefs = 1024;
   static constexpr int kPumpBufferBytes = 38400;
   static constexpr int kPlaylistRoom = 256;
   // The sound embedded in a show starts one hour into the show.
@@ -153,13 +153,6 @@ public:
     int height { 0 };
     float texLeft { 0 }, texTop { 0 }, texRight { 0 }, texBottom { 0 };
     float shadowLeft { 0 }, shadowTop { 0 }, shadowRight { 0 }, shadowBottom { 0 };
-  };
-
-  // One scanner origin of the frame with the brightest colour sent out of it.
-  struct Spot {
-    float x { 0 }, y { 0 };
-    float r { 0 }, g { 0 }, b { 0 };
-    bool lit { false };
   };
 
   explicit LBeamscape(bool dspSupport);
@@ -401,7 +394,22 @@ public:
   void InitProjectionTables();
   // One image with its projection table (none: defaultChannelTable); trackTime for live images,
   // whose start time feeds the DSP timecode.
+  // Inside a frame the image is queued (a copy; the table must live until the frame's scene is
+  // drawn) and drawn with the frame's other images; outside a frame it is drawn at once.
   void DrawImage(const LDspImage& image, const LChannelParamsTable* table, bool trackTime);
+  // The queued images, built side by side on the task pool and drawn in their order. Anything
+  // else drawn (every texture bind) draws the queue first, so the frame's order stays.
+  void FlushImages();
+  // The parameters and the fog texture's kind for the builders, before a pass is built.
+  void PrepareSceneView();
+  // A pass's vertex list to the GL: its texture, then one glDrawArrays.
+  void SubmitPass(const Pass& pass);
+  // The client arrays off again (end of a frame, or after a list drawn outside one).
+  void EndVertexArrays();
+  // The window's own list (test figures, spots) emptied for a pass with this primitive and
+  // texture, and drawn.
+  void BeginScenePass(GLenum mode, int slot, bool texCoords);
+  void EndScenePass();
   // The animation step of every frame, with the time base's tick.
   void AdvanceAnimation(std::uint32_t tick);
   void DrawBackgrounds();
@@ -426,37 +434,11 @@ public:
   };
   bool ComputePictureRect(int index, int slot, const LQuillonBitmap& placement, bool applyParameters,
                           PictureRect& rect) const;
-  // The geometry of a run's beam set, each running the one before it first. False when the
-  // sizes make the geometry non-finite (a zero size); nothing of that set is drawn then.
-  bool ComputeGraphicsTransform(const LChannelParams& record, const LBeamParamSet& set);
-  bool ComputeFogTransform(const LChannelParams& record, const LBeamParamSet& set);
-  bool ComputeBeamTransform(const LChannelParams& record, const LBeamParamSet& set);
-  bool ComputeFigureTransform(const LChannelParams& record, const LBeamParamSet& set);
-  // The spot of the current origin becomes currentSpot (-1 when the table is full).
-  void FindSpot();
-  // glColor3f of a byte colour times intensity / 255, its brightest channel at most 1; toSpot
-  // also lightens the current spot.
-  void SetBeamColour(std::uint8_t r, std::uint8_t g, std::uint8_t b, float intensity, bool toSpot);
-  void SetScaledColour(float r, float g, float b, float s);
-  // The fog texture's coordinate of a world point (2-D fog uses the first two).
-  void FogTexCoord(float x, float y, float z);
-  // Fog sheets from the origin to the far plane, between image points a and b.
-  void DrawFogTriangle(float ax, float ay, float bx, float by, std::uint8_t r, std::uint8_t g, std::uint8_t b,
-                       float i0, float i1);
-  void DrawFogQuad(float ax, float ay, float bx, float by, std::uint8_t r, std::uint8_t g, std::uint8_t b, float i0,
-                   float i1);
-  // A dwell beam from the origin through image point (u, v); (r, g, b) a colour sum, s its weight.
-  void DrawBeam(bool enhanced, float u, float v, float r, float g, float b, float s);
-  // A segment of the projected picture between image points.
-  void DrawGraphicsSegment(bool enhanced, float ax, float ay, float bx, float by, std::uint8_t r, std::uint8_t g,
-                           std::uint8_t b, float i0, float i1);
-  // A figure segment between world points in the plane z.
-  void DrawFigureSegment(bool enhanced, float ax, float ay, float bx, float by, float z, std::uint8_t r,
-                         std::uint8_t g, std::uint8_t b);
-  // A parameter p over a value v that comes with the data.
-  static float Combine(float p, float v) { return p <= 1.0f ? p * v : v + (p - 1.0f); }
   // A fog phase brought into 0 ... 1 (a non-finite one becomes 0).
   static float WrapPhase(float phase);
+
+  // One image's passes from the queue, on the UI thread in the images' order.
+  static void DeliverImage(void* context, const ImagePasses& passes, bool trackTime);
 
   // ---- overlay text (LBeamscapeOverlay.cpp)
   // The status texts of the show frame: timecode, name, playlist position, state, sound, file.
@@ -652,10 +634,6 @@ public:
   LBeamscapeStatusCallback* statusCallback { nullptr };
   int pendingNotices { 0 };
 
-  // ---- drawing buffers, allocated on first use and kept for the window's life
-  AMem<LScanPoint> pointBuffer;
-  AMem<LDspBitmapRef> refBuffer;
-
   // ---- title
   XAString<char> baseTitle;
   XAString<char> title;
@@ -721,33 +699,24 @@ public:
   int laserImages { 0 };
   float laserFps { 0 };
   std::int64_t dspTimecodeUs { -1 };
-  // View geometry, written with the viewport.
-  float halfWidth { 1 };
-  float halfHeight { 1 };
-  float pixelSize { 0 };
+  // View geometry, written with the viewport (the half extents and the pixel size are the scene
+  // builder's).
   float pixelOffsetX { 0 };
   float pixelOffsetY { 0 };
-  // Geometry of the run of points being drawn.
-  float graphicsIntensity { 0 };
-  float graphicsScaleX { 0 }, graphicsScaleY { 0 };
-  float graphicsOffsetX { 0 }, graphicsOffsetY { 0 };
-  float graphicsDepth { 0 };
-  float fogNear { 0 }, fogFar { 0 };
-  float farScaleX { 0 }, farScaleY { 0 };
-  float farOffsetX { 0 }, farOffsetY { 0 };
-  float farDepth { 1 };
-  float originX { 0 }, originY { 0 }, originZ { 0 };
-  float beamNear { 0 }, beamFar { 0 };
-  int beamRepeat { 0 };
-  float figureIntensity { 0 };
-  float fogRotCache { 0 }, fogRotSin { 0 }, fogRotCos { 1 };
-  Spot spots[kSpots] {};
-  int spotCount { 0 };
-  int currentSpot { -1 };
-  float fogPhase[3] { 0, 0, 0 };
-  // The point figure tables: A (eight figures) and B (twenty).
-  LPointFigureTable figureTableA { 1 };
-  LPointFigureTable figureTableB { 2 };
+  // The images of the frame waiting to be drawn, and the pool they are built on (not owned;
+  // null: the shared pool).
+  LBeamscapeImageQueue imageQueue;
+  LSysTaskPool* scenePool { nullptr };
+  bool flushingImages { false };
+  // The window's own list: test figures and spots.
+  Pass scenePass;
+  // While RenderFrame draws (the context is current): the slot bound last and whether the volume
+  // target is on (-1: not known), so that a bind that changes nothing is not sent; whether the
+  // client arrays are on.
+  bool drawingFrame { false };
+  int boundSlot { -1 };
+  int volumeTextureOn { -1 };
+  bool vertexArraysOn { false };
   // Test figures and the projection table of images that come without one.
   LBeamParamSet testBeamSet;
   LChannelParams testChannelParams;

@@ -74,9 +74,18 @@ bool LBeamscape::RenderFrame()
   infoText.Clear();
   spotCount = 0;
   currentSpot = -1;
+  // The context stays current for the whole frame: binds need not make it so, and a bind of
+  // what is bound already is not sent.
+  drawingFrame = true;
+  boundSlot = -1;
+  volumeTextureOn = -1;
   DrawInfoText();
   DrawScene();
+  // The scene's images, queued while it was drawn, before the spots they lit.
+  FlushImages();
   DrawOverlay();
+  EndVertexArrays();
+  drawingFrame = false;
   frameRendered = true;
   return true;
 }

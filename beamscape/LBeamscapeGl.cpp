@@ -62,6 +62,22 @@ GLint LBeamscapeGl::Build2DMipmaps(GLenum target, GLint internalFormat, GLsizei 
   return gluBuild2DMipmaps(target, internalFormat, width, height, format, type, pixels);
 }
 
+void LBeamscapeGl::EnableClientState(GLenum array) { glEnableClientState(array); }
+void LBeamscapeGl::DisableClientState(GLenum array) { glDisableClientState(array); }
+void LBeamscapeGl::VertexPointer(GLint size, GLenum type, GLsizei stride, const void* pointer)
+{
+  glVertexPointer(size, type, stride, pointer);
+}
+void LBeamscapeGl::ColorPointer(GLint size, GLenum type, GLsizei stride, const void* pointer)
+{
+  glColorPointer(size, type, stride, pointer);
+}
+void LBeamscapeGl::TexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* pointer)
+{
+  glTexCoordPointer(size, type, stride, pointer);
+}
+void LBeamscapeGl::DrawArrays(GLenum mode, GLint first, GLsizei count) { glDrawArrays(mode, first, count); }
+
 void LBeamscapeGl::Begin(GLenum mode) { glBegin(mode); }
 void LBeamscapeGl::End() { glEnd(); }
 void LBeamscapeGl::Vertex2f(GLfloat x, GLfloat y) { glVertex2f(x, y); }

@@ -66,7 +66,16 @@ public:
   virtual GLint Build2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsizei height, GLenum format,
                                GLenum type, const void* pixels);
 
-  // ---- immediate mode
+  // ---- vertex arrays (OpenGL 1.1 client arrays): the scene's passes are drawn from lists, one
+  // glDrawArrays each
+  virtual void EnableClientState(GLenum array);
+  virtual void DisableClientState(GLenum array);
+  virtual void VertexPointer(GLint size, GLenum type, GLsizei stride, const void* pointer);
+  virtual void ColorPointer(GLint size, GLenum type, GLsizei stride, const void* pointer);
+  virtual void TexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* pointer);
+  virtual void DrawArrays(GLenum mode, GLint first, GLsizei count);
+
+  // ---- immediate mode (pictures and text)
   virtual void Begin(GLenum mode);
   virtual void End();
   virtual void Vertex2f(GLfloat x, GLfloat y);

@@ -1,5 +1,6 @@
 #include "beamscape/LBeamscapeGlRecorder.h"
 
+#include <algorithm>
 #include <cstring>
 
 void LBeamscapeGlRecorder::ClearRecord()
@@ -7,6 +8,7 @@ void LBeamscapeGlRecorder::ClearRecord()
   calls.clear();
   brackets.clear();
   vertices = 0;
+  arrayDraws.clear();
   binds.clear();
   uploads.clear();
 }
@@ -254,6 +256,69 @@ GLint LBeamscapeGlRecorder::Build2DMipmaps(GLenum target, GLint internalFormat, 
   Count("Build2DMipmaps");
   Record(target, internalFormat, format, width, height, 1, true);
   return m_driver.Build2DMipmaps(target, internalFormat, width, height, format, type, pixels);
+}
+
+bool LBeamscapeGlRecorder::ReadFloats(const Pointer& pointer, int index, float* out, int room)
+{
+  if (!pointer.data || pointer.type != GL_FLOAT || pointer.size <= 0 || index < 0)
+    return false;
+  const std::size_t stride = pointer.stride ? std::size_t(pointer.stride) : std::size_t(pointer.size) * sizeof(float);
+  const auto* base = static_cast<const unsigned char*>(pointer.data) + stride * std::size_t(index);
+  const int n = std::min(int(pointer.size), room);
+  std::memcpy(out, base, std::size_t(n) * sizeof(float));
+  return true;
+}
+
+bool LBeamscapeGlRecorder::ReadArrayVertex(int index, ArrayVertex& vertex) const
+{
+  vertex = ArrayVertex();
+  if (!ReadFloats(m_vertexPointer, index, &vertex.x, 3))
+    return false;
+  ReadFloats(m_colourPointer, index, &vertex.r, 3);
+  ReadFloats(m_texCoordPointer, index, &vertex.s, 3);
+  return true;
+}
+
+void LBeamscapeGlRecorder::EnableClientState(GLenum array)
+{
+  Count("EnableClientState");
+  m_driver.EnableClientState(array);
+}
+
+void LBeamscapeGlRecorder::DisableClientState(GLenum array)
+{
+  Count("DisableClientState");
+  m_driver.DisableClientState(array);
+}
+
+void LBeamscapeGlRecorder::VertexPointer(GLint size, GLenum type, GLsizei stride, const void* pointer)
+{
+  Count("VertexPointer");
+  m_vertexPointer = { size, type, stride, pointer };
+  m_driver.VertexPointer(size, type, stride, pointer);
+}
+
+void LBeamscapeGlRecorder::ColorPointer(GLint size, GLenum type, GLsizei stride, const void* pointer)
+{
+  Count("ColorPointer");
+  m_colourPointer = { size, type, stride, pointer };
+  m_driver.ColorPointer(size, type, stride, pointer);
+}
+
+void LBeamscapeGlRecorder::TexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* pointer)
+{
+  Count("TexCoordPointer");
+  m_texCoordPointer = { size, type, stride, pointer };
+  m_driver.TexCoordPointer(size, type, stride, pointer);
+}
+
+void LBeamscapeGlRecorder::DrawArrays(GLenum mode, GLint first, GLsizei count)
+{
+  Count("DrawArrays");
+  ++brackets[mode];
+  vertices += count;
+  arrayDraws.push_back({ mode, first, count });
+  m_driver.DrawArrays(mode, first, count);
 }
 
 void LBeamscapeGlRecorder::Begin(GLenum mode)

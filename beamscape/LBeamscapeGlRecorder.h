@@ -1,8 +1,10 @@
 #pragma once
 // LBeamscapeGlRecorder: a GL call table for tests. Every call still reaches the driver (Mesa
-// through the real table), and the recorder counts what was asked: calls by name, glBegin
-// brackets by primitive, vertices, texture binds and uploads with their target, formats, size
-// and the filters in force. It can also make the driver look different: another GL_RENDERER,
+// through the real table), and the recorder counts what was asked: calls by name, primitive
+// lists by primitive (glBegin brackets and glDrawArrays lists alike), vertices, the vertex-array
+// draws, texture binds and uploads with their target, formats, size and the filters in force.
+// It keeps the array pointers it was given, so that a test can read the vertices of a list
+// while it is drawn (DrawArrays) without the recorder copying every vertex of every frame. It can also make the driver look different: another GL_RENDERER,
 // another line-width range, a smaller answer to the 3-D proxy query, or no glTexImage3D at all.
 //
 // Thread: the thread on which the window's context is current.
@@ -47,10 +49,26 @@ public:
   GLint proxyEdge { 0 };
   bool noTexImage3D { false };
 
+  // One glDrawArrays.
+  struct ArrayDraw {
+    GLenum mode { 0 };
+    int first { 0 };
+    int count { 0 };
+  };
+  // One vertex of the arrays now pointed at (float arrays only; the missing parts 0): valid while
+  // the arrays are, that is inside DrawArrays. False when no float array of positions is set.
+  struct ArrayVertex {
+    float x { 0 }, y { 0 }, z { 0 };
+    float r { 0 }, g { 0 }, b { 0 };
+    float s { 0 }, t { 0 }, p { 0 };
+  };
+  bool ReadArrayVertex(int index, ArrayVertex& vertex) const;
+
   // ---- the record
   std::map<std::string, int> calls;
   std::map<GLenum, int> brackets;
   int vertices { 0 };
+  std::vector<ArrayDraw> arrayDraws;
   std::vector<std::pair<GLenum, GLuint>> binds;
   std::vector<Upload> uploads;
 
@@ -86,6 +104,12 @@ public:
                   GLsizei depth, GLint border, GLenum format, GLenum type, const void* pixels) override;
   GLint Build2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsizei height, GLenum format, GLenum type,
                        const void* pixels) override;
+  void EnableClientState(GLenum array) override;
+  void DisableClientState(GLenum array) override;
+  void VertexPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) override;
+  void ColorPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) override;
+  void TexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) override;
+  void DrawArrays(GLenum mode, GLint first, GLsizei count) override;
   void Begin(GLenum mode) override;
   void End() override;
   void Vertex2f(GLfloat x, GLfloat y) override;
@@ -104,7 +128,19 @@ private:
   void Count(const char* name) { ++calls[name]; }
   void Record(GLenum target, GLint internalFormat, GLenum format, int width, int height, int depth, bool mipmaps);
 
+  // An array pointer as the driver was given it.
+  struct Pointer {
+    GLint size { 0 };
+    GLenum type { 0 };
+    GLsizei stride { 0 };
+    const void* data { nullptr };
+  };
+  static bool ReadFloats(const Pointer& pointer, int index, float* out, int room);
+
   LBeamscapeGl& m_driver;
+  Pointer m_vertexPointer;
+  Pointer m_colourPointer;
+  Pointer m_texCoordPointer;
   // The texture bound per target, and the filters set per texture name.
   std::map<GLenum, GLuint> m_bound;
   std::map<GLuint, Filters> m_filters;

@@ -80,11 +80,25 @@ void LBeamscape::SetupGlState()
 
 void LBeamscape::BindTexture(int slot)
 {
-  if (slot < 0 || slot >= kTextureSlots || !MakeCurrent())
+  if (slot < 0 || slot >= kTextureSlots)
     return;
+  // Whatever binds a texture draws next: the queued images go first.
+  FlushImages();
   const Texture& t = textures[slot];
+  const int volume = t.target == GL_TEXTURE_3D ? 1 : 0;
+  if (drawingFrame) {
+    if (slot != boundSlot)
+      gl->BindTexture(t.target, t.name);
+    if (volume != volumeTextureOn)
+      Switch(*gl, GL_TEXTURE_3D, volume != 0);
+    boundSlot = slot;
+    volumeTextureOn = volume;
+    return;
+  }
+  if (!MakeCurrent())
+    return;
   gl->BindTexture(t.target, t.name);
-  Switch(*gl, GL_TEXTURE_3D, t.target == GL_TEXTURE_3D);
+  Switch(*gl, GL_TEXTURE_3D, volume != 0);
 }
 
 void LBeamscape::DeleteShowTextures()

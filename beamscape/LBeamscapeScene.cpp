@@ -13,14 +13,8 @@
 
 namespace {
 
-constexpr int kSpotSlot = 2;
-constexpr int kFogSlot = 3;
-constexpr int kProfileSlot = 5;
 constexpr float kVisible = 0.001f;
 constexpr float kPi = 3.1415927f;
-
-// Finite and not zero: a size that a transform may divide by.
-bool UsableSize(float v) { return std::isfinite(v) && v != 0.0f; }
 
 bool AllFinite(std::initializer_list<float> values)
 {
@@ -85,177 +79,17 @@ void LBeamscape::DrawScene()
   DrawShowImages();
 }
 
-// ---- geometry
-
-bool LBeamscape::ComputeGraphicsTransform(const LChannelParams& record, const LBeamParamSet& set)
-{
-  graphicsIntensity = Combine(pars.o_graphics_intensity, set.graphicsIntensity);
-  float spanX = 1.0f;
-  float spanY = 1.0f;
-  if (record.useWindow) {
-    spanX = 0.01f;
-    if (record.windowX1 > 0.01f)
-      spanX = record.windowX1;
-    if (spanX < -record.windowX0)
-      spanX = -record.windowX0;
-    spanY = 0.01f;
-    if (record.windowY1 > 0.01f)
-      spanY = record.windowY1;
-    if (spanY < -record.windowY0)
-      spanY = -record.windowY0;
-  }
-  const float ratioX = halfWidth / spanX;
-  const float ratioY = halfHeight / spanY;
-  float fitWidth = halfWidth;
-  float fitHeight = halfHeight;
-  float depth = 0.0f;
-  if (ratioY < ratioX) {
-    fitWidth = halfWidth * ratioY / ratioX;
-    const float s = std::fabs(pars.o_graphics_size_y * set.graphicsSizeY) * halfHeight;
-    depth = s / (spanY + s);
-  } else {
-    fitHeight = halfHeight * ratioX / ratioY;
-    const float s = std::fabs(pars.o_graphics_size_x * set.graphicsSizeX) * halfWidth;
-    depth = s / (spanX + s);
-  }
-  const float ax = fitWidth * set.graphicsSizeX * pars.o_graphics_size_x;
-  graphicsScaleX = (ax - depth * ax) / spanX;
-  const float ay = fitHeight * set.graphicsSizeY * pars.o_graphics_size_y;
-  graphicsScaleY = (ay - depth * ay) / spanY;
-  graphicsDepth = depth;
-  graphicsOffsetX = graphicsScaleX * set.graphicsPosX / set.graphicsSizeX + (1.0f - depth) * halfWidth * pars.o_graphics_pos_x;
-  graphicsOffsetY = graphicsScaleY * set.graphicsPosY / set.graphicsSizeY + (1.0f - depth) * halfHeight * pars.o_graphics_pos_y;
-  // A zero size (from a DSP, a show file or the parameters) would send non-finite coordinates
-  // to the driver: the set is not drawn.
-  return UsableSize(set.graphicsSizeX) && UsableSize(set.graphicsSizeY) && UsableSize(pars.o_graphics_size_x) &&
-         UsableSize(pars.o_graphics_size_y) &&
-         AllFinite({ graphicsIntensity, graphicsScaleX, graphicsScaleY, graphicsOffsetX, graphicsOffsetY, graphicsDepth });
-}
-
-bool LBeamscape::ComputeFogTransform(const LChannelParams& record, const LBeamParamSet& set)
-{
-  const bool ok = ComputeGraphicsTransform(record, set);
-  fogNear = Combine(pars.o_fog_intensity, set.fogIntensity);
-  fogFar = Combine(pars.o_fog_min_int, Combine(set.fogMinIntensity, fogNear));
-  const float k = 1.0f / (1.0f - graphicsDepth);
-  originX = k * set.scannerPosX * graphicsScaleX / (pars.o_graphics_size_x * set.graphicsSizeX) + halfWidth * pars.o_scanner_pos_x;
-  originY = k * set.scannerPosY * graphicsScaleY / (pars.o_graphics_size_y * set.graphicsSizeY) + halfHeight * pars.o_scanner_pos_y;
-  originZ = 0.0f;
-  farDepth = 1.0f;
-  if (graphicsDepth < 1e-6f) {
-    farScaleX = farScaleY = 0.0f;
-    farOffsetX = originX;
-    farOffsetY = originY;
-  } else {
-    farScaleX = graphicsScaleX / graphicsDepth;
-    farScaleY = graphicsScaleY / graphicsDepth;
-    farOffsetX = originX + (graphicsOffsetX - originX) / graphicsDepth;
-    farOffsetY = originY + (graphicsOffsetY - originY) / graphicsDepth;
-  }
-  if (!ok || !AllFinite({ fogNear, fogFar, originX, originY, farScaleX, farScaleY, farOffsetX, farOffsetY }))
-    return false;
-  FindSpot();
-  return true;
-}
-
-bool LBeamscape::ComputeBeamTransform(const LChannelParams& record, const LBeamParamSet& set)
-{
-  const bool ok = ComputeFogTransform(record, set);
-  beamNear = Combine(pars.o_beam_detect_intensity, Combine(set.beamDetectIntensity, fogNear));
-  beamFar = Combine(pars.o_beam_detect_intensity, Combine(set.beamDetectIntensity, fogFar));
-  // The set's repeat comes from a DSP or a show file: summed wide, so that no value overflows.
-  const std::int64_t repeat = std::int64_t(pars.o_beam_detect_repeat) + set.beamDetectRepeat;
-  beamRepeat = int(std::clamp<std::int64_t>(repeat, INT32_MIN, INT32_MAX));
-  return ok && AllFinite({ beamNear, beamFar });
-}
-
-bool LBeamscape::ComputeFigureTransform(const LChannelParams& record, const LBeamParamSet& set)
-{
-  const bool ok = ComputeFogTransform(record, set);
-  figureIntensity = Combine(pars.o_beam_tab_intensity, set.beamTabIntensity);
-  return ok && std::isfinite(figureIntensity);
-}
-
-// ---- spots and colours
-
-void LBeamscape::FindSpot()
-{
-  for (int i = 0; i < spotCount; ++i) {
-    Spot& spot = spots[i];
-    if (!spot.lit || (std::fabs(spot.x - originX) <= 0.001f && std::fabs(spot.y - originY) <= 0.001f)) {
-      if (!spot.lit) {
-        spot.x = originX;
-        spot.y = originY;
-      }
-      currentSpot = i;
-      return;
-    }
-  }
-  if (spotCount >= kSpots) {
-    currentSpot = -1;
-    return;
-  }
-  spots[spotCount] = Spot { originX, originY, 0.0f, 0.0f, 0.0f, false };
-  currentSpot = spotCount++;
-}
-
-void LBeamscape::SetBeamColour(std::uint8_t r, std::uint8_t g, std::uint8_t b, float intensity, bool toSpot)
-{
-  const float k = intensity / 255.0f;
-  float rf = float(r) * k;
-  float gf = float(g) * k;
-  float bf = float(b) * k;
-  const float m = std::max({ rf, gf, bf });
-  if (m > 1.0f) {
-    rf /= m;
-    gf /= m;
-    bf /= m;
-  }
-  if (toSpot && currentSpot >= 0 && currentSpot < kSpots) {
-    Spot& spot = spots[currentSpot];
-    spot.r = std::max(spot.r, rf);
-    spot.g = std::max(spot.g, gf);
-    spot.b = std::max(spot.b, bf);
-    spot.lit = true;
-  }
-  gl->Color3f(rf, gf, bf);
-}
-
-void LBeamscape::SetScaledColour(float r, float g, float b, float s)
-{
-  r *= s;
-  g *= s;
-  b *= s;
-  const float m = std::max({ r, g, b });
-  if (m > 1.0f) {
-    r /= m;
-    g /= m;
-    b /= m;
-  }
-  gl->Color3f(r, g, b);
-}
-
-void LBeamscape::FogTexCoord(float x, float y, float z)
-{
-  if (pars.o_fog_rot != fogRotCache) {
-    fogRotCache = pars.o_fog_rot;
-    fogRotSin = std::sin(fogRotCache * kPi / 180.0f);
-    fogRotCos = std::cos(fogRotCache * kPi / 180.0f);
-  }
-  const float scale = pars.o_fog_scale;
-  const float s = fogPhase[0] + 2.0f * z * scale * pars.o_fog_scale_z;
-  const float t = fogPhase[1] + (fogRotSin * x + fogRotCos * y) * scale * pars.o_fog_scale_y;
-  if (textures[kFogSlot].target == GL_TEXTURE_3D)
-    gl->TexCoord3f(s, t, fogPhase[2] + (fogRotCos * x - fogRotSin * y) * scale * pars.o_fog_scale_x);
-  else
-    gl->TexCoord2f(s, t);
-}
-
 void LBeamscape::DrawSpots()
 {
   const float b = pixelSize * pars.o_scanner_dot_size;
   if (pars.o_draw_scanner && b >= 0.0001f) {
     const float bright = pars.o_scanner_dot_bright;
+    // Every spot in one list: they share the texture and the primitive.
+    scenePass.vertices.Clear();
+    scenePass.mode = GL_TRIANGLES;
+    scenePass.slot = kSpotSlot;
+    scenePass.texCoords = true;
+    SetOutput(&scenePass.vertices);
     for (int i = 0; i < spotCount && i < kSpots; ++i) {
       const Spot& spot = spots[i];
       const float m = std::max({ spot.r, spot.g, spot.b });
@@ -265,26 +99,25 @@ void LBeamscape::DrawSpots()
       const float r = std::max(spot.r, m / 2.0f);
       const float g = std::max(spot.g, m / 2.0f);
       const float bl = std::max(spot.b, m / 2.0f);
-      BindTexture(kSpotSlot);
-      gl->Begin(GL_TRIANGLES);
-      gl->Color3f(r * bright, g * bright, bl * bright);
+      SetColour(r * bright, g * bright, bl * bright);
       // Twice: under additive blending the spot shines doubled.
       for (int pass = 0; pass < 2; ++pass) {
-        gl->TexCoord2f(0, 0);
-        gl->Vertex3f(spot.x - b, spot.y - b, originZ);
-        gl->TexCoord2f(1, 0);
-        gl->Vertex3f(spot.x + b, spot.y - b, originZ);
-        gl->TexCoord2f(1, 1);
-        gl->Vertex3f(spot.x + b, spot.y + b, originZ);
-        gl->TexCoord2f(0, 0);
-        gl->Vertex3f(spot.x - b, spot.y - b, originZ);
-        gl->TexCoord2f(1, 1);
-        gl->Vertex3f(spot.x + b, spot.y + b, originZ);
-        gl->TexCoord2f(0, 1);
-        gl->Vertex3f(spot.x - b, spot.y + b, originZ);
+        TexCoord2(0, 0);
+        Vertex(spot.x - b, spot.y - b, originZ);
+        TexCoord2(1, 0);
+        Vertex(spot.x + b, spot.y - b, originZ);
+        TexCoord2(1, 1);
+        Vertex(spot.x + b, spot.y + b, originZ);
+        TexCoord2(0, 0);
+        Vertex(spot.x - b, spot.y - b, originZ);
+        TexCoord2(1, 1);
+        Vertex(spot.x + b, spot.y + b, originZ);
+        TexCoord2(0, 1);
+        Vertex(spot.x - b, spot.y + b, originZ);
       }
-      gl->End();
     }
+    SetOutput(nullptr);
+    SubmitPass(scenePass);
   }
   spotCount = 0;
   currentSpot = 0;
@@ -298,30 +131,45 @@ void LBeamscape::DrawTestFigures()
   DrawTestPlane();
 }
 
+void LBeamscape::BeginScenePass(GLenum mode, int slot, bool texCoords)
+{
+  scenePass.vertices.Clear();
+  scenePass.mode = mode;
+  scenePass.slot = slot;
+  scenePass.texCoords = texCoords;
+  SetOutput(&scenePass.vertices);
+}
+
+void LBeamscape::EndScenePass()
+{
+  SetOutput(nullptr);
+  SubmitPass(scenePass);
+}
+
 void LBeamscape::DrawTestCircle()
 {
   if (!pars.o_draw_circle)
     return;
+  PrepareSceneView();
   constexpr int kSegments = 380;
   const float degree = kPi / 180.0f;
   if (ComputeFogTransform(testChannelParams, testBeamSet) && fogNear > kVisible) {
-    BindTexture(kFogSlot);
-    gl->Begin(GL_TRIANGLES);
+    BeginScenePass(GL_TRIANGLES, kFogSlot, true);
     for (int i = 0; i < kSegments; ++i)
       DrawFogTriangle(std::sin(float(i) * degree), std::cos(float(i) * degree), std::sin(float(i + 1) * degree),
                       std::cos(float(i + 1) * degree), 255, 255, 0, 1.0f, 1.0f);
-    gl->End();
+    EndScenePass();
   }
   if (!ComputeGraphicsTransform(testChannelParams, testBeamSet))
     return;
-  BindTexture(pars.o_enhanced_lines && pars.o_beam_profile ? kProfileSlot : 0);
-  gl->Begin(pars.o_enhanced_lines ? GL_QUADS : GL_LINES);
+  const int slot = pars.o_enhanced_lines && pars.o_beam_profile ? kProfileSlot : 0;
+  BeginScenePass(pars.o_enhanced_lines ? GL_QUADS : GL_LINES, slot, slot != 0);
   const float intensity = pars.o_graphics_intensity;
   for (int i = 0; i < kSegments; ++i)
     DrawGraphicsSegment(pars.o_enhanced_lines, std::sin(float(i) * degree), std::cos(float(i) * degree),
                         std::sin(float(i + 1) * degree), std::cos(float(i + 1) * degree), 255, 255, 0, intensity,
                         intensity);
-  gl->End();
+  EndScenePass();
 }
 
 void LBeamscape::DrawTestPlane()
@@ -331,10 +179,10 @@ void LBeamscape::DrawTestPlane()
   static bool horizontal = true;
   if (!pars.o_draw_plane || pars.o_fog_intensity < 0.001f)
     return;
+  PrepareSceneView();
   if (!ComputeFogTransform(testChannelParams, testBeamSet))
     return;
-  BindTexture(kFogSlot);
-  gl->Begin(GL_TRIANGLES);
+  BeginScenePass(GL_TRIANGLES, kFogSlot, true);
   sweep += frameSeconds * 0.01f;
   if (sweep > 1.0f) {
     sweep = -1.0f;
@@ -353,7 +201,7 @@ void LBeamscape::DrawTestPlane()
     else
       DrawFogTriangle(sweep, t0, sweep, t1, 0, 255, 255, 1.0f, 1.0f);
   }
-  gl->End();
+  EndScenePass();
 }
 
 // ---- backgrounds and show pictures

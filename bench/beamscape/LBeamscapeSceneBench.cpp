@@ -8,7 +8,8 @@
 // (finish_ms). buffer_moved counts frames after which the point buffer was another one (a
 // reallocation): it stays 0 when nothing is allocated per frame.
 // BM_SceneFrameWithoutDriver: the same frame with GL calls that do nothing, the scene drawing's
-// own share of the UI thread.
+// own share of the UI thread (OneThread: the images not built side by side; Typical: a typical
+// show of 8 slots of 2000 words with the same settings).
 
 #include <chrono>
 #include <cmath>
@@ -26,6 +27,7 @@
 #include "beamscape/LBeamscape.h"
 #include "beamscape/LPerlinNoiseUChar.h"
 #include "platform/ui/HeadlessBackend.h"
+#include "system/modules/LSysTaskPool.h"
 #include "tests/showfile/ShowfileTestUtil.h"
 
 namespace fs = std::filesystem;
@@ -51,12 +53,12 @@ public:
 
 // An image of one channel: headers for its sub-channels, a lit curve of moves in three colours
 // and figure words.
-std::unique_ptr<LDspImage> MakeImage(int index)
+std::unique_ptr<LDspImage> MakeImage(int index, int wordCount = kWords)
 {
   std::vector<std::uint32_t> words;
   const int ch = index % 4;
   const auto add = [&words](const std::vector<std::uint32_t>& part) { words.insert(words.end(), part.begin(), part.end()); };
-  for (int step = 0; words.size() + 8 <= std::size_t(kWords); ++step) {
+  for (int step = 0; words.size() + 8 <= std::size_t(wordCount); ++step) {
     if (step % 600 == 0)
       add(showtest::Header(0xF0000, ch, (step / 600) % 16, 2, 255, 255));
     if (step % 150 == 75)
@@ -173,6 +175,27 @@ void BM_SceneScanSimulation(benchmark::State& state)
 }
 BENCHMARK(BM_SceneScanSimulation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// With NZQ_BENCH_SCENE_PNG set, the last frame of BM_SceneFrame is written there as a PNG, for
+// looking at what the heavy frame shows.
+void SaveFramePng(int width, int height, const char* variable = "NZQ_BENCH_SCENE_PNG")
+{
+  const char* path = std::getenv(variable);
+  if (!path)
+    return;
+  std::vector<unsigned char> rows(std::size_t(width) * height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  for (std::size_t i = 3; i < rows.size(); i += 4)
+    rows[i] = 255;
+  png_image image {};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(width);
+  image.height = png_uint_32(height);
+  image.format = PNG_FORMAT_RGBA;
+  // GL's rows run bottom-up: a negative stride writes them top-down.
+  png_image_write_to_file(&image, path, 0, rows.data(), -width * 4, nullptr);
+}
+
 void BM_SceneFrame(benchmark::State& state)
 {
   BenchWindow* w = Window();
@@ -183,7 +206,7 @@ void BM_SceneFrame(benchmark::State& state)
   using Clock = std::chrono::steady_clock;
   w->RenderFrame();
   glFinish();
-  const LScanPoint* buffer = w->pointBuffer.Data();
+  const LScanPoint* buffer = w->imageQueue.FirstPointBuffer();
   double submit = 0, finish = 0;
   int moved = 0;
   for (auto _ : state) {
@@ -194,9 +217,10 @@ void BM_SceneFrame(benchmark::State& state)
     const auto t2 = Clock::now();
     submit += std::chrono::duration<double, std::milli>(t1 - t0).count();
     finish += std::chrono::duration<double, std::milli>(t2 - t1).count();
-    moved += w->pointBuffer.Data() != buffer;
-    buffer = w->pointBuffer.Data();
+    moved += w->imageQueue.FirstPointBuffer() != buffer;
+    buffer = w->imageQueue.FirstPointBuffer();
   }
+  SaveFramePng(1280, 720);
   const double n = double(state.iterations());
   state.counters["submit_ms"] = submit / n;
   state.counters["finish_ms"] = finish / n;
@@ -218,6 +242,12 @@ public:
   void BindTexture(GLenum, GLuint) override {}
   void Enable(GLenum) override {}
   void Disable(GLenum) override {}
+  void EnableClientState(GLenum) override {}
+  void DisableClientState(GLenum) override {}
+  void VertexPointer(GLint, GLenum, GLsizei, const void*) override {}
+  void ColorPointer(GLint, GLenum, GLsizei, const void*) override {}
+  void TexCoordPointer(GLint, GLenum, GLsizei, const void*) override {}
+  void DrawArrays(GLenum, GLint, GLsizei) override {}
 };
 
 void BM_SceneFrameWithoutDriver(benchmark::State& state)
@@ -235,5 +265,57 @@ void BM_SceneFrameWithoutDriver(benchmark::State& state)
   w->gl = driver;
 }
 BENCHMARK(BM_SceneFrameWithoutDriver)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on the calling thread alone (a pool without workers): what the images cost without
+// being built side by side.
+void BM_SceneFrameWithoutDriverOneThread(benchmark::State& state)
+{
+  BenchWindow* w = Window();
+  if (!w || !w->MakeCurrent()) {
+    state.SkipWithError("no GL window");
+    return;
+  }
+  NoDriver none;
+  LSysTaskPool alone(0, "Scene bench");
+  LBeamscapeGl* driver = w->gl;
+  w->gl = &none;
+  w->scenePool = &alone;
+  for (auto _ : state)
+    w->RenderFrame();
+  w->scenePool = nullptr;
+  w->gl = driver;
+}
+BENCHMARK(BM_SceneFrameWithoutDriverOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+namespace {
+
+void BM_SceneFrameWithoutDriverTypical(benchmark::State& state)
+{
+  BenchWindow* w = Window();
+  if (!w || !w->MakeCurrent()) {
+    state.SkipWithError("no GL window");
+    return;
+  }
+  std::vector<std::unique_ptr<LDspImage>> typical;
+  for (int i = 0; i < 8; ++i)
+    typical.push_back(MakeImage(i, 2000));
+  w->images.swap(typical);
+  NoDriver none;
+  LBeamscapeGl* driver = w->gl;
+  w->gl = &none;
+  for (auto _ : state)
+    w->RenderFrame();
+  w->gl = driver;
+  // With NZQ_BENCH_TYPICAL_PNG set, one frame of the typical show drawn for real, as a PNG.
+  if (std::getenv("NZQ_BENCH_TYPICAL_PNG")) {
+    w->RenderFrame();
+    glFinish();
+    SaveFramePng(1280, 720, "NZQ_BENCH_TYPICAL_PNG");
+  }
+  w->images.swap(typical);
+}
+BENCHMARK(BM_SceneFrameWithoutDriverTypical)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

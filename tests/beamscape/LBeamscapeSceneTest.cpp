@@ -1,5 +1,6 @@
 // Scene drawing: real frames on the offscreen GL driver compared with golden images, and the GL
-// calls of the passes counted where an image would be brittle.
+// calls of the passes counted where an image would be brittle. The passes reach the driver as
+// vertex arrays (one glDrawArrays per pass); the recorder reads their vertices as they are drawn.
 //
 // Golden images: tests/beamscape/golden/*.png, 320 x 240, rendered with Mesa's software
 // rasteriser. They are compared with a tolerance (a channel may differ by kChannelTolerance, and
@@ -28,6 +29,7 @@
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/MessageBox.h"
 #include "system/archive/LArchiveXString.h"
+#include "system/modules/LSysTaskPool.h"
 #include "system/modules/SysTime.h"
 #include "tests/beamscape/BeamscapeGlTestSupport.h"
 #include "tests/beamscape/BeamscapeTestSupport.h"
@@ -48,7 +50,7 @@ struct Vertex {
   float r, g, b;
 };
 
-// The recorder, keeping every vertex and colour.
+// The recorder, keeping every vertex and colour, of immediate-mode brackets and of vertex arrays.
 class VertexRecorder : public LBeamscapeGlRecorder {
 public:
   void Begin(GLenum mode) override
@@ -72,6 +74,15 @@ public:
   {
     list.push_back({ m_mode, x, y, z, m_colour[0], m_colour[1], m_colour[2] });
     LBeamscapeGlRecorder::Vertex3f(x, y, z);
+  }
+  void DrawArrays(GLenum mode, GLint first, GLsizei count) override
+  {
+    for (GLint i = first; i < first + count; ++i) {
+      ArrayVertex v;
+      if (ReadArrayVertex(i, v))
+        list.push_back({ mode, v.x, v.y, v.z, v.r, v.g, v.b });
+    }
+    LBeamscapeGlRecorder::DrawArrays(mode, first, count);
   }
   void Clear()
   {
@@ -108,8 +119,11 @@ public:
     LBeamscape::DrawScene();
     if (image)
       DrawImage(*image, table, false);
+    for (const LDspImage* other : images)
+      DrawImage(*other, table, false);
   }
   const LDspImage* image { nullptr };
+  std::vector<const LDspImage*> images;
   const LChannelParamsTable* table { nullptr };
 };
 
@@ -427,7 +441,8 @@ TEST_F(SceneTest, SpotsCollectOriginsUpToThirtyTwoAndDrawFourTrianglesEach)
   EXPECT_EQ(W().currentSpot, 3);
   m_gl.Clear();
   W().DrawSpots();
-  EXPECT_EQ(m_gl.brackets[GL_TRIANGLES], 32);
+  // One list for all of them: four triangles (the square twice) per spot.
+  EXPECT_EQ(m_gl.brackets[GL_TRIANGLES], 1);
   EXPECT_EQ(m_gl.Count(GL_TRIANGLES), 32 * 4 * 3);
   EXPECT_EQ(W().spotCount, 0);
 }
@@ -467,6 +482,42 @@ TEST_F(SceneTest, FogOversamplingSplitsSegmentsWithChangingIntensity)
     EXPECT_EQ(m_gl.Count(GL_TRIANGLES) - (W().pars.o_draw_scanner ? 12 : 0), 3 * (equal + pieces * changing))
       << oversample;
   }
+}
+
+TEST_F(SceneTest, FogSheetsThatCoverNothingAreNotSentButLightTheSpot)
+{
+  // A line, then the scanner standing on its end: the sheets between samples at one place have
+  // a far edge that is a point.
+  const auto image = ImageOf(Sharp(0, { showtest::MoveColour(-9000, 0, 0x00FF00, 1, false),
+                                        showtest::MoveColour(9000, 0, 0x00FF00, 1, false),
+                                        Dwell(9000, 0, 0x00FF00, 6) }));
+  std::vector<LScanPoint> points(64);
+  LDspImageInfo info;
+  const LBeamscapePars& p = W().pars;
+  const int n = image->SimulateScan(points.data(), 64, &info, false, false, p.o_sim_freqf, p.o_sim_color_delayf,
+                                    p.o_sim_af, p.o_sim_bf, 1, nullptr, nullptr);
+  int lit = 0, moved = 0;
+  int prevX = 0, prevY = 0;
+  for (int i = 0; i < n; ++i) {
+    const LScanPoint& s = points[i];
+    if ((s.red || s.green || s.blue) && (s.intensityStart > 0 || s.intensityEnd > 0)) {
+      ++lit;
+      moved += s.x != prevX || s.y != prevY;
+    }
+    prevX = s.x;
+    prevY = s.y;
+  }
+  ASSERT_GT(moved, 0);
+  ASSERT_GT(lit, moved);
+
+  W().pars.o_fog_force = 1;
+  W().pars.o_graphics_force = 0;
+  W().pars.o_beam_detect_force = 0;
+  W().pars.o_draw_scanner = true;
+  W().image = image.get();
+  Frame();
+  // The sheets that move, and the spot (two squares of two triangles) the standing ones lit too.
+  EXPECT_EQ(m_gl.Count(GL_TRIANGLES), 3 * moved + 12);
 }
 
 TEST_F(SceneTest, DwellBeamNeedsMoreAcceptedPointsThanItsRepeat)
@@ -639,6 +690,72 @@ TEST_F(SceneTest, ShowPictureZeroStandsInForAnEmptyFileBackground)
   }
 }
 
+TEST_F(SceneTest, ImagesBuiltSideBySideDrawWhatOneThreadDraws)
+{
+  // Twelve images over the four channels, each with two beam sets whose scanners stand apart,
+  // a lit curve, dwells and figure words: fog, beams, picture, figures and the spots of many
+  // origins, whose table depends on the order in which the images reach it.
+  LChannelParamsTable table;
+  table.SetDefaults();
+  for (int ch = 0; ch < 4; ++ch) {
+    LChannelParams record(true);
+    record.beamSets[1].enabled = true;
+    record.beamSets[1].beamTabTable = 2;
+    record.beamSets[0].scannerPosX = 0.1f * float(ch) - 0.2f;
+    record.beamSets[1].scannerPosX = -0.3f + 0.05f * float(ch);
+    table.Set(ch, 0, record);
+  }
+  std::vector<std::unique_ptr<LDspImage>> images;
+  for (int i = 0; i < 12; ++i) {
+    std::vector<std::uint32_t> curve;
+    for (int k = 0; k < 300; ++k) {
+      const double a = 0.05 * k + i;
+      const std::uint32_t colour = k % 90 < 30 ? 0xFF3010u : k % 90 < 60 ? 0x20FF40u : 0x4060FFu;
+      const auto w = showtest::MoveColour(int(18000 * std::sin(a * 1.3)), int(12000 * std::cos(a * 0.7)), colour, 1,
+                                          k % 45 == 44);
+      curve.insert(curve.end(), w.begin(), w.end());
+    }
+    images.push_back(ImageOf(Sharp(i % 4, { curve, Dwell(3000 * (i % 5) - 6000, 4000, 0xFFC000, 9),
+                                            showtest::Bitmap(i % 6, 2000 * i - 10000, -5000, 0x00FFFF, 100) })));
+  }
+  for (const auto& image : images)
+    W().images.push_back(image.get());
+  W().table = &table;
+  LBeamscapePars& p = W().pars;
+  p.o_fog_force = 1;
+  p.o_graphics_force = 1;
+  p.o_beam_detect_force = 1;
+  p.o_beam_tab_force = 1;
+  p.o_beam_detect_repeat = 2;
+  p.o_draw_scanner = true;
+  p.o_draw_circle = false;
+  p.o_draw_plane = false;
+
+  LSysTaskPool alone(0, "Scene test");
+  W().scenePool = &alone;
+  const auto oneThread = Frame();
+  const std::vector<Vertex> oneThreadVertices = m_gl.list;
+  const int oneThreadDraws = m_gl.calls["DrawArrays"];
+  W().scenePool = nullptr;
+  ASSERT_GT(LSysTaskPool::Shared().WorkerCount(), 1);
+  const auto sideBySide = Frame();
+  W().images.clear();
+
+  ASSERT_GT(oneThreadVertices.size(), 10000u);
+  // Every pass of every image in the images' order: one list each, and the spots.
+  EXPECT_EQ(m_gl.calls["DrawArrays"], oneThreadDraws);
+  EXPECT_GE(oneThreadDraws, 12 * 4 + 1);
+  ASSERT_EQ(m_gl.list.size(), oneThreadVertices.size());
+  for (std::size_t i = 0; i < oneThreadVertices.size(); ++i) {
+    const Vertex& a = oneThreadVertices[i];
+    const Vertex& b = m_gl.list[i];
+    ASSERT_TRUE(a.mode == b.mode && a.x == b.x && a.y == b.y && a.z == b.z && a.r == b.r && a.g == b.g && a.b == b.b)
+      << "vertex " << i;
+  }
+  EXPECT_EQ(sideBySide, oneThread);
+  EXPECT_GT(LitPixels(sideBySide), 3000);
+}
+
 // ---- numbers
 
 TEST_F(SceneTest, BackgroundCentresAtTheEdgeTheCentreAndThreeUnitsAside)
@@ -706,6 +823,7 @@ TEST_F(SceneTest, ImagesWithoutWordsOrWithTimeOnly)
   W().image = &empty;
   Frame();
   EXPECT_EQ(m_gl.calls["Begin"], 0);
+  EXPECT_EQ(m_gl.calls["DrawArrays"], 0);
 
   // A live image's start time feeds the DSP timecode; its span the longest image time.
   const auto timed = ImageOf(showtest::Cat({ showtest::TimeWord(1000), showtest::Header(0xF0000, 0, 0),

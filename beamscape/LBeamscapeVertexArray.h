@@ -1,0 +1,84 @@
+#pragma once
+// LBeamscapeVertexArray: the vertices of one primitive list (one pass of the scene), as the GL
+// takes them in one glDrawArrays: position, colour and texture coordinate of each vertex side by
+// side. The array keeps its room between frames; it grows by doubling and never shrinks, so that
+// a steady show allocates nothing per frame.
+//
+// Thread: an array belongs to whoever fills it; the user-interface thread hands it to the GL
+// once it is complete.
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+struct LBeamscapeVertex {
+  float x, y, z;
+  float r, g, b;
+  float s, t, p; // p is the third texture coordinate of a volume texture
+};
+
+class LBeamscapeVertexArray {
+public:
+  LBeamscapeVertexArray() = default;
+  LBeamscapeVertexArray(const LBeamscapeVertexArray&) = delete;
+  LBeamscapeVertexArray& operator=(const LBeamscapeVertexArray&) = delete;
+
+  // Empties the array and forgets a failed growth; the room stays.
+  void Clear()
+  {
+    m_count = 0;
+    m_failed = false;
+  }
+  int Count() const { return m_count; }
+  const LBeamscapeVertex* Data() const { return m_data.get(); }
+  // A vertex could not be added for want of memory: the list is incomplete and must not be drawn.
+  bool Failed() const { return m_failed; }
+  bool Drawable() const { return m_count > 0 && !m_failed; }
+
+  void Append(const LBeamscapeVertex& v)
+  {
+    if (m_count == m_capacity && !Grow())
+      return;
+    m_data[m_count++] = v;
+  }
+
+  // Room for n more vertices, counted as added: the caller writes all n. Null (and nothing
+  // added) when memory runs out.
+  LBeamscapeVertex* Extend(int n)
+  {
+    while (m_capacity - m_count < n)
+      if (!Grow())
+        return nullptr;
+    LBeamscapeVertex* v = m_data.get() + m_count;
+    m_count += n;
+    return v;
+  }
+
+private:
+  bool Grow()
+  {
+    if (m_failed)
+      return false;
+    // 2^28 vertices are 9 GiB: a list that long is a runaway, not a picture.
+    if (m_capacity >= (1 << 28)) {
+      m_failed = true;
+      return false;
+    }
+    const int capacity = m_capacity ? m_capacity * 2 : 1024;
+    std::unique_ptr<LBeamscapeVertex[]> data(new (std::nothrow) LBeamscapeVertex[std::size_t(capacity)]);
+    if (!data) {
+      m_failed = true;
+      return false;
+    }
+    if (m_count)
+      std::memcpy(data.get(), m_data.get(), std::size_t(m_count) * sizeof(LBeamscapeVertex));
+    m_data = std::move(data);
+    m_capacity = capacity;
+    return true;
+  }
+
+  std::unique_ptr<LBeamscapeVertex[]> m_data;
+  int m_count { 0 };
+  int m_capacity { 0 };
+  bool m_failed { false };
+};
