@@ -818,8 +818,6 @@ public:
   float playableFraction { 0 };
   bool fileOpen { false };
   bool seekPaused { false };
-  // The image read for each slot of a frame; allocated on first use, kept for the window's life.
-  AMem<LDspImage> frameImage;
 
   // ---- pictures the user loaded for the four backgrounds
   LQuillonBitmap userBackgrounds[kUserBackgrounds];

@@ -5,10 +5,16 @@
 // progress or input between its turns. The connections are detached from the stream and their
 // tasks joined before the file is closed, so nothing writes into a closing file.
 //
+// A recording ends by itself before its file would pass the show file's size limit: the show is
+// then finished as after Stop, and the outcome says where it ended. Images that arrived but
+// could not be recorded are counted by the stream; any of them make the outcome a warning.
+//
 // The recording goes into a file of its own in the destination's folder. Only a complete
 // recording replaces the destination, by one rename in that folder; a failed or aborted one
 // deletes its file and leaves whatever the destination held as it was.
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <optional>
 
@@ -32,6 +38,7 @@
 #include "system/modules/LHandleHolder.h"
 #include "system/modules/LPriorityClassSaver.h"
 #include "system/modules/LWindowShower.h"
+#include "system/modules/NumberText.h"
 #include "system/modules/SysTime.h"
 #include "values/controls/FileChoosers.h"
 
@@ -47,6 +54,14 @@ constexpr char kAutoFailed[] = "\n\nAuto failed!\nMake sure everything is loaded
 constexpr char kSucceeded[] = "\n\nFile was successfully recorded!\n\nNow consider Convert to add audio etc.\n";
 constexpr char kNoImages[] = "No images have been recorded!";
 constexpr char kAdjustFailed[] = "Adjust times failed!";
+// A recorded show with something to tell instead of kSucceeded: where the size limit ended it
+// (time code, limit in kilobytes) or only that it was recorded; then the refused images, and
+// the hint of kSucceeded.
+constexpr char kRecordedToLimit[] = "\n\nFile was recorded up to %s, where it reached the size limit of %kK!";
+constexpr char kRecorded[] = "\n\nFile was recorded.";
+constexpr char kRefusedOne[] = "\n\n1 image was refused (no free channel, or no valid time)!";
+constexpr char kRefusedMany[] = "\n\n%k images were refused (no free channel, or no valid time)!";
+constexpr char kConvertHint[] = "\n\nNow consider Convert to add audio etc.\n";
 // After the reason why a complete recording could not replace the destination.
 constexpr char kKeptAs[] = "\n\nThe recording is kept as\n";
 
@@ -75,6 +90,21 @@ constexpr std::int32_t kRecordPumpTicks = 10;
 constexpr std::int32_t kRecordSleepTicks = 10;
 // A turn of the recording loop waits at most this long for input or a posted message.
 constexpr DWORD kRecordWaitMs = 1000;
+
+XAString<char> RefusedText(std::int32_t refused)
+{
+  if (refused <= 0)
+    return {};
+  return refused == 1 ? XAString<char>(kRefusedOne) : XAString<char>::Format(kRefusedMany, refused);
+}
+
+// The 25-frame time code of a show time in microseconds, without its leading blank.
+XAString<char> TimecodeText(std::int64_t time)
+{
+  char code[32];
+  fmt_timecode25(code, time < 0 ? -1 : std::int32_t(std::min<std::int64_t>(time / 40000, INT32_MAX)));
+  return XAString<char>(code).Trim(true, false);
+}
 
 HWND HandleOf(const CWnd* window) { return window ? window->m_hWnd : nullptr; }
 
@@ -207,6 +237,7 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   status.PumpMessages(true, kFirstPumpTicks);
 
   recording.SetRecordProgress(&status, kProgressTicks);
+  status.SetSizeLimit(recording.SizeLimit());
   status.SetDestination(path.CStr());
   status.SetStatus(kConnectingToDsps);
 
@@ -241,7 +272,8 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   bool autoRunning = false;
   bool autoFailed = false;
   bool recordingSeen = false;
-  while (Exists(status) && !autoDone && !status.StopRequested()) {
+  bool limitReached = false;
+  while (Exists(status) && !autoDone && !status.StopRequested() && !limitReached) {
     if (status.ShowOutput() != outputShown) {
       outputShown = status.ShowOutput();
       priority.Set(!outputShown);
@@ -290,6 +322,8 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
     SysSleepTicks(kRecordSleepTicks);
     HANDLE handle = wake->Handle();
     ::MsgWaitForMultipleObjects(handle ? 1 : 0, &handle, FALSE, kRecordWaitMs, QS_ALLEVENTS);
+    // The stream reports at once when it refuses to grow further.
+    limitReached = recording.GetLimitReached();
   }
 
   // Ending.
@@ -300,6 +334,14 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   // No delivery reaches the file from here: the tasks are joined.
   previewClient.SetCallback(nullptr);
   SetDspList(nullptr, 0, false, nullptr);
+  // Read before Close, which forgets them. The limit may also have been reached after the last
+  // turn.
+  limitReached = recording.GetLimitReached();
+  const std::int32_t refused = recording.GetRefusedImages();
+  const std::int64_t reachedTime = recording.EndTime();
+  const std::int64_t sizeLimit = recording.SizeLimit();
+  if (limitReached)
+    status.ShowLimitReached(reachedTime);
 
   bool ok = true;
   XAString<char> error;
@@ -344,13 +386,21 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   }
 
   if (ok && !aborted) {
-    Report(HandleOf(mainWindow), path, kSucceeded, MB_ICONINFORMATION);
+    if (!limitReached && refused <= 0) {
+      Report(HandleOf(mainWindow), path, kSucceeded, MB_ICONINFORMATION);
+    } else {
+      XAString<char> text = limitReached ? XAString<char>::Format(kRecordedToLimit, TimecodeText(reachedTime).CStr(),
+                                                                    std::int32_t((sizeLimit + 1023) / 1024))
+                                         : XAString<char>(kRecorded);
+      Report(HandleOf(mainWindow), path, text + RefusedText(refused) + kConvertHint, MB_ICONWARNING);
+    }
     OpenFile(path, XAString<char>(), -1, nullptr, true);
     return true;
   }
   recordingFile.Remove();
   if (aborted)
     return true;
+  error += RefusedText(refused);
   if (!keptAs.IsEmpty())
     error += kKeptAs + keptAs;
   Report(HandleOf(mainWindow), path, "\n\n" + error, MB_ICONERROR);

@@ -293,23 +293,21 @@ void LBeamscape::DrawShowImages()
     return;
   DrawShowBitmaps();
   const std::int64_t t = playClock.Value();
-  LDspImage* image = frameImage.Data();
-  if (!image)
-    image = frameImage.New();
-  if (image) {
-    const int slots = std::min(stream.SlotsUsed(), int(LQuillonStream::kMaxSlots));
-    for (int i = 0; i < slots; ++i) {
-      // Fails beyond the playable limit of a show still arriving, and before a slot's first image.
-      if (!stream.ReadImage(i, t, *image))
-        continue;
-      const LChannelParamsTable* table = nullptr;
-      const int server = stream.SlotServer(i);
-      if (server >= 0 && server < LQuillonStream::kMaxServers)
-        table = stream.ParamsTable(server).Data();
-      DrawImage(*image, table, false);
-      if (IsVisualizationEnabled())
-        visualization_output().SendFrame(*image, i);
-    }
+  // The slots' new images are decoded side by side; those of the last frame are kept.
+  const int slots = std::min(stream.SlotsUsed(), int(LQuillonStream::kMaxSlots));
+  stream.ReadTickImages(t, slots);
+  for (int i = 0; i < slots; ++i) {
+    // None beyond the playable limit of a show still arriving, and before a slot's first image.
+    const LDspImage* image = stream.TickImage(i);
+    if (!image)
+      continue;
+    const LChannelParamsTable* table = nullptr;
+    const int server = stream.SlotServer(i);
+    if (server >= 0 && server < LQuillonStream::kMaxServers)
+      table = stream.ParamsTable(server).Data();
+    DrawImage(*image, table, false);
+    if (IsVisualizationEnabled())
+      visualization_output().SendFrame(*image, i);
   }
   if (stream.GetError().IsError()) {
     // The file went bad while playing: its entry goes, and the next one plays.

@@ -17,6 +17,8 @@ constexpr std::int64_t kHundredthUs = 10000;
 
 constexpr char kStopQuestion[] = "Done with recording?\n\n(Make sure the show has finished.)";
 constexpr char kAbortQuestion[] = "Do you really want to abort?\n\nRecorded data will be discarded!\n";
+constexpr char kNearLimit[] = "Warning: the file is nearly full. The recording ends by itself at %kK.";
+constexpr char kLimitReached[] = "The file is full: the recording was ended at %s.";
 
 std::int32_t ClampToInt32(std::int64_t v)
 {
@@ -25,6 +27,17 @@ std::int32_t ClampToInt32(std::int64_t v)
   if (v < std::numeric_limits<std::int32_t>::min())
     return std::numeric_limits<std::int32_t>::min();
   return std::int32_t(v);
+}
+
+// Whole kilobytes, rounded up.
+std::int32_t Kilobytes(std::int64_t bytes) { return ClampToInt32((bytes + 1023) / 1024); }
+
+// The 25-frame time code of a time in microseconds, "--:--:--,--" when negative.
+XAString<char> TimecodeText(std::int64_t time)
+{
+  char code[32];
+  fmt_timecode25(code, time < 0 ? -1 : ClampToInt32(time / kFrameUs));
+  return code;
 }
 
 } // namespace
@@ -91,6 +104,17 @@ void CRecordNzqDlg::SetStatus(const char* text)
 {
   if (HasWindow())
     SetDlgItemText(IDC_STATUS, text);
+}
+
+void CRecordNzqDlg::SetSizeLimit(std::int64_t bytes) { m_sizeLimit = bytes; }
+
+void CRecordNzqDlg::ShowLimitReached(std::int64_t time)
+{
+  m_limitReachedShown = true;
+  if (HasWindow()) {
+    const XAString<char> code = TimecodeText(time).Trim(true, false);
+    SetDlgItemText(IDC_NOTICE, XAString<char>::Format(kLimitReached, code.CStr()).CStr());
+  }
 }
 
 void CRecordNzqDlg::SetConfirmation(bool enable, const char* caption)
@@ -185,13 +209,13 @@ void CRecordNzqDlg::OnAuto()
 void CRecordNzqDlg::OnShowOutput() { m_showOutput = IsDlgButtonChecked(IDC_SHOW_OUTPUT) != 0; }
 
 void CRecordNzqDlg::OnRecordProgress(std::int64_t time, std::int32_t slots, std::int32_t images,
-                                     std::int32_t lostImages, std::int32_t size)
+                                     std::int32_t lostImages, std::int32_t size, std::int32_t refused)
 {
   SysLock.Lock();
   LMutexLock unlock(&SysLock);
   if (!m_acceptProgress)
     return;
-  m_received = Progress { time, slots, images, lostImages, size };
+  m_received = Progress { time, slots, images, lostImages, size, refused };
   // A waiting message shows these newer values when it is handled.
   if (m_progressPosted)
     return;
@@ -215,15 +239,17 @@ LRESULT CRecordNzqDlg::OnRecordProgressMessage(WPARAM wParam, LPARAM)
     shown = m_shown;
   }
 
-  char code[32];
-  fmt_timecode25(code, shown.time < 0 ? -1 : ClampToInt32(shown.time / kFrameUs));
-  SetDlgItemText(IDC_TIMECODE, XAString<char>::Format("%s ", code).CStr());
+  SetDlgItemText(IDC_TIMECODE, XAString<char>::Format("%s ", TimecodeText(shown.time).CStr()).CStr());
   SetDlgItemText(IDC_CHANNELS, XAString<char>::Format("%d ", shown.slots).CStr());
   SetDlgItemText(IDC_IMAGES, XAString<char>::Format("%k ", shown.images).CStr());
   SetDlgItemText(IDC_SKIPPED, XAString<char>::Format("%k ", shown.lostImages).CStr());
-  // Whole kilobytes, rounded up.
-  const std::int32_t kilobytes = ClampToInt32((std::int64_t(shown.size) + 1023) / 1024);
-  SetDlgItemText(IDC_SIZE, XAString<char>::Format("%kK ", kilobytes).CStr());
+  SetDlgItemText(IDC_SIZE, XAString<char>::Format("%kK ", Kilobytes(shown.size)).CStr());
+  SetDlgItemText(IDC_REFUSED, XAString<char>::Format("%k ", shown.refused).CStr());
+  if (m_sizeLimit > 0 && !m_nearLimitShown && !m_limitReachedShown &&
+      std::int64_t(shown.size) * 100 >= m_sizeLimit * kNearLimitPercent) {
+    m_nearLimitShown = true;
+    SetDlgItemText(IDC_NOTICE, XAString<char>::Format(kNearLimit, Kilobytes(m_sizeLimit)).CStr());
+  }
 
   if (m_compressFraction < 0.0f) {
     const std::int32_t position = ClampToInt32(shown.time / kHundredthUs);

@@ -1,7 +1,7 @@
 #pragma once
 // CRecordNzqDlg: the modeless status window of a recording. It shows the destination, the
-// recorded time code, the channels, images and kilobytes written, a status line and a progress
-// bar. Its Stop, Auto and Abort buttons and its "Show output" check box only set flags that the
+// recorded time code, the channels, images, refused images and kilobytes written, a notice line
+// (the file nearing or reaching its size limit), a status line and a progress bar. Its Stop, Auto and Abort buttons and its "Show output" check box only set flags that the
 // record flow polls; Escape and closing the window mean Abort. The window never ends itself:
 // the flow creates it (from IDD_RECORD_NZQ), polls it and destroys it.
 //
@@ -40,6 +40,8 @@ public:
     IDC_SKIPPED = 2323,
     IDC_STATUS = 2324,
     IDC_AUTO = 2325,
+    IDC_REFUSED = 2326,
+    IDC_NOTICE = 2327,
     IDC_ABORT = 3,
   };
 
@@ -50,6 +52,8 @@ public:
   static constexpr int kCompressRange = 10000;
   // How long one compress report may pump messages (ticks).
   static constexpr std::int32_t kCompressPumpTicks = 100;
+  // From this share of the size limit on (in percent) the notice line warns.
+  static constexpr int kNearLimitPercent = 90;
 
   // Constructs without a window; the flow then calls Create(IDD_RECORD_NZQ, parent).
   explicit CRecordNzqDlg(CWnd* parent);
@@ -58,6 +62,11 @@ public:
 
   void SetDestination(const char* text);
   void SetStatus(const char* text);
+  // The size limit of the file (bytes), against which the notice line warns; 0: none.
+  void SetSizeLimit(std::int64_t bytes);
+  // The notice line says that the file reached its size limit and the recording ended at time
+  // (microseconds, shown as the time code is).
+  void ShowLimitReached(std::int64_t time);
   // From now on Stop and Abort ask (with caption) before acting, or no longer ask.
   void SetConfirmation(bool enable, const char* caption);
   // The bar shows recorded time between start and end (hundredths of a second); end <= start
@@ -84,7 +93,7 @@ public:
   bool OnCompressProgress(const char* text, float fraction) override;
   // Any thread; never touches a window except by posting WM_RECORD_PROGRESS.
   void OnRecordProgress(std::int64_t time, std::int32_t slots, std::int32_t images, std::int32_t lostImages,
-                        std::int32_t size) override;
+                        std::int32_t size, std::int32_t refused) override;
 
   BOOL OnInitDialog() override;
 
@@ -110,6 +119,7 @@ private:
     std::int32_t images { 0 };
     std::int32_t lostImages { 0 };
     std::int32_t size { 0 };
+    std::int32_t refused { 0 };
     bool operator==(const Progress&) const = default;
   };
 
@@ -140,4 +150,8 @@ private:
   XAString<char> m_compressText;
   // -1 until the first compress report.
   float m_compressFraction { -1.0f };
+  std::int64_t m_sizeLimit { 0 };
+  // The notice line warns of the limit, or tells it was reached (and then stays so).
+  bool m_nearLimitShown { false };
+  bool m_limitReachedShown { false };
 };

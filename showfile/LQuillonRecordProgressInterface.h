@@ -11,9 +11,9 @@
 class LQuillonRecordProgressInterface : public LQuillonCompressProgressInterface {
 public:
   // time: of the image just recorded (microseconds); writePosition: the size of the recording so
-  // far in the deciphered stream.
+  // far in the deciphered stream; refusedImages: images that arrived but could not be recorded.
   virtual void OnRecordProgress(std::int64_t time, std::int32_t slotsUsed, std::int32_t imageCount,
-                                std::int32_t lostImages, std::int32_t writePosition) = 0;
+                                std::int32_t lostImages, std::int32_t writePosition, std::int32_t refusedImages) = 0;
 
 protected:
   ~LQuillonRecordProgressInterface() = default;

@@ -42,9 +42,11 @@ void LQuillonStream::ResetFields()
   m_path.Clear();
   m_writing = false;
   m_imageCount = 0;
-  m_recordClock.Reset();
+  for (LPlayClock& clock : m_recordClock)
+    clock.Reset();
   m_seedTime = kSeedTime;
-  m_startTime = m_endTime = m_lastImageTime = 0;
+  m_startTime = m_endTime = 0;
+  std::fill(std::begin(m_lastImageTime), std::end(m_lastImageTime), 0);
   m_timeRangeFixed = false;
   m_lastConsoleTick = 0;
   m_header1Position = m_header2Position = 0;
@@ -68,6 +70,10 @@ void LQuillonStream::ResetFields()
     std::fill(std::begin(row), std::end(row), -1);
   m_slotsUsed = 0;
   m_lostImages = 0;
+  m_refusedImages = 0;
+  m_recordLimit = RecordLimit();
+  m_limitReached = m_limitReachedReported = false;
+  m_paramIndexBytes = 0;
   for (auto& row : m_lastSequence)
     std::fill(std::begin(row), std::end(row), 0);
   m_recordProgress = nullptr;
@@ -81,6 +87,11 @@ void LQuillonStream::ResetFields()
   m_pictureCount = 0;
   for (auto& text : m_userData)
     text.Clear();
+  m_memoryText.Clear();
+  m_memoryLength = 0;
+  std::fill(std::begin(m_tickRecords), std::end(m_tickRecords), -1);
+  m_tickLanes.clear();
+  m_tickLanesFailed = false;
 }
 
 bool LQuillonStream::Create(const char* path)
@@ -116,8 +127,11 @@ bool LQuillonStream::OpenPartial(const XAString<char>& buffer, int length, std::
   Close(false);
   const int valid = length < 0 ? buffer.Length() : std::min(length, buffer.Length());
   m_memory.OpenRead(buffer, valid);
-  if (ReadFileHeader(m_memory, "", needed, clampEnd))
+  if (ReadFileHeader(m_memory, "", needed, clampEnd)) {
+    m_memoryText = buffer;
+    m_memoryLength = valid;
     return true;
+  }
   Close(false);
   if (needed && valid < kPartialSlack) {
     m_layer.Error().Clear();
@@ -463,27 +477,33 @@ bool LQuillonStream::ReadImageAtEntry(const LQuillonIndexEntry* entry, LDspImage
   // A damaged index entry must not move the reader outside the data.
   if (entry->position < 0 || entry->position >= m_layer.GetSize())
     return false;
-  m_layer.Seek(entry->position);
-  if (m_layer.IsError())
+  return ReadImageRecord(m_layer, m_codec, entry->position, image);
+}
+
+bool LQuillonStream::ReadImageRecord(LArchiveCrypt& layer, const LDspImageCodec& codec, std::int32_t position,
+                                     LDspImage& image)
+{
+  layer.Seek(position);
+  if (layer.IsError())
     return false;
-  const int tag = m_layer.ReadCount();
+  const int tag = layer.ReadCount();
   switch (RecordTag(tag)) {
   case RecordTag::RawImage: {
-    const std::int32_t n = read_int32_array(m_layer, reinterpret_cast<std::int32_t*>(image.Words()),
+    const std::int32_t n = read_int32_array(layer, reinterpret_cast<std::int32_t*>(image.Words()),
                                             LDspImage::kMaxWords, false);
     image.SetCount(std::clamp(n, 0, LDspImage::kMaxWords));
     break;
   }
   case RecordTag::CompressedImage: {
-    LBitLArchive bits(&m_layer);
-    image.Decompress(m_codec, bits);
+    LBitLArchive bits(&layer);
+    image.Decompress(codec, bits);
     break;
   }
   default:
     image.Clear();
     break;
   }
-  return !m_layer.IsError();
+  return !layer.IsError();
 }
 
 void LQuillonStream::SetTimeRange(std::int64_t start, std::int64_t end)

@@ -20,6 +20,8 @@
 // when the next Create, Open or OpenPartial attaches the layer.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "media/sound/LOggVorbisDataInterface.h"
 #include "showfile/LChannelParamsTable.h"
@@ -51,8 +53,12 @@ public:
   static constexpr std::int64_t kSeedTime = 3600000000LL;
   // Closing image appended behind the last image of a slot when a recording ends.
   static constexpr std::int64_t kClosingImageDelayUs = 100000;
-  // A recorded image earlier than the last one by more than this forgets the slot assignments.
+  // A recorded image earlier than the last one of its DSP by more than this forgets that DSP's
+  // slot assignments.
   static constexpr std::int64_t kJumpBackUs = 2000000;
+  // The most a recording from the DSPs may write into the deciphered stream, its closing images
+  // and index included: the show file's 2 GiB limit.
+  static constexpr std::int64_t kRecordLimitBytes = LArchiveCrypt::kMaxLength;
   // Sound bytes per audio-chunk record.
   static constexpr int kAudioChunkBytes = 8192;
   // Extra bytes asked of a partial buffer beyond what is known to be needed.
@@ -111,6 +117,21 @@ public:
   // Lock held. Reads the image record at the entry; true unless the stream holds an error.
   bool ReadImageAtEntry(const LQuillonIndexEntry* entry, LDspImage& image);
 
+  // --- one frame of the player (LQuillonStreamTick.cpp) ---
+  // Reads the images of slots 0 .. count - 1 at the time; afterwards TickImage(slot) is the
+  // slot's image, or null where ReadImage would have failed. A slot whose record at the time is
+  // the one it holds from the last call keeps its image; the others are read side by side by
+  // lanes, each with its own reader of the file (the calling thread is one of them, the others
+  // run on the shared task pool). The images are those ReadImage gives one slot after another,
+  // and so is the error: false when the stream holds one, and then the slots from the first
+  // that failed on have no image. The images stay the stream's, until the next call or Close.
+  bool ReadTickImages(std::int64_t time, std::int32_t count);
+  const LDspImage* TickImage(std::int32_t slot) const;
+  // How many lanes ReadTickImages uses at most: 1 reads on the calling thread alone, 0 (the
+  // default) one per worker of the shared pool and the calling thread. Any thread; takes effect
+  // at the next call.
+  static void SetTickLanes(std::int32_t lanes);
+
   void SetTimeRange(std::int64_t start, std::int64_t end);
   // number -1: the first place without a picture. False for a number of 4 or more.
   bool SetBitmap(const LQuillonBitmap& picture, int number);
@@ -137,11 +158,20 @@ public:
                std::int32_t sequenceB) override;
 
   void SetRecordProgress(LQuillonRecordProgressInterface* progress, std::int32_t intervalTicks);
+  // The size limit of recordings (kRecordLimitBytes unless lowered, as tests do); a stream takes
+  // the value when it is created. Any thread.
+  static void SetRecordLimit(std::int64_t bytes);
+  static std::int64_t RecordLimit();
+  // Each takes the lock. Images that arrived but could not be recorded (no free slot, no valid
+  // time); whether the recording stopped at its size limit (nothing is recorded after that, and
+  // what was recorded still fits with its closing images and index).
+  std::int32_t GetRefusedImages();
+  bool GetLimitReached();
   // The recording operations below are called with the lock held (the public entry points of a
   // recording take it; tests and the rewrite passes take it through Lock()).
   bool SetChannelParams(int srv, int ch, int subCh, const LChannelParams& params);
-  // The image's own time words give its time; no image records an empty image at the record
-  // clock's time.
+  // The image's own time words give its time; no image records an empty image at the time of
+  // srv's record clock (its last image's end, running on since).
   bool RecordImage(int srv, int imageChannel, const LDspImage* image, int sequenceA, int sequenceB);
   // compressed: the image's record bits made beforehand with this stream's tables (by the
   // compression pass), written as they are instead of compressing the image here.
@@ -149,11 +179,16 @@ public:
                      const XAString<char>* compressed = nullptr);
   int GetStreamSlot(int srv, int imageChannel);
   int FindStreamSlot(int srv, int imageChannel) const;
-  void ResetChannelMap();
+  // Forgets the slots of srv's image channels (after its clock jumped back); the slots and their
+  // lists stay.
+  void ResetChannelMap(int srv);
   // Forgets the sequence numbers of every image channel of srv (a reconnected DSP).
   void ResetLostCounters(int srv);
   bool AddImageEntry(int slot, std::int64_t time, bool empty);
   void ReportRecordProgress(std::int64_t time);
+  // The progress call that tells the size limit was reached, made once without waiting for the
+  // interval.
+  void LimitReachedProgress();
   bool Finalize();
 
   // --- embedded sound (LQuillonStreamAudio.cpp) ---
@@ -222,6 +257,8 @@ public:
   bool SlotEndsWithEmpty(int slot) const { return slot >= 0 && slot < kMaxSlots && m_slotEndsEmpty[slot]; }
   LQuillonIndex& SlotList(int slot) { return m_slotLists[slot]; }
   std::int32_t LostImages() const { return m_lostImages; }
+  std::int32_t RefusedImages() const { return m_refusedImages; }
+  std::int64_t SizeLimit() const { return m_recordLimit; }
   std::int32_t AudioLength() const { return m_audioLength; }
   std::int32_t PlayableAudioLength() const { return m_playableAudioLength; }
   std::int32_t AudioCursor() const { return m_audioCursor; }
@@ -250,6 +287,24 @@ public:
 private:
   // The working state of one compression run (LQuillonStreamCompress.cpp).
   struct CompressRun;
+  // A second reader of the file for a lane of ReadTickImages; the raw archives are declared
+  // first, so that they outlive the layer, which closes them.
+  struct TickLane {
+    LArchiveFile file;
+    LArchiveXString<XAString<char>> memory;
+    LArchiveCrypt layer;
+  };
+  // The state of one ReadTickImages call (LQuillonStreamTick.cpp).
+  struct TickRun;
+
+  // Reads the image record at position (within the layer) into image; true unless the layer
+  // holds an error. Touches only layer and image, and reads codec.
+  static bool ReadImageRecord(LArchiveCrypt& layer, const LDspImageCodec& codec, std::int32_t position,
+                              LDspImage& image);
+  // Lock held. Makes the readers of lanes 1 .. lanes - 1 where they are missing; false when one
+  // cannot be made or does not read this file as the stream does (the tick is then read on the
+  // calling thread).
+  bool OpenTickLanes(int lanes);
 
   // Lock held. Resets every field to its closed value; the error stays.
   void ResetFields();
@@ -262,6 +317,12 @@ private:
   bool EnsureParamTables(int srv, bool presenceAll);
   // Lock held. Writes the records of an empty image into a known slot (closing images).
   bool RecordEmptyInSlot(int slot, std::int64_t time, int srv, int imageChannel);
+  // Lock held. Whether a record of recordBytes and its index entry still fit below the size
+  // limit together with everything the finalisation adds (closing images, index) and
+  // paramBytes more of parameter records in the index. False marks the limit reached.
+  bool RoomForRecord(std::int64_t recordBytes, std::int64_t paramBytes);
+  // Lock held. The bytes the records of srv's parameter table take in the index.
+  std::int64_t ParamTableIndexBytes(int srv) const;
   void ConsoleLine(bool emptyImage, std::int64_t time, int wordCount, int srv, int imageChannel, int slot);
 
   // Recursive; guards every field below.
@@ -272,17 +333,30 @@ private:
   XAString<char> m_path;
   bool m_writing { false };
   std::int32_t m_imageCount { 0 };
-  LPlayClock m_recordClock;
+  // Per server: the time of a "no image" follows the clock of the DSP that sent it.
+  LPlayClock m_recordClock[kMaxServers];
   std::int64_t m_seedTime { kSeedTime };
   std::int64_t m_startTime { 0 };
   std::int64_t m_endTime { 0 };
-  std::int64_t m_lastImageTime { 0 };
+  // Per server: the DSPs' clocks need not agree.
+  std::int64_t m_lastImageTime[kMaxServers] {};
   bool m_timeRangeFixed { false };
   std::uint32_t m_lastConsoleTick { 0 };
 
   LArchiveFile m_file;
   LArchiveXString<XAString<char>> m_memory;
   LArchiveCrypt m_layer;
+  // The bytes read by OpenPartial (shared, not copied), for the readers of the lanes.
+  XAString<char> m_memoryText;
+  int m_memoryLength { 0 };
+
+  // ReadTickImages: each slot's image and the position of the record it holds (-1: none); the
+  // images stay allocated from one show to the next, the lanes' readers (with their files) go
+  // with Close. m_tickLanesFailed: they could not be made for this file; not tried again.
+  AMem<LDspImage> m_tickImages[kMaxSlots];
+  std::int32_t m_tickRecords[kMaxSlots] {};
+  std::vector<std::unique_ptr<TickLane>> m_tickLanes;
+  bool m_tickLanesFailed { false };
 
   std::int32_t m_header1Position { 0 };
   std::int32_t m_header2Position { 0 };
@@ -310,6 +384,13 @@ private:
   std::int32_t m_slotsUsed { 0 };
   std::int32_t m_slotMap[kMaxServers][kMaxImageChannels] {};
   std::int32_t m_lostImages { 0 };
+  std::int32_t m_refusedImages { 0 };
+  // Size limit of a recording from the DSPs (RecordLimit when created) and whether it was hit.
+  std::int64_t m_recordLimit { kRecordLimitBytes };
+  bool m_limitReached { false };
+  bool m_limitReachedReported { false };
+  // The parameter records' share of the index, kept up to date as records arrive.
+  std::int64_t m_paramIndexBytes { 0 };
   std::int32_t m_lastSequence[kMaxServers][kMaxImageChannels] {};
 
   // Not owned.

@@ -2,12 +2,14 @@
 // and the finalisation that writes the closing images, the index and the headers.
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 
 #include "showfile/LBitLArchive.h"
 #include "showfile/LQuillonStream.h"
+#include "system/archive/LArchiveXString.h"
 #include "system/modules/LMutexLock.h"
 #include "system/modules/NumberText.h"
 #include "system/modules/SysTime.h"
@@ -18,6 +20,32 @@ namespace {
 constexpr int kSequenceModulo = 65536;
 // Frames of 1/25 s in the timecode of the console lines.
 constexpr std::int64_t kFrameUs = 40000;
+
+// What the finalisation writes per slot and per image into the index of a recording from the
+// DSPs (raw images: a list entry is a 32-bit position and a 64-bit time); at most, as counts
+// take one to five bytes: the list's tag, server, slot and entry count.
+constexpr std::int64_t kIndexEntryBytes = 12;
+constexpr std::int64_t kSlotListHeaderBytes = 1 + 1 + 1 + 5;
+// A raw image record at most: its tag and word count (counts), then the words. An empty image
+// record is its tag.
+constexpr std::int64_t kImageRecordHeaderBytes = 1 + 5;
+constexpr std::int64_t kEmptyRecordBytes = 1;
+// A parameter record in the index: tag, server, channel and sub-channel (one byte each), then
+// the record.
+constexpr std::int64_t kParamEntryHeaderBytes = 4;
+
+std::atomic<std::int64_t>& RecordLimitValue()
+{
+  static std::atomic<std::int64_t> limit { LQuillonStream::kRecordLimitBytes };
+  return limit;
+}
+
+std::int64_t ParamEntryBytes(const LChannelParams& params)
+{
+  LArchiveXString<XAString<char>> out(256);
+  params.Write(out, true);
+  return kParamEntryHeaderBytes + out.Tell();
+}
 
 // Tick readings wrap; their difference is taken as a signed 32-bit number. Widened before the
 // absolute value, which the most negative difference would overflow.
@@ -47,6 +75,27 @@ void LQuillonStream::OnImage(std::int32_t server, std::int32_t imageChannel, con
   RecordImage(server, imageChannel, image.Data(), sequenceA, sequenceB);
 }
 
+void LQuillonStream::SetRecordLimit(std::int64_t bytes)
+{
+  RecordLimitValue().store(std::clamp<std::int64_t>(bytes, 0, kRecordLimitBytes));
+}
+
+std::int64_t LQuillonStream::RecordLimit() { return RecordLimitValue().load(); }
+
+std::int32_t LQuillonStream::GetRefusedImages()
+{
+  m_lock.Lock();
+  LMutexLock guard(&m_lock);
+  return m_refusedImages;
+}
+
+bool LQuillonStream::GetLimitReached()
+{
+  m_lock.Lock();
+  LMutexLock guard(&m_lock);
+  return m_limitReached;
+}
+
 void LQuillonStream::SetRecordProgress(LQuillonRecordProgressInterface* progress, std::int32_t intervalTicks)
 {
   m_lock.Lock();
@@ -61,9 +110,31 @@ bool LQuillonStream::SetChannelParams(int srv, int ch, int subCh, const LChannel
   if (srv < 0 || srv >= kMaxServers || !m_open)
     return false;
   // Once any record of a DSP arrives, all 64 of its records go into the index.
+  const bool fresh = !m_paramTables[srv];
   if (!EnsureParamTables(srv, true))
     return false;
-  if (!m_paramTables[srv]->Set(ch, subCh, params))
+  const bool inRange = ch >= 0 && ch < LChannelParamsTable::kChannels && subCh >= 0 &&
+    subCh < LChannelParamsTable::kSubChannels;
+  const LChannelParams previous = inRange ? m_paramTables[srv]->Get(ch, subCh) : LChannelParams();
+  const bool stored = m_paramTables[srv]->Set(ch, subCh, params);
+  // The index must still fit below the size limit with the records as they now are.
+  std::int64_t growth = 0;
+  if (fresh)
+    growth = ParamTableIndexBytes(srv);
+  else if (stored)
+    growth = ParamEntryBytes(params) - ParamEntryBytes(previous);
+  if (growth > 0 && !RoomForRecord(0, growth)) {
+    if (fresh) {
+      m_paramTables[srv].Clear();
+      m_presenceTables[srv].Clear();
+    } else {
+      m_paramTables[srv]->Set(ch, subCh, previous);
+    }
+    LimitReachedProgress();
+    return false;
+  }
+  m_paramIndexBytes += growth;
+  if (!stored)
     return false;
   if (!m_recordProgress) {
     const XAString<char> line = XAString<char>::Format("%s, Params Srv: %d, Ch: %d, SubCh: %d   \r",
@@ -71,6 +142,40 @@ bool LQuillonStream::SetChannelParams(int srv, int ch, int subCh, const LChannel
     std::fputs(line.CStr(), stderr);
   }
   return true;
+}
+
+std::int64_t LQuillonStream::ParamTableIndexBytes(int srv) const
+{
+  if (srv < 0 || srv >= kMaxServers || !m_paramTables[srv] || !m_presenceTables[srv])
+    return 0;
+  std::int64_t bytes = 0;
+  for (int ch = 0; ch < LChannelParamsTable::kChannels; ++ch)
+    for (int subCh = 0; subCh < LChannelParamsTable::kSubChannels; ++subCh)
+      if (m_presenceTables[srv][ch * LChannelParamsTable::kSubChannels + subCh])
+        bytes += ParamEntryBytes(m_paramTables[srv]->Get(ch, subCh));
+  return bytes;
+}
+
+bool LQuillonStream::RoomForRecord(std::int64_t recordBytes, std::int64_t paramBytes)
+{
+  if (m_limitReached)
+    return false;
+  // Behind the data the finalisation writes a closing image into every slot that does not end
+  // with one, then the index: each slot's list, the parameter records and the end tag. A
+  // recording from the DSPs has no codec tables, sound, pictures or user data.
+  std::int64_t finalisation = m_paramIndexBytes + paramBytes + 1;
+  for (int slot = 0; slot < m_slotsUsed; ++slot) {
+    const bool closing = !m_slotEndsEmpty[slot];
+    const std::int64_t entries = m_slotLists[slot].GetSize() + (closing ? 1 : 0);
+    if (entries > 0)
+      finalisation += kSlotListHeaderBytes + entries * kIndexEntryBytes + (closing ? kEmptyRecordBytes : 0);
+  }
+  // The record's entry, in a new slot at worst, with a closing image behind it.
+  const std::int64_t record = recordBytes + kSlotListHeaderBytes + 2 * kIndexEntryBytes + kEmptyRecordBytes;
+  if (std::int64_t(m_layer.Tell()) + record + finalisation <= m_recordLimit)
+    return true;
+  m_limitReached = true;
+  return false;
 }
 
 void LQuillonStream::ResetLostCounters(int srv)
@@ -86,14 +191,26 @@ bool LQuillonStream::RecordImage(int srv, int imageChannel, const LDspImage* ima
   if (!m_open)
     return false;
   const std::uint32_t now = GetSysTimeUs();
+  if (m_limitReached)
+    return false;
+  if (srv < 0 || srv >= kMaxServers)
+    return RecordImageAt(srv, imageChannel, 0, image, sequenceA, sequenceB); // refused there
+  LPlayClock& clock = m_recordClock[srv];
   // An image without words carries no time of its own: it is taken as no image, as
   // RecordImageAt takes it, rather than as an image at time 0 that would drag the show's start
   // and the record clock back to 0.
   if (image && image->Count() > 0) {
     LDspImageInfo info;
     image->Analyze(info);
-    if (info.startUs < 0 || info.startUs > info.endUs)
+    if (info.startUs < 0 || info.startUs > info.endUs) {
+      ++m_refusedImages;
+      ReportRecordProgress(m_endTime);
       return false;
+    }
+    if (!RoomForRecord(kImageRecordHeaderBytes + 4 * std::int64_t(image->Count()), 0)) {
+      LimitReachedProgress();
+      return false;
+    }
     if (!m_timeRangeFixed) {
       if (m_imageCount == 0) {
         m_startTime = info.startUs;
@@ -102,11 +219,15 @@ bool LQuillonStream::RecordImage(int srv, int imageChannel, const LDspImage* ima
       m_startTime = std::min(m_startTime, info.startUs);
       m_endTime = std::max(m_endTime, info.endUs);
     }
-    m_recordClock.Set(info.endUs, LPlayClock::kRealTime, now);
+    clock.Set(info.endUs, LPlayClock::kRealTime, now);
     return RecordImageAt(srv, imageChannel, info.startUs, image, sequenceA, sequenceB);
   }
-  m_recordClock.AdvanceTo(now);
-  const std::int64_t t = m_recordClock.Value();
+  if (!RoomForRecord(kEmptyRecordBytes, 0)) {
+    LimitReachedProgress();
+    return false;
+  }
+  clock.AdvanceTo(now);
+  const std::int64_t t = clock.Value();
   if (!m_timeRangeFixed)
     m_endTime = std::max(m_endTime, t);
   return RecordImageAt(srv, imageChannel, t, nullptr, sequenceA, sequenceB);
@@ -115,13 +236,21 @@ bool LQuillonStream::RecordImage(int srv, int imageChannel, const LDspImage* ima
 bool LQuillonStream::RecordImageAt(int srv, int imageChannel, std::int64_t time, const LDspImage* image,
                                    int /*sequenceA*/, int sequenceB, const XAString<char>* compressed)
 {
-  if (srv < 0 || srv >= kMaxServers || imageChannel < 0 || imageChannel >= kMaxImageChannels || !m_open)
+  if (!m_open)
     return false;
   const bool nonEmpty = image && image->Count() > 0;
+  if (srv < 0 || srv >= kMaxServers || imageChannel < 0 || imageChannel >= kMaxImageChannels) {
+    if (nonEmpty)
+      ++m_refusedImages;
+    return false;
+  }
+  // A DSP whose clock jumped back (restarted, or a new show) starts new slots, so that every
+  // slot's list stays in time order. The clocks of different DSPs are not compared: they need
+  // not agree.
   if (nonEmpty) {
-    if (time < m_lastImageTime - kJumpBackUs)
-      ResetChannelMap();
-    m_lastImageTime = time;
+    if (time < m_lastImageTime[srv] - kJumpBackUs)
+      ResetChannelMap(srv);
+    m_lastImageTime[srv] = time;
   }
 
   // The numbers come from the DSP as any 32-bit values: the gap is worked out in 64 bits and the
@@ -139,8 +268,11 @@ bool LQuillonStream::RecordImageAt(int srv, int imageChannel, std::int64_t time,
 
   if (nonEmpty) {
     const int slot = GetStreamSlot(srv, imageChannel);
-    if (slot < 0)
+    if (slot < 0) {
+      ++m_refusedImages;
+      ReportRecordProgress(time);
       return false;
+    }
     if (AddImageEntry(slot, time, false)) {
       if (m_codec.IsActive() && compressed) {
         m_layer.WriteCount(int(RecordTag::CompressedImage));
@@ -220,10 +352,10 @@ int LQuillonStream::FindStreamSlot(int srv, int imageChannel) const
   return m_slotMap[srv][imageChannel];
 }
 
-void LQuillonStream::ResetChannelMap()
+void LQuillonStream::ResetChannelMap(int srv)
 {
-  for (auto& row : m_slotMap)
-    std::fill(std::begin(row), std::end(row), -1);
+  if (srv >= 0 && srv < kMaxServers)
+    std::fill(std::begin(m_slotMap[srv]), std::end(m_slotMap[srv]), -1);
 }
 
 bool LQuillonStream::AddImageEntry(int slot, std::int64_t time, bool empty)
@@ -256,7 +388,17 @@ void LQuillonStream::ReportRecordProgress(std::int64_t time)
   if (m_lastProgressTick != 0 && TickDistance(now, m_lastProgressTick) < m_recordProgressInterval)
     return;
   m_lastProgressTick = now;
-  m_recordProgress->OnRecordProgress(time, m_slotsUsed, m_imageCount, m_lostImages, m_layer.Tell());
+  m_recordProgress->OnRecordProgress(time, m_slotsUsed, m_imageCount, m_lostImages, m_layer.Tell(), m_refusedImages);
+}
+
+void LQuillonStream::LimitReachedProgress()
+{
+  // Once, at once: the recording flow is waiting for progress and ends the recording.
+  if (m_limitReachedReported)
+    return;
+  m_limitReachedReported = true;
+  m_lastProgressTick = 0;
+  ReportRecordProgress(m_endTime);
 }
 
 bool LQuillonStream::Finalize()

@@ -1,6 +1,9 @@
-// One frame of playback without the drawing: the clock step (sound pumped into the player, the
-// sound's clock into the picture's, the ends checked) and the lookup of the current image of
-// four slots of full 24,576-word images. The frame timer gives this 10 ms.
+// One frame of playback: the clock step (sound pumped into the player, the sound's clock into
+// the picture's, the ends checked) and the lookup of the current image of each slot, with the
+// images drawn. Four slots of full 24,576-word images as recorded (raw), four images a second;
+// and the heaviest show the DSPs send, 32 slots of 24,576-word images at ten a second,
+// compressed, where the images of every slot change together every tenth frame. The frame timer
+// gives all this 10 ms.
 //
 // The window runs on the headless window layer with real GL from SDL's offscreen driver; the
 // sound device is the test device, playing by the virtual clock that each iteration steps by
@@ -12,11 +15,13 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/showfile/ShowBenchImages.h"
 #include "beamscape/LBeamscapeDsp.h"
 #include "media/sound/LOggVorbisEncoder.h"
 #include "media/sound/LOggVorbisEncoderDataSrcInterface.h"
@@ -32,8 +37,11 @@ namespace {
 constexpr std::int64_t kSecond = 1000000;
 constexpr std::int64_t kStart = LBeamscape::kSoundOriginUs;
 constexpr std::int64_t kLength = 8 * kSecond;
-constexpr int kSlots = 4;
 constexpr int kFrameUs = 10000;
+// The heavy show: images a second per slot, and distinct images it takes them from.
+constexpr int kHeavySlots = 32;
+constexpr int kHeavyImagesPerSecond = 10;
+constexpr int kHeavyPool = 97;
 
 // 44.1 kHz stereo, a tone.
 class Tone : public LOggVorbisEncoderDataSrcInterface {
@@ -84,19 +92,27 @@ LDspImage FullImage(int slot, std::int64_t time)
 }
 
 // The program's window, its parent and the show, made once (the show stays in its temporary
-// folder).
+// folder). heavy: the 32 compressed slots, else the four raw ones.
 struct Player {
-  Player()
+  explicit Player(bool heavy)
   {
-    folder = std::filesystem::temp_directory_path() / ("nzq-playback-bench-" + std::to_string(getpid()));
+    slots = heavy ? kHeavySlots : 4;
+    folder = std::filesystem::temp_directory_path() /
+             ("nzq-playback-bench-" + std::to_string(getpid()) + (heavy ? "-heavy" : ""));
     std::filesystem::create_directories(folder / "settings");
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("NZQ_REGISTRY_DIR", (folder / "settings").c_str(), 1);
-    ui_set_backend(new HeadlessBackend());
-    clock_set_virtual(clock_now_us());
-    sound.SetFollowClock(true);
+    // One window layer and one sound device for both shows.
+    static LTestSoundBackend* device = nullptr;
+    if (!device) {
+      ui_set_backend(new HeadlessBackend());
+      clock_set_virtual(clock_now_us());
+      device = new LTestSoundBackend;
+      device->SetFollowClock(true);
+    }
 
     const std::string ogg = (folder / "tone.ogg").string();
+    const std::string recorded = (folder / "recorded.nzq").string();
     const std::string show = (folder / "show.nzq").string();
     {
       LOggVorbisEncoder encoder;
@@ -104,37 +120,54 @@ struct Player {
       Tone tone(int(44100 * (kLength / kSecond)));
       ok = encoder.Init(44100, 2, 16, 0.3f, false) && encoder.Encode(tone, out, nullptr) && out.Close(false);
     }
+    std::vector<std::unique_ptr<LDspImage>> pool;
+    for (int i = 0; heavy && i < kHeavyPool; ++i)
+      pool.push_back(showbench::MakeImage(LDspImage::kMaxWords, std::uint32_t(1000 + i)));
     LQuillonStream stream;
-    ok = ok && stream.Create(show.c_str());
+    ok = ok && stream.Create(heavy ? recorded.c_str() : show.c_str());
     if (ok) {
       stream.SetWriting(false);
       ok = stream.ImportAudioFile(ogg.c_str());
       stream.Lock().Lock();
       stream.SetTimeRange(kStart, kStart + kLength);
-      for (std::int64_t t = 0; t < kLength; t += kSecond / 4)
-        for (int slot = 0; slot < kSlots; ++slot) {
-          const LDspImage image = FullImage(slot, t);
-          ok = ok && stream.RecordImageAt(0, slot, kStart + t, &image, 0, 0);
+      const std::int64_t interval = heavy ? kSecond / kHeavyImagesPerSecond : kSecond / 4;
+      for (std::int64_t t = 0, k = 0; t < kLength; t += interval, ++k)
+        for (int slot = 0; slot < slots; ++slot) {
+          if (heavy) {
+            const LDspImage& image = *pool[std::size_t((k * 7 + slot * 3) % kHeavyPool)];
+            ok = ok && stream.RecordImageAt(slot, 0, kStart + t, &image, 0, 0);
+          } else {
+            const LDspImage image = FullImage(slot, t);
+            ok = ok && stream.RecordImageAt(0, slot, kStart + t, &image, 0, 0);
+          }
         }
       stream.Lock().Unlock();
       ok = stream.Close(false) && ok;
     }
+    if (heavy)
+      ok = ok && !LQuillonStream::CompressDefault(nullptr, recorded.c_str(), show.c_str(), 100, false, false, 20.0f)
+                    .IsError();
     parent.CreateEx(0, nullptr, "Parent", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 160, 120, nullptr, nullptr);
     ok = ok && window.New() && window->CreateAsChild(&parent, nullptr) &&
-      window->OpenFile(show.c_str(), XAString<char>(), -1, nullptr, true) && window->stream.SlotsUsed() == kSlots &&
+      window->OpenFile(show.c_str(), XAString<char>(), -1, nullptr, true) && window->stream.SlotsUsed() == slots &&
       window->soundPlayer.HasBuffer();
   }
+  int slots { 0 };
   std::filesystem::path folder;
-  LTestSoundBackend sound;
   CWnd parent;
   AMem<LBeamscapeDsp> window;
   bool ok { false };
 };
 
+// Argument: 0 the four raw slots, 1 the 32 compressed ones.
 void BM_FrameTickAndImageLookup(benchmark::State& state)
 {
-  // Made once and never destroyed: its windows would outlive the window layer's globals at exit.
-  static Player& player = *new Player;
+  // Made once and never destroyed: their windows would outlive the window layer's globals at exit.
+  static Player* players[2] {};
+  const bool heavy = state.range(0) != 0;
+  if (!players[heavy])
+    players[heavy] = new Player(heavy);
+  Player& player = *players[heavy];
   if (!player.ok) {
     state.SkipWithError("the show could not be made or opened");
     return;
@@ -147,7 +180,8 @@ void BM_FrameTickAndImageLookup(benchmark::State& state)
     benchmark::DoNotOptimize(w.playClock.Value());
   }
   state.counters["frame_budget_ms"] = kFrameUs / 1000.0;
+  state.SetLabel(heavy ? "32 compressed slots" : "4 raw slots");
 }
-BENCHMARK(BM_FrameTickAndImageLookup)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FrameTickAndImageLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

@@ -2,7 +2,9 @@
 // image only when it changes; here every slot changes every tick). 8 slots of 8192 words and 32
 // slots of 24576 words, from a recorded (raw) file and from the same show compressed at quality
 // 100. The time of one tick, one thread; the file is in the page cache. Beside them: copying the
-// same number of words in memory, the least a tick could cost.
+// same number of words in memory, the least a tick could cost. And the player's way: the
+// tick's new images read side by side (ReadTickImages), on one lane and on one per worker of
+// the shared pool and the calling thread.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -82,6 +84,39 @@ void BM_ReadNewImageForEverySlot(benchmark::State& state)
   state.SetLabel(state.range(2) ? "compressed" : "raw");
 }
 
+// Arguments: slots, words per image, 0 raw or 1 compressed, lanes (0: as many as the pool has).
+void BM_ReadTickOfNewImages(benchmark::State& state)
+{
+  const int slots = int(state.range(0));
+  ShowFiles& files = Files(slots);
+  if (!files.ok) {
+    state.SkipWithError("the show could not be made");
+    return;
+  }
+  LQuillonStream stream;
+  if (!stream.Open((state.range(2) ? files.compressed : files.raw).c_str())) {
+    state.SkipWithError("the show could not be opened");
+    return;
+  }
+  LQuillonStream::SetTickLanes(std::int32_t(state.range(3)));
+  std::int64_t words = 0;
+  int tick = 0;
+  for (auto _ : state) {
+    const std::int64_t time = LQuillonStream::kSeedTime + std::int64_t(tick) * kTickUs + slots;
+    if (!stream.ReadTickImages(time, slots)) {
+      state.SkipWithError("an image could not be read");
+      break;
+    }
+    for (int slot = 0; slot < slots; ++slot)
+      words += stream.TickImage(slot) ? stream.TickImage(slot)->Count() : 0;
+    tick = (tick + 1) % kTicks;
+  }
+  LQuillonStream::SetTickLanes(0);
+  state.SetBytesProcessed(words * 4);
+  state.SetLabel(std::string(state.range(2) ? "compressed, " : "raw, ") +
+                 (state.range(3) == 1 ? "1 lane" : "all lanes"));
+}
+
 void BM_CopyWordsOfATick(benchmark::State& state)
 {
   const std::size_t words = std::size_t(state.range(0)) * std::size_t(state.range(1));
@@ -103,5 +138,11 @@ BENCHMARK(BM_ReadNewImageForEverySlot)
   ->Args({ 8, 8192, 1 })
   ->Args({ 32, 24576, 0 })
   ->Args({ 32, 24576, 1 })
+  ->Unit(benchmark::kMillisecond)
+  ->MinTime(1.0);
+BENCHMARK(BM_ReadTickOfNewImages)
+  ->Args({ 32, 24576, 0, 0 })
+  ->Args({ 32, 24576, 1, 1 })
+  ->Args({ 32, 24576, 1, 0 })
   ->Unit(benchmark::kMillisecond)
   ->MinTime(1.0);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -365,6 +366,35 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, OV
   return TransferFile(handle, buffer, toWrite, written, ERROR_DISK_FULL, [buffer](int fd, DWORD done, std::size_t chunk) {
     return ::write(fd, static_cast<const char*>(buffer) + done, chunk);
   });
+}
+
+BOOL LockFileEx(HANDLE handle, DWORD flags, DWORD, DWORD, DWORD, OVERLAPPED*)
+{
+  FileRef file(handle);
+  if (!file)
+    return SetError(ERROR_INVALID_HANDLE);
+  int operation = (flags & LOCKFILE_EXCLUSIVE_LOCK) ? LOCK_EX : LOCK_SH;
+  if (flags & LOCKFILE_FAIL_IMMEDIATELY)
+    operation |= LOCK_NB;
+  int r = 0;
+  do
+    r = ::flock(file.get()->fd, operation);
+  while (r != 0 && errno == EINTR);
+  if (r != 0)
+    return errno == EWOULDBLOCK ? SetError(ERROR_LOCK_VIOLATION) : FailErrno(errno);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL UnlockFileEx(HANDLE handle, DWORD, DWORD, DWORD, OVERLAPPED*)
+{
+  FileRef file(handle);
+  if (!file)
+    return SetError(ERROR_INVALID_HANDLE);
+  if (::flock(file.get()->fd, LOCK_UN) != 0)
+    return FailErrno(errno);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
 }
 
 DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD method)

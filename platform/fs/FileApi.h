@@ -70,6 +70,9 @@ constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
 constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x00000002;
 constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x00000008;
 
+constexpr DWORD LOCKFILE_FAIL_IMMEDIATELY = 0x00000001;
+constexpr DWORD LOCKFILE_EXCLUSIVE_LOCK = 0x00000002;
+
 constexpr UINT SEM_FAILCRITICALERRORS = 0x0001;
 constexpr UINT SEM_NOOPENFILEERRORBOX = 0x8000;
 
@@ -114,6 +117,15 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD metho
 // The size's low word (the high word into sizeHigh); INVALID_FILE_SIZE and the last error on
 // failure (the last error is 0 on success).
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
+
+// Locks the file for this handle against every other handle of it, in this process or another
+// (an advisory lock of the whole file, flock: any byte range locks the whole file, and only
+// other lockers are kept out, not readers or writers). LOCKFILE_EXCLUSIVE_LOCK takes it alone,
+// else it is shared; LOCKFILE_FAIL_IMMEDIATELY fails with ERROR_LOCK_VIOLATION when another
+// handle holds it, else the call waits. The lock ends with UnlockFileEx, with the handle, or with
+// the process, however it ends.
+BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD bytesLow, DWORD bytesHigh, OVERLAPPED* overlapped);
+BOOL UnlockFileEx(HANDLE file, DWORD reserved, DWORD bytesLow, DWORD bytesHigh, OVERLAPPED* overlapped);
 
 // Lists the entries of a folder that match the name part of pattern ("*" and "?", compared
 // without regard to ASCII case; "*.*" matches every name). A name part without wildcards looks

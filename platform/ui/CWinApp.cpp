@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/fs/NativeNames.h"
+
 namespace {
 
 CWinApp* g_app = nullptr; // the one application object; set by its constructor
@@ -118,12 +120,23 @@ int AfxWinMain(int argc, char** argv)
   CWinApp* app = AfxGetApp();
   if (!app)
     return -1;
-  app->m_argc = argc;
-  app->m_argv = argv;
-  for (int i = 1; i < argc; ++i) {
+  // The desktop hands the arguments over in UTF-8 (a file manager's "Open with" too); inside the
+  // program every name is in its code page. They are converted once, here: what the code page
+  // lacks becomes '?', which the file layer still resolves to the file on disk.
+  app->m_args.clear();
+  for (int i = 0; i < argc && argv && argv[i]; ++i)
+    app->m_args.push_back(cp1252_from_utf8(argv[i]));
+  app->m_argPointers.clear();
+  for (std::string& a : app->m_args)
+    app->m_argPointers.push_back(a.data());
+  app->m_argPointers.push_back(nullptr);
+  app->m_argc = int(app->m_args.size());
+  app->m_argv = app->m_argPointers.data();
+  app->m_commandLine.clear();
+  for (std::size_t i = 1; i < app->m_args.size(); ++i) {
     if (i > 1)
       app->m_commandLine += ' ';
-    app->m_commandLine += argv[i];
+    app->m_commandLine += app->m_args[i];
   }
   app->m_lpCmdLine = app->m_commandLine.data();
   if (!app->InitInstance()) {

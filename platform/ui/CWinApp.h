@@ -5,6 +5,7 @@
 // WM_QUIT ends it through ExitInstance. UI thread only.
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/CWnd.h"
 
@@ -23,6 +24,7 @@ public:
   HINSTANCE m_hInstance { nullptr };
   LPSTR m_lpCmdLine { nullptr };
   int m_nCmdShow { SW_SHOWNORMAL };
+  // The arguments in the program's code page (converted from UTF-8 by AfxWinMain).
   int m_argc { 0 };
   char** m_argv { nullptr };
   MSG m_msgCur {};
@@ -50,6 +52,8 @@ private:
   std::string m_appName;
   std::string m_registryKey;
   std::string m_commandLine;
+  std::vector<std::string> m_args;
+  std::vector<char*> m_argPointers;
   POINT m_lastMousePoint { -1, -1 };
   UINT m_lastMouseMessage { 0 };
   friend int AfxWinMain(int argc, char** argv);

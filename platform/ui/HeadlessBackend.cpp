@@ -23,14 +23,27 @@ HeadlessBackend::HeadlessBackend()
   m_monitors.push_back(m);
 }
 
-void* HeadlessBackend::CreateNative(HWND, const RECT&, DWORD, DWORD, const char*)
+void* HeadlessBackend::CreateNative(HWND hwnd, const RECT&, DWORD, DWORD, const char*)
 {
   ++m_natives;
   m_nextNative += 0x10;
-  return reinterpret_cast<void*>(m_nextNative);
+  void* native = reinterpret_cast<void*>(m_nextNative);
+  m_windows[native] = hwnd;
+  return native;
 }
 
-void HeadlessBackend::DestroyNative(void*) { --m_natives; }
+void HeadlessBackend::DestroyNative(void* native)
+{
+  --m_natives;
+  m_windows.erase(native);
+}
+
+void HeadlessBackend::RaiseNative(void* native)
+{
+  auto it = m_windows.find(native);
+  if (it != m_windows.end())
+    m_raised.push_back(it->second);
+}
 
 void HeadlessBackend::Present(void*, const GdiRaster&) { ++m_presents; }
 

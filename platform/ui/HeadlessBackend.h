@@ -4,6 +4,7 @@
 // through UiInput.h. Time is whatever the process clock says (tests make it virtual).
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "platform/ui/UiBackend.h"
@@ -19,6 +20,7 @@ public:
   void ShowNative(void*, int) override {}
   void SetNativeTitle(void*, const char*) override {}
   void SetNativeTopmost(void*, bool) override {}
+  void RaiseNative(void* native) override;
   void Present(void* native, const GdiRaster& pixels) override;
   void PumpEvents() override {}
   bool NeedsPolling() const override { return false; }
@@ -43,6 +45,8 @@ public:
   void SetMonitors(const std::vector<UiMonitor>& monitors) { m_monitors = monitors; }
   int PresentCount() const { return m_presents; }
   int NativeWindowCount() const { return m_natives; }
+  // The windows whose native window was raised, oldest first (a test clears it).
+  std::vector<HWND>& Raised() { return m_raised; }
   bool CursorVisible() const { return m_cursorVisible; }
   WORD CursorShape() const { return m_cursorShape; }
   // The resource id of the program cursor shown, 0 while a predefined shape is.
@@ -53,6 +57,8 @@ private:
   std::uintptr_t m_nextNative { 0x1000 };
   int m_natives { 0 };
   int m_presents { 0 };
+  std::map<void*, HWND> m_windows;
+  std::vector<HWND> m_raised;
   bool m_cursorVisible { true };
   WORD m_cursorShape { 0 };
   UINT m_cursorImage { 0 };

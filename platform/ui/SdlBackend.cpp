@@ -9,6 +9,7 @@
 #include "platform/fs/NativeNames.h"
 #include "platform/ui/DropFiles.h"
 #include "platform/ui/SdlVideo.h"
+#include "platform/ui/SdlWindowHints.h"
 #include "platform/ui/UiInput.h"
 
 namespace {
@@ -194,6 +195,10 @@ struct SdlBackend::Native {
   bool shownBefore { false };
   bool placing { false };
   POINT wanted {};
+  // The state the desktop last showed the window in, and the program's state when the desktop
+  // minimised it (restoring goes back to that).
+  UiWindowState state { UiWindowState::Normal };
+  UiWindowState beforeMinimized { UiWindowState::Normal };
 };
 
 SdlBackend::SdlBackend()
@@ -253,6 +258,7 @@ SDL_Window* SdlBackend::MakeWindow(HWND hwnd, const RECT& rect, DWORD style, DWO
   SDL_Window* window = SDL_CreateWindow(Utf8Title(title).c_str(), rect.left, rect.top, w, h, flags);
   if (!window || IsPopup(style, exStyle))
     return window;
+  ui_set_frame_hints(window, style);
   // An owned window (a dialog, a tool window) stays above its owner and goes with it: the window
   // manager learns the owner's window (WM_TRANSIENT_FOR on X11).
   if (HWND owner = GetWindow(hwnd, GW_OWNER))
@@ -323,10 +329,42 @@ void SdlBackend::DestroyNative(void* native)
   delete n;
 }
 
+void SdlBackend::SyncState(Native* n)
+{
+  if (n->popup)
+    return;
+  const Uint32 flags = SDL_GetWindowFlags(n->window);
+  if (!(flags & SDL_WINDOW_SHOWN))
+    return;
+  UiWindowState now = UiWindowState::Normal;
+  if (flags & SDL_WINDOW_MINIMIZED)
+    now = UiWindowState::Minimized;
+  else if ((flags & SDL_WINDOW_MAXIMIZED) || ((flags & SDL_WINDOW_FULLSCREEN) && !n->fullscreen))
+    now = UiWindowState::Maximized; // full screen by the desktop: the window covers its monitor
+  if (now == n->state)
+    return;
+  const UiWindowState before = n->state;
+  n->state = now;
+  const UiWindowState program = IsIconic(n->hwnd) ? UiWindowState::Minimized : IsZoomed(n->hwnd) ? UiWindowState::Maximized : UiWindowState::Normal;
+  if (now == UiWindowState::Minimized) {
+    n->beforeMinimized = program == UiWindowState::Minimized ? n->beforeMinimized : program;
+  } else if (before == UiWindowState::Minimized && now == UiWindowState::Normal) {
+    now = n->beforeMinimized; // a maximised window comes back maximised
+  } else if (n->borderless) {
+    // A window without a caption is maximised by the program only (its full screen): the
+    // desktop's maximise and restore of it are not the program's.
+    return;
+  }
+  ui_input_native_state(n->hwnd, now);
+}
+
 void SdlBackend::SetNativeRect(void* native, const RECT& rect)
 {
   Native* n = static_cast<Native*>(native);
   if (!n)
+    return;
+  // A maximised window with the desktop's frame has the size the desktop gives it.
+  if (!n->borderless && !n->popup && IsZoomed(n->hwnd))
     return;
   // A place asked for now is where a window still being placed goes.
   n->wanted = POINT { rect.left, rect.top };
@@ -383,9 +421,21 @@ void SdlBackend::ShowNative(void* native, int command)
     SDL_ShowWindow(n->window);
     SDL_MinimizeWindow(n->window);
     break;
-  case SW_RESTORE:
-    SDL_RestoreWindow(n->window);
+  case SW_SHOWMAXIMIZED:
+    // The desktop maximises a window with its frame (to its work area, with its own
+    // decorations); one without a caption covers the monitor by its rectangle.
     SDL_ShowWindow(n->window);
+    if (!n->borderless)
+      SDL_MaximizeWindow(n->window);
+    SDL_RaiseWindow(n->window);
+    break;
+  case SW_RESTORE:
+  case SW_SHOWNORMAL:
+  case SW_SHOWDEFAULT:
+    if (SDL_GetWindowFlags(n->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED))
+      SDL_RestoreWindow(n->window);
+    SDL_ShowWindow(n->window);
+    SDL_RaiseWindow(n->window);
     break;
   default:
     SDL_ShowWindow(n->window);
@@ -395,7 +445,7 @@ void SdlBackend::ShowNative(void* native, int command)
   }
   if (!n->shownBefore) {
     n->shownBefore = true;
-    if (!n->borderless) {
+    if (!n->borderless && command != SW_SHOWMAXIMIZED) {
       RECT r;
       GetWindowRect(n->hwnd, &r);
       n->placing = true;
@@ -414,10 +464,12 @@ void SdlBackend::SetNativeFrame(void* native, DWORD style, DWORD)
   const bool captioned = (style & WS_CAPTION) == WS_CAPTION;
   if (captioned == !n->borderless) {
     SDL_SetWindowResizable(n->window, captioned && (style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+    ui_set_frame_hints(n->window, style);
     return;
   }
   SDL_SetWindowBordered(n->window, captioned ? SDL_TRUE : SDL_FALSE);
   SDL_SetWindowResizable(n->window, captioned && (style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+  ui_set_frame_hints(n->window, style);
   n->borderless = !captioned;
   // The desktop keeps its frame's corner where it was; the window goes back to its rectangle
   // once the desktop has placed it (the client area of a decorated window, the whole window of
@@ -428,6 +480,14 @@ void SdlBackend::SetNativeFrame(void* native, DWORD style, DWORD)
     n->placing = true;
     n->wanted = POINT { r.left, r.top };
   }
+}
+
+void SdlBackend::RaiseNative(void* native)
+{
+  Native* n = static_cast<Native*>(native);
+  if (!n || n->popup || !(SDL_GetWindowFlags(n->window) & SDL_WINDOW_SHOWN) || (SDL_GetWindowFlags(n->window) & SDL_WINDOW_MINIMIZED))
+    return;
+  SDL_RaiseWindow(n->window);
 }
 
 void SdlBackend::SetNativeTitle(void* native, const char* title)
@@ -537,12 +597,24 @@ void SdlBackend::PumpEvents()
       if (!hwnd)
         break;
       switch (e.window.event) {
+      case SDL_WINDOWEVENT_MINIMIZED:
+      case SDL_WINDOWEVENT_MAXIMIZED:
+      case SDL_WINDOWEVENT_RESTORED:
+        SyncState(m_natives.find(e.window.windowID)->second);
+        break;
       case SDL_WINDOWEVENT_MOVED:
       case SDL_WINDOWEVENT_SIZE_CHANGED: {
         auto it = m_natives.find(e.window.windowID);
+        // The state first: the size of a maximised window is not its restored size, whichever
+        // of the two the desktop reported first.
+        SyncState(it->second);
+        if (!IsWindow(hwnd) || m_natives.find(e.window.windowID) == m_natives.end())
+          break;
         int x, y, w, h;
         SDL_GetWindowPosition(it->second->window, &x, &y);
-        if (Native* placed = it->second; placed->placing) {
+        if (Native* placed = it->second; placed->placing && (SDL_GetWindowFlags(placed->window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN))) {
+          placed->placing = false; // the desktop placed it, maximised
+        } else if (placed->placing) {
           int top = 0, left = 0, bottom = 0, right = 0;
           const bool framed = SDL_GetWindowBordersSize(placed->window, &top, &left, &bottom, &right) == 0 && (top > 0 || left > 0);
           if (framed == !placed->borderless) {

@@ -31,6 +31,7 @@ public:
   void SetNativeTitle(void* native, const char* title) override;
   void SetNativeTopmost(void* native, bool topmost) override;
   void SetNativeFrame(void* native, DWORD style, DWORD exStyle) override;
+  void RaiseNative(void* native) override;
   void Present(void* native, const GdiRaster& pixels) override;
   void PumpEvents() override;
   bool NeedsPolling() const override { return true; }
@@ -53,6 +54,8 @@ private:
   Native* NativeOf(HWND hwnd) const;
   void MatchPopupStyle(Native* native);
   void ReturnFocus();
+  // Tells the window layer the state the desktop gave a window, when it changed.
+  void SyncState(Native* native);
   HWND WindowOf(std::uint32_t windowId) const;
   POINT ScreenPoint(std::uint32_t windowId, int x, int y) const;
   void UpdateFullscreen(Native* native, const RECT& rect);

@@ -19,6 +19,9 @@ bool ui_sdl_video_start()
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Window pixels go through the plain software framebuffer; GL is only for GL windows.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A click that activates a window also acts on what it hits; SDL2 would drop a click that
+    // comes within a few milliseconds of the window's focus change.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Never shut down: the GL driver stays loaded until the process ends, so that nothing
     // runs driver code after it was unloaded.
     g_started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0 ? 1 : -1;

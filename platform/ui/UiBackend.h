@@ -47,6 +47,9 @@ public:
     (void)style;
     (void)exStyle;
   }
+  // Brings the window above the others of the desktop and asks the desktop to activate it (the
+  // program activated it or brought it to the top).
+  virtual void RaiseNative(void* native) { (void)native; }
   virtual void Present(void* native, const GdiRaster& pixels) = 0;
 
   // Turns pending native events into input of the window layer.

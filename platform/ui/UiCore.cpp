@@ -166,6 +166,26 @@ std::vector<HWND>& SiblingList(UiWindow& w)
   return ui_top_levels();
 }
 
+// Set while the desktop activates a window: it has raised it already.
+thread_local bool t_activationFromDesktop = false;
+
+void RaiseNative(HWND hwnd)
+{
+  UiGuard lock(ui_lock());
+  UiWindow* w = ui_window(hwnd);
+  if (w && w->native && !w->parent && (w->style & WS_VISIBLE))
+    ui_backend().RaiseNative(w->native);
+}
+
+// A minimised window that is active holds no focus (its WM_ACTIVATE said minimised); restored, it
+// takes the focus, so that its keys work again (the window that had the focus may be gone).
+void FocusRestoredWindow(HWND hwnd)
+{
+  UiQueue& q = ui_current_queue();
+  if (q.active == hwnd && !q.focus && IsWindow(hwnd) && IsWindowEnabled(hwnd))
+    SetFocus(hwnd);
+}
+
 thread_local UiCreateHook t_createHook = nullptr;
 thread_local void* t_createContext = nullptr;
 
@@ -938,6 +958,42 @@ void ui_apply_native_rect(HWND hwnd, const RECT& rect)
   }
 }
 
+void ui_apply_native_state(HWND hwnd, UiWindowState state)
+{
+  const DWORD wanted = state == UiWindowState::Maximized ? DWORD(WS_MAXIMIZE) : state == UiWindowState::Minimized ? DWORD(WS_MINIMIZE) : 0u;
+  WINDOWPOS pos {};
+  bool unminimized = false;
+  {
+    UiGuard lock(ui_lock());
+    UiWindow* w = ui_window(hwnd);
+    if (!w || w->parent || (w->style & DWORD(WS_MINIMIZE | WS_MAXIMIZE)) == wanted)
+      return;
+    const bool wasMaximized = (w->style & WS_MAXIMIZE) != 0;
+    unminimized = (w->style & WS_MINIMIZE) && !(wanted & WS_MINIMIZE);
+    if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE)))
+      w->normalRect = w->rect;
+    w->style = (w->style & ~DWORD(WS_MINIMIZE | WS_MAXIMIZE)) | wanted;
+    // Back from maximised the desktop gives the window its earlier size; the layer takes it at
+    // once, so that WM_SIZE tells the restored size even before the desktop reports it.
+    if (wasMaximized && !wanted) {
+      w->rect = w->normalRect;
+      if (w->surface)
+        w->surface->Resize(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
+    }
+    w->frameDirty = true;
+    pos.hwnd = hwnd;
+    pos.x = w->rect.left;
+    pos.y = w->rect.top;
+    pos.cx = w->rect.right - w->rect.left;
+    pos.cy = w->rect.bottom - w->rect.top;
+    pos.flags = SWP_NOZORDER | SWP_NOACTIVATE | (wasMaximized && !wanted ? 0u : UINT(SWP_NOMOVE));
+  }
+  InvalidateRect(hwnd, nullptr, TRUE);
+  SendMessageA(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+  if (unminimized)
+    FocusRestoredWindow(hwnd);
+}
+
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
   WINDOWPOS pos;
@@ -958,7 +1014,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   }
   if (!(flags & SWP_NOSENDCHANGING))
     SendMessageA(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
-  bool moved = false, sized = false;
+  bool moved = false, sized = false, raise = false;
   {
     UiGuard lock(ui_lock());
     UiWindow* w = ui_window(hwnd);
@@ -990,6 +1046,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         MoveToFront(list, hwnd);
       } else if (insertAfter == HWND_TOP) {
         MoveToFront(list, hwnd);
+        raise = !w->parent && !(flags & SWP_NOACTIVATE);
       } else if (insertAfter == HWND_BOTTOM) {
         list.erase(std::remove(list.begin(), list.end(), hwnd), list.end());
         list.push_back(hwnd);
@@ -1021,8 +1078,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     pos.flags = flags | (moved ? 0u : UINT(SWP_NOMOVE)) | (sized ? 0u : UINT(SWP_NOSIZE));
     SendMessageA(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
   }
-  if (!(flags & (SWP_NOACTIVATE | SWP_NOZORDER)) && !GetParent(hwnd) && IsWindowVisible(hwnd))
+  if (!(flags & (SWP_NOACTIVATE | SWP_NOZORDER)) && !(GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CHILD) && IsWindowVisible(hwnd))
     SetActiveWindow(hwnd);
+  // On the desktop too, also when the window was active already (below another one).
+  if (raise)
+    RaiseNative(hwnd);
   return TRUE;
 }
 
@@ -1032,7 +1092,7 @@ BOOL ShowWindow(HWND hwnd, int command)
 {
   bool wasVisible, child, activate = false, changeVisible = false, show = false;
   WPARAM sizeKind = SIZE_RESTORED;
-  bool sizeChange = false;
+  bool sizeChange = false, unminimized = false;
   {
     UiGuard lock(ui_lock());
     UiWindow* w = ui_window(hwnd);
@@ -1059,6 +1119,7 @@ BOOL ShowWindow(HWND hwnd, int command)
       if (!(w->style & WS_MAXIMIZE) && !child) {
         if (!(w->style & WS_MINIMIZE))
           w->normalRect = w->rect;
+        unminimized = (w->style & WS_MINIMIZE) != 0;
         w->style = (w->style | WS_MAXIMIZE) & ~DWORD(WS_MINIMIZE);
         MONITORINFO mi;
         GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi);
@@ -1075,6 +1136,7 @@ BOOL ShowWindow(HWND hwnd, int command)
     case SW_RESTORE:
     case SW_SHOWDEFAULT:
       if (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) {
+        unminimized = (w->style & WS_MINIMIZE) != 0;
         w->style &= ~DWORD(WS_MINIMIZE | WS_MAXIMIZE);
         w->rect = w->normalRect;
         if (w->surface)
@@ -1129,6 +1191,8 @@ BOOL ShowWindow(HWND hwnd, int command)
   } else if (activate) {
     SetActiveWindow(hwnd);
   }
+  if (unminimized)
+    FocusRestoredWindow(hwnd);
   return wasVisible ? TRUE : FALSE;
 }
 
@@ -1232,8 +1296,12 @@ HWND SetActiveWindow(HWND hwnd)
   if (hwnd && !top)
     return nullptr;
   HWND old = q.active;
-  if (old == top)
+  if (old == top) {
+    // Active already, yet maybe below another window on the desktop (a full-screen view).
+    if (top && !t_activationFromDesktop)
+      RaiseNative(top);
     return old;
+  }
   q.active = top;
   if (old && IsWindow(old)) {
     SendMessageA(old, WM_NCACTIVATE, FALSE, 0);
@@ -1244,6 +1312,8 @@ HWND SetActiveWindow(HWND hwnd)
       UiGuard lock(ui_lock());
       MoveToFront(ui_top_levels(), top);
     }
+    if (!t_activationFromDesktop)
+      RaiseNative(top);
     SendMessageA(top, WM_NCACTIVATE, TRUE, 0);
     SendMessageA(top, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(top) ? 1 : 0), reinterpret_cast<LPARAM>(old));
   }
@@ -1252,6 +1322,13 @@ HWND SetActiveWindow(HWND hwnd)
 
 HWND GetActiveWindow() { return ui_current_queue().active; }
 BOOL SetForegroundWindow(HWND hwnd) { return IsWindow(hwnd) && (SetActiveWindow(hwnd), TRUE); }
+
+void ui_activate_from_desktop(HWND hwnd)
+{
+  t_activationFromDesktop = true;
+  SetActiveWindow(hwnd);
+  t_activationFromDesktop = false;
+}
 HWND GetForegroundWindow() { return ui_current_queue().active; }
 
 HWND SetFocus(HWND hwnd)

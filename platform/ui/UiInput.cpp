@@ -427,6 +427,8 @@ bool ui_input_alt_tapped() { return g_altTapped; }
 
 void ui_input_native_rect(HWND hwnd, const RECT& rect) { ui_apply_native_rect(hwnd, rect); }
 
+void ui_input_native_state(HWND hwnd, UiWindowState state) { ui_apply_native_state(hwnd, state); }
+
 void ui_input_native_close(HWND hwnd) { PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
 void ui_input_native_activate(HWND hwnd)
@@ -434,7 +436,7 @@ void ui_input_native_activate(HWND hwnd)
   // A pop-up (drop-down list, menu, tool tip) never takes activation, whatever the desktop says.
   if (IsWindow(hwnd) && IsWindowEnabled(hwnd) && GetActiveWindow() != hwnd &&
       !(GetWindowLongPtrA(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE))
-    SetActiveWindow(hwnd);
+    ui_activate_from_desktop(hwnd);
 }
 
 void ui_input_reset()

@@ -30,5 +30,11 @@ bool ui_input_text_input();
 void ui_input_native_rect(HWND hwnd, const RECT& windowRect);
 void ui_input_native_close(HWND hwnd);
 void ui_input_native_activate(HWND hwnd);
+// The desktop maximised (its title bar, a key of its own, full screen), minimised or restored a
+// top-level window. The window gets the style the program reads (IsZoomed, IsIconic) and its
+// WM_WINDOWPOSCHANGED with the WM_SIZE of that kind; the restored rectangle of its placement is
+// the one it had before. The size the desktop gives comes after as ui_input_native_rect.
+enum class UiWindowState { Normal, Maximized, Minimized };
+void ui_input_native_state(HWND hwnd, UiWindowState state);
 // Forgets buttons and keys held (a test starts clean).
 void ui_input_reset();

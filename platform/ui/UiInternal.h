@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gdi/GdiObjects.h"
+#include "platform/ui/UiInput.h"
 #include "platform/ui/WinUser.h"
 
 struct UiClass {
@@ -119,6 +120,10 @@ DWORD ui_now_ms();
 void ui_release_window_dc(UiWindow& w);
 void ui_kill_window_timers(HWND hwnd);
 void ui_apply_native_rect(HWND hwnd, const RECT& rect);
+// SetActiveWindow for an activation the desktop made (the native window is not raised again).
+void ui_activate_from_desktop(HWND hwnd);
+// The desktop changed a top-level window's state (UiInput.h).
+void ui_apply_native_state(HWND hwnd, UiWindowState state);
 HDC ui_paint_dc(HWND hwnd, const RECT* clip, bool window);
 LRESULT ui_default_erase(HWND hwnd, HDC dc);
 void ui_default_ncpaint(HWND hwnd);

@@ -1,11 +1,14 @@
 #include "system/archive/LArchiveCrypt.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <climits>
 #include <cstring>
 
 #include "platform/base/TimeFunctions.h"
 #include "system/modules/Crc32.h"
+#include "system/modules/LSysTaskPool.h"
 
 namespace {
 
@@ -19,6 +22,14 @@ constexpr int kBlockSlack = 16;
 // from one transfer buffer's worth after a seek up to this many bytes while reading goes on in
 // order: few raw reads for a long record, little waste for a short one read at random.
 constexpr int kBlockBufferBytes = 32768;
+// Writes of at least kBulkMinBytes skip the block buffer: their whole blocks are enciphered in
+// a buffer of kBulkBytes at a time and written out in one raw write each.
+constexpr int kBulkMinBytes = 65536;
+constexpr int kBulkBytes = 262144;
+// Runs of at least kParallelMinBytes are enciphered or deciphered in parts of kPartBytes side
+// by side: below that, handing parts to other threads costs more than it saves.
+constexpr int kParallelMinBytes = 131072;
+constexpr int kPartBytes = 32768;
 
 // Header fields (plaintext offsets, big-endian).
 constexpr int kHeaderZero = 0;
@@ -55,6 +66,21 @@ std::uint64_t GetBig(const unsigned char* in, int width)
   for (int i = 0; i < width; ++i)
     value = (value << 8) | in[i];
   return value;
+}
+
+// A block as one big-endian 64-bit number, for the whitening of long runs.
+std::uint64_t GetBlock(const unsigned char* in)
+{
+  std::uint64_t value;
+  std::memcpy(&value, in, sizeof value);
+  return std::endian::native == std::endian::little ? __builtin_bswap64(value) : value;
+}
+
+void PutBlock(unsigned char* out, std::uint64_t value)
+{
+  if (std::endian::native == std::endian::little)
+    value = __builtin_bswap64(value);
+  std::memcpy(out, &value, sizeof value);
 }
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -181,7 +207,7 @@ void LArchiveCrypt::Encipher(char* data, int count, std::int64_t layerOffset) co
   std::uint64_t q = std::uint64_t(layerOffset);
   for (int i = 0; i < blocks; ++i, q += kBlockBytes) {
     unsigned char* block = bytes + i * kBlockBytes;
-    PutBig(block, GetBig(block, kBlockBytes) + m_fileValue + q, kBlockBytes);
+    PutBlock(block, GetBlock(block) + m_fileValue + q);
   }
   block_cipher_run(m_encryptKey, bytes, blocks);
 }
@@ -194,8 +220,60 @@ void LArchiveCrypt::Decipher(char* data, int count, std::int64_t layerOffset) co
   std::uint64_t q = std::uint64_t(layerOffset);
   for (int i = 0; i < blocks; ++i, q += kBlockBytes) {
     unsigned char* block = bytes + i * kBlockBytes;
-    PutBig(block, GetBig(block, kBlockBytes) - m_fileValue - q, kBlockBytes);
+    PutBlock(block, GetBlock(block) - m_fileValue - q);
   }
+}
+
+// One long run cut into parts; whoever takes a part does all of it, so the bytes do not depend
+// on who takes which.
+struct LArchiveCrypt::PartRun {
+  const LArchiveCrypt* layer { nullptr };
+  char* data { nullptr };
+  const char* from { nullptr };
+  int count { 0 };
+  std::int64_t layerOffset { 0 };
+  bool encipher { false };
+  int parts { 0 };
+  std::atomic<int> next { 0 };
+
+  void TakeParts()
+  {
+    for (int p = next.fetch_add(1); p < parts; p = next.fetch_add(1)) {
+      const int at = p * kPartBytes;
+      const int n = std::min(kPartBytes, count - at);
+      if (from != data)
+        std::memcpy(data + at, from + at, std::size_t(n));
+      if (encipher)
+        layer->Encipher(data + at, n, layerOffset + at);
+      else
+        layer->Decipher(data + at, n, layerOffset + at);
+    }
+  }
+  static void Job(void* context, std::int32_t) { static_cast<PartRun*>(context)->TakeParts(); }
+};
+
+void LArchiveCrypt::CipherRun(char* data, const char* from, int count, std::int64_t layerOffset, bool encipher) const
+{
+  PartRun run;
+  run.layer = this;
+  run.data = data;
+  run.from = from;
+  run.count = count;
+  run.layerOffset = layerOffset;
+  run.encipher = encipher;
+  run.parts = (count + kPartBytes - 1) / kPartBytes;
+  if (count < kParallelMinBytes) {
+    run.TakeParts();
+    return;
+  }
+  // The caller takes parts too and, once none is left, calls off the helpers that have not
+  // begun: the run ends even when every worker is busy, as when the caller is a worker itself.
+  LSysTaskPool& pool = LSysTaskPool::Shared();
+  LSysTaskPool::Batch helpers(&PartRun::Job, &run, std::min(run.parts - 1, pool.WorkerCount()));
+  pool.Start(helpers);
+  run.TakeParts();
+  pool.Cancel(helpers);
+  pool.Wait(helpers, LSysTaskPool::kWaitForever);
 }
 
 bool LArchiveCrypt::ReadHeader()
@@ -388,12 +466,47 @@ void LArchiveCrypt::CompleteBlockBuffer()
   m_blockFill = 0;
 }
 
+int LArchiveCrypt::WriteBulk(const char* source, int count)
+{
+  if (!m_bulk && !m_bulk.AllocRaw(kBulkBytes))
+    return 0;
+  // The block buffer starts on a block boundary, so filling it up to the next one leaves it
+  // with whole blocks only (never more than its capacity, also a whole number of blocks).
+  const int head = std::min(int((kBlockBytes - m_position % kBlockBytes) % kBlockBytes), count);
+  int taken = 0;
+  if (head > 0) {
+    std::memcpy(m_block + m_blockFill, source, std::size_t(head));
+    m_blockFill += head;
+    m_position += head;
+    m_length = std::max(m_length, m_position);
+    taken = head;
+  }
+  if (m_blockFill > 0)
+    WriteOutBlockBuffer();
+  while (count - taken >= kBlockBytes && !IsError()) {
+    const int n = std::min(count - taken, kBulkBytes) & ~(kBlockBytes - 1);
+    CipherRun(m_bulk.Data(), source + taken, n, m_position + kHeaderBytes, true);
+    RawWriteAt(m_position + kDataOffset, m_bulk.Data(), n);
+    m_position += n;
+    m_length = std::max(m_length, m_position);
+    taken += n;
+  }
+  return taken;
+}
+
 int LArchiveCrypt::WriteBytes(const char* source, int count)
 {
   int taken = 0;
   while (taken < count && !IsError()) {
     if (m_blockFill == 0 && m_position % kBlockBytes != 0)
       LoadPartialBlock();
+    if (source && count - taken >= kBulkMinBytes) {
+      const int bulk = WriteBulk(source + taken, count - taken);
+      if (bulk > 0) {
+        taken += bulk;
+        continue;
+      }
+    }
     const int k = std::min(m_blockCapacity - m_blockFill, count - taken);
     if (source)
       std::memcpy(m_block + m_blockFill, source + taken, std::size_t(k));
@@ -482,7 +595,7 @@ int LArchiveCrypt::UnbufferedReadRaw(void* destination, int min, int max)
         const int got = RawReadAt(m_position + kDataOffset, out + delivered, n) & ~(kBlockBytes - 1);
         if (got > 0) {
           m_blockFill = m_blockCursor = 0; // the kept blocks no longer stand at the position
-          Decipher(out + delivered, got, m_position + kHeaderBytes);
+          CipherRun(out + delivered, out + delivered, got, m_position + kHeaderBytes, false);
           delivered += got;
           m_position += got;
           b = got;
@@ -598,6 +711,7 @@ bool LArchiveCrypt::Close(bool force)
   m_rawSize = m_rawPosition = 0;
   m_length = m_position = 0;
   m_blockBuffer.Clear();
+  m_bulk.Clear();
   m_block = nullptr;
   m_blockCapacity = m_blockFill = m_blockCursor = 0;
   m_readAhead = 0;

@@ -18,6 +18,10 @@
 // keep the bytes around what is overwritten). The header is rewritten by Close. Positions and
 // lengths stay below 2 GiB − 104 bytes, so raw offsets fit the archives' 32-bit positions.
 //
+// Long runs of whole blocks (a large read, or a large write that covers whole blocks) are
+// enciphered or deciphered in parts side by side on the shared task pool; each block depends only
+// on its own bytes and its offset, so the bytes are those of one thread.
+//
 // The raw archive is not owned (never deleted) but is closed by Close. No lock: the owner (the
 // show-file stream) serialises all use.
 
@@ -70,12 +74,21 @@ private:
   // Whitening and the cipher over count bytes (whole blocks) that stand at layer offset q.
   void Encipher(char* data, int count, std::int64_t layerOffset) const;
   void Decipher(char* data, int count, std::int64_t layerOffset) const;
+  // The same over a long run: from is copied into data first (unless they are the same), and
+  // a run long enough is cut into parts that workers of the shared pool and the calling thread
+  // take one by one.
+  struct PartRun;
+  void CipherRun(char* data, const char* from, int count, std::int64_t layerOffset, bool encipher) const;
 
   bool ReadHeader();
   bool WriteHeader();
 
   // The write path behind UnbufferedWriteRaw; also writes the zeros of a gap.
   int WriteBytes(const char* source, int count);
+  // A large write from the position on: the bytes up to the next block boundary go into the
+  // block buffer, which is written out, then whole blocks are enciphered in m_bulk and written
+  // straight to the raw archive. Returns the bytes taken; 0 when m_bulk cannot be had.
+  int WriteBulk(const char* source, int count);
   bool FillGapToPosition();
   void LoadPartialBlock();
   void WriteOutBlockBuffer();
@@ -104,4 +117,6 @@ private:
   int m_blockFill { 0 };
   int m_blockCursor { 0 }; // reading: the next byte to hand out
   int m_readAhead { 0 };   // reading: bytes the next load deciphers at most
+  // Writing: the enciphered blocks of a large write, made on its first use.
+  AMem<char> m_bulk;
 };

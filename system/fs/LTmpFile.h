@@ -5,8 +5,20 @@
 // so that a failure leaves nothing behind, detaching it on success.
 //
 // Paths are in the Windows character set. An object belongs to one thread at a time.
+//
+// Work files: a file that is written beside its destination and renamed into place when done
+// (CreateWork) is also entered in the process's journal of work files, a folder in the
+// program's state folder (SetJournalFolder). The entry names the file and the process, and
+// stays locked while its owner runs; it is dropped when the file is removed or detached. A run
+// that was killed leaves its entry unlocked, and CleanJournal removes the file it names: at the
+// next start, and before the next work file in that folder. Only files the journal says were
+// created by a run that is gone are ever removed; a user's file of the same name pattern is not
+// in the journal and is never touched. Without a journal folder work files are made all the
+// same, unjournaled.
 
 #include <cstdint>
+
+#include "platform/base/Handles.h"
 
 #include "system/defines/XAFsName.h"
 #include "system/defines/XAString.h"
@@ -33,8 +45,13 @@ public:
   // owning nothing and with an empty path, when the folder cannot be resolved or created or a
   // lookup fails other than by finding nothing.
   bool Create(bool own, const char* folder, const char* extension);
-  // Forgets what is to be deleted; the path stays readable.
-  void Detach() { m_pathToDelete.Clear(); }
+  // A work file in folder (empty or null: the current folder), which must exist: a new empty file
+  // named as by Create, owned, and entered in the journal. Before it, leftovers of killed runs
+  // in that folder are removed (CleanJournal). False with the reason as the thread's last error
+  // (the folder missing, not writable, ...), owning nothing and with an empty path.
+  bool CreateWork(const char* folder, const char* extension);
+  // Forgets what is to be deleted; the path stays readable. A work file leaves the journal.
+  void Detach();
   // Deletes what is owned (a folder with everything below it), forgets it and empties the path.
   // Failures of the deletion are not reported. A path with wildcard characters is never deleted:
   // it would delete whatever the pattern matches rather than the one entry owned.
@@ -43,6 +60,21 @@ public:
   bool Owns() const { return !m_pathToDelete.IsEmpty(); }
   const XAString<char>& PathToDelete() const { return m_pathToDelete; }
 
+  // The folder of the journal of work files for this process (created when missing); empty or
+  // null ends journaling. False when the folder cannot be made (journaling is then off). Any
+  // thread; work files made before keep their entries where they were made.
+  static bool SetJournalFolder(const char* folder);
+  static XAString<char> JournalFolder();
+  // Removes the work files of journal entries whose runs are gone (their entries are no longer
+  // locked), and those entries; with folder, only the work files in that folder. Entries of
+  // running copies, this one included, are kept. Returns the number of files removed.
+  static int CleanJournal(const char* folder = nullptr);
+
 private:
+  void DropJournalEntry();
+
   XAString<char> m_pathToDelete;
+  // The journal entry of a work file: its path, and its handle, which holds the entry's lock.
+  XAString<char> m_entryPath;
+  HANDLE m_entry { nullptr };
 };

@@ -38,6 +38,7 @@
 #include "platform/ui/WinCtrl.h"
 #include "production/CRecordNzqDlg.h"
 #include "showfile/LQuillonStream.h"
+#include "system/modules/NumberText.h"
 #include "tests/beamscape/BeamscapeTestSupport.h"
 #include "tests/beamscape/TimerScript.h"
 #include "tests/net/FakeDspCommandPeer.h"
@@ -71,12 +72,53 @@ constexpr auto kRunBound = std::chrono::seconds(20);
 constexpr std::int64_t kUnitUs = 48;
 std::int64_t ImageTime(int dsp, int k) { return 20004000 + k * 42000 + dsp * 6000; }
 
-// Image k of a DSP: two points apart from each other and from the origin, on Ch dsp SubCh 2.
-std::vector<std::uint32_t> ImageWords(int dsp, int k)
+// Image k of a DSP at a time: two points apart from each other and from the origin, on Ch dsp
+// SubCh 2; extraMoves more points make it larger.
+std::vector<std::uint32_t> ImageWordsAt(int dsp, int k, std::int64_t timeUs, int extraMoves = 0)
 {
   using namespace showtest;
-  return Cat({ TimeWord(ImageTime(dsp, k) / kUnitUs), Header(0x0F0000, dsp, 2),
-               MoveColour(dsp * 1000 + k, k * 10 + 1, 0x405060u, 3, false), Move(-1 - k, dsp) });
+  std::vector<std::uint32_t> words = Cat({ TimeWord(timeUs / kUnitUs), Header(0x0F0000, dsp, 2),
+                                           MoveColour(dsp * 1000 + k, k * 10 + 1, 0x405060u, 3, false),
+                                           Move(-1 - k, dsp) });
+  for (int i = 0; i < extraMoves; ++i)
+    for (std::uint32_t word : Move(i % 200 - 100, k % 100))
+      words.push_back(word);
+  return words;
+}
+std::vector<std::uint32_t> ImageWords(int dsp, int k, int extraMoves = 0)
+{
+  return ImageWordsAt(dsp, k, ImageTime(dsp, k), extraMoves);
+}
+
+// The images of a slot (not its empty ones), in the order of the slot's list.
+std::vector<LDspImage> SlotImages(LQuillonStream& show, int slot)
+{
+  std::vector<LDspImage> images;
+  const LQuillonIndex& list = show.SlotList(slot);
+  for (int i = 0; i < list.GetSize(); ++i) {
+    LDspImage image;
+    if (!show.ReadImage(slot, list[i].time, image) || image.Count() > 0)
+      images.push_back(image);
+  }
+  return images;
+}
+
+// The images hold the words given, one by one (time words are compared by kind only: the
+// compressed file keeps an image's time in its index).
+bool SameImages(const std::vector<LDspImage>& images, const std::vector<std::vector<std::uint32_t>>& words,
+                std::string* why)
+{
+  for (std::size_t k = 0; k < std::max(images.size(), words.size()); ++k) {
+    LDspImage expected;
+    if (k < words.size())
+      showtest::SetWords(expected, words[k]);
+    if (k >= images.size() || k >= words.size() || !images[k].Equals(expected)) {
+      *why = "image " + std::to_string(k) + " of " + std::to_string(images.size()) + " read, " +
+        std::to_string(words.size()) + " sent";
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string FileBytes(const std::string& path)
@@ -94,18 +136,21 @@ std::vector<std::string> Entries(const std::string& folder)
   return names;
 }
 
-// The status window, found among the top-level windows by its caption; null when none shows.
-HWND StatusWindow()
+// A top-level window found by its caption; null when none shows.
+HWND TopWindow(const char* caption)
 {
   int n = 0;
   for (HWND h = GetTopWindow(nullptr); h && n < 1000; h = GetWindow(h, GW_HWNDNEXT), ++n) {
     char text[64] = {};
     GetWindowTextA(h, text, int(sizeof(text)));
-    if (std::string(text) == kStatusCaption && IsWindow(h))
+    if (std::string(text) == caption && IsWindow(h))
       return h;
   }
   return nullptr;
 }
+
+// The status window; null when none shows.
+HWND StatusWindow() { return TopWindow(kStatusCaption); }
 
 std::string ItemText(HWND dialog, int id)
 {
@@ -363,7 +408,7 @@ protected:
         m_dsp[dsp].Send(FakeDspPreviewPeer::Params(dsp, 2, params));
       }
       for (int k = m_fed; k < m_fed + n; ++k)
-        m_dsp[dsp].Send(FakeDspPreviewPeer::Image(0, k, k + 1, ImageWords(dsp, k)));
+        m_dsp[dsp].Send(FakeDspPreviewPeer::Image(0, k, k + 1, ImageWords(dsp, k, m_extraMoves)));
     }
     m_fed += n;
   }
@@ -416,6 +461,8 @@ protected:
   TempTree m_tree;
   std::string m_oldTmp;
   int m_fed { 0 };
+  // More points in every image Feed sends.
+  int m_extraMoves { 0 };
   bool m_clockWasVirtual { false };
   DWORD m_priorityBefore { 0 };
   std::unique_ptr<CWinApp> m_app;
@@ -561,6 +608,267 @@ TEST_F(LBeamscapeRecordTest, AbortDuringTheCompressPassLeavesTheOldShowAsItWas)
   EXPECT_EQ(boxes[1].text, kAbortQuestion);
   EXPECT_EQ(FileBytes(path), kOldShow);
   ExpectShowsFolder({ "gala.nzq" });
+  ExpectEverythingBack();
+}
+
+// DSP 1's clock runs 10 s behind DSP 0's, and DSP 1 restarts halfway (its connection drops, its
+// clock begins again at 1 s, its numbering afresh): every image both DSPs delivered is in the
+// show, in three slots, and the outcome is the plain success.
+TEST_F(LBeamscapeRecordTest, DspsWhoseClocksDifferRecordEveryImageAndARestartLosesNone)
+{
+  const std::string path = m_tree.Path("shows/apart.nzq");
+  constexpr int kBefore = 30;
+  constexpr int kAfter = 20;
+  // Multiples of 6 ms: whole units of the time words and whole milliseconds of the index.
+  constexpr std::int64_t kBehindUs = 9996000;
+  constexpr std::int64_t kRestartUs = 1002000;
+  auto timeOf = [](int dsp, int k, bool restarted) {
+    return restarted ? kRestartUs + k * 42000 : ImageTime(dsp, k) - dsp * kBehindUs;
+  };
+  std::vector<std::vector<std::uint32_t>> sent[3]; // DSP 0, DSP 1, DSP 1 restarted
+  auto send = [&](int dsp, int k, bool restarted) {
+    const int name = restarted ? 100 + k : k;
+    const std::vector<std::uint32_t> words = ImageWordsAt(dsp, name, timeOf(dsp, k, restarted));
+    sent[restarted ? 2 : dsp].push_back(words);
+    m_dsp[dsp].Send(FakeDspPreviewPeer::Image(0, k, k + 1, words));
+  };
+  // The images delivered are all in the file once the count shown takes in every "no image"
+  // sent after them too. One goes out per 300 ms, so that each is reported (the stream
+  // reports at most every 10 ticks) and none falls within the millisecond of the last image
+  // (which the compressed index would then hide), from the DSPs given in turn: none goes to a
+  // slot that gets real images afterwards (their times would be the wall clock's, not the DSP's).
+  int noImages = 0;
+  auto lastNoImage = std::chrono::steady_clock::now();
+  std::size_t requestsBefore = 0;
+  auto recorded = [&](int images, std::vector<int> dsps) {
+    if (ShownImages() >= images + noImages)
+      return true;
+    if (std::chrono::steady_clock::now() - lastNoImage > std::chrono::milliseconds(300)) {
+      lastNoImage = std::chrono::steady_clock::now();
+      m_dsp[dsps[std::size_t(noImages) % dsps.size()]].Send(FakeDspPreviewPeer::NoImage(0, 0, 0));
+      ++noImages;
+    }
+    return false;
+  };
+  // The restarted DSP's connection comes back after the client's 5 s wait.
+  m_main.script = TimerScript(std::chrono::seconds(40), [] {
+    if (HWND status = StatusWindow())
+      ::DestroyWindow(status);
+  });
+  message_box_preset_answers({ IDYES, IDOK });
+  m_main.script.Set({
+    { "the ready text", [] { return StatusLine() == kReady; },
+      [&] {
+        lastNoImage = std::chrono::steady_clock::now();
+        for (int k = 0; k < kBefore; ++k)
+          for (int dsp = 0; dsp < 2; ++dsp)
+            send(dsp, k, false);
+      } },
+    { "everything before the restart recorded", [&] { return recorded(2 * kBefore, { 1 }); },
+      [&] {
+        requestsBefore = m_dsp[1].Requests().size();
+        m_dsp[1].Drop();
+      } },
+    // The restarted DSP's images come in real time, after it is back.
+    { "DSP 1 back", [&] { return m_dsp[1].Requests().size() > requestsBefore; },
+      [&] {
+        for (int k = 0; k < kAfter; ++k) {
+          send(0, kBefore + k, false);
+          send(1, k, true);
+        }
+      } },
+    { "everything recorded", [&] { return recorded(2 * (kBefore + kAfter), { 0, 1 }); },
+      [&] {
+        EXPECT_EQ(ItemText(StatusWindow(), CRecordNzqDlg::IDC_CHANNELS), "3 ");
+        EXPECT_EQ(ItemText(StatusWindow(), CRecordNzqDlg::IDC_REFUSED), "0 ");
+        Press(IDOK);
+      } },
+  });
+
+  EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
+  EXPECT_EQ(m_main.script.Outcome(), "done");
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, path + kSucceeded);
+
+  LQuillonStream show;
+  ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
+  ASSERT_EQ(show.SlotsUsed(), 3);
+  // DSP 0's images in one slot, DSP 1's before and after its restart in one each.
+  const std::vector<std::vector<std::uint32_t>>* expected[3] = {};
+  for (int slot = 0; slot < 3; ++slot) {
+    const std::vector<LDspImage> images = SlotImages(show, slot);
+    const int server = show.SlotServer(slot);
+    std::string why = "no images";
+    for (int which = 0; which < 3; ++which)
+      if ((which == 0) == (server == 0) && !images.empty() && !sent[which].empty() &&
+          SameImages({ images[0] }, { sent[which][0] }, &why))
+        expected[slot] = &sent[which];
+    ASSERT_NE(expected[slot], nullptr) << "slot " << slot << " of DSP " << server;
+    EXPECT_TRUE(SameImages(images, *expected[slot], &why)) << "slot " << slot << " of DSP " << server << ": " << why;
+  }
+  show.Close(true);
+  ExpectEverythingBack();
+}
+
+// Under a lowered size limit the recording ends by itself: the status window warns first, then
+// tells where it ended; the show is finished as after Stop and holds every image up to there;
+// the outcome is a warning that names the time reached.
+TEST_F(LBeamscapeRecordTest, ARecordingThatReachesTheSizeLimitEndsByItselfAndKeepsTheShow)
+{
+  struct RestoreLimit {
+    ~RestoreLimit() { LQuillonStream::SetRecordLimit(LQuillonStream::kRecordLimitBytes); }
+  } restoreLimit;
+  // Images of about 8 KB, so that the index and the parameter records (13 KB) take little of
+  // the megabyte.
+  LQuillonStream::SetRecordLimit(1024 * 1024);
+  m_extraMoves = 1000;
+  const std::string path = m_tree.Path("shows/long.nzq");
+  std::string warning, ended, lastSize;
+  std::chrono::steady_clock::time_point lastFeed;
+  bool stopEnabledAtTheEnd = true;
+  auto notice = [] { return StatusWindow() ? ItemText(StatusWindow(), CRecordNzqDlg::IDC_NOTICE) : std::string(); };
+  message_box_preset_answers({});
+  m_main.script.Set({
+    { "the ready text", [] { return StatusLine() == kReady; }, [&] { Feed(20); } },
+    { "the warning",
+      [&] {
+        if (notice().rfind("Warning", 0) == 0)
+          return true;
+        // A batch per 120 ms of real time (the flow may run several turns of this timer at
+        // once), each reported; from 700K on small enough that a report falls between 90 % and
+        // the end.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastFeed < std::chrono::milliseconds(120))
+          return false;
+        lastFeed = now;
+        lastSize = ItemText(StatusWindow(), CRecordNzqDlg::IDC_SIZE);
+        std::string digits;
+        for (char c : lastSize)
+          if (c >= '0' && c <= '9')
+            digits += c;
+        Feed(!digits.empty() && std::stoi(digits) >= 700 ? 1 : 4);
+        return false;
+      },
+      [&] {
+        warning = notice();
+        Screenshot({ StatusWindow() }, "record_near_limit");
+      } },
+    // Seen from the compress pass's pumping, after the recording has ended.
+    { "the end at the limit",
+      [&] {
+        if (notice().rfind("The file is full", 0) == 0)
+          return true;
+        Feed(10);
+        return false;
+      },
+      [&] {
+        ended = notice();
+        stopEnabledAtTheEnd = IsWindowEnabled(GetDlgItem(StatusWindow(), IDOK));
+        Screenshot({ StatusWindow() }, "record_limit_reached");
+      } },
+    // The outcome, asked for real: its box runs this timer in its own loop.
+    { "the closing box", [] { return TopWindow(kCaption) != nullptr; },
+      [] {
+        HWND box = TopWindow(kCaption);
+        Screenshot({ box }, "record_limit_box");
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+      } },
+  });
+
+  EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
+  EXPECT_EQ(m_main.script.Outcome(), "done") << lastSize;
+  EXPECT_EQ(warning, "Warning: the file is nearly full. The recording ends by itself at 1,024K.");
+  EXPECT_FALSE(stopEnabledAtTheEnd);
+
+  // Every image of both DSPs from the first one on, none missing, up to where the file was full.
+  LQuillonStream show;
+  ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
+  ASSERT_EQ(show.SlotsUsed(), 2);
+  std::int64_t lastStart = 0;
+  for (int slot = 0; slot < 2; ++slot) {
+    const int dsp = show.SlotServer(slot);
+    const std::vector<LDspImage> images = SlotImages(show, slot);
+    EXPECT_GT(images.size(), 40u) << slot;
+    std::vector<std::vector<std::uint32_t>> words;
+    for (std::size_t k = 0; k < images.size(); ++k)
+      words.push_back(ImageWords(dsp, int(k), m_extraMoves));
+    std::string why;
+    EXPECT_TRUE(SameImages(images, words, &why)) << "slot " << slot << " of DSP " << dsp << ": " << why;
+    lastStart = std::max(lastStart, ImageTime(dsp, int(images.size()) - 1));
+  }
+  show.Close(true);
+
+  // The time reached is that of the last image (whose end may lie in the next frame).
+  auto code = [](std::int64_t frames) {
+    char text[32];
+    fmt_timecode25(text, std::int32_t(frames));
+    return std::string(text).substr(text[0] == ' ' ? 1 : 0);
+  };
+  const std::int64_t frames = lastStart / 40000;
+  EXPECT_TRUE(ended == "The file is full: the recording was ended at " + code(frames) + "." ||
+              ended == "The file is full: the recording was ended at " + code(frames + 1) + ".")
+    << ended;
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 1u) << "no question: the recording ended by itself";
+  const std::string tail = ", where it reached the size limit of 1,024K!\n\nNow consider Convert to add audio etc.\n";
+  EXPECT_TRUE(boxes[0].text == path + "\n\nFile was recorded up to " + code(frames) + tail ||
+              boxes[0].text == path + "\n\nFile was recorded up to " + code(frames + 1) + tail)
+    << boxes[0].text;
+  EXPECT_EQ(boxes[0].caption, kCaption);
+  EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONWARNING);
+  ExpectShowsFolder({ "long.nzq" });
+  ExpectEverythingBack();
+}
+
+// 33 image channels deliver one image each, one more than a show has slots: the image that
+// finds no slot is counted in the status window and named in the outcome, which is a warning.
+TEST_F(LBeamscapeRecordTest, ARefusedImageIsShownAndMakesTheOutcomeAWarning)
+{
+  const std::string path = m_tree.Path("shows/crowded.nzq");
+  std::string refusedShown;
+  auto lastNoImage = std::chrono::steady_clock::now();
+  message_box_preset_answers({ IDYES });
+  m_main.script.Set({
+    { "the ready text", [] { return StatusLine() == kReady; },
+      [&] {
+        for (int channel = 0; channel < 32; ++channel)
+          m_dsp[0].Send(FakeDspPreviewPeer::Image(channel, 0, 0, ImageWords(0, channel)));
+        m_dsp[1].Send(FakeDspPreviewPeer::Image(0, 0, 0, ImageWords(1, 0)));
+        lastNoImage = std::chrono::steady_clock::now();
+      } },
+    // A "no image" now and then brings a report after the last image.
+    { "the refused image shown",
+      [&] {
+        refusedShown = ItemText(StatusWindow(), CRecordNzqDlg::IDC_REFUSED);
+        if (refusedShown == "1 ")
+          return true;
+        if (std::chrono::steady_clock::now() - lastNoImage > std::chrono::milliseconds(300)) {
+          lastNoImage = std::chrono::steady_clock::now();
+          m_dsp[0].Send(FakeDspPreviewPeer::NoImage(5, 0, 0));
+        }
+        return false;
+      },
+      [] { Press(IDOK); } },
+    { "the closing box", [] { return TopWindow(kCaption) != nullptr; },
+      [] {
+        HWND box = TopWindow(kCaption);
+        Screenshot({ box }, "record_refused_box");
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+      } },
+  });
+
+  EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
+  EXPECT_EQ(m_main.script.Outcome(), "done") << refusedShown;
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, path + "\n\nFile was recorded.\n\n1 image was refused (no free channel, or no valid time)!"
+                                  "\n\nNow consider Convert to add audio etc.\n");
+  EXPECT_EQ(boxes[1].type & MB_ICONMASK, MB_ICONWARNING);
+  LQuillonStream show;
+  ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
+  EXPECT_EQ(show.SlotsUsed(), 32);
+  show.Close(true);
   ExpectEverythingBack();
 }
 

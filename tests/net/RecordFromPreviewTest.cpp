@@ -69,7 +69,7 @@ public:
     ++compressCalls;
     return true;
   }
-  void OnRecordProgress(std::int64_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override
+  void OnRecordProgress(std::int64_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override
   {
     ++recordCalls;
     if (!m_stream.Lock().IsOwnedByCurrentThread())

@@ -97,11 +97,11 @@ TEST_F(CRecordNzqDlgTest, ProgressFromManyTasksWaitsAsOneMessageWithTheLatestVal
   for (int t = 0; t < 4; ++t)
     tasks.emplace_back([this, t] {
       for (int i = 0; i < 500; ++i)
-        m_dialog->OnRecordProgress(std::int64_t(i) * 40000, t + 1, i, t, i * 100);
+        m_dialog->OnRecordProgress(std::int64_t(i) * 40000, t + 1, i, t, i * 100, i);
     });
   for (std::thread& t : tasks)
     t.join();
-  std::thread([this] { m_dialog->OnRecordProgress(3'723'040'000, 6, 1'234'567, 3, 1025); }).join();
+  std::thread([this] { m_dialog->OnRecordProgress(3'723'040'000, 6, 1'234'567, 3, 1025, 4321); }).join();
 
   const std::vector<MSG> waiting = TakeProgressMessages();
   ASSERT_EQ(waiting.size(), 1u);
@@ -112,10 +112,11 @@ TEST_F(CRecordNzqDlgTest, ProgressFromManyTasksWaitsAsOneMessageWithTheLatestVal
   EXPECT_EQ(Text(CRecordNzqDlg::IDC_IMAGES), "1,234,567 ");
   EXPECT_EQ(Text(CRecordNzqDlg::IDC_SKIPPED), "3 ");
   EXPECT_EQ(Text(CRecordNzqDlg::IDC_SIZE), "2K ");
+  EXPECT_EQ(Text(CRecordNzqDlg::IDC_REFUSED), "4,321 ");
 
   // Progress after the message was handled posts the next one; the same values again do not
   // redraw, a forced refresh does.
-  m_dialog->OnRecordProgress(3'723'040'000, 6, 1'234'567, 3, 1025);
+  m_dialog->OnRecordProgress(3'723'040'000, 6, 1'234'567, 3, 1025, 4321);
   std::vector<MSG> next = TakeProgressMessages();
   ASSERT_EQ(next.size(), 1u);
   SetDlgItemTextA(Dialog(), CRecordNzqDlg::IDC_CHANNELS, "x");
@@ -148,24 +149,55 @@ TEST_F(CRecordNzqDlgTest, DisplayTexts)
   };
   int slots = 0;
   for (const Case& c : cases) {
-    m_dialog->OnRecordProgress(c.time, ++slots, c.images, 0, c.size);
+    m_dialog->OnRecordProgress(c.time, ++slots, c.images, 0, c.size, 0);
     Pump();
     EXPECT_EQ(Text(c.control), c.text) << c.time << " " << c.images << " " << c.size;
     EXPECT_EQ(Text(CRecordNzqDlg::IDC_CHANNELS), std::to_string(slots) + " ");
   }
 }
 
+TEST_F(CRecordNzqDlgTest, TheNoticeLineWarnsFromNinetyPercentOfTheLimitAndTellsWhereTheRecordingEnded)
+{
+  // Without a limit nothing is said, however large the file.
+  m_dialog->OnRecordProgress(0, 1, 1, 0, 2'000'000'000, 0);
+  Pump();
+  EXPECT_EQ(Text(CRecordNzqDlg::IDC_NOTICE), "");
+
+  m_dialog->SetSizeLimit(10'240'000);
+  const std::string warning = "Warning: the file is nearly full. The recording ends by itself at 10,000K.";
+  struct Case {
+    std::int32_t size;
+    std::string notice;
+  };
+  const Case cases[] = { { 9'215'999, "" }, { 9'216'000, warning }, { 10'000'000, warning } };
+  int images = 1;
+  for (const Case& c : cases) {
+    m_dialog->OnRecordProgress(0, 1, ++images, 0, c.size, 0);
+    Pump();
+    EXPECT_EQ(Text(CRecordNzqDlg::IDC_NOTICE), c.notice) << c.size;
+  }
+
+  // The end at the limit stays, whatever progress follows.
+  m_dialog->ShowLimitReached(3'723'040'000);
+  const std::string ended = "The file is full: the recording was ended at 1:02:03,01.";
+  EXPECT_EQ(Text(CRecordNzqDlg::IDC_NOTICE), ended);
+  m_dialog->OnRecordProgress(3'723'080'000, 1, ++images, 0, 10'100'000, 0);
+  Pump();
+  EXPECT_EQ(Text(CRecordNzqDlg::IDC_NOTICE), ended);
+  EXPECT_EQ(Text(CRecordNzqDlg::IDC_SIZE), "9,864K ");
+}
+
 TEST_F(CRecordNzqDlgTest, TheBarFillsOnceAMinuteFollowsARangeAndThenOnlyTheCompressPass)
 {
   EXPECT_EQ(BarRange(), std::make_pair(0, 6000));
-  m_dialog->OnRecordProgress(61'000'000, 1, 1, 0, 1);
+  m_dialog->OnRecordProgress(61'000'000, 1, 1, 0, 1, 0);
   Pump();
   EXPECT_EQ(BarPos(), 100);
 
   m_dialog->SetProgressRange(500, 30000);
   EXPECT_EQ(BarRange(), std::make_pair(500, 30000));
   EXPECT_EQ(BarPos(), 500);
-  m_dialog->OnRecordProgress(62'000'000, 1, 2, 0, 1);
+  m_dialog->OnRecordProgress(62'000'000, 1, 2, 0, 1, 0);
   Pump();
   EXPECT_EQ(BarPos(), 6200);
   m_dialog->SetProgressRange(0, 0);
@@ -177,7 +209,7 @@ TEST_F(CRecordNzqDlgTest, TheBarFillsOnceAMinuteFollowsARangeAndThenOnlyTheCompr
   EXPECT_EQ(Text(CRecordNzqDlg::IDC_STATUS), "Compressing...");
   EXPECT_EQ(BarRange(), std::make_pair(0, 10000));
   EXPECT_EQ(BarPos(), 2500);
-  m_dialog->OnRecordProgress(90'000'000, 1, 3, 0, 1);
+  m_dialog->OnRecordProgress(90'000'000, 1, 3, 0, 1, 0);
   Pump();
   EXPECT_EQ(Text(CRecordNzqDlg::IDC_TIMECODE), " 0:01:30,00 ");
   EXPECT_EQ(BarPos(), 2500);
@@ -280,7 +312,7 @@ TEST_F(CRecordNzqDlgTest, ProgressBeforeTheWindowIsIgnored)
 {
   CRecordNzqDlg unborn(nullptr);
   EXPECT_FALSE(unborn.OnCompressProgress("Compressing...", 0.5f));
-  unborn.OnRecordProgress(1, 1, 1, 1, 1);
+  unborn.OnRecordProgress(1, 1, 1, 1, 1, 1);
   MSG msg;
   EXPECT_FALSE(PeekMessageA(&msg, nullptr, kProgressMessage, kProgressMessage, PM_NOREMOVE));
   EXPECT_TRUE(unborn.PumpMessages(true, 100));
@@ -350,7 +382,8 @@ TEST_F(CRecordNzqDlgTest, LooksLikeARecordStatusWindow)
   m_dialog->SetDestination("/home/show/Shows/Gala 2024.nzq");
   m_dialog->SetStatus("Recording...");
   m_dialog->DisableAuto();
-  m_dialog->OnRecordProgress(3'723'040'000, 2, 93'076, 0, 5'400'000);
+  m_dialog->SetSizeLimit(6'000'000);
+  m_dialog->OnRecordProgress(3'723'040'000, 2, 93'076, 0, 5'400'000, 12);
   Pump();
 
   std::vector<std::uint32_t> pixels;

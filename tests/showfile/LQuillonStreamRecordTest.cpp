@@ -263,9 +263,10 @@ public:
   explicit CountingProgress(LQuillonStream& stream) : m_stream(stream) {}
   bool OnCompressProgress(const char*, float) override { return true; }
   void OnRecordProgress(std::int64_t time, std::int32_t slotsUsed, std::int32_t imageCount, std::int32_t lostImages,
-                        std::int32_t writePosition) override
+                        std::int32_t writePosition, std::int32_t refusedImages) override
   {
     ++calls;
+    lastRefused = refusedImages;
     lockHeld = lockHeld && m_stream.Lock().IsOwnedByCurrentThread();
     lastTime = time;
     lastSlots = slotsUsed;
@@ -281,10 +282,164 @@ public:
   std::int32_t lastImages { 0 };
   std::int32_t lastLost { 0 };
   std::int32_t lastPosition { 0 };
+  std::int32_t lastRefused { 0 };
 
 private:
   LQuillonStream& m_stream;
 };
+
+// An image at a time in units of 48 us whose move names n.
+AMem<LDspImage> ImageAtUnits(std::int64_t units, int n)
+{
+  AMem<LDspImage> image;
+  if (image.Alloc(1))
+    SetWords(*image, Cat({ TimeWord(units), Move(n, n) }));
+  return image;
+}
+
+// Every entry of the slot but the closing empty image reads back as the image named by its
+// move, in time order.
+std::vector<int> NamesInSlot(LQuillonStream& stream, int slot)
+{
+  std::vector<int> names;
+  const LQuillonIndex& list = stream.SlotList(slot);
+  for (int i = 0; i < list.GetSize(); ++i) {
+    LDspImage image;
+    if (i > 0 && list[i].time <= list[i - 1].time)
+      names.push_back(-2); // out of order
+    if (!stream.ReadImage(slot, list[i].time, image))
+      names.push_back(-1);
+    else if (image.Count() > 0)
+      names.push_back(std::int32_t(image.Words()[3] << 8) >> 16);
+  }
+  return names;
+}
+
+std::vector<int> Range(int first, int count)
+{
+  std::vector<int> out;
+  for (int i = 0; i < count; ++i)
+    out.push_back(first + i);
+  return out;
+}
+
+// Two DSPs whose clocks are 10 s apart, their images alternating: neither looks like a jump back
+// to the other. A DSP that restarts (its clock starts again) gets new slots; the other keeps its
+// own. Images that cannot be recorded are counted and reported.
+TEST_F(QuillonRecordTest, EachDspsClockIsItsOwnAndImagesWithoutASlotAreCounted)
+{
+  const std::string path = Path("clocks.nzq");
+  constexpr std::int64_t kDsp0 = 2 * kBaseUnits; // 20.004 s
+  constexpr std::int64_t kBehind = 208333;       // 10 s
+  {
+    LQuillonStream stream;
+    ASSERT_TRUE(stream.Create(path.c_str()));
+    stream.SetWriting(false);
+    CountingProgress progress(stream);
+    stream.SetRecordProgress(&progress, 0);
+    for (int k = 0; k < 50; ++k) {
+      stream.OnImage(0, 0, ImageAtUnits(kDsp0 + k * kStepUnits, k), 0, k + 1);
+      stream.OnImage(1, 0, ImageAtUnits(kDsp0 - kBehind + k * kStepUnits, 1000 + k), 0, k + 1);
+    }
+    EXPECT_EQ(stream.SlotsUsed(), 2);
+
+    // DSP 1 restarts; its clock begins again at 48 ms.
+    stream.OnConnected(1);
+    for (int k = 0; k < 10; ++k) {
+      stream.OnImage(1, 0, ImageAtUnits(1000 + k * kStepUnits, 2000 + k), 0, k + 1);
+      stream.OnImage(0, 0, ImageAtUnits(kDsp0 + (50 + k) * kStepUnits, 50 + k), 0, 51 + k);
+    }
+    EXPECT_EQ(stream.SlotsUsed(), 3);
+    EXPECT_EQ(stream.RefusedImages(), 0);
+    EXPECT_EQ(stream.LostImages(), 0);
+
+    // 29 slots are left: a DSP on all 32 image channels has three refused.
+    for (int channel = 0; channel < 32; ++channel)
+      stream.OnImage(2, channel, ImageAtUnits(kDsp0, 3000 + channel), 0, 0);
+    EXPECT_EQ(stream.SlotsUsed(), 32);
+    EXPECT_EQ(stream.GetRefusedImages(), 3);
+    EXPECT_EQ(progress.lastRefused, 3);
+    // So is an image of a channel out of range; "no image" of an unknown channel is none.
+    stream.Lock().Lock();
+    EXPECT_FALSE(stream.RecordImageAt(0, 32, 1000000, ImageAtUnits(kDsp0, 0).Data(), 0, 0));
+    EXPECT_TRUE(stream.RecordImageAt(5, 7, 1000000, nullptr, 0, 0));
+    stream.Lock().Unlock();
+    EXPECT_EQ(stream.GetRefusedImages(), 4);
+    ASSERT_TRUE(stream.Close(false)) << stream.GetError().GetErrorText().CStr();
+  }
+
+  LQuillonStream reader;
+  ASSERT_TRUE(reader.Open(path.c_str())) << reader.GetError().GetErrorText().CStr();
+  ASSERT_EQ(reader.SlotsUsed(), 32);
+  const int servers[] = { 0, 1, 1 };
+  const std::vector<int> names[] = { Range(0, 60), Range(1000, 50), Range(2000, 10) };
+  for (int slot = 0; slot < 3; ++slot) {
+    EXPECT_EQ(reader.SlotServer(slot), servers[slot]) << slot;
+    EXPECT_EQ(NamesInSlot(reader, slot), names[slot]) << slot;
+  }
+}
+
+// A recording under a lowered size limit: it takes images until the next one would not fit
+// with the closing images and the index, tells the progress receiver at once, then takes
+// nothing more; the file it closes into stays within the limit and holds every image it took.
+TEST_F(QuillonRecordTest, ARecordingEndsBeforeItsSizeLimitAndItsFileHoldsEverythingRecorded)
+{
+  struct RestoreLimit {
+    ~RestoreLimit() { LQuillonStream::SetRecordLimit(LQuillonStream::kRecordLimitBytes); }
+  } restoreLimit;
+  constexpr std::int64_t kLimit = 40000;
+  LQuillonStream::SetRecordLimit(kLimit);
+  const std::string path = Path("limit.nzq");
+  std::vector<std::vector<int>> names(6); // per (server, image channel): the images taken
+  {
+    LQuillonStream stream;
+    ASSERT_TRUE(stream.Create(path.c_str()));
+    stream.SetWriting(false);
+    EXPECT_EQ(stream.SizeLimit(), kLimit);
+    CountingProgress progress(stream);
+    stream.SetRecordProgress(&progress, 100000); // the first image's call, then only the one at the limit
+    stream.OnParams(0, 1, 2, ParamsWithRate(45));
+    stream.OnParams(1, 0, 5, ParamsWithRate(55));
+    int k = 0;
+    for (; k < 10000 && !stream.GetLimitReached(); ++k) {
+      for (int srv = 0; srv < 2; ++srv) {
+        const int before = stream.GetImageCount();
+        stream.OnImage(srv, k % 3, ImageAtUnits(kBaseUnits + k * kStepUnits + srv, srv * 10000 + k), 0, 0);
+        if (stream.GetImageCount() > before)
+          names[std::size_t(srv * 3 + k % 3)].push_back(srv * 10000 + k);
+      }
+    }
+    ASSERT_TRUE(stream.GetLimitReached());
+    EXPECT_EQ(progress.calls, 2);
+    EXPECT_GT(stream.GetImageCount(), 500);
+
+    // Nothing more is taken, and nothing is counted as refused: the recording has ended.
+    const int position = stream.Layer().Tell();
+    const int count = stream.GetImageCount();
+    stream.OnImage(0, 0, ImageAtUnits(kBaseUnits + k * kStepUnits, 0), 0, 0);
+    stream.OnImage(0, 0, AMem<LDspImage>(), 0, 0);
+    stream.OnParams(2, 0, 0, ParamsWithRate(65));
+    EXPECT_EQ(stream.Layer().Tell(), position);
+    EXPECT_EQ(stream.GetImageCount(), count);
+    EXPECT_FALSE(stream.ParamsTable(2));
+    EXPECT_EQ(stream.GetRefusedImages(), 0);
+    ASSERT_TRUE(stream.Close(false)) << stream.GetError().GetErrorText().CStr();
+  }
+
+  LQuillonStream reader;
+  ASSERT_TRUE(reader.Open(path.c_str())) << reader.GetError().GetErrorText().CStr();
+  EXPECT_LE(reader.FileEnd(), kLimit);
+  EXPECT_GT(reader.FileEnd(), kLimit - 200) << "the room left is less than an image and its entry";
+  ASSERT_EQ(reader.SlotsUsed(), 6);
+  ASSERT_TRUE(reader.ParamsTable(1));
+  EXPECT_EQ(reader.ParamsTable(1)->Get(0, 5).frameRate, 55);
+  std::vector<std::vector<int>> read;
+  for (int slot = 0; slot < 6; ++slot)
+    read.push_back(NamesInSlot(reader, slot));
+  std::sort(read.begin(), read.end());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(read, names);
+}
 
 // 1000 images within one second (100 ticks), delivered from a thread of their own.
 void DeliverSecond(LQuillonStream& stream, VirtualClockScope& clock)

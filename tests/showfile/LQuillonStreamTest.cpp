@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -837,4 +838,176 @@ TEST_F(QuillonStreamTest, CompressionPassWritesTheSameFileWithAnyNumberOfLanes)
     LQuillonStream::SetPassLanes(0);
   }
   EXPECT_EQ(TmpFileCount(), 0);
+}
+
+namespace {
+
+// An image of words moves and colour changes, different for every seed.
+LDspImage MakeLargeImage(int seed, int moves)
+{
+  std::mt19937 rng { std::uint32_t(seed) };
+  std::vector<std::uint32_t> words = Cat({ TimeWord(0), Header(0x0F0000, seed % 4, seed % 16) });
+  for (int i = 0; i < moves; ++i) {
+    const int x = int(rng() % 60000) - 30000;
+    const int y = int(rng() % 60000) - 30000;
+    const std::vector<std::uint32_t> move =
+      i % 9 == 0 ? MoveColour(x, y, rng() & 0xFFFFFF, int(rng() % 8), i % 18 == 0) : Move(x, y);
+    words.insert(words.end(), move.begin(), move.end());
+  }
+  LDspImage image;
+  SetWords(image, words);
+  return image;
+}
+
+// Slot s's images, for reading by time: slot s starts at s × 7 ms, then one image every
+// (20 + s) ms; every fifth is empty.
+void RecordSlotsShow(const std::string& path, int slots, int perSlot)
+{
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Create(path.c_str()));
+  stream.SetWriting(false);
+  stream.Lock().Lock();
+  for (int k = 0; k < perSlot; ++k) {
+    for (int s = 0; s < slots; ++s) {
+      const std::int64_t time = LQuillonStream::kSeedTime + s * 7000 + std::int64_t(k) * (20000 + 1000 * s);
+      if (k % 5 == 4) {
+        ASSERT_TRUE(stream.RecordImageAt(s, 0, time, nullptr, 0, 0));
+      } else {
+        const LDspImage image = MakeLargeImage(s * 1000 + k, 300 + 97 * ((s + k) % 11));
+        ASSERT_TRUE(stream.RecordImageAt(s, 0, time, &image, 0, 0));
+      }
+    }
+  }
+  stream.Lock().Unlock();
+  ASSERT_TRUE(stream.Close(false)) << stream.GetError().GetErrorText().CStr();
+}
+
+// What a frame of the player shows, read one slot after another with ReadImage: each slot's
+// words, or nothing; and the stream's error text afterwards.
+struct Frame {
+  std::vector<std::vector<std::uint32_t>> slots;
+  std::vector<bool> present;
+  std::string error;
+  bool operator==(const Frame&) const = default;
+};
+
+Frame FrameByReadImage(LQuillonStream& stream, std::int64_t time, int slots)
+{
+  Frame frame;
+  LDspImage image;
+  for (int s = 0; s < slots; ++s) {
+    const bool read = stream.ReadImage(s, time, image);
+    frame.present.push_back(read);
+    frame.slots.push_back(read ? WordsOf(image) : std::vector<std::uint32_t>());
+  }
+  frame.error = stream.GetError().GetErrorText().CStr();
+  return frame;
+}
+
+Frame FrameByTick(LQuillonStream& stream, std::int64_t time, int slots)
+{
+  Frame frame;
+  const bool ok = stream.ReadTickImages(time, slots);
+  for (int s = 0; s < slots; ++s) {
+    const LDspImage* image = stream.TickImage(s);
+    frame.present.push_back(image != nullptr);
+    frame.slots.push_back(image ? WordsOf(*image) : std::vector<std::uint32_t>());
+  }
+  frame.error = stream.GetError().GetErrorText().CStr();
+  EXPECT_EQ(ok, frame.error.empty());
+  return frame;
+}
+
+} // namespace
+
+// A frame's images read side by side on the pool, keeping the slots whose record did not
+// change, are the images ReadImage gives one slot after another: from the recorded (raw) and
+// the compressed file, from a file and from memory, on one lane and on many, for times going
+// forward, standing still, jumping back, before some slots begin and past the end.
+TEST_F(QuillonStreamTest, TickImagesAreThoseOfReadImageOnAnyNumberOfLanes)
+{
+  constexpr int kSlots = 12;
+  const std::string raw = Path("raw.nzq");
+  RecordSlotsShow(raw, kSlots, 12);
+  const std::string compressed = Path("compressed.nzq");
+  ASSERT_FALSE(LQuillonStream::CompressDefault(nullptr, raw.c_str(), compressed.c_str(), 100, false, false, 20.0f)
+                 .IsError());
+  std::vector<std::int64_t> times;
+  for (std::int64_t t = -5000; t < 450000; t += 6000)
+    times.push_back(LQuillonStream::kSeedTime + t);
+  times.push_back(times[10]);
+  times.push_back(times[3]);
+  times.push_back(times[3]);
+  times.push_back(times[40]);
+
+  for (const std::string& path : { raw, compressed }) {
+    for (const bool memory : { false, true }) {
+      for (const int lanes : { 1, 0, 3 }) {
+        SCOPED_TRACE(path + (memory ? " from memory, " : ", ") + std::to_string(lanes) + " lanes");
+        LQuillonStream::SetTickLanes(lanes);
+        LQuillonStream reference;
+        ASSERT_TRUE(reference.Open(path.c_str()));
+        LQuillonStream stream;
+        std::int32_t needed = 0;
+        ASSERT_TRUE(memory ? stream.OpenPartial(ToString(FileBytes(path)), -1, &needed, true)
+                           : stream.Open(path.c_str()));
+        // More slots than the file has: those have no image.
+        for (const std::int64_t t : times)
+          ASSERT_TRUE(FrameByTick(stream, t, kSlots + 1) == FrameByReadImage(reference, t, kSlots + 1))
+            << "at " << t - LQuillonStream::kSeedTime;
+      }
+    }
+  }
+  LQuillonStream::SetTickLanes(0);
+}
+
+// A record whose word count runs past the end of the file: the frame fails as ReadImage one
+// slot after another does, the slots before it keep their images, none from it on has one, and
+// the stream's error is that slot's, whichever lane met it.
+TEST_F(QuillonStreamTest, TickImagesFailAtTheSlotReadImageFailsAt)
+{
+  constexpr int kSlots = 10;
+  const std::string damaged = Path("damaged.nzq");
+  RecordSlotsShow(damaged, kSlots, 4);
+  const std::int64_t time = LQuillonStream::kSeedTime + 70000;
+  std::int32_t position = 0;
+  {
+    LQuillonStream stream;
+    ASSERT_TRUE(stream.Open(damaged.c_str()));
+    position = stream.SlotList(6).FindByTime(time)->position;
+  }
+  const Bytes content = PlainContent(damaged);
+  {
+    LArchiveFile file(damaged.c_str(), int(LArchiveFileMode::Create), true);
+    file.WriteRaw(content.data(), LArchiveCrypt::kPrefixBytes);
+    file.Flush();
+    LArchiveCrypt layer;
+    ASSERT_TRUE(layer.Attach(&file, false));
+    layer.WriteRaw(content.data() + LArchiveCrypt::kPrefixBytes, int(content.size()) - LArchiveCrypt::kPrefixBytes);
+    layer.Seek(position);
+    layer.WriteCount(int(LQuillonStream::RecordTag::RawImage));
+    layer.WriteCount(0x7FFFFFF0);
+    ASSERT_TRUE(layer.Close(false));
+  }
+
+  Frame expected;
+  {
+    LQuillonStream reference;
+    ASSERT_TRUE(reference.Open(damaged.c_str()));
+    expected = FrameByReadImage(reference, time, kSlots);
+  }
+  ASSERT_FALSE(expected.error.empty()) << "the damaged record must fail";
+  ASSERT_TRUE(expected.present[5]);
+  ASSERT_FALSE(expected.present[6]);
+  for (const int lanes : { 1, 0, 2 }) {
+    SCOPED_TRACE(std::to_string(lanes) + " lanes");
+    LQuillonStream::SetTickLanes(lanes);
+    LQuillonStream stream;
+    ASSERT_TRUE(stream.Open(damaged.c_str()));
+    EXPECT_TRUE(FrameByTick(stream, time, kSlots) == expected);
+    // And so it stays: the stream holds the error.
+    const Frame after = FrameByTick(stream, time - 20000, kSlots);
+    EXPECT_EQ(std::count(after.present.begin(), after.present.end(), true), 0);
+  }
+  LQuillonStream::SetTickLanes(0);
 }

@@ -352,3 +352,29 @@ TEST_F(FileApi, RelativeNamesWithSpacesAndAccents)
   EXPECT_EQ(std::string(full), std::string(root) + "/my shows/x");
   EXPECT_TRUE(tree.Exists("my shows/Caf\xC3\xA9 Nacht.nzq"));
 }
+
+TEST_F(FileApi, AFileLockKeepsOtherHandlesOutUntilReleasedOrClosed)
+{
+  tree.File("lock", "entry");
+  const HANDLE first = CreateFileA(P("lock").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE second = CreateFileA(P("lock").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(first, INVALID_HANDLE_VALUE);
+  ASSERT_NE(second, INVALID_HANDLE_VALUE);
+  constexpr DWORD kTry = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+
+  ASSERT_TRUE(LockFileEx(first, kTry, 0, 1, 0, nullptr));
+  EXPECT_FALSE(LockFileEx(second, kTry, 0, 1, 0, nullptr)) << "another handle of the same process is kept out too";
+  EXPECT_EQ(GetLastError(), ERROR_LOCK_VIOLATION);
+  EXPECT_FALSE(LockFileEx(second, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, nullptr)) << "also from a shared lock";
+  EXPECT_EQ(ReadAll(P("lock")), "entry") << "readers are not kept out";
+
+  ASSERT_TRUE(UnlockFileEx(first, 0, 1, 0, nullptr));
+  ASSERT_TRUE(LockFileEx(second, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, nullptr));
+  EXPECT_TRUE(LockFileEx(first, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, nullptr)) << "shared locks go together";
+  EXPECT_FALSE(LockFileEx(first, kTry, 0, 1, 0, nullptr));
+  ASSERT_TRUE(CloseHandle(second));
+  EXPECT_TRUE(LockFileEx(first, kTry, 0, 1, 0, nullptr)) << "closing a handle ends its lock";
+  EXPECT_TRUE(CloseHandle(first));
+  EXPECT_FALSE(LockFileEx(first, kTry, 0, 1, 0, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}

@@ -262,6 +262,31 @@ TEST_F(FrameworkTest, RunPumpsIdlesPreTranslatesAndEndsWhenTheMainWindowCloses)
   EXPECT_EQ(calls, (std::vector<std::string> { "frame ate F5", "key 81 x1" }));
 }
 
+// The desktop hands arguments over in UTF-8; the program sees them once converted to its code
+// page (a name converted twice would not open), letters the code page lacks as '?'.
+TEST_F(FrameworkTest, ArgumentsReachTheProgramInItsCodePage)
+{
+  struct CArgsApp : CWinApp {
+    std::vector<std::string> args;
+    std::string line;
+    BOOL InitInstance() override
+    {
+      for (int i = 0; i < m_argc; ++i)
+        args.emplace_back(m_argv[i]);
+      EXPECT_EQ(m_argv[m_argc], nullptr);
+      line = m_lpCmdLine;
+      return FALSE;
+    }
+  } app;
+  char program[] = "/opt/\xc3\xa9t\xc3\xa9/nzq";
+  char show[] = "/home/me/Sch\xc3\xb6ne Show.nzq";
+  char cyrillic[] = "\xd0\xb6.nzq";
+  char* argv[] = { program, show, cyrillic, nullptr };
+  AfxWinMain(3, argv);
+  EXPECT_EQ(app.args, (std::vector<std::string> { "/opt/\xe9t\xe9/nzq", "/home/me/Sch\xf6ne Show.nzq", "?.nzq" }));
+  EXPECT_EQ(app.line, "/home/me/Sch\xf6ne Show.nzq ?.nzq");
+}
+
 } // namespace
 
 namespace {

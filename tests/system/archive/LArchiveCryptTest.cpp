@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/base/Clock.h"
 #include "system/archive/BlockCipher.h"
@@ -575,6 +576,86 @@ TEST_F(LArchiveCryptTest, ReadsOfEverySizeGiveTheData)
       ASSERT_EQ(reader.crypt.ReadRaw(got.data(), n, n), n);
       ASSERT_EQ(got, data.substr(std::size_t(at), std::size_t(n))) << "run " << run << " at " << at;
       at += n;
+    }
+    ASSERT_FALSE(reader.crypt.IsError()) << ErrorText(reader.crypt);
+  }
+}
+
+// Large writes encipher their whole blocks in parts on several threads, and large reads
+// decipher them so: the raw bytes are those of the same data written a little at a time, for
+// writes that start and end off the block boundaries, write over data in the middle, and cut
+// the parts at odd places; reading back in large and small pieces gives the data.
+TEST_F(LArchiveCryptTest, LargeWritesAndReadsMatchSmallOnes)
+{
+  struct Write {
+    int at;     // -1: at the end
+    int length;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Write> writes;
+  };
+  const std::vector<Case> cases = {
+    { "aligned, a whole number of parts", { { -1, 262144 }, { -1, 262144 } } },
+    { "odd start and odd length", { { -1, 5 }, { -1, 300001 }, { -1, 3 } } },
+    { "more than the bulk buffer at once", { { -1, 7 }, { -1, 700003 } } },
+    { "just at the thresholds", { { -1, 65536 }, { -1, 1 }, { -1, 131072 }, { -1, 131071 } } },
+    { "over the middle, ends inside blocks", { { -1, 400000 }, { 1003, 200005 }, { 131069, 65541 } } },
+    { "past the end from the middle", { { -1, 70000 }, { 33, 250000 } } },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The same writes twice: as they are, and cut into pieces of at most 1000 bytes, which
+    // always go through the block buffer on this thread.
+    std::string model;
+    std::string raws[2];
+    for (int cut = 0; cut < 2; ++cut) {
+      CapturingArchive raw;
+      raw.OpenOver({});
+      LArchiveCrypt crypt;
+      ASSERT_TRUE(crypt.Attach(&raw, false));
+      model.clear();
+      int seed = 0;
+      for (const Write& w : c.writes) {
+        const int at = w.at < 0 ? int(model.size()) : w.at;
+        // Not periodic, so that a part taken from the wrong place shows.
+        std::mt19937 rng(std::uint32_t(++seed));
+        std::string bytes(std::size_t(w.length), '\0');
+        for (char& b : bytes)
+          b = char(rng() & 0xFF);
+        ASSERT_EQ(crypt.Seek(at), at);
+        if (cut == 0) {
+          ASSERT_EQ(crypt.WriteRaw(bytes.data(), w.length), w.length);
+        } else {
+          for (int done = 0; done < w.length;) {
+            const int n = std::min(1000, w.length - done);
+            ASSERT_EQ(crypt.WriteRaw(bytes.data() + done, n), n);
+            done += n;
+          }
+        }
+        if (std::size_t(at) + bytes.size() > model.size())
+          model.resize(std::size_t(at) + bytes.size());
+        model.replace(std::size_t(at), bytes.size(), bytes);
+      }
+      ASSERT_TRUE(crypt.Close(false)) << ErrorText(crypt);
+      raws[cut] = raw.Captured();
+    }
+    ASSERT_EQ(raws[0].size(), raws[1].size());
+    EXPECT_TRUE(raws[0] == raws[1]);
+
+    LayerReader reader(raws[0]);
+    ASSERT_TRUE(reader.attached) << ErrorText(reader.crypt);
+    ASSERT_EQ(reader.crypt.GetSize(), int(model.size()));
+    std::string all(model.size(), '\0');
+    ASSERT_EQ(reader.crypt.ReadRaw(all.data(), int(all.size()), int(all.size())), int(all.size()));
+    EXPECT_TRUE(all == model);
+    // A large read that starts off a block boundary, and one that starts on one inside.
+    for (const int at : { 3, 131072 }) {
+      const int n = int(model.size()) - at;
+      std::string part(std::size_t(n), '\0');
+      reader.crypt.Seek(at);
+      ASSERT_EQ(reader.crypt.ReadRaw(part.data(), n, n), n);
+      EXPECT_TRUE(part == model.substr(std::size_t(at))) << at;
     }
     ASSERT_FALSE(reader.crypt.IsError()) << ErrorText(reader.crypt);
   }

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "tests/system/fs/TempTree.h"
@@ -156,4 +161,175 @@ TEST_F(TmpFile, NothingIsOwnedThatWasNotNamed)
   }
   EXPECT_TRUE(tree.Exists("a1.nzq"));
   EXPECT_TRUE(tree.Exists("a2.nzq"));
+}
+
+// ---- the journal of work files
+
+namespace {
+
+// Where a helper run (the disabled test below, started as a process of its own) makes its work
+// file: the journal folder and the work folder, through the environment.
+constexpr char kJournalVar[] = "NZQ_TEST_JOURNAL";
+constexpr char kWorkFolderVar[] = "NZQ_TEST_WORK_FOLDER";
+constexpr char kWorkLine[] = "WORK ";
+constexpr int kChildWaitMs = 30000;
+
+// Another running copy of the program with a work file: a process of its own that makes one and
+// then waits, until it is killed (as by a power cut or kill -9) or gives up after a while.
+class WorkingCopy {
+public:
+  WorkingCopy(const std::string& journal, const std::string& folder)
+  {
+    int out[2];
+    if (pipe(out) != 0)
+      return;
+    setenv(kJournalVar, journal.c_str(), 1);
+    setenv(kWorkFolderVar, folder.c_str(), 1);
+    m_pid = fork();
+    if (m_pid == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      execl("/proc/self/exe", "system_fs_tests", "--gtest_filter=TmpFileJournalChild.DISABLED_MakesAWorkFileAndWaits",
+            "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    unsetenv(kJournalVar);
+    unsetenv(kWorkFolderVar);
+    // Its output up to the line that names the work file, read with a bounded wait.
+    std::string text;
+    char buffer[512];
+    pollfd wait { out[0], POLLIN, 0 };
+    while (m_pid > 0 && text.find('\n', text.find(kWorkLine)) == std::string::npos && poll(&wait, 1, kChildWaitMs) > 0) {
+      const ssize_t n = read(out[0], buffer, sizeof buffer);
+      if (n <= 0)
+        break;
+      text.append(buffer, std::size_t(n));
+    }
+    close(out[0]);
+    const std::size_t at = text.find(kWorkLine);
+    if (at != std::string::npos)
+      m_path = text.substr(at + 5, text.find('\n', at) - at - 5);
+  }
+  ~WorkingCopy() { Kill(); }
+
+  const std::string& Path() const { return m_path; }
+  void Kill()
+  {
+    if (m_pid > 0) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+      m_pid = -1;
+    }
+  }
+
+private:
+  pid_t m_pid { -1 };
+  std::string m_path;
+};
+
+} // namespace
+
+TEST(TmpFileJournalChild, DISABLED_MakesAWorkFileAndWaits)
+{
+  const char* journal = std::getenv(kJournalVar);
+  const char* folder = std::getenv(kWorkFolderVar);
+  ASSERT_TRUE(journal && folder);
+  ASSERT_TRUE(LTmpFile::SetJournalFolder(journal));
+  LTmpFile work;
+  ASSERT_TRUE(work.CreateWork(folder, "nzq"));
+  std::printf("%s%s\n", kWorkLine, work.CStr());
+  std::fflush(stdout);
+  for (int i = 0; i < kChildWaitMs / 100; ++i)
+    usleep(100000);
+}
+
+class TmpFileJournal : public TmpFile {
+protected:
+  void SetUp() override
+  {
+    TmpFile::SetUp();
+    tree.Dir("shows");
+    tree.Dir("other");
+    ASSERT_TRUE(LTmpFile::SetJournalFolder(tree.Path("state/work files").c_str()));
+  }
+  void TearDown() override { LTmpFile::SetJournalFolder(nullptr); }
+  std::size_t JournalEntries() const
+  {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(tree.Path("state/work files")))
+      ++count;
+    return count;
+  }
+};
+
+TEST_F(TmpFileJournal, WorkFilesAreMadeOwnedAndLeaveTheJournalWhenDoneWith)
+{
+  LTmpFile removed;
+  ASSERT_TRUE(removed.CreateWork(tree.Path("shows").c_str(), "nzq"));
+  EXPECT_TRUE(IsHexName(NameOf(removed), ".nzq")) << removed.CStr();
+  EXPECT_TRUE(tree.Exists("shows/" + NameOf(removed))) << "the name is taken at once";
+  LTmpFile kept;
+  ASSERT_TRUE(kept.CreateWork(tree.Path("shows").c_str(), "nzq"));
+  EXPECT_EQ(JournalEntries(), 2u);
+
+  const std::string removedName = NameOf(removed);
+  removed.Remove();
+  EXPECT_FALSE(tree.Exists("shows/" + removedName));
+  const std::string keptName = NameOf(kept);
+  kept.Detach(); // as when renamed into place, or kept on purpose
+  EXPECT_EQ(JournalEntries(), 0u);
+  EXPECT_EQ(LTmpFile::CleanJournal(), 0);
+  EXPECT_TRUE(tree.Exists("shows/" + keptName));
+
+  // Work files go only where they are pointed: a folder is not made, and the reason is told.
+  LTmpFile missing;
+  EXPECT_FALSE(missing.CreateWork(tree.Path("nowhere").c_str(), "nzq"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(tree.Exists("nowhere"));
+  EXPECT_TRUE(missing.IsEmpty());
+  EXPECT_EQ(JournalEntries(), 0u);
+}
+
+TEST_F(TmpFileJournal, LeftoversOfAKilledRunAreRemovedAndNothingElse)
+{
+  // A user's own files of the same name pattern, never in the journal.
+  tree.File("shows/xy0123ABCD.nzq", "mine");
+  tree.File("shows/xyFFFFFFFF", "mine too");
+  LTmpFile mine;
+  ASSERT_TRUE(mine.CreateWork(tree.Path("shows").c_str(), "nzq"));
+
+  WorkingCopy running(tree.Path("state/work files"), tree.Path("shows"));
+  ASSERT_FALSE(running.Path().empty());
+  const std::string leftover = NameOf(XAString<char>(running.Path().c_str()));
+  ASSERT_TRUE(tree.Exists("shows/" + leftover));
+
+  // While its run goes on, neither a start nor a run in the same folder touches it.
+  EXPECT_EQ(LTmpFile::CleanJournal(), 0);
+  LTmpFile second;
+  ASSERT_TRUE(second.CreateWork(tree.Path("shows").c_str(), "nzq"));
+  EXPECT_TRUE(tree.Exists("shows/" + leftover));
+
+  // Killed: its file stays, and so does its entry, until a run in that folder or the next start.
+  running.Kill();
+  EXPECT_TRUE(tree.Exists("shows/" + leftover));
+  EXPECT_EQ(LTmpFile::CleanJournal(tree.Path("other").c_str()), 0) << "another folder's run leaves it";
+  EXPECT_TRUE(tree.Exists("shows/" + leftover));
+  ASSERT_TRUE(LTmpFile::SetJournalFolder(tree.Path("state/work files").c_str()));
+  EXPECT_EQ(LTmpFile::CleanJournal(), 1);
+  EXPECT_FALSE(tree.Exists("shows/" + leftover));
+
+  WorkingCopy killed(tree.Path("state/work files"), tree.Path("shows"));
+  ASSERT_FALSE(killed.Path().empty());
+  killed.Kill();
+  LTmpFile third;
+  ASSERT_TRUE(third.CreateWork(tree.Path("shows").c_str(), "nzq"));
+  EXPECT_FALSE(tree.Exists("shows/" + NameOf(XAString<char>(killed.Path().c_str()))));
+
+  // This run's own work files and the user's are all still there.
+  EXPECT_TRUE(tree.Exists("shows/" + NameOf(mine)));
+  EXPECT_TRUE(tree.Exists("shows/" + NameOf(second)));
+  EXPECT_TRUE(tree.Exists("shows/" + NameOf(third)));
+  EXPECT_TRUE(tree.Exists("shows/xy0123ABCD.nzq"));
+  EXPECT_TRUE(tree.Exists("shows/xyFFFFFFFF"));
+  EXPECT_EQ(JournalEntries(), 3u);
 }

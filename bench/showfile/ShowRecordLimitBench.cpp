@@ -1,0 +1,145 @@
+// Recording up to the show file's size limit: 8 DSPs deliver images of 24,576 words, 60 per second
+// of show time each, through the preview callbacks (as their "PreviewCli" tasks do, here from one
+// thread) until the stream stops at the limit. The stream is closed as the record flow closes
+// it (finalised; with the compression pass when the second argument is 1), opened again and
+// every image read back. The first argument is the limit in MiB; 2048 is the real one (the
+// limit is the stream's own, a little below 2 GiB). The files go to TMPDIR (or /tmp) and are
+// removed afterwards.
+//
+// Counters: the recorded file's size, the images recorded and read back, the show time reached,
+// the recording's and the reading's speed (wall clock), the compression pass's time.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "bench/showfile/ShowBenchImages.h"
+#include "system/defines/amem/AMem.h"
+
+namespace {
+
+constexpr int kDsps = 8;
+constexpr int kWords = 24576;
+// 60 images per second in units of 48 us (the DSP's time words): 16.656 ms.
+constexpr std::int64_t kStepUnits = 347;
+constexpr std::int64_t kUnitUs = 48;
+constexpr std::int64_t kStartUnits = 208375; // 10.002 s
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void BM_RecordToTheSizeLimit(benchmark::State& state)
+{
+  const std::int64_t limit = std::min<std::int64_t>(state.range(0) << 20, LQuillonStream::kRecordLimitBytes);
+  const bool compress = state.range(1) != 0;
+  const char* tmp = std::getenv("TMPDIR");
+  const std::filesystem::path folder = std::filesystem::path(tmp ? tmp : "/tmp") /
+    ("nzq_limitbench_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  setenv("TMP", folder.c_str(), 1); // the compression pass's work files
+  const std::string path = (folder / "show.nzq").string();
+
+  // One image per DSP, its time words set before each delivery (the stream only reads it).
+  std::vector<AMem<LDspImage>> images(kDsps);
+  for (int dsp = 0; dsp < kDsps; ++dsp) {
+    if (!images[std::size_t(dsp)].Alloc(1)) {
+      state.SkipWithError("out of memory");
+      return;
+    }
+    *images[std::size_t(dsp)] = *showbench::MakeImage(kWords, std::uint32_t(100 + dsp));
+  }
+
+  LQuillonStream::SetRecordLimit(limit);
+  std::int64_t recorded = 0, read = 0, fileBytes = 0, showUs = 0;
+  double recordS = 0, passS = 0, readS = 0;
+  for (auto _ : state) {
+    LQuillonStream stream;
+    if (!stream.Create(path.c_str())) {
+      state.SkipWithError("cannot create the show file");
+      break;
+    }
+    stream.SetWriting(compress);
+    const auto recordStart = std::chrono::steady_clock::now();
+    for (std::int64_t k = 0; !stream.GetLimitReached(); ++k) {
+      const std::int64_t units = kStartUnits + k * kStepUnits;
+      for (int dsp = 0; dsp < kDsps; ++dsp) {
+        std::uint32_t* words = images[std::size_t(dsp)]->Words();
+        words[1] = std::uint32_t(units >> 24) & 0xFFFFFF;
+        words[2] = std::uint32_t(units + dsp) & 0xFFFFFF;
+        stream.OnImage(dsp, 0, images[std::size_t(dsp)], 0, std::int32_t(k + 1));
+      }
+    }
+    recorded = stream.GetImageCount();
+    showUs = stream.EndTime() - stream.StartTime();
+    fileBytes = stream.Layer().Tell();
+    recordS = Seconds(recordStart);
+    const auto passStart = std::chrono::steady_clock::now();
+    if (!stream.Close(false)) {
+      state.SkipWithError(("close failed: " + std::string(stream.GetError().GetErrorText().CStr())).c_str());
+      break;
+    }
+    passS = Seconds(passStart);
+
+    const auto readStart = std::chrono::steady_clock::now();
+    LQuillonStream reader;
+    if (!reader.Open(path.c_str())) {
+      state.SkipWithError("cannot open the show file");
+      break;
+    }
+    read = 0;
+    LDspImage image;
+    for (int slot = 0; slot < reader.SlotsUsed(); ++slot) {
+      const LQuillonIndex& list = reader.SlotList(slot);
+      for (int i = 0; i < list.GetSize(); ++i)
+        if (reader.ReadImage(slot, list[i].time, image) && image.Count() == images[0]->Count())
+          ++read;
+    }
+    readS = Seconds(readStart);
+    fileBytes = std::max<std::int64_t>(fileBytes, reader.FileEnd());
+    reader.Close(true);
+    if (read != recorded)
+      state.SkipWithError("not every recorded image was read back");
+  }
+  LQuillonStream::SetRecordLimit(LQuillonStream::kRecordLimitBytes);
+  std::filesystem::remove_all(folder);
+
+  const double mib = double(fileBytes) / double(1 << 20);
+  state.counters["file_MiB"] = mib;
+  state.counters["images_recorded"] = double(recorded);
+  state.counters["images_read"] = double(read);
+  state.counters["show_s"] = double(showUs) / 1e6;
+  state.counters["record_MiB_per_s"] = mib / recordS;
+  state.counters["close_s"] = passS;
+  state.counters["read_MiB_per_s"] = mib / readS;
+}
+BENCHMARK(BM_RecordToTheSizeLimit)
+  ->ArgNames({ "limit_MiB", "compress" })
+  ->Args({ 64, 1 })
+  ->Args({ 64, 0 })
+  ->Iterations(1)
+  ->Unit(benchmark::kSecond);
+// The real limit writes about 4.5 GB: it runs only with NZQ_BENCH_REAL_LIMIT=1 in the environment.
+void BM_RecordToTheRealLimit(benchmark::State& state)
+{
+  if (!std::getenv("NZQ_BENCH_REAL_LIMIT")) {
+    state.SkipWithError("set NZQ_BENCH_REAL_LIMIT=1 to record up to the real limit");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  BM_RecordToTheSizeLimit(state);
+}
+BENCHMARK(BM_RecordToTheRealLimit)
+  ->ArgNames({ "limit_MiB", "compress" })
+  ->Args({ 2048, 0 })
+  ->Iterations(1)
+  ->Unit(benchmark::kSecond);
+
+} // namespace
