@@ -1,7 +1,8 @@
-// Every dialog template of the program against the font it is drawn with: each label's text,
-// measured as the static control draws it, fits the control's rectangle, at the desktop's usual
-// 96 dpi and at 192 dpi. With NZQ_DIALOG_SHOTS=1 each dialog is also drawn at both scales as a BMP
-// in the test's output folder (dialog-<name>-<dpi>.bmp), for a person to look at.
+// Every dialog template of the program against the font it is drawn with: each label's text and
+// each check box's and radio button's caption, measured as the control draws it, fits the
+// control's rectangle, at the desktop's usual 96 dpi and at 192 dpi. With NZQ_DIALOG_SHOTS=1 each
+// dialog is also drawn at both scales as a BMP in the test's output folder
+// (dialog-<name>-<dpi>.bmp), for a person to look at.
 
 #include <algorithm>
 #include <cstdlib>
@@ -72,9 +73,26 @@ bool IsTextStatic(const UiDialogItem& item)
   return kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT || kind == SS_LEFTNOWORDWRAP || kind == SS_SIMPLE;
 }
 
-// The rectangle the text takes when drawn as the static draws it into a box width pixels wide.
+// A check box or radio button with a caption beside its box (the box and the gap before the
+// caption take BoxRoom pixels of its width).
+bool IsCaptionedBox(const UiDialogItem& item)
+{
+  if (!item.className || strcasecmp(item.className, WC_BUTTONA) != 0 || !item.text || !*item.text || (item.style & BS_PUSHLIKE))
+    return false;
+  const DWORD kind = item.style & BS_TYPEMASK;
+  return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE ||
+         kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+}
+int BoxRoom() { return ui_scale(13) + ui_scale(4); }
+
+// The rectangle the text takes when drawn as its control draws it into a box width pixels wide.
 RECT TextBox(HDC dc, const UiDialogItem& item, int width)
 {
+  if (IsCaptionedBox(item)) {
+    RECT box { 0, 0, width, 0 };
+    DrawTextA(dc, item.text, -1, &box, DT_CALCRECT | ((item.style & BS_MULTILINE) ? UINT(DT_WORDBREAK) : UINT(DT_SINGLELINE)));
+    return box;
+  }
   const DWORD kind = item.style & SS_TYPEMASK;
   UINT format = DT_CALCRECT | DT_EXPANDTABS;
   if ((item.style & SS_CENTERIMAGE) || kind == SS_LEFTNOWORDWRAP || kind == SS_SIMPLE)
@@ -94,7 +112,7 @@ public:
   ~ScaleGuard() { ui_set_text_scale(1.0); }
 };
 
-TEST(DialogTemplates, EveryLabelFitsItsRectangleAtBothScales)
+TEST(DialogTemplates, EveryLabelAndCaptionFitsItsRectangleAtBothScales)
 {
   ASSERT_NE(ui_use_headless(), nullptr);
   const std::vector<NamedTemplate> all = AllTemplates();
@@ -110,10 +128,11 @@ TEST(DialogTemplates, EveryLabelFitsItsRectangleAtBothScales)
       HGDIOBJ old = SelectObject(dc, font);
       for (int i = 0; i < t.itemCount; ++i) {
         const UiDialogItem& item = t.items[i];
-        if (!IsTextStatic(item))
+        if (!IsTextStatic(item) && !IsCaptionedBox(item))
           continue;
         ++labels;
-        const int width = u.X(item.x + item.cx) - u.X(item.x), height = u.Y(item.y + item.cy) - u.Y(item.y);
+        const int width = u.X(item.x + item.cx) - u.X(item.x) - (IsCaptionedBox(item) ? BoxRoom() : 0);
+        const int height = u.Y(item.y + item.cy) - u.Y(item.y);
         const RECT box = TextBox(dc, item, width);
         EXPECT_LE(box.right, width) << "dialog " << named.name << " at scale " << scale << ": \"" << item.text << "\" is "
                                     << box.right << " pixels wide in " << width;
