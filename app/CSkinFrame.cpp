@@ -1,11 +1,13 @@
 #include "app/CSkinFrame.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/AppResourceIds.h"
 #include "app/COBPreviewApp.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/UiResources.h"
+#include "platform/ui/UiScale.h"
 #include "system/modules/LRegistryKey.h"
 #include "system/modules/SysUtilities.h"
 #include "values/controls/DesktopPlacement.h"
@@ -203,18 +205,27 @@ void CSkinFrame::Layout()
     return;
   RECT client {};
   GetClientRect(&client);
-  clientWidth = client.right;
-  clientHeight = client.bottom;
+  windowWidth = client.right;
+  windowHeight = client.bottom;
+  barScale = ui_text_scale();
+  if (barScale == 1.0) {
+    clientWidth = client.right;
+    clientHeight = client.bottom;
+  } else {
+    clientWidth = std::max(1, int(std::lround(client.right / barScale)));
+    clientHeight = BarRows() + std::max(0, windowHeight - WindowBarRows());
+    BITMAP bm {};
+    if (!barImage.m_hObject || !barImage.GetBitmap(&bm) || bm.bmWidth != clientWidth || bm.bmHeight != BarRows()) {
+      ReleaseBarImage();
+      if (barDc.CreateCompatibleDC(nullptr) && barImage.CreateCompatibleBitmap(&barDc, clientWidth, BarRows()))
+        barOldBitmap = ::SelectObject(barDc.m_hDC, barImage.m_hObject);
+    }
+  }
   if (view.m_hWnd) {
     // The bar lies below the view; a view with a client edge leaves two more rows, which the bar
     // draws as its border.
-    int height = clientHeight;
-    if (compactBar) {
-      height -= kBarHeight;
-      if (view.GetExStyle() & WS_EX_CLIENTEDGE)
-        height -= kBarEdgeRows;
-    }
-    view.MoveWindow(0, 0, clientWidth, std::max(height, 0), TRUE);
+    const int height = windowHeight - (compactBar ? WindowBarRows() : 0);
+    view.MoveWindow(0, 0, windowWidth, std::max(height, 0), TRUE);
   }
   NotePlacement();
 }
@@ -623,6 +634,7 @@ void CSkinFrame::ReleaseSkin()
   skinOldBitmap = nullptr;
   skinDc.DeleteDC();
   skinBitmap.DeleteObject();
+  ReleaseBarImage();
 }
 
 void CSkinFrame::PostNcDestroy()

@@ -193,6 +193,16 @@ public:
   HGDIOBJ skinOldBitmap { nullptr };
   int clientWidth { 0 };
   int clientHeight { 0 };
+  // At a desktop text scale other than 1 the bar keeps its layout in 96-dpi pixels: clientWidth
+  // and clientHeight are then the client size in those pixels (the rows above the bar counted
+  // as they are), the bar is drawn into barDc and stretched onto the bottom of the window, and
+  // mouse points are mapped back (BarPoint). At scale 1 everything goes to the window directly.
+  double barScale { 1.0 };
+  int windowWidth { 0 };
+  int windowHeight { 0 };
+  CBitmap barImage;
+  CDC barDc;
+  HGDIOBJ barOldBitmap { nullptr };
   // The bar's button records, seek and mouse state.
   std::array<ButtonRecord, kButtonCount> buttons {};
   float position { 0.0f };
@@ -276,6 +286,15 @@ private:
   void TileCopy(CDC& dc, int x, int y, int width, int height, int tileX, int tileY, int tileWidth, int tileHeight);
   void DrawTrackRow(CDC& dc, int sourceY, int spanLength, int from, int to);
   void RedrawButton(int index);
+  // The bar's rows in 96-dpi pixels (with the two edge rows under an edged view), and on the
+  // window.
+  int BarRows() const;
+  int WindowBarRows() const;
+  CPoint BarPoint(CPoint point) const;
+  // Where bar drawing goes (the window's context or barDc), and the stretch that shows it.
+  CDC& BarTarget(CDC& window);
+  void ShowBar(CDC& window);
+  void ReleaseBarImage();
   // The press and release of the left or middle button (flag of heldButtons).
   void BarButtonDown(int flag, CPoint point);
   void BarButtonUp(int flag, CPoint point);

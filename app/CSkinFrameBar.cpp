@@ -9,6 +9,7 @@
 #include "app/CSkinFrame.h"
 #include "platform/ui/CClientDC.h"
 #include "platform/ui/CPaintDC.h"
+#include "platform/ui/UiScale.h"
 
 namespace {
 
@@ -52,6 +53,47 @@ const std::array<CSkinFrame::ButtonEntry, CSkinFrame::kButtonCount> CSkinFrame::
 }();
 
 bool CSkinFrame::BarVisible() const { return compactBar && m_hWnd && skinDc.m_hDC; }
+
+int CSkinFrame::BarRows() const
+{
+  return kBarHeight + (view.m_hWnd && (view.GetExStyle() & WS_EX_CLIENTEDGE) ? kBarEdgeRows : 0);
+}
+
+int CSkinFrame::WindowBarRows() const { return barScale == 1.0 ? BarRows() : int(std::lround(BarRows() * barScale)); }
+
+CPoint CSkinFrame::BarPoint(CPoint point) const
+{
+  if (barScale == 1.0)
+    return point;
+  // The bar's top row on the window is its top row in bar pixels.
+  const int windowTop = windowHeight - WindowBarRows(), top = clientHeight - BarRows();
+  return CPoint(int(std::floor(point.x / barScale)), top + int(std::floor((point.y - windowTop) / barScale)));
+}
+
+CDC& CSkinFrame::BarTarget(CDC& window)
+{
+  if (barScale == 1.0 || !barDc.m_hDC || !barOldBitmap)
+    return window;
+  barDc.SetViewportOrg(0, BarRows() - clientHeight);
+  return barDc;
+}
+
+void CSkinFrame::ShowBar(CDC& window)
+{
+  if (barScale == 1.0 || !barDc.m_hDC || !barOldBitmap)
+    return;
+  barDc.SetViewportOrg(0, 0);
+  window.StretchBlt(0, windowHeight - WindowBarRows(), windowWidth, WindowBarRows(), &barDc, 0, 0, clientWidth, BarRows(), SRCCOPY);
+}
+
+void CSkinFrame::ReleaseBarImage()
+{
+  if (barDc.m_hDC && barOldBitmap)
+    ::SelectObject(barDc.m_hDC, barOldBitmap);
+  barOldBitmap = nullptr;
+  barDc.DeleteDC();
+  barImage.DeleteObject();
+}
 
 LBeamscapePlaybackCallback* CSkinFrame::Transport()
 {
@@ -113,7 +155,13 @@ void CSkinFrame::DrawButton(CDC& dc, int index)
     state = 3;
   if (state == 1 && image.tooltip && tooltip.m_hWnd) {
     // The frame's one tool follows the hovered button.
-    const RECT rect { x, y, x + entry.width, y + entry.height };
+    RECT rect { x, y, x + entry.width, y + entry.height };
+    if (barScale != 1.0) {
+      // From bar pixels to the window's.
+      const int top = clientHeight - BarRows(), windowTop = windowHeight - WindowBarRows();
+      rect = RECT { int(std::lround(rect.left * barScale)), windowTop + int(std::lround((rect.top - top) * barScale)),
+                    int(std::lround(rect.right * barScale)), windowTop + int(std::lround((rect.bottom - top) * barScale)) };
+    }
     tooltip.UpdateTipText(image.tooltip, this, kToolId);
     tooltip.SetToolRect(this, kToolId, &rect);
   }
@@ -198,7 +246,8 @@ void CSkinFrame::RedrawButton(int index)
   if (!BarVisible())
     return;
   CClientDC dc(this);
-  DrawButton(dc, index);
+  DrawButton(BarTarget(dc), index);
+  ShowBar(dc);
 }
 
 // ---- hit tests and hover
@@ -265,7 +314,7 @@ void CSkinFrame::UpdateHotFromCursor(bool force)
     return;
   }
   ScreenToClient(&cursor);
-  UpdateHot(CPoint(cursor.x, cursor.y), force);
+  UpdateHot(BarPoint(CPoint(cursor.x, cursor.y)), force);
 }
 
 // ---- button state
@@ -299,11 +348,13 @@ void CSkinFrame::SetButtonEnabled(int index, bool enabled)
 void CSkinFrame::OnPaint()
 {
   CPaintDC dc(this);
-  PaintBar(dc);
+  PaintBar(BarTarget(dc));
+  ShowBar(dc);
 }
 
-void CSkinFrame::BarButtonDown(int flag, CPoint point)
+void CSkinFrame::BarButtonDown(int flag, CPoint windowPoint)
 {
+  const CPoint point = BarPoint(windowPoint);
   if (heldButtons == 0) {
     downX = point.x;
     downY = point.y;
@@ -331,8 +382,9 @@ void CSkinFrame::BarButtonDown(int flag, CPoint point)
   UpdateHot(point, true);
 }
 
-void CSkinFrame::BarButtonUp(int flag, CPoint point)
+void CSkinFrame::BarButtonUp(int flag, CPoint windowPoint)
 {
+  const CPoint point = BarPoint(windowPoint);
   heldButtons &= ~flag;
   if (heldButtons)
     return;
@@ -392,7 +444,7 @@ void CSkinFrame::CancelPress()
 void CSkinFrame::OpenPopupFromBar(const CPoint* client)
 {
   if (client)
-    UpdateHot(*client, false);
+    UpdateHot(BarPoint(*client), false);
   else
     UpdateHotFromCursor(false);
   if (heldButtons)
@@ -472,11 +524,12 @@ void CSkinFrame::OnMouseMove(UINT flags, CPoint point)
     if (::TrackMouseEvent(&track))
       trackingMouse = true;
   }
+  const CPoint barPoint = BarPoint(point);
   if (pressed == kButtonThumb) {
     if (LBeamscapePlaybackCallback* commands = Transport())
-      commands->SeekFraction(startFraction + FractionAt(point.x, false) - FractionAt(downX, false));
+      commands->SeekFraction(startFraction + FractionAt(barPoint.x, false) - FractionAt(downX, false));
   } else {
-    UpdateHot(point, false);
+    UpdateHot(barPoint, false);
   }
   CWnd::OnMouseMove(flags, point);
 }
@@ -513,7 +566,8 @@ void CSkinFrame::OnStatusState(int state, bool several, bool open)
   case kStatePausedAtStart:
     if (m_hWnd && BarVisible()) {
       CClientDC dc(this);
-      DrawSeek(dc, 0.0f, state == kStateNoShow ? 0.0f : playable, false);
+      DrawSeek(BarTarget(dc), 0.0f, state == kStateNoShow ? 0.0f : playable, false);
+      ShowBar(dc);
     }
     SetButtonImage(kButtonPlay, 0, state != kStateNoShow);
     SetButtonEnabled(kButtonStop, false);
@@ -536,7 +590,8 @@ void CSkinFrame::OnStatusPosition(float positionFraction, float playableFraction
   if (!m_hWnd || !BarVisible())
     return;
   CClientDC dc(this);
-  DrawSeek(dc, positionFraction, playableFraction, false);
+  DrawSeek(BarTarget(dc), positionFraction, playableFraction, false);
+  ShowBar(dc);
 }
 
 void CSkinFrame::OnStatusMuted(bool muted)

@@ -14,6 +14,7 @@
 #include "beamscape/params/BeamscapeRegistration.h"
 #include "media/image/LRasterImage.h"
 #include "media/image/LWBmp.h"
+#include "platform/ui/UiScale.h"
 #include "system/defines/XAFsName.h"
 #include "system/modules/LRegistryKey.h"
 #include "system/modules/SysTime.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr int kFirstRasterSide = 256;
 // The largest raster tried: a font that does not fit is given up rather than grown forever.
 constexpr int kMaxRasterSide = 4096;
+// At 96 dpi; the desktop's text scale enlarges it.
 constexpr int kFontHeight = 16;
 constexpr const char* kFontFaces[] = { "Tahoma", "Arial", "Helvetica", "Courier" };
 constexpr COLORREF kShadowGrey = RGB(64, 64, 64);
@@ -138,7 +140,7 @@ int PackGlyphs(HDC dc, const LBeamscape::Glyph* glyphs, int d, bool draw, Placem
 HFONT CreateOverlayFont()
 {
   for (const char* face : kFontFaces) {
-    HFONT font = CreateFontA(kFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+    HFONT font = CreateFontA(ui_scale(kFontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, face);
     if (!font)
       continue;
@@ -148,7 +150,7 @@ HFONT CreateOverlayFont()
       return font;
     DeleteObject(font);
   }
-  return CreateFontA(kFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+  return CreateFontA(ui_scale(kFontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                      CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, "");
 }
 

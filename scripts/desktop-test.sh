@@ -512,6 +512,7 @@ case_restart_maximized() {
   sleep 0.2
   read -r _ _ x y w h < <(grep -E '^window main ' "$log")
   [ "$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left X: *//p')" = "$left" ] &&
+    [ "$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left Y: *//p')" = "$top" ] &&
     [ "$(xwininfo -id "$main" | sed -n 's/.*Width: *//p')" = "$((right - left))" ] &&
     [ "$(xwininfo -id "$main" | sed -n 's/.*Height: *//p')" = "$((bottom - top))" ] ||
     fail "restored, the main window is not at $left $top $right $bottom: $(xwininfo -id "$main" | grep -E 'Absolute|Width|Height' | tr '\n' ' ')"

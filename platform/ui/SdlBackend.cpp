@@ -662,7 +662,7 @@ void SdlBackend::PumpEvents()
           break;
         int x, y, w, h;
         SDL_GetWindowPosition(it->second->window, &x, &y);
-        if (Native* placed = it->second; placed->placing && (SDL_GetWindowFlags(placed->window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN))) {
+        if (Native* placed = it->second; placed->placing && (placed->state == UiWindowState::Maximized || placed->fullscreen)) {
           placed->placing = false; // the desktop placed it, maximised
         } else if (placed->placing) {
           int top = 0, left = 0, bottom = 0, right = 0;

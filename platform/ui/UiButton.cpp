@@ -328,7 +328,7 @@ public:
       Disc(dc, cx, cy, BoxSize() / 2, GetSysColor(COLOR_BTNSHADOW));
       Disc(dc, cx, cy, BoxSize() / 2 - 1, field);
       if (m_check == BST_CHECKED)
-        Disc(dc, cx, cy, 2, mark);
+        Disc(dc, cx, cy, ui_scale(2), mark);
     } else {
       ui_fill_color(dc, box, field);
       ui_frame(dc, box, COLOR_BTNSHADOW);
@@ -336,7 +336,7 @@ public:
         ui_check_mark(dc, box, mark);
       } else if (m_check == BST_INDETERMINATE) {
         RECT inner = box;
-        InflateRect(&inner, -3, -3);
+        InflateRect(&inner, -ui_scale(3), -ui_scale(3));
         ui_fill(dc, inner, COLOR_GRAYTEXT);
       }
     }

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "platform/ui/UiInternal.h"
+#include "platform/ui/UiScale.h"
 
 std::string UiCtl::Text() const
 {
@@ -174,11 +175,13 @@ void ui_arrow(HDC dc, const RECT& r, int direction, COLORREF color)
 
 void ui_check_mark(HDC dc, const RECT& r, COLORREF color)
 {
-  // Seven columns: three down-stroke, four up-stroke, each three pixels high.
-  const int cx = r.left + (r.right - r.left - 7) / 2, cy = r.top + (r.bottom - r.top - 7) / 2;
+  // Seven columns: three down-stroke, four up-stroke, each three pixels high; each pixel a
+  // square of the desktop's text scale.
+  const int u = std::max(1, ui_scale(1));
+  const int cx = r.left + (r.right - r.left - 7 * u) / 2, cy = r.top + (r.bottom - r.top - 7 * u) / 2;
   static const int kTop[7] = { 2, 3, 4, 3, 2, 1, 0 };
   for (int i = 0; i < 7; ++i) {
-    RECT col { cx + i, cy + kTop[i], cx + i + 1, cy + kTop[i] + 3 };
+    RECT col { cx + i * u, cy + kTop[i] * u, cx + (i + 1) * u, cy + (kTop[i] + 3) * u };
     ui_fill_color(dc, col, color);
   }
 }

@@ -1078,7 +1078,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     pos.flags = flags | (moved ? 0u : UINT(SWP_NOMOVE)) | (sized ? 0u : UINT(SWP_NOSIZE));
     SendMessageA(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
   }
-  if (!(flags & (SWP_NOACTIVATE | SWP_NOZORDER)) && !(GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CHILD) && IsWindowVisible(hwnd))
+  // Top-level windows, owned ones too; never a pop-up that refuses activation (a menu).
+  if (!(flags & (SWP_NOACTIVATE | SWP_NOZORDER)) && !(GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CHILD) &&
+      !(GetWindowLongPtrA(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) && IsWindowVisible(hwnd))
     SetActiveWindow(hwnd);
   // On the desktop too, also when the window was active already (below another one).
   if (raise)

@@ -7,6 +7,7 @@
 
 #include "platform/ui/UiControls.h"
 #include "platform/ui/UiResources.h"
+#include "platform/ui/UiScale.h"
 
 namespace {
 
@@ -115,10 +116,10 @@ public:
     case WM_CREATE: {
       r = Default(message, wParam, lParam);
       // Like a template's bitmap static on Windows, the control takes the size of its bitmap
-      // unless it centres the bitmap in its own rectangle.
+      // (at the desktop's text scale) unless it centres the bitmap in its own rectangle.
       BITMAP bm {};
       if (m_ownBitmap && !(Style() & SS_CENTERIMAGE) && GetObjectA(m_ownBitmap, sizeof(bm), &bm))
-        SetWindowPos(m_hwnd, nullptr, 0, 0, bm.bmWidth, bm.bmHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(m_hwnd, nullptr, 0, 0, ui_scale(bm.bmWidth), ui_scale(bm.bmHeight), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       return r;
     }
     case WM_PAINT:
@@ -204,8 +205,12 @@ public:
     case SS_ICON:
       if (bg)
         FillRect(dc, &c, bg);
-      if (m_image && m_imageType == IMAGE_ICON)
-        DrawIconEx(dc, c.left, c.top, static_cast<HICON>(m_image), 0, 0, 0, nullptr, 0);
+      if (m_image && m_imageType == IMAGE_ICON) {
+        UINT id = 0;
+        int size = 0;
+        const int drawn = ui_scale(ui_icon_from_handle(static_cast<HICON>(m_image), id, size) && size > 0 ? size : kIconSize);
+        DrawIconEx(dc, c.left, c.top, static_cast<HICON>(m_image), drawn, drawn, 0, nullptr, 0);
+      }
       break;
     case SS_BITMAP:
       if (bg)
@@ -215,12 +220,16 @@ public:
         if (GetObjectA(m_image, sizeof(bm), &bm)) {
           HDC mem = CreateCompatibleDC(dc);
           HGDIOBJ old = SelectObject(mem, m_image);
+          const int w = ui_scale(bm.bmWidth), h = ui_scale(bm.bmHeight);
           int x = c.left, y = c.top;
           if (Style() & SS_CENTERIMAGE) {
-            x = (c.left + c.right - bm.bmWidth) / 2;
-            y = (c.top + c.bottom - bm.bmHeight) / 2;
+            x = (c.left + c.right - w) / 2;
+            y = (c.top + c.bottom - h) / 2;
           }
-          BitBlt(dc, x, y, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
+          if (w == bm.bmWidth && h == bm.bmHeight)
+            BitBlt(dc, x, y, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
+          else
+            StretchBlt(dc, x, y, w, h, mem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
           SelectObject(mem, old);
           DeleteDC(mem);
         }

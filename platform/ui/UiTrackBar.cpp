@@ -7,14 +7,15 @@
 #include <algorithm>
 
 #include "platform/ui/UiControls.h"
+#include "platform/ui/UiScale.h"
 
 namespace {
 
-constexpr int kThumbLength = 11; // along the channel
-constexpr int kThumbBreadth = 20; // across it, at most
-constexpr int kChannelBreadth = 4;
+int ThumbLength() { return ui_scale(11); } // along the channel
+int ThumbBreadth() { return ui_scale(20); } // across it, at most
+int ChannelBreadth() { return ui_scale(4); }
 constexpr int kMargin = 2;
-constexpr int kTickLength = 3;
+int TickLength() { return ui_scale(3); }
 
 class UiTrackBar : public UiCtl {
 public:
@@ -36,13 +37,13 @@ public:
     RECT c;
     GetClientRect(m_hwnd, &c);
     const int len = Vertical() ? c.bottom : c.right, cross = Vertical() ? c.right : c.bottom;
-    const int start = kMargin + kThumbLength / 2, end = std::max(start, len - kMargin - kThumbLength / 2);
-    const int mid = cross / 2 - ((Style() & TBS_NOTICKS) ? 0 : kTickLength / 2);
+    const int start = kMargin + ThumbLength() / 2, end = std::max(start, len - kMargin - ThumbLength() / 2);
+    const int mid = cross / 2 - ((Style() & TBS_NOTICKS) ? 0 : TickLength() / 2);
     RECT r;
     if (Vertical())
-      r = { mid - kChannelBreadth / 2, start, mid + kChannelBreadth / 2, end };
+      r = { mid - ChannelBreadth() / 2, start, mid + ChannelBreadth() / 2, end };
     else
-      r = { start, mid - kChannelBreadth / 2, end, mid + kChannelBreadth / 2 };
+      r = { start, mid - ChannelBreadth() / 2, end, mid + ChannelBreadth() / 2 };
     return r;
   }
   int Span() const { return std::max(0, m_max - m_min); }
@@ -71,14 +72,14 @@ public:
     const RECT ch = Channel();
     const int at = PixelOf(m_pos);
     const int cross = Vertical() ? c.right : c.bottom;
-    const int breadth = std::min(kThumbBreadth, std::max(4, cross - 2 * kMargin - ((Style() & TBS_NOTICKS) ? 0 : kTickLength)));
+    const int breadth = std::min(ThumbBreadth(), std::max(4, cross - 2 * kMargin - ((Style() & TBS_NOTICKS) ? 0 : TickLength())));
     RECT r;
     if (Vertical()) {
       const int mid = (ch.left + ch.right) / 2;
-      r = { mid - breadth / 2, at - kThumbLength / 2, mid - breadth / 2 + breadth, at - kThumbLength / 2 + kThumbLength };
+      r = { mid - breadth / 2, at - ThumbLength() / 2, mid - breadth / 2 + breadth, at - ThumbLength() / 2 + ThumbLength() };
     } else {
       const int mid = (ch.top + ch.bottom) / 2;
-      r = { at - kThumbLength / 2, mid - breadth / 2, at - kThumbLength / 2 + kThumbLength, mid - breadth / 2 + breadth };
+      r = { at - ThumbLength() / 2, mid - breadth / 2, at - ThumbLength() / 2 + ThumbLength(), mid - breadth / 2 + breadth };
     }
     return r;
   }
@@ -308,7 +309,7 @@ public:
     const int from = Vertical() ? ch.right + 3 : ch.bottom + 3;
     auto tick = [&](int pos) {
       const int at = PixelOf(pos);
-      RECT t = Vertical() ? RECT { from, at, from + kTickLength, at + 1 } : RECT { at, from, at + 1, from + kTickLength };
+      RECT t = Vertical() ? RECT { from, at, from + TickLength(), at + 1 } : RECT { at, from, at + 1, from + TickLength() };
       ui_fill(dc, t, Enabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
     };
     tick(m_min);

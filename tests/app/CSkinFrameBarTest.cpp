@@ -14,6 +14,7 @@
 #include "platform/ui/CClientDC.h"
 #include "platform/ui/CToolTipCtrl.h"
 #include "platform/ui/UiCompose.h"
+#include "platform/ui/UiScale.h"
 #include "platform/ui/WinMenu.h"
 #include "tests/app/FrameFixture.h"
 
@@ -154,8 +155,9 @@ protected:
   }
 
   // The frame's client pixels, rows from..to, as composed on the screen.
-  std::vector<std::uint32_t> ClientRows(int from, int to) const
+  std::vector<std::uint32_t> ClientRows(int from, int to, int clientWidth = 0) const
   {
+    const int columns = clientWidth ? clientWidth : W();
     std::vector<std::uint32_t> window;
     int width = 0, height = 0;
     EXPECT_TRUE(ui_compose_window(m_hwnd, window, width, height));
@@ -164,7 +166,7 @@ protected:
     const int ox = origin.x - w.left, oy = origin.y - w.top;
     std::vector<std::uint32_t> rows;
     for (int y = from; y < to; ++y)
-      for (int x = 0; x < W(); ++x)
+      for (int x = 0; x < columns; ++x)
         rows.push_back(window[std::size_t(oy + y) * std::size_t(width) + std::size_t(ox + x)] | 0xFF000000u);
     return rows;
   }
@@ -559,6 +561,48 @@ TEST_F(SkinFrameBarTest, BarPixelsMatchTheStoredImages)
     const int rows = CSkinFrame::kBarHeight + (c.edge ? CSkinFrame::kBarEdgeRows : 0);
     EXPECT_TRUE(MatchesGolden(c.name, ClientRows(H() - rows, H()), W(), rows));
   }
+}
+
+// At twice the desktop's text scale the bar is the 96-dpi bar at twice the size: the view leaves
+// it twice the rows, its pixels are those of the 96-dpi bar doubled, and its buttons answer where
+// they are drawn.
+TEST_F(SkinFrameBarTest, AtTwiceTheTextScaleTheBarIsTheUsualBarDoubled)
+{
+  struct ScaleGuard {
+    ~ScaleGuard() { ui_set_text_scale(1.0); }
+  } guard;
+  StartWithClient(495);
+  m_frame->SetWindowMode(2);
+  SetClientSize(500, 300);
+  m_frame->OnStatusState(LBeamscapeStatusCallback::kStatePlaying, false, true);
+  m_frame->OnStatusPosition(0.25f, 0.5f);
+  ui_input_mouse_move(POINT { 1900, 1000 });
+  m_frame->Invalidate(FALSE);
+  Pump();
+  const int rows = CSkinFrame::kBarHeight;
+  const std::vector<std::uint32_t> usual = ClientRows(300 - rows, 300);
+
+  ui_set_text_scale(2.0);
+  SetClientSize(1000, 600);
+  m_frame->Invalidate(FALSE);
+  Pump();
+  EXPECT_EQ(ClientRect(m_frame->View().m_hWnd).bottom, 600 - 2 * rows);
+  const std::vector<std::uint32_t> doubled = ClientRows(600 - 2 * rows, 600, 1000);
+  int different = 0;
+  for (int y = 0; y < 2 * rows; ++y)
+    for (int x = 0; x < 1000; ++x)
+      different += doubled[std::size_t(y) * 1000 + std::size_t(x)] != usual[std::size_t(y / 2) * 500 + std::size_t(x / 2)];
+  EXPECT_EQ(different, 0);
+
+  const int y = 600 - 2 * 16;
+  Click(2 * 18, y);
+  Click(2 * 40, y);
+  Click(2 * 62, y);
+  EXPECT_EQ(m_transport->Take(), (Calls { "stop", "play/pause", "mute" }));
+  // A press on the track at the usual bar's x 147 seeks to the same place.
+  Click(2 * 147, y);
+  ASSERT_FALSE(m_transport->seeks.empty());
+  EXPECT_NEAR(m_transport->seeks.back(), (147.0f - 3 - 78) / (500 - 88 - 7), 0.01f);
 }
 
 } // namespace

@@ -1,0 +1,187 @@
+// Every dialog template of the program against the font it is drawn with: each label's text and
+// each check box's and radio button's caption, measured as the control draws it, fits the
+// control's rectangle, at the desktop's usual 96 dpi and at 192 dpi. With NZQ_DIALOG_SHOTS=1 each
+// dialog is also drawn at both scales as a BMP in the test's output folder
+// (dialog-<name>-<dpi>.bmp), for a person to look at.
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <strings.h>
+
+#include <gtest/gtest.h>
+
+#include "app/AppResources.h"
+#include "beamscape/CBeamscapePlaybackDlg.h"
+#include "beamscape/LModelessMessageBox.h"
+#include "beamscape/LSelectDspMultiDialog.h"
+#include "beamscape/params/BeamscapeParamResources.h"
+#include "net/CVisualizationDialog.h"
+#include "platform/codec/CAcmFormatChooseDlg.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/HeadlessBackend.h"
+#include "platform/ui/UiCompose.h"
+#include "platform/ui/UiScale.h"
+#include "platform/ui/WinCtrl.h"
+#include "platform/video/CVideoCompressionDlg.h"
+#include "platform/video/CVideoConfigureDlg.h"
+#include "production/ProductionResources.h"
+#include "tests/app/AppTestSupport.h"
+#include "values/controls/ControlResources.h"
+
+namespace {
+
+struct NamedTemplate {
+  std::string name;
+  UiDialogTemplate tmpl;
+};
+
+// The registered templates (every table registered first) and the window layer's and codecs' own.
+std::vector<NamedTemplate> AllTemplates()
+{
+  register_app_resources();
+  register_production_resources();
+  RegisterControlResources();
+  RegisterBeamscapeParamResources();
+  LSelectDspMultiDialog::RegisterTemplate();
+  CBeamscapePlaybackDlg::RegisterTemplate();
+  LModelessMessageBox::RegisterTemplates();
+  CVisualizationDialog registersItsTemplate(nullptr, nullptr, nullptr, nullptr);
+  std::vector<NamedTemplate> all;
+  for (UINT id : ui_resource_ids(UiResourceType::Dialog))
+    all.push_back({ std::to_string(id), *ui_find_dialog(id) });
+  all.push_back({ "file", ui_file_dialog_template() });
+  all.push_back({ "sound-format", CAcmFormatChooseDlg::Template() });
+  all.push_back({ "video-configure", CVideoConfigureDlg::Template() });
+  all.push_back({ "video-compression", CVideoCompressionDlg::Template() });
+  return all;
+}
+
+HFONT FontOf(const UiDialogTemplate& t)
+{
+  return (t.style & DS_SETFONT) ? ui_dialog_font(t.fontFace, t.fontPoints) : ui_dialog_font(nullptr, 0);
+}
+
+bool IsTextStatic(const UiDialogItem& item)
+{
+  const std::string cls = item.className ? item.className : WC_STATICA;
+  if (strcasecmp(cls.c_str(), WC_STATICA) != 0 || !item.text || !*item.text)
+    return false;
+  const DWORD kind = item.style & SS_TYPEMASK;
+  return kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT || kind == SS_LEFTNOWORDWRAP || kind == SS_SIMPLE;
+}
+
+// A check box or radio button with a caption beside its box (the box and the gap before the
+// caption take BoxRoom pixels of its width).
+bool IsCaptionedBox(const UiDialogItem& item)
+{
+  if (!item.className || strcasecmp(item.className, WC_BUTTONA) != 0 || !item.text || !*item.text || (item.style & BS_PUSHLIKE))
+    return false;
+  const DWORD kind = item.style & BS_TYPEMASK;
+  return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE ||
+         kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+}
+int BoxRoom() { return ui_scale(13) + ui_scale(4); }
+
+// The rectangle the text takes when drawn as its control draws it into a box width pixels wide.
+RECT TextBox(HDC dc, const UiDialogItem& item, int width)
+{
+  if (IsCaptionedBox(item)) {
+    RECT box { 0, 0, width, 0 };
+    DrawTextA(dc, item.text, -1, &box, DT_CALCRECT | ((item.style & BS_MULTILINE) ? UINT(DT_WORDBREAK) : UINT(DT_SINGLELINE)));
+    return box;
+  }
+  const DWORD kind = item.style & SS_TYPEMASK;
+  UINT format = DT_CALCRECT | DT_EXPANDTABS;
+  if ((item.style & SS_CENTERIMAGE) || kind == SS_LEFTNOWORDWRAP || kind == SS_SIMPLE)
+    format |= DT_SINGLELINE;
+  else
+    format |= DT_WORDBREAK;
+  if (item.style & SS_NOPREFIX)
+    format |= DT_NOPREFIX;
+  RECT box { 0, 0, width, 0 };
+  DrawTextA(dc, item.text, -1, &box, format);
+  return box;
+}
+
+class ScaleGuard {
+public:
+  explicit ScaleGuard(double scale) { ui_set_text_scale(scale); }
+  ~ScaleGuard() { ui_set_text_scale(1.0); }
+};
+
+TEST(DialogTemplates, EveryLabelAndCaptionFitsItsRectangleAtBothScales)
+{
+  ASSERT_NE(ui_use_headless(), nullptr);
+  const std::vector<NamedTemplate> all = AllTemplates();
+  ASSERT_GE(all.size(), 20u);
+  for (double scale : { 1.0, 2.0 }) {
+    ScaleGuard guard(scale);
+    HDC dc = CreateCompatibleDC(nullptr);
+    int labels = 0;
+    for (const NamedTemplate& named : all) {
+      const UiDialogTemplate& t = named.tmpl;
+      HFONT font = FontOf(t);
+      const UiDialogUnits u = ui_dialog_units(font);
+      HGDIOBJ old = SelectObject(dc, font);
+      for (int i = 0; i < t.itemCount; ++i) {
+        const UiDialogItem& item = t.items[i];
+        if (!IsTextStatic(item) && !IsCaptionedBox(item))
+          continue;
+        ++labels;
+        const int width = u.X(item.x + item.cx) - u.X(item.x) - (IsCaptionedBox(item) ? BoxRoom() : 0);
+        const int height = u.Y(item.y + item.cy) - u.Y(item.y);
+        const RECT box = TextBox(dc, item, width);
+        EXPECT_LE(box.right, width) << "dialog " << named.name << " at scale " << scale << ": \"" << item.text << "\" is "
+                                    << box.right << " pixels wide in " << width;
+        EXPECT_LE(box.bottom, height) << "dialog " << named.name << " at scale " << scale << ": \"" << item.text << "\" is "
+                                      << box.bottom << " pixels high in " << height;
+      }
+      SelectObject(dc, old);
+    }
+    DeleteDC(dc);
+    EXPECT_GT(labels, 40);
+  }
+}
+
+INT_PTR QuietProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
+
+TEST(DialogTemplates, ShotsOfEveryDialogAtBothScales)
+{
+  if (!std::getenv("NZQ_DIALOG_SHOTS"))
+    GTEST_SKIP() << "NZQ_DIALOG_SHOTS is not set";
+  ASSERT_NE(ui_use_headless(), nullptr);
+  for (double scale : { 1.0, 2.0 }) {
+    ScaleGuard guard(scale);
+    for (NamedTemplate& named : AllTemplates()) {
+      UiDialogTemplate t = named.tmpl;
+      t.style |= WS_VISIBLE;
+      if (!t.caption || !*t.caption)
+        t.caption = "Dialog";
+      HWND host = nullptr;
+      if (t.style & WS_CHILD) {
+        const UiDialogUnits u = ui_dialog_units(FontOf(t));
+        host = CreateWindowExA(0, WC_STATICA, "", WS_POPUP | WS_VISIBLE, 0, 0, u.X(t.x + t.cx), u.Y(t.y + t.cy), nullptr,
+                               nullptr, nullptr, nullptr);
+        ASSERT_NE(host, nullptr);
+      }
+      HWND dlg = CreateDialogIndirectParamA(nullptr, &t, host, &QuietProc, 0);
+      ASSERT_NE(dlg, nullptr) << named.name;
+      UpdateWindow(host ? host : dlg);
+      for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        UpdateWindow(c);
+      std::vector<std::uint32_t> pixels;
+      int w = 0, h = 0;
+      ASSERT_TRUE(ui_compose_window(host ? host : dlg, pixels, w, h)) << named.name;
+      const std::string name = "dialog-" + named.name + "-" + std::to_string(int(96 * scale)) + ".bmp";
+      EXPECT_FALSE(WriteBmp(name, pixels, w, h).empty()) << name;
+      DestroyWindow(dlg);
+      if (host)
+        DestroyWindow(host);
+    }
+  }
+}
+
+} // namespace
