@@ -84,8 +84,12 @@ struct PopupWatch {
 
   static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   {
-    if (message == WM_ENTERMENULOOP)
+    // The menu ends as soon as it opens: waiting for the loop to idle can take long while the
+    // frame's timers keep its queue busy.
+    if (message == WM_ENTERMENULOOP) {
       ++s_opened;
+      EndMenu();
+    }
     if (message == WM_ENTERIDLE)
       EndMenu();
     return CallWindowProcA(s_old, hwnd, message, wParam, lParam);
