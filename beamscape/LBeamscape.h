@@ -224,7 +224,11 @@ public:
   const char* GetCreateFailure() const { return createFailure; }
   // Resizes the top-level window holding this one (this window itself when it is not a child),
   // without moving or activating it, so that this window's client area becomes width x height.
-  void SetClientSize(int width, int height);
+  // False, nothing changed, when the window cannot take that size (its pixels cannot be had).
+  bool SetClientSize(int width, int height);
+  // Client sizes a file may ask for, per side: those of the Custom Resolution window's limits.
+  static constexpr int kMinFileClientSide = 1;
+  static constexpr int kMaxFileClientSide = 9999;
 
   // ---- GL context (LBeamscapeGlContext.cpp)
   // False without a device context or GL context; else whether the context is now current.
