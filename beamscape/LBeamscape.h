@@ -217,7 +217,11 @@ public:
   const char* GetCreateFailure() const { return createFailure; }
   // Resizes the top-level window holding this one (this window itself when it is not a child),
   // without moving or activating it, so that this window's client area becomes width x height.
-  void SetClientSize(int width, int height);
+  // False, nothing changed, when the window cannot take that size (its pixels cannot be had).
+  bool SetClientSize(int width, int height);
+  // Client sizes a file may ask for, per side: those of the Custom Resolution window's limits.
+  static constexpr int kMinFileClientSide = 1;
+  static constexpr int kMaxFileClientSide = 9999;
 
   // ---- GL context (LBeamscapeGlContext.cpp)
   // False without a device context or GL context; else whether the context is now current.
@@ -412,6 +416,10 @@ public:
   void EndScenePass();
   // The animation step of every frame, with the time base's tick.
   void AdvanceAnimation(std::uint32_t tick);
+  // The whole animation step of a frame at show time ticks (hundredths of a second): the fog
+  // drift, the test plane's sweep and the laser rate advance by the time since the last step.
+  // The Write AVI run steps its frames with it.
+  void StepAnimation(std::uint32_t ticks);
   void DrawBackgrounds();
   void DrawTestFigures();
   // The show's own pictures, drawn before its images.
@@ -537,6 +545,10 @@ public:
   // client size, its rows bottom-up as GL reads them, or top-down with flip. False and no image
   // when it cannot be had.
   bool CaptureFrame(LHMemPtr& image, bool flip);
+  // The frame rendered last, read back once as CaptureFrame's images are (nothing rendered),
+  // into image when it holds one of the client size (its owner gives it for that), else into a
+  // new one. False and no image when it cannot be had.
+  bool ReadBackFrame(LHMemPtr& image);
   // The frame to the clipboard; Cut then gives background 0 back to the show. Errors are not
   // reported.
   void CopyFrame();
@@ -668,6 +680,8 @@ public:
   UINT_PTR timerId { 0 };
   bool busy { false };
   bool renderHeld { false };
+  // A Write AVI run renders its frames itself: paints draw nothing new meanwhile.
+  bool aviFramesRendering { false };
   int clientWidth { 0 };
   int clientHeight { 0 };
 

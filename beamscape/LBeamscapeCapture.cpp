@@ -81,58 +81,63 @@ XAString<char> SizeText(int width, int height) { return XAString<char>::Format("
 
 } // namespace
 
+bool LBeamscape::ReadBackFrame(LHMemPtr& out)
+{
+  // An image of the client size is read into again (the Write AVI run alternates two); else a
+  // fresh one, which starts zeroed, so that what a driver leaves unwritten compares equal
+  // between two captures.
+  if (out.IsNull() || out.As<LRasterImage>()->Width() != clientWidth || out.As<LRasterImage>()->Height() != clientHeight)
+    out = LRasterImage::CreateBlank("Beamscape", clientWidth, clientHeight, true, false);
+  if (out.IsNull())
+    return false;
+  const LRasterImage* raster = out.As<LRasterImage>();
+  const LHMemPtr pixels = raster->LockPixels();
+  if (pixels.IsNull()) {
+    out.Reset();
+    return false;
+  }
+  const int width = raster->Width();
+  const int height = raster->Height();
+  const std::size_t rowBytes = std::size_t(raster->RowLength()) * 2;
+  auto* bytes = pixels.As<unsigned char>();
+  readback->PixelStorei(GL_PACK_ALIGNMENT, kPackAlignment);
+  int band = kMaxBandRows;
+  for (int row = 0; row < height;) {
+    const int rows = std::min(band, height - row);
+    unsigned char* destination = bytes + std::size_t(row) * rowBytes;
+    // The markers only where the band itself has room for them.
+    const bool marked = std::int64_t(width) * rows >= 2;
+    if (marked) {
+      StoreWord(destination, kMarker0);
+      StoreWord(destination + 4, kMarker1);
+    }
+    for (int i = 0; i < kMaxStaleErrors; ++i)
+      if (readback->GetError() == GL_NO_ERROR)
+        break;
+    readback->ReadPixels(0, row, width, rows, GL_BGRA, GL_UNSIGNED_BYTE, destination);
+    const bool failed = readback->GetError() != GL_NO_ERROR;
+    const bool untouched =
+      marked && rows >= kMarkerCheckRows && LoadWord(destination) == kMarker0 && LoadWord(destination + 4) == kMarker1;
+    if (failed || untouched) {
+      band = rows / 2;
+      if (band == 0) {
+        out.Reset();
+        return false;
+      }
+      continue;
+    }
+    row += rows;
+  }
+  return true;
+}
+
 bool LBeamscape::CaptureFrame(LHMemPtr& image, bool flip)
 {
   image.Reset();
-  // The read-back into a fresh image; each one renders the frame again. The image starts zeroed,
-  // so that what a driver leaves unwritten compares equal between two captures.
+  // Each read-back renders the frame again.
   const auto captureOnce = [this](LHMemPtr& out) -> bool {
-    out = LRasterImage::CreateBlank("Beamscape", clientWidth, clientHeight, true, false);
-    if (out.IsNull())
-      return false;
-    if (!RenderFrame()) {
-      out.Reset();
-      return false;
-    }
-    const LRasterImage* raster = out.As<LRasterImage>();
-    const LHMemPtr pixels = raster->LockPixels();
-    if (pixels.IsNull()) {
-      out.Reset();
-      return false;
-    }
-    const int width = raster->Width();
-    const int height = raster->Height();
-    const std::size_t rowBytes = std::size_t(raster->RowLength()) * 2;
-    auto* bytes = pixels.As<unsigned char>();
-    readback->PixelStorei(GL_PACK_ALIGNMENT, kPackAlignment);
-    int band = kMaxBandRows;
-    for (int row = 0; row < height;) {
-      const int rows = std::min(band, height - row);
-      unsigned char* destination = bytes + std::size_t(row) * rowBytes;
-      // The markers only where the band itself has room for them.
-      const bool marked = std::int64_t(width) * rows >= 2;
-      if (marked) {
-        StoreWord(destination, kMarker0);
-        StoreWord(destination + 4, kMarker1);
-      }
-      for (int i = 0; i < kMaxStaleErrors; ++i)
-        if (readback->GetError() == GL_NO_ERROR)
-          break;
-      readback->ReadPixels(0, row, width, rows, GL_BGRA, GL_UNSIGNED_BYTE, destination);
-      const bool failed = readback->GetError() != GL_NO_ERROR;
-      const bool untouched =
-        marked && rows >= kMarkerCheckRows && LoadWord(destination) == kMarker0 && LoadWord(destination + 4) == kMarker1;
-      if (failed || untouched) {
-        band = rows / 2;
-        if (band == 0) {
-          out.Reset();
-          return false;
-        }
-        continue;
-      }
-      row += rows;
-    }
-    return true;
+    out.Reset();
+    return RenderFrame() && ReadBackFrame(out);
   };
 
   LHMemPtr first;

@@ -94,6 +94,12 @@ void LBeamscape::OnPaint()
 {
   PAINTSTRUCT ps;
   ::BeginPaint(m_hWnd, &ps);
+  if (aviFramesRendering) {
+    // The run shows each frame it writes; a paint in between (a window uncovered, a parameter
+    // changed) would step the animation by the real clock and put that into the next frame.
+    ::EndPaint(m_hWnd, &ps);
+    return;
+  }
   AdvanceAnimation(GetSysTicks());
   StepFrameRates(-1);
   Tick();
@@ -105,7 +111,7 @@ void LBeamscape::OnPaint()
 
 void LBeamscape::Redraw()
 {
-  if (!glContext)
+  if (!glContext || aviFramesRendering)
     return;
   HideCursorWhenDue();
   InvalidateRect(nullptr, FALSE);
@@ -132,6 +138,12 @@ void LBeamscape::OnTimer(UINT_PTR id)
     FlushNotifications();
   }
   CWnd::OnTimer(id);
+}
+
+void LBeamscape::StepAnimation(std::uint32_t ticks)
+{
+  AdvanceAnimation(ticks);
+  StepFrameRates(std::int32_t(ticks));
 }
 
 void LBeamscape::Tick()

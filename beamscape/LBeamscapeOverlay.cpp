@@ -565,7 +565,9 @@ void LBeamscape::DrawOverlay()
 void LBeamscape::StepFrameRates(std::int32_t ticks)
 {
   const std::int32_t now = std::int32_t(GetSysTicks());
-  (void)ticks; // the step's own tick drives the fog; the rates follow the real clock
+  // The laser rate's window follows the step's own ticks when it has them (show time, when a
+  // Write AVI run steps its frames), else the real clock; the PC rate always the real clock.
+  const std::int32_t laserNow = ticks >= 0 ? ticks : now;
   frameCount += 1;
   frameRendered = false;
   const float r = float(std::abs(now - lastRealTick)) / 100.0f;
@@ -583,13 +585,15 @@ void LBeamscape::StepFrameRates(std::int32_t ticks)
   dspTimecodeUs = -1;
   imageSecondsMax = 0.0f;
   laserWindowRestart = false;
-  if (std::abs(now - laserWindowStart) >= kRateWindowTicks) {
+  // Tick differences wrap as the tick counter does.
+  const std::int32_t laserGap = std::int32_t(std::uint32_t(laserNow) - std::uint32_t(laserWindowStart));
+  if (laserGap >= kRateWindowTicks || laserGap <= -kRateWindowTicks) {
     laserSeconds = 0.0f;
     laserImages = 0;
     laserFps = 0.0f;
     laserWindowRestart = true;
   }
-  laserWindowStart = now;
+  laserWindowStart = laserNow;
 }
 
 // ---- switches

@@ -251,7 +251,10 @@ bool LBeamscape::LoadParameters(XAString<char> path)
     aviInterlaced = interlaced;
     aviUpperFieldFirst = upperFieldFirst;
   }
-  if (width > 0 && height > 0)
+  // A size outside what the Custom Resolution window allows (a damaged file, or one that asks
+  // for a window of gigabytes) is not applied; neither is one the window cannot take.
+  if (width >= kMinFileClientSide && width <= kMaxFileClientSide && height >= kMinFileClientSide &&
+      height <= kMaxFileClientSide)
     SetClientSize(width, height);
   for (int k = 0; k < kUserBackgrounds; ++k)
     userBackgrounds[k] = pictures[k];

@@ -1,6 +1,9 @@
 // LBeamscape: creating the window as a child, a popup or full screen, recreating it, display
 // modes, and the window's destruction.
 
+#include <cstdint>
+#include <limits>
+
 #include "beamscape/LBeamscape.h"
 
 #include "system/modules/LMutex.h"
@@ -76,10 +79,10 @@ bool LBeamscape::SetFullScreen(bool on)
 
 bool LBeamscape::ToggleFullScreen() { return SetFullScreen(!fullScreen); }
 
-void LBeamscape::SetClientSize(int width, int height)
+bool LBeamscape::SetClientSize(int width, int height)
 {
   if (!m_hWnd)
-    return;
+    return false;
   // Up to the window the desktop places: the main frame while this window is its view's child,
   // this window itself while it is full screen or a popup.
   HWND top = m_hWnd;
@@ -95,9 +98,15 @@ void LBeamscape::SetClientSize(int width, int height)
   RECT outer {};
   GetClientRect(&client);
   ::GetWindowRect(top, &outer);
-  const int outerWidth = Width(outer) + width - Width(client);
-  const int outerHeight = Height(outer) + height - Height(client);
-  ::SetWindowPos(top, nullptr, 0, 0, outerWidth, outerHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // In 64 bits: a size near the int range plus the frame must not wrap to a small or negative
+  // one.
+  const std::int64_t outerWidth = std::int64_t(Width(outer)) + width - Width(client);
+  const std::int64_t outerHeight = std::int64_t(Height(outer)) + height - Height(client);
+  if (outerWidth < 0 || outerHeight < 0 || outerWidth > std::numeric_limits<int>::max() ||
+      outerHeight > std::numeric_limits<int>::max())
+    return false;
+  return ::SetWindowPos(top, nullptr, 0, 0, int(outerWidth), int(outerHeight), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) !=
+         FALSE;
 }
 
 bool LBeamscape::RecreateGlWindow()

@@ -53,6 +53,8 @@ constexpr char kAborted[] = "Aborted!";
 constexpr std::int32_t kPumpTicks = 100;
 // An idle turn waits at most this long for input.
 constexpr DWORD kIdleWaitMs = 1000;
+// The window shows the frame just written at most this often (ticks).
+constexpr std::uint32_t kShowEveryTicks = 10;
 // The application's idle work runs after every this many frames.
 constexpr std::int64_t kIdleEveryFrames = 10;
 // Frame times: rate100 counts frames per 100 s, times are microseconds.
@@ -313,13 +315,71 @@ bool LBeamscapeDsp::WriteAvi(LW32AviWrite& writer, XAString<char> destination, b
       }
     }
 
-    AdvanceAnimation(std::uint32_t(start / kAnimationTickUs));
+    // The animations of the run follow show time only: the first step starts them at the
+    // show's first time, each later one advances them by exactly one frame (or field), and
+    // paints in between draw nothing.
+    LFlagGuard framesGuard(&aviFramesRendering);
+    lastAnimTick = std::int32_t(std::uint32_t(start / kAnimationTickUs));
+    StepAnimation(std::uint32_t(start / kAnimationTickUs));
     bool failed = false;
     const std::uint32_t runStart = GetSysTicks();
     LAviSpeedEstimate speed;
     std::int64_t framesLeft = end > start ? (end - start) * rate100 / kFrameTimeScale : 0;
     // Counted from the bottom row 0: the later field's rows.
     const bool evenRows = aviUpperFieldFirst == (height % 2 == 0);
+
+    // A frame read back and not yet written: it goes to the writer, with its sound, while the
+    // driver draws the next one. Frames are read into two images in turn, the halfway renders
+    // of interlaced frames into a third.
+    LHMemPtr pending;
+    LHMemPtr images[2];
+    LHMemPtr fieldImage;
+    // Showing a frame on the window costs as much as reading it back: the window shows the run
+    // a few times a second.
+    std::uint32_t shownAt = GetSysTicks();
+    bool shownOnce = false;
+    std::int64_t pendingEnd = 0;
+    const auto writePending = [&] {
+      if (pending.IsNull())
+        return;
+      const LHMemPtr image = pending;
+      pending.Reset();
+      if (!failed) {
+        const LHMemPtr pixels = image.As<LRasterImage>()->LockPixels();
+        if (pixels.IsNull()) {
+          failed = true;
+        } else {
+          if (bits == 24)
+            pack_rgb32_rows_to_rgb24(width, height, pixels.Data());
+          if (!writer.WriteVideoFrame(pixels.Data()))
+            failed = true;
+        }
+      }
+      if (!sound)
+        return;
+      SeekAudio(soundPosition);
+      const std::int64_t next = SampleAt(pendingEnd, soundOrigin, sampleRate);
+      std::int64_t bytes = (next - soundPosition) * frameBytes;
+      soundPosition = next;
+      char* buffer = soundBuffer.Data();
+      while (!failed && bytes > 0) {
+        const int chunk = int(std::min(bytes, bufferBytes));
+        int filled = 0;
+        while (filled < chunk) {
+          const int got = ReadAudioBlock(buffer + filled, chunk - filled);
+          if (got <= 0) {
+            // The decoder ran dry: silence for the rest.
+            std::memset(buffer + filled, 0, std::size_t(chunk - filled));
+            break;
+          }
+          filled += got;
+        }
+        if (!writer.WriteAudio(buffer, chunk))
+          failed = true;
+        bytes -= chunk;
+      }
+    };
+
     for (std::int64_t i = 0;; ++i) {
       const std::int64_t t0 = start + i * kFrameTimeScale / rate100;
       const std::int64_t t1 = start + (i + 1) * kFrameTimeScale / rate100;
@@ -340,16 +400,24 @@ bool LBeamscapeDsp::WriteAvi(LW32AviWrite& writer, XAString<char> destination, b
       dialog.SetProgress(progress);
 
       // One render at the frame's start, and for interlaced frames a second one halfway, whose
-      // rows of the later field replace those of the first.
+      // rows of the later field replace those of the first. Each is rendered once and read
+      // back once; the frame before goes to the writer while the driver finishes the last one.
       LHMemPtr held;
-      for (int pass = 0; pass < (aviInterlaced ? 2 : 1); ++pass) {
+      const int passes = aviInterlaced ? 2 : 1;
+      for (int pass = 0; pass < passes; ++pass) {
         const std::int64_t t = pass == 0 ? t0 : (t0 + t1) / 2;
         playClock.Set(t, 0, GetSysTimeUs());
-        AdvanceAnimation(std::uint32_t(t / kAnimationTickUs));
-        LHMemPtr image;
+        StepAnimation(std::uint32_t(t / kAnimationTickUs));
+        const bool rendered = RenderFrame();
+        if (pass == passes - 1) {
+          if (rendered)
+            glFlush();
+          writePending();
+        }
+        LHMemPtr& image = pass == 0 ? images[i % 2] : fieldImage;
         // A window resized during the run gives frames of another size, which the file cannot
         // take.
-        if (!CaptureFrame(image, false) || image.As<LRasterImage>()->Width() != width ||
+        if (failed || !rendered || !ReadBackFrame(image) || image.As<LRasterImage>()->Width() != width ||
             image.As<LRasterImage>()->Height() != height) {
           failed = true;
           break;
@@ -360,47 +428,20 @@ bool LBeamscapeDsp::WriteAvi(LW32AviWrite& writer, XAString<char> destination, b
           held.As<LRasterImage>()->CopyFieldRows(image.As<LRasterImage>(), evenRows);
       }
       Tick();
-
       if (!failed) {
-        const LHMemPtr pixels = held.As<LRasterImage>()->LockPixels();
-        if (pixels.IsNull()) {
-          failed = true;
-        } else {
-          if (bits == 24)
-            pack_rgb32_rows_to_rgb24(width, height, pixels.Data());
-          if (!writer.WriteVideoFrame(pixels.Data()))
-            failed = true;
-        }
+        pending = held;
+        pendingEnd = t1;
       }
 
-      if (sound) {
-        SeekAudio(soundPosition);
-        const std::int64_t next = SampleAt(t1, soundOrigin, sampleRate);
-        std::int64_t bytes = (next - soundPosition) * frameBytes;
-        soundPosition = next;
-        char* buffer = soundBuffer.Data();
-        while (!failed && bytes > 0) {
-          const int chunk = int(std::min(bytes, bufferBytes));
-          int filled = 0;
-          while (filled < chunk) {
-            const int got = ReadAudioBlock(buffer + filled, chunk - filled);
-            if (got <= 0) {
-              // The decoder ran dry: silence for the rest.
-              std::memset(buffer + filled, 0, std::size_t(chunk - filled));
-              break;
-            }
-            filled += got;
-          }
-          if (!writer.WriteAudio(buffer, chunk))
-            failed = true;
-          bytes -= chunk;
-        }
+      const std::uint32_t shownNow = GetSysTicks();
+      if (!shownOnce || shownNow - shownAt >= kShowEveryTicks || t1 >= end) {
+        shownOnce = true;
+        shownAt = shownNow;
+        if (dialog.m_hWnd && ::IsWindow(dialog.m_hWnd) && dialog.IsIconic())
+          DrawTextAtPixel(kProgressTextLeft, height / 2 - kProgressTextRaise, status.CStr(), kWhite, true);
+        if (dc)
+          ::SwapBuffers(dc);
       }
-
-      if (dialog.m_hWnd && ::IsWindow(dialog.m_hWnd) && dialog.IsIconic())
-        DrawTextAtPixel(kProgressTextLeft, height / 2 - kProgressTextRaise, status.CStr(), kWhite, true);
-      if (dc)
-        ::SwapBuffers(dc);
       --framesLeft;
 
       if (!dialog.PumpMessages(true, kPumpTicks) || dialog.AbortRequested())
@@ -414,10 +455,15 @@ bool LBeamscapeDsp::WriteAvi(LW32AviWrite& writer, XAString<char> destination, b
       if (cancelled || failed || t1 >= end)
         break;
     }
+    // The last frame read back.
+    writePending();
 
-    // The file is finished with what was written, whichever way the run ended.
-    writer.Close(false);
-    if (dialog.PlayWhenDone() && FileExists(destination))
+    // The file is finished with what was written, whichever way the run ended, and replaces
+    // the destination; a run that wrote nothing leaves the destination as it was.
+    const bool wroteFrames = writer.FramesWritten() > 0;
+    if (!writer.Close(false))
+      failed = true;
+    if (dialog.PlayWhenDone() && wroteFrames && FileExists(destination))
       ShellExecuteA(m_hWnd, "open", destination.CStr(), nullptr, nullptr, SW_SHOWNA);
     if (cancelled) {
       if (!failed) {

@@ -5,6 +5,7 @@
 //   - WriterAlone: LW32AviWrite alone on the same frames, already rendered and packed.
 //   - CommandLine: the ffmpeg command line encoding the same raw BGR frames with the same codec,
 //     quality, key-frame interval and threads, the anchor.
+// WholeFlow and WriterAlone also write the frames uncompressed: the flow's own cost per frame.
 // Counter fps: frames per second of each.
 //
 // The frames: the visualisation renders and reads back every frame for real; what the read-back
@@ -136,8 +137,16 @@ protected:
   }
 };
 
-void SetCodec(LAviCompressOptions& options, bool h264)
+// Codec argument of the cases: MJPEG, H.264, or frames written as they are (the flow's own cost).
+enum Codec : int { kMjpeg = 0, kH264 = 1, kUncompressed = 2 };
+
+void SetCodec(LAviCompressOptions& options, int codec)
 {
+  const bool h264 = codec == kH264;
+  if (codec == kUncompressed) {
+    options.SetHandler(0, make_fourcc('D', 'I', 'B', ' '));
+    return;
+  }
   options.SetHandler(ICTYPE_VIDEO, h264 ? make_fourcc('H', '2', '6', '4') : make_fourcc('M', 'J', 'P', 'G'));
   options.SetQuality(kQuality);
   if (h264)
@@ -210,8 +219,7 @@ void BM_WholeFlow(benchmark::State& state)
     state.SkipWithError("no GL window or show");
     return;
   }
-  const bool h264 = state.range(0) != 0;
-  SetCodec(s.window->aviOptions, h264);
+  SetCodec(s.window->aviOptions, int(state.range(0)));
   s.window->aviSoundFormat.Clear();
   double saved = 0;
   double done = 0;
@@ -250,9 +258,8 @@ void BM_WholeFlow(benchmark::State& state)
 void BM_WriterAlone(benchmark::State& state)
 {
   TempTree tree;
-  const bool h264 = state.range(0) != 0;
   LAviCompressOptions options;
-  SetCodec(options, h264);
+  SetCodec(options, int(state.range(0)));
   // The frames as the flow hands them over: 24-bit rows packed in place.
   std::vector<std::vector<std::uint8_t>> frames = Pictures();
   for (auto& frame : frames)
@@ -317,7 +324,7 @@ void BM_CommandLine(benchmark::State& state)
 
 } // namespace
 
-// Argument: 0 MJPEG, 1 H.264.
-BENCHMARK(BM_WholeFlow)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_WriterAlone)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+// Argument: 0 MJPEG, 1 H.264, 2 uncompressed (the flow alone: render, read-back, pack, write).
+BENCHMARK(BM_WholeFlow)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_WriterAlone)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_CommandLine)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);

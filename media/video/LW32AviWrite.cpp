@@ -8,11 +8,13 @@
 #include "media/sound/WaveFormatFunctions.h"
 #include "platform/fs/FileApi.h"
 #include "system/defines/XAFsName.h"
+#include "system/fs/CDirSearch.h"
 
 namespace {
 
 // The largest frame the writer accepts (bytes of one uncompressed frame).
 constexpr std::int64_t kMaxImageBytes = 0x40000000;
+constexpr char kWorkExtension[] = "tmp";
 
 } // namespace
 
@@ -40,8 +42,14 @@ int LW32AviWrite::Create(const XAString<char>& name, int rate, int width, int he
   if (width <= 0 || height == 0 || bits <= 0 || bits > 32 || stride * absHeight > kMaxImageBytes)
     return Fail(kError);
 
-  DeleteFileA(m_fileName.CStr());
-  if (AVIFileOpenA(&m_file, m_fileName.CStr(), OF_WRITE | OF_CREATE, nullptr) != AVIERR_OK)
+  // The work file goes beside the destination, so that putting it in place is a rename; a
+  // folder that does not exist is not made for it.
+  const XAFsName<char> folder = path.DirPart().StripTrailingSeparators();
+  if (folder.IsEmpty() || !CDirSearch(folder.CStr(), kDirKindDirectory).HasEntry())
+    return Fail(kError);
+  if (!m_workFile.Create(true, folder.CStr(), kWorkExtension))
+    return Fail(kError);
+  if (AVIFileOpenA(&m_file, m_workFile.CStr(), OF_WRITE | OF_CREATE, nullptr) != AVIERR_OK)
     return Fail(kError);
   if (!m_videoFormat && !m_videoFormat.AllocRaw(kVideoFormatBytes))
     return Fail(kError);
@@ -98,6 +106,7 @@ bool LW32AviWrite::WriteVideoFrame(const void* pixels)
                      AVIIF_KEYFRAME, nullptr, &bytesWritten) != AVIERR_OK)
     return false;
   m_totalBytes += bytesWritten;
+  ++m_framesWritten;
   return true;
 }
 
@@ -243,8 +252,10 @@ bool LW32AviWrite::FlushAudio()
   return false;
 }
 
-void LW32AviWrite::Close(bool final)
+bool LW32AviWrite::Close(bool final)
 {
+  // Content: a frame or sound that reached the file.
+  const bool written = m_framesWritten > 0 || m_audioPosition > 0 || m_totalBytes > 0;
   if (m_converter) {
     FlushAudio();
     m_converter.Clear();
@@ -266,14 +277,22 @@ void LW32AviWrite::Close(bool final)
     AVISaveOptionsFree(1, list);
     m_dialogOptionsHeld = false;
   }
+  bool placed = true;
   if (m_file) {
     AVIFileRelease(m_file);
     m_file = nullptr;
+    if (written && !m_workFile.IsEmpty()) {
+      placed = MoveFileExA(m_workFile.CStr(), m_fileName.CStr(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+      if (placed)
+        m_workFile.Detach();
+    }
   }
+  m_workFile.Remove();
   m_fileName = XAString<char>();
   m_videoFormat.Clear();
   m_videoHeader = nullptr;
   m_frameIndex = 0;
+  m_framesWritten = 0;
   if (final) {
     m_audioInputFormat.Clear();
     m_audioOutputFormat.Clear();
@@ -285,4 +304,5 @@ void LW32AviWrite::Close(bool final)
     AVIFileExit();
     m_libraryInitialised = false;
   }
+  return placed;
 }

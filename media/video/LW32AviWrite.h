@@ -7,6 +7,12 @@
 // Close(true) forgets them and ends this object's use of the AVI library. Platform failures
 // give 2 (or false) without a message: the caller words its own. Used by the user-interface
 // thread only (the dialogs are modal on it).
+//
+// The file is written under a work name beside the destination ("xy", eight hexadecimal digits,
+// ".tmp") and replaces the destination when it is closed with something in it (a video frame or
+// sound). A file closed empty (a compressor that refused the frame size, a cancelled format
+// question, a first frame that failed) is deleted, and whatever the destination held stays as it
+// was.
 
 #include <cstdint>
 
@@ -15,6 +21,7 @@
 #include "platform/video/Vfw.h"
 #include "system/defines/XAString.h"
 #include "system/defines/amem/AMem.h"
+#include "system/fs/LTmpFile.h"
 
 class LW32AviWrite {
 public:
@@ -43,9 +50,13 @@ public:
                         HACMDRIVERID driverId, HACMDRIVER driver);
   bool WriteAudio(const void* data, int length);
   bool FlushAudio();
-  void Close(bool final);
+  // Finishes the file and puts it in place; false when it had content but could not be put in
+  // place (the work file is deleted then). Without an open file: true.
+  bool Close(bool final);
 
+  // The destination; WorkFileName the file being written until Close.
   const XAString<char>& FileName() const { return m_fileName; }
+  const XAString<char>& WorkFileName() const { return m_workFile; }
   const BITMAPINFOHEADER* VideoHeader() const { return m_videoHeader; }
   const AVISTREAMINFOA& VideoStreamInfo() const { return m_videoStreamInfo; }
   const AVISTREAMINFOA& AudioStreamInfo() const { return m_audioStreamInfo; }
@@ -53,6 +64,7 @@ public:
   bool HasConverter() const { return bool(m_converter); }
   bool DialogOptionsHeld() const { return m_dialogOptionsHeld; }
   std::int32_t FrameIndex() const { return m_frameIndex; }
+  std::int32_t FramesWritten() const { return m_framesWritten; }
   std::int32_t AudioPosition() const { return m_audioPosition; }
   std::int32_t AudioBytes() const { return m_audioBytes; }
   std::int32_t TotalBytes() const { return m_totalBytes; }
@@ -66,6 +78,8 @@ private:
 
   bool m_libraryInitialised { false };
   XAString<char> m_fileName;
+  // Owned until Close puts it in place.
+  LTmpFile m_workFile;
   PAVIFILE m_file { nullptr };
   PAVISTREAM m_videoStream { nullptr };
   PAVISTREAM m_compressedStream { nullptr };
@@ -77,6 +91,8 @@ private:
   AMem<char> m_videoFormat;
   BITMAPINFOHEADER* m_videoHeader { nullptr };
   std::int32_t m_frameIndex { 0 };
+  // Frames the stream took (a compressor may hold their bytes back for a while).
+  std::int32_t m_framesWritten { 0 };
   AMem<char> m_audioInputFormat;
   AMem<char> m_audioOutputFormat;
   AMem<LAcmCodec> m_converter;

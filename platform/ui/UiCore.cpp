@@ -327,18 +327,26 @@ POINT ui_client_origin_screen(HWND hwnd)
   return { t->rect.left + c.left, t->rect.top + c.top };
 }
 
-void UiSurface::Resize(int w, int h)
+bool UiSurface::Resize(int w, int h)
 {
   w = std::max(w, 1);
   h = std::max(h, 1);
   if (w == width && h == height)
-    return;
-  std::vector<std::uint32_t> next(std::size_t(w) * std::size_t(h), 0);
+    return true;
+  if (w > kMaxSide || h > kMaxSide)
+    return false;
+  std::vector<std::uint32_t> next;
+  try {
+    next.assign(std::size_t(w) * std::size_t(h), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   for (int y = 0; y < std::min(h, height); ++y)
     std::memcpy(&next[std::size_t(y) * w], &pixels[std::size_t(y) * width], std::size_t(std::min(w, width)) * 4);
   pixels.swap(next);
   width = w;
   height = h;
+  return true;
 }
 
 // ---- classes
@@ -439,7 +447,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     w->normalRect = w->rect;
     if (!child) {
       w->surface = std::make_unique<UiSurface>();
-      w->surface->Resize(width, height);
+      // A window too large for its pixels is not made.
+      if (!w->surface->Resize(width, height))
+        return nullptr;
     }
     UiWindow* raw = w.get();
     Windows()[reinterpret_cast<std::uintptr_t>(hwnd)] = std::move(w);
@@ -1020,6 +1030,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     UiWindow* w = ui_window(hwnd);
     if (!w)
       return FALSE;
+    // A top-level window keeps its size when the pixels of the new one cannot be had.
+    if (w->surface && !w->surface->Resize(pos.cx, pos.cy))
+      return FALSE;
     const RECT next { pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy };
     moved = next.left != oldRect.left || next.top != oldRect.top;
     sized = (next.right - next.left) != (oldRect.right - oldRect.left) || (next.bottom - next.top) != (oldRect.bottom - oldRect.top);
@@ -1029,8 +1042,6 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       w->rect = next;
       if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE)))
         w->normalRect = next;
-      if (w->surface)
-        w->surface->Resize(pos.cx, pos.cy);
       if (w->native && !t_fromNative)
         ui_backend().SetNativeRect(w->native, next);
     }

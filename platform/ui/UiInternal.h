@@ -29,7 +29,10 @@ struct UiSurface {
   {
     return { reinterpret_cast<std::uint8_t*>(pixels.data()), std::ptrdiff_t(width) * 4, width, height };
   }
-  void Resize(int w, int h);
+  // Sides above this are refused, as the window content is (ui_set_window_content).
+  static constexpr int kMaxSide = 16384;
+  // False, the surface unchanged, when the size is refused or its pixels cannot be had.
+  bool Resize(int w, int h);
 };
 
 struct UiWindow {

@@ -4,8 +4,11 @@
 
 #include <sys/resource.h>
 
+#include <climits>
 #include <csignal>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -239,6 +242,42 @@ TEST_F(LBeamscapeSettingsTest, SizeBlockResizesTheClientArea)
   Win().GetClientRect(&client);
   EXPECT_EQ(client.right, 640);
   EXPECT_EQ(client.bottom, 480);
+}
+
+// Sizes from a file are taken within the Custom Resolution window's limits (1..9999 per side);
+// others load the rest of the file and leave the window as it is, and a size whose pixels cannot
+// be had is refused by the window rather than ending the program.
+TEST_F(LBeamscapeSettingsTest, SizesFromAFileOutsideTheLimitsLeaveTheWindowAlone)
+{
+  const struct {
+    std::int32_t width, height;
+    bool applied;
+  } cases[] = {
+    { 9999, 16, true },       { 1, 1, true },           { 0, 480, false },        { 640, -480, false },
+    { 10000, 480, false },    { 60000, 60000, false },  { INT32_MAX, INT32_MAX, false },
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    ASSERT_TRUE(Win().SetClientSize(320, 240));
+    Win().aviFrameRate = 25.0f;
+    const std::string path = Path("size.nzp");
+    WriteBytes(path, File(2, 0, Bytes("\x01", 1) + AviValues(50.0f) + Bytes("\x01", 1) + Int32(c.width) + Int32(c.height)));
+    ASSERT_TRUE(Win().LoadParameters(path.c_str()));
+    EXPECT_FLOAT_EQ(Win().aviFrameRate, 50.0f) << "the rest of the file is loaded";
+    RECT client {};
+    Win().GetClientRect(&client);
+    EXPECT_EQ(client.right, c.applied ? c.width : 320);
+    EXPECT_EQ(client.bottom, c.applied ? c.height : 240);
+  }
+  // Asked directly: a size whose outer window would pass the int range, and one too large for
+  // the window's pixels, are refused and change nothing.
+  for (const auto& size : { std::pair { INT32_MAX, 100 }, std::pair { 100, 60000 } }) {
+    EXPECT_FALSE(Win().SetClientSize(size.first, size.second));
+    RECT client {};
+    Win().GetClientRect(&client);
+    EXPECT_EQ(client.right, 320);
+    EXPECT_EQ(client.bottom, 240);
+  }
 }
 
 TEST_F(LBeamscapeSettingsTest, ParametersMissingFromTheFileKeepTheirValues)

@@ -121,6 +121,8 @@ protected:
 
 public:
   int unexpectedDialogs { 0 };
+  // Modal dialogs a test expects the flow to show (and has cancelled like the others).
+  int expectedDialogs { 0 };
 };
 
 // The red byte the pattern gives a render at show time t.
@@ -275,7 +277,8 @@ protected:
     m_main.script.Set(std::move(steps));
     const bool result = W().OnWriteAvi(XAString<char>());
     EXPECT_TRUE(m_main.script.Finished()) << "the script stopped before step " << m_main.script.Reached();
-    EXPECT_EQ(m_main.unexpectedDialogs, 0);
+    EXPECT_EQ(m_main.unexpectedDialogs, m_main.expectedDialogs);
+    m_main.unexpectedDialogs = m_main.expectedDialogs = 0;
     EXPECT_FALSE(W().busy);
     EXPECT_FALSE(W().writingAvi);
     return result;
@@ -561,8 +564,7 @@ TEST_F(LBeamscapeWriteAviTest, AbortKeepsAValidShorterFileThatIsPlayedWhenAsked)
 }
 
 // A frame that cannot be rendered fails the run: the box, the command's result false, and the
-// file finished with the frames before it. That holds for the first frame of a show without
-// length too.
+// file finished with the frames before it.
 TEST_F(LBeamscapeWriteAviTest, AFailedRunIsReportedAndLeavesAValidShorterFile)
 {
   struct Case {
@@ -570,7 +572,7 @@ TEST_F(LBeamscapeWriteAviTest, AFailedRunIsReportedAndLeavesAValidShorterFile)
     std::int64_t length;
     int failFrom;
   };
-  for (const Case c : { Case { "failing", 2 * kSecond, 10 }, Case { "instant", 0, 0 } }) {
+  for (const Case c : { Case { "failing", 2 * kSecond, 10 } }) {
     SCOPED_TRACE(c.name);
     OpenShow(c.name, c.length, 1.0);
     m_readback.times.clear();
@@ -596,6 +598,146 @@ TEST_F(LBeamscapeWriteAviTest, AFailedRunIsReportedAndLeavesAValidShorterFile)
     if (c.failFrom > 0)
       ExpectFirstFrameRendered(c.name);
   }
+}
+
+// A run that ends before its first frame is written leaves an earlier file of the destination
+// byte for byte as it was, and no work file beside it: a compressor that refuses the frames, the
+// "MPEG" sound format (no variants) whose format question is cancelled, a first frame that cannot
+// be rendered (a show without length).
+TEST_F(LBeamscapeWriteAviTest, ARunThatWritesNoFrameKeepsTheEarlierFile)
+{
+  IcTestCompressor queriesOnly;
+  queriesOnly.handler = make_fourcc('Q', 'O', 'N', 'L');
+  queriesOnly.name = u"TQO";
+  queriesOnly.description = u"Test compressor without an encoder";
+  queriesOnly.flags = VIDCF_QUALITY;
+  IcTestCompressorScope scope({ queriesOnly });
+
+  const auto chooseMpeg = [] {
+    HWND dialog = SaveAviWindow()->m_hWnd;
+    HWND tags = GetDlgItem(dialog, LSaveAviDlg::IDC_FORMAT_TAG);
+    const int count = int(SendMessageA(tags, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      char text[256] = {};
+      if (SendMessageA(tags, CB_GETLBTEXTLEN, WPARAM(i), 0) >= LRESULT(sizeof text))
+        continue;
+      SendMessageA(tags, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+      if (std::string(text).rfind("MPEG ", 0) == 0 && std::string(text).rfind("MPEG Layer", 0) != 0) {
+        SendMessageA(tags, CB_SETCURSEL, WPARAM(i), 0);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(LSaveAviDlg::IDC_FORMAT_TAG, CBN_SELCHANGE), LPARAM(tags));
+        break;
+      }
+    }
+    EXPECT_EQ(SendMessageA(GetDlgItem(dialog, LSaveAviDlg::IDC_FORMAT), CB_GETCOUNT, 0, 0), 0) << "no variants";
+  };
+
+  struct Case {
+    const char* name;
+    std::int64_t length;
+    FOURCC handler;
+    bool mpeg;
+    int failFrom;
+    bool box;
+  };
+  const Case cases[] = {
+    { "refused", kSecond, queriesOnly.handler, false, -1, true },
+    { "mpeg", kSecond, make_fourcc('D', 'I', 'B', ' '), true, -1, false },
+    { "instant", 0, make_fourcc('D', 'I', 'B', ' '), false, 0, true },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string avi = Path(std::string(c.name) + ".avi");
+    const std::string old = "RIFF an earlier video, not to be lost";
+    std::ofstream(avi, std::ios::binary) << old;
+    OpenShow(c.name, c.length, 1.0);
+    W().aviOptions.SetHandler(c.handler == make_fourcc('D', 'I', 'B', ' ') ? 0 : ICTYPE_VIDEO, c.handler);
+    // PCM sound again after the "MPEG" case.
+    WAVEFORMATEX pcm;
+    WaveFormatSetPcm(&pcm, 44100, 2, 16);
+    W().aviSoundFormat = WaveFormatToBlob(&pcm);
+    W().aviAcmDriverId = 0;
+    W().aviAcmDriverName.Clear();
+    m_readback.failFrom = c.failFrom;
+    m_readback.failing = false;
+    message_box_preset_answers({ IDOK });
+    m_main.expectedDialogs = c.mpeg ? 1 : 0;
+    EXPECT_FALSE(Run({ { [] { return Idle(); },
+                         [&c, &chooseMpeg] {
+                           SendMessageA(GetDlgItem(SaveAviWindow()->m_hWnd, LSaveAviDlg::IDC_OVERWRITE), BM_CLICK, 0, 0);
+                           if (c.mpeg)
+                             chooseMpeg();
+                           Press(IDOK);
+                         } } }));
+    m_readback.failFrom = -1;
+    m_readback.failing = false;
+    const auto boxes = message_box_take_log();
+    ASSERT_EQ(boxes.size(), c.box ? 1u : 0u);
+    if (c.box) {
+      EXPECT_EQ(boxes[0].text, kFailed);
+    }
+    EXPECT_EQ(SaveAviWindow(), nullptr) << "the window closed";
+    EXPECT_EQ(Slurp(avi), old);
+    for (const auto& entry : fs::directory_iterator(m_tree.Path("")))
+      EXPECT_NE(entry.path().filename().string().rfind("xy", 0), 0u) << "a work file was left: " << entry.path();
+  }
+}
+
+// The frames of a run follow show time only: repaints of the window during a run (uncovered,
+// a parameter changed) change nothing in the file, with drifting fog and the laser rate shown.
+TEST_F(LBeamscapeWriteAviTest, RepaintsDuringARunChangeNoFrame)
+{
+  // One show for all runs: the overlay names it.
+  const auto run = [this](float phase, bool repaint) {
+    OpenShow("fog", kSecond, 0.0);
+    LBeamscapePars& p = W().pars;
+    p.o_fog_force = 1;
+    p.o_fog_intensity = 0.6f;
+    p.o_fog_speed = 2.0f;
+    p.o_fog_dir = 30.0f;
+    p.o_fog_dir2 = 60.0f;
+    p.o_draw_plane = false;
+    for (float& f : W().fogPhase)
+      f = phase;
+    W().displayInfos = true;
+    W().displayLaserFps = true;
+    W().showInfosWhileWriting = true;
+    int repaints = 0;
+    // The overlay goes into the frames (the window is preset from showInfosWhileWriting).
+    EXPECT_FALSE(Run({ { [] { return Idle(); },
+                         [] {
+                           SendMessageA(GetDlgItem(SaveAviWindow()->m_hWnd, LSaveAviDlg::IDC_OVERWRITE), BM_CLICK, 0, 0);
+                           Press(IDOK);
+                         } },
+                       { [this, repaint, &repaints] {
+                          if (repaint && SaveAviWindow() && SaveAviWindow()->IsRunning()) {
+                            // A repaint from the desktop, and one asked for by the window itself.
+                            RedrawWindow(W().m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+                            W().Redraw();
+                            ++repaints;
+                          }
+                          return IdleWith("Done.");
+                        },
+                         [] { Press(IDCANCEL); } } }));
+    if (repaint) {
+      EXPECT_GT(repaints, 0);
+    }
+    const avi_test::AviFile file = avi_test::Parse(Path("fog.avi"));
+    EXPECT_TRUE(file.errors.empty());
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (const avi_test::Chunk& chunk : file.ChunksOf("00db"))
+      frames.push_back(file.Data(chunk));
+    EXPECT_EQ(frames.size(), 25u);
+    return frames;
+  };
+  const auto plain = run(0.25f, false);
+  const auto repainted = run(0.25f, true);
+  ASSERT_EQ(plain.size(), repainted.size());
+  for (std::size_t i = 0; i < plain.size(); ++i)
+    EXPECT_TRUE(plain[i] == repainted[i]) << "frame " << i;
+  // The fog is in the frames: another phase gives other frames.
+  const auto other = run(0.75f, false);
+  ASSERT_FALSE(other.empty());
+  EXPECT_FALSE(plain.front() == other.front());
 }
 
 // Alt+A opens the command when it may run; busy or full screen, the key is taken and nothing

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -317,4 +319,46 @@ TEST(LW32AviWrite, ThreadedEncodersKeepTheFramesInOrder)
     }
     std::fclose(file);
   }
+}
+
+// The file is written beside the destination under a work name and replaces it only when it
+// holds something: closed empty, an earlier file stays byte for byte; a folder that does not
+// exist is not made.
+TEST(LW32AviWrite, AnEarlierFileIsReplacedOnlyByAFileWithFrames)
+{
+  TempDir dir;
+  LAviCompressOptions raw = Options(0);
+  const XAString<char> path = dir.File("v.avi");
+  const std::string old = "RIFF an earlier video";
+  std::ofstream(path.CStr(), std::ios::binary) << old;
+  const auto contents = [&path] {
+    std::ifstream in(path.CStr(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const auto entries = [&dir] {
+    return std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator());
+  };
+
+  LW32AviWrite writer;
+  ASSERT_EQ(writer.Create(path, 2500, 16, 16, 24, nullptr, &raw), 0);
+  const std::string work = writer.WorkFileName().CStr();
+  EXPECT_EQ(std::filesystem::path(work).parent_path(), std::filesystem::path(dir.path));
+  EXPECT_TRUE(std::filesystem::exists(work));
+  EXPECT_EQ(contents(), old) << "untouched while written";
+  EXPECT_TRUE(writer.Close(false));
+  EXPECT_EQ(contents(), old) << "closed without a frame";
+  EXPECT_FALSE(std::filesystem::exists(work));
+  EXPECT_EQ(entries(), 1);
+
+  ASSERT_EQ(writer.Create(path, 2500, 16, 16, 24, nullptr, &raw), 0);
+  const auto pixels = Frame(writer, 3);
+  ASSERT_TRUE(writer.WriteVideoFrame(pixels.data()));
+  EXPECT_TRUE(writer.Close(false));
+  EXPECT_EQ(entries(), 1);
+  avi_test::AviFile f = avi_test::Parse(path.CStr());
+  ASSERT_TRUE(f.errors.empty());
+  ASSERT_EQ(f.ChunksOf("00db").size(), 1u);
+
+  EXPECT_EQ(writer.Create(dir.File("missing/v.avi"), 2500, 16, 16, 24, nullptr, &raw), 2);
+  EXPECT_FALSE(std::filesystem::exists(dir.path + "/missing"));
 }
