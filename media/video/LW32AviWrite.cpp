@@ -8,7 +8,6 @@
 #include "media/sound/WaveFormatFunctions.h"
 #include "platform/fs/FileApi.h"
 #include "system/defines/XAFsName.h"
-#include "system/fs/CDirSearch.h"
 
 namespace {
 
@@ -43,11 +42,10 @@ int LW32AviWrite::Create(const XAString<char>& name, int rate, int width, int he
     return Fail(kError);
 
   // The work file goes beside the destination, so that putting it in place is a rename; a
-  // folder that does not exist is not made for it.
+  // folder that does not exist is not made for it. It is journaled, so a run that is killed
+  // leaves nothing behind after the next start.
   const XAFsName<char> folder = path.DirPart().StripTrailingSeparators();
-  if (folder.IsEmpty() || !CDirSearch(folder.CStr(), kDirKindDirectory).HasEntry())
-    return Fail(kError);
-  if (!m_workFile.Create(true, folder.CStr(), kWorkExtension))
+  if (folder.IsEmpty() || !m_workFile.CreateWork(folder.CStr(), kWorkExtension))
     return Fail(kError);
   if (AVIFileOpenA(&m_file, m_workFile.CStr(), OF_WRITE | OF_CREATE, nullptr) != AVIERR_OK)
     return Fail(kError);
