@@ -53,8 +53,6 @@ constexpr char kAborted[] = "Aborted!";
 constexpr std::int32_t kPumpTicks = 100;
 // An idle turn waits at most this long for input.
 constexpr DWORD kIdleWaitMs = 1000;
-// The window shows the frame just written at most this often (ticks).
-constexpr std::uint32_t kShowEveryTicks = 10;
 // The application's idle work runs after every this many frames.
 constexpr std::int64_t kIdleEveryFrames = 10;
 // Frame times: rate100 counts frames per 100 s, times are microseconds.
@@ -334,10 +332,6 @@ bool LBeamscapeDsp::WriteAvi(LW32AviWrite& writer, XAString<char> destination, b
     LHMemPtr pending;
     LHMemPtr images[2];
     LHMemPtr fieldImage;
-    // Showing a frame on the window costs as much as reading it back: the window shows the run
-    // a few times a second.
-    std::uint32_t shownAt = GetSysTicks();
-    bool shownOnce = false;
     std::int64_t pendingEnd = 0;
     const auto writePending = [&] {
       if (pending.IsNull())
@@ -433,15 +427,12 @@ bool LBeamscapeDsp::WriteAvi(LW32AviWrite& writer, XAString<char> destination, b
         pendingEnd = t1;
       }
 
-      const std::uint32_t shownNow = GetSysTicks();
-      if (!shownOnce || shownNow - shownAt >= kShowEveryTicks || t1 >= end) {
-        shownOnce = true;
-        shownAt = shownNow;
-        if (dialog.m_hWnd && ::IsWindow(dialog.m_hWnd) && dialog.IsIconic())
-          DrawTextAtPixel(kProgressTextLeft, height / 2 - kProgressTextRaise, status.CStr(), kWhite, true);
-        if (dc)
-          ::SwapBuffers(dc);
-      }
+      // The frame just captured becomes visible, with the progress over it while the dialog is
+      // minimised (on the window only, never in the video).
+      if (dialog.m_hWnd && ::IsWindow(dialog.m_hWnd) && dialog.IsIconic())
+        DrawTextAtPixel(kProgressTextLeft, height / 2 - kProgressTextRaise, status.CStr(), kWhite, true);
+      if (dc)
+        ::SwapBuffers(dc);
       --framesLeft;
 
       if (!dialog.PumpMessages(true, kPumpTicks) || dialog.AbortRequested())
