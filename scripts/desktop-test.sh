@@ -517,7 +517,7 @@ case_restart_maximized() {
     [ "$(xwininfo -id "$main" | sed -n 's/.*Height: *//p')" = "$((bottom - top))" ] ||
     fail "restored, the main window is not at $left $top $right $bottom: $(xwininfo -id "$main" | grep -E 'Absolute|Width|Height' | tr '\n' ' ')"
   shot restarted-restored
-  act key --window "$main" alt+F4
+  act key alt+F4
   wait_since "$m" 'placement 0 [-0-9]+ [-0-9]+ [0-9]+ [0-9]+'
   end_demo
 }
