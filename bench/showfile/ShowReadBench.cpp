@@ -50,20 +50,29 @@ ShowFiles& Files(int slots)
   return slots == 8 ? small : large;
 }
 
+// Opens the show of the arguments (slots, words per image, 0 raw or 1 compressed); false with
+// the benchmark skipped when it cannot be made or opened.
+bool OpenShow(benchmark::State& state, LQuillonStream& stream)
+{
+  ShowFiles& files = Files(int(state.range(0)));
+  if (!files.ok) {
+    state.SkipWithError("the show could not be made");
+    return false;
+  }
+  if (!stream.Open((state.range(2) ? files.compressed : files.raw).c_str())) {
+    state.SkipWithError("the show could not be opened");
+    return false;
+  }
+  return true;
+}
+
 // Arguments: slots, words per image, 0 raw or 1 compressed.
 void BM_ReadNewImageForEverySlot(benchmark::State& state)
 {
   const int slots = int(state.range(0));
-  ShowFiles& files = Files(slots);
-  if (!files.ok) {
-    state.SkipWithError("the show could not be made");
-    return;
-  }
   LQuillonStream stream;
-  if (!stream.Open((state.range(2) ? files.compressed : files.raw).c_str())) {
-    state.SkipWithError("the show could not be opened");
+  if (!OpenShow(state, stream))
     return;
-  }
   std::vector<std::unique_ptr<LDspImage>> images;
   for (int slot = 0; slot < slots; ++slot)
     images.push_back(std::make_unique<LDspImage>());
@@ -88,16 +97,9 @@ void BM_ReadNewImageForEverySlot(benchmark::State& state)
 void BM_ReadTickOfNewImages(benchmark::State& state)
 {
   const int slots = int(state.range(0));
-  ShowFiles& files = Files(slots);
-  if (!files.ok) {
-    state.SkipWithError("the show could not be made");
-    return;
-  }
   LQuillonStream stream;
-  if (!stream.Open((state.range(2) ? files.compressed : files.raw).c_str())) {
-    state.SkipWithError("the show could not be opened");
+  if (!OpenShow(state, stream))
     return;
-  }
   LQuillonStream::SetTickLanes(std::int32_t(state.range(3)));
   std::int64_t words = 0;
   int tick = 0;
