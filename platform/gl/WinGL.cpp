@@ -394,9 +394,10 @@ BOOL SwapBuffers(HDC dc)
   HWND hwnd = WindowFromDC(dc);
   if (!hwnd)
     return FALSE;
-  // Buffers that are written whole before they are read, so left uninitialised: in a
-  // sanitised debug build, zeroing two frames' worth of pixels costs more than the frame.
-  std::unique_ptr<std::uint32_t[]> pixels;
+  // The thread's buffers are kept from frame to frame: fresh ones of a frame's size each time
+  // cost more in page faults than the copies themselves.
+  thread_local std::vector<std::uint32_t> rows;
+  thread_local std::vector<std::uint32_t> pixels;
   int width = 0, height = 0;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -421,12 +422,19 @@ BOOL SwapBuffers(HDC dc)
     width = b->width;
     height = b->height;
     const std::size_t count = std::size_t(width) * std::size_t(height);
-    std::unique_ptr<std::uint32_t[]> rows = std::make_unique_for_overwrite<std::uint32_t[]>(count);
-    pixels = std::make_unique_for_overwrite<std::uint32_t[]>(count);
+    if (rows.size() < count) {
+      rows.resize(count);
+      pixels.resize(count);
+    }
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.get());
-    for (int y = 0; y < height; ++y) // GL rows run bottom-up
-      std::memcpy(&pixels[std::size_t(y) * width], &rows[std::size_t(height - 1 - y) * width], std::size_t(width) * 4);
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    // GL rows run bottom-up; the window's pixels are opaque.
+    for (int y = 0; y < height; ++y) {
+      const std::uint32_t* from = &rows[std::size_t(height - 1 - y) * std::size_t(width)];
+      std::uint32_t* to = &pixels[std::size_t(y) * std::size_t(width)];
+      for (int x = 0; x < width; ++x)
+        to[x] = from[x] | 0xFF000000u;
+    }
     b->back ^= 1;
     g_fbo.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, b->color[b->back]);
     // A window that changed size gets buffers of the new size for the next frame.
@@ -434,9 +442,6 @@ BOOL SwapBuffers(HDC dc)
     if (switchContext)
       SDL_GL_MakeCurrent(previousWindow, previous);
   }
-  std::uint32_t* p = pixels.get();
-  for (std::uint32_t* const end = p + std::size_t(width) * std::size_t(height); p != end; ++p)
-    *p |= 0xFF000000u;
-  ui_set_window_content(hwnd, pixels.get(), width, height);
+  ui_set_window_content(hwnd, pixels.data(), width, height);
   return TRUE;
 }
