@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real-desktop test of the window layer: runs its demo program (platform_ui_desktop_demo)
 # on an X server (Xvfb) under a window manager (openbox), drives it with real input through
-# xdotool as a user would, and checks the notifications it logs. Screenshots of each step go
-# to the output folder beside the program's log.
+# xdotool as a user would, and checks the notifications it logs; then starts the program itself
+# (nzqcreator, GL through Mesa) the way a file manager does. Screenshots of each step go to the
+# output folder beside the program's log.
 #
 #   scripts/desktop-test.sh BUILD_DIR [OUTPUT_DIR]    (OUTPUT_DIR: BUILD_DIR/desktop-test)
 #
@@ -17,13 +18,14 @@ build=$(cd "$1" && pwd)
 out=${2:-$build/desktop-test}
 root=$(cd "$(dirname "$0")/.." && pwd)
 demo=$build/tests/platform/ui/platform_ui_desktop_demo
+program=$build/app/nzqcreator
 
 # Outside the X server: build the program, then start again inside a fresh server.
 if [ -z "${NZQ_DESKTOP_INNER:-}" ]; then
   for tool in xvfb-run xdotool openbox xprop xwininfo setxkbmap ffmpeg; do
     command -v "$tool" >/dev/null || { echo "desktop-test: $tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
   done
-  cmake --build "$build" --target platform_ui_desktop_demo >/dev/null
+  cmake --build "$build" --target platform_ui_desktop_demo nzqcreator >/dev/null
   rm -rf "$out"
   mkdir -p "$out"
   export NZQ_DESKTOP_INNER=1
@@ -545,6 +547,52 @@ case_menu_without_window_manager() {
   end_demo
 }
 
+# The program itself, started as a file manager's "Open with" does: the show's path, with a
+# letter outside ASCII, as one UTF-8 argument. The show opens (its name in the caption) and no
+# error box comes up; the desktop's close ends the program cleanly. The show is a small one the
+# program's own writer made (a fuzzing seed: its first byte is the fuzzer's control byte).
+case_show_name_on_command_line() {
+  local home=$out/home show frame="" caption="" i status=0 pid
+  local stdout=$out/nzqcreator.log stderr=$out/nzqcreator.stderr supp=$out/nzqcreator-lsan.supp
+  mkdir -p "$home/Shows"
+  show="$home/Shows/Schöne Show.nzq"
+  tail -c +2 "$root/tests/fuzz/seeds/showfile/compressed-file" >"$show"
+  cat "$root/tests/platform/ui/desktop-lsan.supp" "$root/tests/platform/gl/lsan.supp" >"$supp"
+  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share LC_ALL=C.UTF-8 \
+    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
+    LSAN_OPTIONS=suppressions=$supp:print_suppressions=0 \
+    "$program" "$show" >"$stdout" 2>"$stderr" </dev/null &
+  pid=$!
+  pids+=("$pid")
+  for ((i = 0; i < 300; ++i)); do
+    xdotool search --onlyvisible --name 'failed!$' >/dev/null 2>&1 &&
+      fail "an error box came up: $(xdotool search --onlyvisible --name 'failed!$' getwindowname)"
+    frame=$(xdotool search --onlyvisible --name '^Nzq Creator' 2>/dev/null | head -n 1 || true)
+    if [ -n "$frame" ]; then
+      caption=$(xprop -id "$frame" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')
+      [ "$caption" = "Nzq Creator - Schöne Show.nzq" ] && break
+    fi
+    kill -0 "$pid" 2>/dev/null || fail "nzqcreator ended at start: $(cat "$stderr")"
+    sleep 0.05
+  done
+  [ "$caption" = "Nzq Creator - Schöne Show.nzq" ] || fail "the show did not open; the caption is \"$caption\""
+  # An error box would come up after the file was read; give it a moment.
+  sleep 0.5
+  xdotool search --onlyvisible --name 'failed!$' >/dev/null 2>&1 &&
+    fail "an error box came up: $(xdotool search --onlyvisible --name 'failed!$' getwindowname)"
+  shot show-name-on-command-line
+  timeout 5 xdotool windowactivate --sync "$frame" key alt+F4
+  for ((i = 0; i < 300; ++i)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$pid" 2>/dev/null && fail "nzqcreator did not end after Alt+F4"
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "nzqcreator ended with status $status: $(cat "$stderr")"
+  [ ! -s "$stderr" ] || fail "nzqcreator wrote to standard error: $(head -c 2000 "$stderr")"
+  return 0
+}
+
 case_decorations
 case_window_states
 case_raise_over_full_screen
@@ -572,5 +620,6 @@ case_scale_192
 [ ! -s "$errors" ] || fail "the demo wrote to standard error"
 
 case_restart_maximized
+case_show_name_on_command_line
 case_menu_without_window_manager
 echo "desktop-test: passed ($step screenshots in $out)"
