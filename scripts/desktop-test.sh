@@ -618,7 +618,8 @@ case_show_name_on_command_line() {
   tail -c +2 "$root/tests/fuzz/seeds/showfile/compressed-file" >"$show"
   program_stderr=$out/nzqcreator-show.stderr
   program_env "$home"
-  env "${program_environment[@]}" "$program" "$show" >"$out/nzqcreator-show.log" 2>"$program_stderr" </dev/null &
+  # In a network of its own without even loopback: whatever it might send reaches no one.
+  env "${program_environment[@]}" unshare -rn "$program" "$show" >"$out/nzqcreator-show.log" 2>"$program_stderr" </dev/null &
   program_pid=$!
   pids+=("$program_pid")
   frame=$(wait_window '^Nzq Creator' "the main window")
