@@ -16,6 +16,8 @@ packages=(
   # the block-cipher benchmark's reference only; the program does not use it
   libgcrypt20-dev
   xvfb xauth openbox xdotool x11-utils x11-xkb-utils
+  # the desktop test runs the program and a simulated DSP in a network of their own
+  iproute2 util-linux
 )
 
 missing=()

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The real-desktop test of the window layer: runs its demo program (platform_ui_desktop_demo)
 # on an X server (Xvfb) under a window manager (openbox), drives it with real input through
-# xdotool as a user would, and checks the notifications it logs. Screenshots of each step go
-# to the output folder beside the program's log.
+# xdotool as a user would, and checks the notifications it logs; then runs the program itself
+# (nzqcreator, GL through Mesa): opened with a show from the command line, and recording from a
+# simulated DSP (dsp_simulator, loopback only). Screenshots of each step go to the output folder
+# beside the programs' logs.
 #
 #   scripts/desktop-test.sh BUILD_DIR [OUTPUT_DIR]    (OUTPUT_DIR: BUILD_DIR/desktop-test)
 #
@@ -17,13 +19,15 @@ build=$(cd "$1" && pwd)
 out=${2:-$build/desktop-test}
 root=$(cd "$(dirname "$0")/.." && pwd)
 demo=$build/tests/platform/ui/platform_ui_desktop_demo
+program=$build/app/nzqcreator
+simulator=$build/tests/net/dsp_simulator
 
 # Outside the X server: build the program, then start again inside a fresh server.
 if [ -z "${NZQ_DESKTOP_INNER:-}" ]; then
-  for tool in xvfb-run xdotool openbox xprop xwininfo setxkbmap ffmpeg; do
+  for tool in xvfb-run xdotool openbox xprop xwininfo setxkbmap ffmpeg unshare ip; do
     command -v "$tool" >/dev/null || { echo "desktop-test: $tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
   done
-  cmake --build "$build" --target platform_ui_desktop_demo >/dev/null
+  cmake --build "$build" --target platform_ui_desktop_demo nzqcreator dsp_simulator >/dev/null
   rm -rf "$out"
   mkdir -p "$out"
   export NZQ_DESKTOP_INNER=1
@@ -545,6 +549,156 @@ case_menu_without_window_manager() {
   end_demo
 }
 
+# ---- The program itself (nzqcreator): helpers and cases. Each run has a home of its own.
+
+program_pid=""
+program_stderr=""
+program_environment=()
+
+# Waits (bounded) until a visible window's name matches the pattern (xdotool's regular
+# expression) and prints its id; fails with the message when none comes.
+wait_window() {
+  local pattern=$1 what=$2 i id=""
+  for ((i = 0; i < 200; ++i)); do
+    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$program_pid" 2>/dev/null || fail "nzqcreator ended: $(head -c 2000 "$program_stderr")"
+    sleep 0.05
+  done
+  fail "$what is not on the screen"
+}
+
+# Waits (bounded) until no visible window's name matches the pattern.
+wait_no_window() {
+  local i
+  for ((i = 0; i < 200; ++i)); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.05
+  done
+  fail "$2 is still on the screen"
+}
+
+# The program's caption as the desktop shows it (UTF-8).
+caption_of() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
+
+# Alt+F4 on the active window ends the program (bounded) with status 0 and nothing on standard
+# error (no sanitizer report; the leak check knows the GL driver's and the session bus's own).
+close_program() {
+  local i status=0
+  timeout 5 xdotool key alt+F4
+  for ((i = 0; i < 300; ++i)); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$program_pid" 2>/dev/null && fail "nzqcreator did not end after Alt+F4"
+  wait "$program_pid" || status=$?
+  [ "$status" -eq 0 ] || fail "nzqcreator ended with status $status: $(head -c 2000 "$program_stderr")"
+  [ ! -s "$program_stderr" ] || fail "nzqcreator wrote to standard error: $(head -c 2000 "$program_stderr")"
+  return 0
+}
+
+# The environment of a run with the given home (program_environment, for env): its settings
+# there, UTF-8 names.
+program_env() {
+  local home=$1
+  cat "$root/tests/platform/ui/desktop-lsan.supp" "$root/tests/platform/gl/lsan.supp" >"$out/nzqcreator-lsan.supp"
+  program_environment=(HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" LC_ALL=C.UTF-8
+    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+    LSAN_OPTIONS="suppressions=$out/nzqcreator-lsan.supp:print_suppressions=0")
+}
+
+# Started as a file manager's "Open with" starts it: the show's path, with a letter outside
+# ASCII, as one UTF-8 argument. The show opens (its name in the caption) and no error box comes
+# up. The show is a small one the program's own writer made (a fuzzing seed: its first byte is
+# the fuzzer's control byte).
+case_show_name_on_command_line() {
+  local home=$out/home-show show frame caption="" i
+  mkdir -p "$home/Shows"
+  show="$home/Shows/Schöne Show.nzq"
+  tail -c +2 "$root/tests/fuzz/seeds/showfile/compressed-file" >"$show"
+  program_stderr=$out/nzqcreator-show.stderr
+  program_env "$home"
+  # In a network of its own without even loopback: whatever it might send reaches no one.
+  env "${program_environment[@]}" unshare -rn "$program" "$show" >"$out/nzqcreator-show.log" 2>"$program_stderr" </dev/null &
+  program_pid=$!
+  pids+=("$program_pid")
+  frame=$(wait_window '^Nzq Creator' "the main window")
+  for ((i = 0; i < 200; ++i)); do
+    xdotool search --onlyvisible --name 'failed!$' >/dev/null 2>&1 &&
+      fail "an error box came up: $(xdotool search --onlyvisible --name 'failed!$' getwindowname)"
+    caption=$(caption_of "$frame")
+    [ "$caption" = "Nzq Creator - Schöne Show.nzq" ] && break
+    sleep 0.05
+  done
+  [ "$caption" = "Nzq Creator - Schöne Show.nzq" ] || fail "the show did not open; the caption is \"$caption\""
+  # An error box would come up after the file was read; give it a moment.
+  sleep 0.5
+  xdotool search --onlyvisible --name 'failed!$' >/dev/null 2>&1 &&
+    fail "an error box came up: $(xdotool search --onlyvisible --name 'failed!$' getwindowname)"
+  shot show-name-on-command-line
+  timeout 5 xdotool windowactivate --sync "$frame"
+  close_program
+}
+
+# A recording from a simulated DSP (tests/net/dsp_simulator), aborted from the status window:
+# afterwards the main window has the keyboard at once, Alt+Enter shows the full-screen view and
+# takes it back, and nothing of the recording stays behind. The program and the DSP run in a
+# network of their own that has nothing but loopback (127.0.0.1 is the DSP the settings name),
+# so that the program's discovery broadcasts reach no one.
+case_keys_after_aborted_recording() {
+  local home=$out/home-record frame files status box full WIDTH HEIGHT i
+  mkdir -p "$home/.config/Quorvane" "$home/Shows"
+  printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quorvane\\VeziVI\\Nzq Creator]\n"DSPs"=dword:00000001\n"DSP0"="127.0.0.1"\n\n' \
+    >"$home/.config/Quorvane/HKEY_CURRENT_USER.reg"
+  program_stderr=$out/nzqcreator-record.stderr
+  # unshare and sh end in exec: the process started is the program; the DSP ends by itself.
+  program_env "$home"
+  env "${program_environment[@]}" unshare -rn sh -c \
+    'ip link set lo up && cd "$3" && { "$0" 20 >"$2" 2>&1 </dev/null & exec "$1"; }' \
+    "$simulator" "$program" "$out/dsp_simulator.log" "$home/Shows" >"$out/nzqcreator-record.log" 2>"$program_stderr" </dev/null &
+  program_pid=$!
+  pids+=("$program_pid")
+  frame=$(wait_window '^Nzq Creator$' "the main window")
+  timeout 5 xdotool windowactivate --sync "$frame" key alt+r
+  # The file dialog proposes the name of the DSP's show, in the current folder.
+  files=$(wait_window '^Select Destination$' "the destination's file dialog")
+  wait_active "$files" "the destination's file dialog"
+  timeout 5 xdotool key Return
+  status=$(wait_window '^Record Nzq File$' "the Record status window")
+  for ((i = 0; i < 100; ++i)); do
+    [ -n "$(ls -A "$home/Shows")" ] && break
+    sleep 0.05
+  done
+  [ -n "$(ls -A "$home/Shows")" ] || fail "the recording wrote nothing"
+  sleep 1 # images arrive
+  shot recording
+  eval "$(xdotool getwindowgeometry --shell "$status")"
+  # Abort: the button at the right of the bottom row.
+  timeout 5 xdotool mousemove --window "$status" $((WIDTH - 60)) $((HEIGHT - 31)) click 1
+  box=$(wait_window '^Record Nzq$' "the question whether to abort")
+  wait_active "$box" "the question whether to abort"
+  # "Yes" is the button before the default "No".
+  timeout 5 xdotool key Tab space
+  wait_no_window '^Record Nzq File$' "the Record status window"
+  wait_active "$frame" "the main window"
+  # Keys go to whatever has the keyboard; no window is activated for them.
+  timeout 5 xdotool key alt+Return
+  full=$(wait_window '^Beamscape$' "the full-screen view")
+  for ((i = 0; i < 100; ++i)); do
+    eval "$(xdotool getwindowgeometry --shell "$full")"
+    [ "$WIDTH $HEIGHT" = "1024 768" ] && break
+    sleep 0.05
+  done
+  [ "$WIDTH $HEIGHT" = "1024 768" ] || fail "the full-screen view is ${WIDTH}x$HEIGHT"
+  sleep 0.3
+  shot full-screen-after-abort
+  timeout 5 xdotool key alt+Return
+  wait_no_window '^Beamscape$' "the full-screen view"
+  wait_active "$frame" "the main window"
+  [ -z "$(ls -A "$home/Shows")" ] || fail "the aborted recording left $(ls -A "$home/Shows")"
+  close_program
+}
+
 case_decorations
 case_window_states
 case_raise_over_full_screen
@@ -572,5 +726,7 @@ case_scale_192
 [ ! -s "$errors" ] || fail "the demo wrote to standard error"
 
 case_restart_maximized
+case_show_name_on_command_line
+case_keys_after_aborted_recording
 case_menu_without_window_manager
 echo "desktop-test: passed ($step screenshots in $out)"

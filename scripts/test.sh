@@ -8,8 +8,9 @@
 #   sanitize  Debug build with AddressSanitizer and UndefinedBehaviorSanitizer; every test.
 #   release   Optimised build (-O2) with assertions on; every test. Catches what only the
 #             optimiser brings out (aliasing, uninitialised values, timing).
-#   desktop   The window layer's demo program on an X server under a window manager, driven by
-#             real input (scripts/desktop-test.sh; screenshots and log in <debug build>/desktop-test).
+#   desktop   The window layer's demo program and nzqcreator on an X server under a window manager,
+#             driven by real input (scripts/desktop-test.sh; screenshots and logs in
+#             <debug build>/desktop-test).
 #   fuzz      Every reader's fuzz target built with clang and run briefly (scripts/fuzz.sh,
 #             NZQ_FUZZ_SECONDS per target, 10 by default; findings in <build root>/fuzz/findings).
 #
