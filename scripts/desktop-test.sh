@@ -726,7 +726,13 @@ case_scale_192
 [ ! -s "$errors" ] || fail "the demo wrote to standard error"
 
 case_restart_maximized
-case_show_name_on_command_line
-case_keys_after_aborted_recording
+# The program runs in a network of its own (user namespaces): where the machine does not offer
+# them, its discovery broadcast could leave the machine, so those cases do not run.
+if unshare -rn true 2>/dev/null; then
+  case_show_name_on_command_line
+  case_keys_after_aborted_recording
+else
+  echo "desktop-test: no user namespaces here (unshare -rn): the cases of the program itself did not run" >&2
+fi
 case_menu_without_window_manager
 echo "desktop-test: passed ($step screenshots in $out)"
