@@ -604,7 +604,8 @@ program_env() {
   cat "$root/tests/platform/ui/desktop-lsan.supp" "$root/tests/platform/gl/lsan.supp" >"$out/nzqcreator-lsan.supp"
   program_environment=(HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" LC_ALL=C.UTF-8
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
-    LSAN_OPTIONS="suppressions=$out/nzqcreator-lsan.supp:print_suppressions=0")
+    LSAN_OPTIONS="suppressions=$out/nzqcreator-lsan.supp:print_suppressions=0"
+    LP_NUM_THREADS=0) # the software GL driver's threads can crash the leak checker at exit
 }
 
 # Started as a file manager's "Open with" starts it: the show's path, with a letter outside
