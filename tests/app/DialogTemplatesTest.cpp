@@ -148,12 +148,16 @@ TEST(DialogTemplates, EveryLabelAndCaptionFitsItsRectangleAtBothScales)
 
 INT_PTR QuietProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
 
-TEST(DialogTemplates, ShotsOfEveryDialogAtBothScales)
+// Every dialog opens and draws at both scales, and at twice the text scale it is about twice
+// the size. With NZQ_DIALOG_SHOTS set, each picture is also written (dialog-NAME-DPI.bmp in the
+// tests' output folder) to be looked at.
+TEST(DialogTemplates, EveryDialogDrawsAtTwiceItsSizeAtTwiceTheScale)
 {
-  if (!std::getenv("NZQ_DIALOG_SHOTS"))
-    GTEST_SKIP() << "NZQ_DIALOG_SHOTS is not set";
   ASSERT_NE(ui_use_headless(), nullptr);
-  for (double scale : { 1.0, 2.0 }) {
+  const bool shots = std::getenv("NZQ_DIALOG_SHOTS") != nullptr;
+  std::vector<SIZE> sizes[2];
+  for (int pass = 0; pass < 2; ++pass) {
+    const double scale = pass + 1.0;
     ScaleGuard guard(scale);
     for (NamedTemplate& named : AllTemplates()) {
       UiDialogTemplate t = named.tmpl;
@@ -175,12 +179,27 @@ TEST(DialogTemplates, ShotsOfEveryDialogAtBothScales)
       std::vector<std::uint32_t> pixels;
       int w = 0, h = 0;
       ASSERT_TRUE(ui_compose_window(host ? host : dlg, pixels, w, h)) << named.name;
-      const std::string name = "dialog-" + named.name + "-" + std::to_string(int(96 * scale)) + ".bmp";
-      EXPECT_FALSE(WriteBmp(name, pixels, w, h).empty()) << name;
+      // Only the client area scales with the text: the frame keeps its borders and caption.
+      RECT client;
+      GetClientRect(dlg, &client);
+      sizes[pass].push_back(SIZE { client.right, client.bottom });
+      if (shots) {
+        const std::string name = "dialog-" + named.name + "-" + std::to_string(int(96 * scale)) + ".bmp";
+        EXPECT_FALSE(WriteBmp(name, pixels, w, h).empty()) << name;
+      }
       DestroyWindow(dlg);
       if (host)
         DestroyWindow(host);
     }
+  }
+  const std::vector<NamedTemplate> all = AllTemplates();
+  ASSERT_EQ(sizes[0].size(), all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const SIZE a = sizes[0][i], b = sizes[1][i];
+    ASSERT_GT(a.cx, 0) << all[i].name;
+    ASSERT_GT(a.cy, 0) << all[i].name;
+    EXPECT_NEAR(double(b.cx) / a.cx, 2.0, 0.2) << all[i].name << ": " << a.cx << " -> " << b.cx;
+    EXPECT_NEAR(double(b.cy) / a.cy, 2.0, 0.2) << all[i].name << ": " << a.cy << " -> " << b.cy;
   }
 }
 
