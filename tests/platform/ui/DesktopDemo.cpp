@@ -157,6 +157,17 @@ HWND g_status = nullptr;
 DWORD g_windowedStyle = 0;
 constexpr WORD kAbort = 201;
 
+// Paints the whole client area in the colour of dialog faces.
+void PaintFace(HWND hwnd)
+{
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT c;
+  GetClientRect(hwnd, &c);
+  FillRect(dc, &c, GetSysColorBrush(COLOR_BTNFACE));
+  EndPaint(hwnd, &ps);
+}
+
 LRESULT ToolProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
   switch (message) {
@@ -167,15 +178,9 @@ LRESULT ToolProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (LOWORD(DWORD(wParam)) != WA_INACTIVE)
       Log("tool active");
     break;
-  case WM_PAINT: {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    RECT c;
-    GetClientRect(hwnd, &c);
-    FillRect(dc, &c, GetSysColorBrush(COLOR_BTNFACE));
-    EndPaint(hwnd, &ps);
+  case WM_PAINT:
+    PaintFace(hwnd);
     return 0;
-  }
   default:
     break;
   }
@@ -199,15 +204,9 @@ LRESULT StatusProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (HWND abort = GetDlgItem(hwnd, kAbort))
       SetFocus(abort);
     return 0;
-  case WM_PAINT: {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    RECT c;
-    GetClientRect(hwnd, &c);
-    FillRect(dc, &c, GetSysColorBrush(COLOR_BTNFACE));
-    EndPaint(hwnd, &ps);
+  case WM_PAINT:
+    PaintFace(hwnd);
     return 0;
-  }
   default:
     return DefWindowProcA(hwnd, message, wParam, lParam);
   }
