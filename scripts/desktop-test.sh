@@ -66,6 +66,34 @@ wait_for() {
   fail "no \"$pattern\" after ${seconds}s"
 }
 
+program_pid="" # the nzqcreator under test, once one runs
+
+# Waits (bounded) until a visible window's name matches the pattern (xdotool's regular
+# expression) and prints its id; fails with the message when none comes, or at once when the
+# program under test (program_pid, when set) has ended.
+wait_window() {
+  local pattern=$1 what=$2 i id=""
+  for ((i = 0; i < 200; ++i)); do
+    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    if [ -n "$program_pid" ]; then
+      kill -0 "$program_pid" 2>/dev/null || fail "nzqcreator ended: $(head -c 2000 "$program_stderr")"
+    fi
+    sleep 0.05
+  done
+  fail "$what is not on the screen"
+}
+
+# Waits (bounded) until no visible window's name matches the pattern.
+wait_no_window() {
+  local i
+  for ((i = 0; i < 200; ++i)); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.05
+  done
+  fail "$2 is still on the screen"
+}
+
 # The number of log lines, to look only at what comes after a step.
 mark() { wc -l <"$log"; }
 since() { tail -n +"$(($1 + 1))" "$log"; }
@@ -148,13 +176,7 @@ demo_pid=$!
 pids+=("$demo_pid")
 wait_for ready 20
 
-dialog=""
-for ((i = 0; i < 100; ++i)); do
-  dialog=$(xdotool search --onlyvisible --name '^Demo controls$' 2>/dev/null | head -n 1 || true)
-  [ -n "$dialog" ] && break
-  sleep 0.05
-done
-[ -n "$dialog" ] || fail "the dialog is not on the screen"
+dialog=$(wait_window '^Demo controls$' "the dialog")
 main=$(xdotool search --name '^Desktop demo$' | head -n 1)
 
 # The desktop keeps the dialog with its owner: transient for the main window.
@@ -430,13 +452,7 @@ case_browse_and_first_click() {
   m=$(mark)
   click "$dialog" $((bx + bw / 2)) $((by + bh / 2))
   wait_since "$m" 'browse open'
-  files=""
-  for ((i = 0; i < 100; ++i)); do
-    files=$(xdotool search --onlyvisible --name '^Demo browse$' 2>/dev/null | head -n 1 || true)
-    [ -n "$files" ] && break
-    sleep 0.05
-  done
-  [ -n "$files" ] || fail "the file dialog is not on the screen"
+  files=$(wait_window '^Demo browse$' "the file dialog")
   wait_active "$files" "the file dialog"
   above "$files" "$dialog" || fail "the file dialog is below the dialog that opened it"
   sleep 0.3
@@ -539,8 +555,11 @@ case_menu_without_window_manager() {
   sleep 0.3
   act mousemove --window "$main" 400 300 click 1
   sleep 0.2
-  act key alt+f
+  # Alt is still held while the pop-up opens and the keyboard comes back, as a person types it.
+  act keydown alt key f
   wait_since "$m" 'menu open 0'
+  sleep 0.3
+  timeout 5 xdotool keyup alt # keeps the mark: the check below covers the press too
   sleep 0.5
   grep -q '^menu closed$' <<<"$(since "$m")" && fail "the menu closed by itself: $(since "$m" | tr '\n' ',')"
   shot menu-without-window-manager
@@ -551,32 +570,8 @@ case_menu_without_window_manager() {
 
 # ---- The program itself (nzqcreator): helpers and cases. Each run has a home of its own.
 
-program_pid=""
 program_stderr=""
 program_environment=()
-
-# Waits (bounded) until a visible window's name matches the pattern (xdotool's regular
-# expression) and prints its id; fails with the message when none comes.
-wait_window() {
-  local pattern=$1 what=$2 i id=""
-  for ((i = 0; i < 200; ++i)); do
-    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$program_pid" 2>/dev/null || fail "nzqcreator ended: $(head -c 2000 "$program_stderr")"
-    sleep 0.05
-  done
-  fail "$what is not on the screen"
-}
-
-# Waits (bounded) until no visible window's name matches the pattern.
-wait_no_window() {
-  local i
-  for ((i = 0; i < 200; ++i)); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.05
-  done
-  fail "$2 is still on the screen"
-}
 
 # The program's caption as the desktop shows it (UTF-8).
 caption_of() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
@@ -594,7 +589,7 @@ close_program() {
   wait "$program_pid" || status=$?
   [ "$status" -eq 0 ] || fail "nzqcreator ended with status $status: $(head -c 2000 "$program_stderr")"
   [ ! -s "$program_stderr" ] || fail "nzqcreator wrote to standard error: $(head -c 2000 "$program_stderr")"
-  return 0
+  program_pid=""
 }
 
 # The environment of a run with the given home (program_environment, for env): its settings

@@ -605,6 +605,12 @@ void SdlBackend::PumpEvents()
   SDL_Event e;
   // Bounded: a flood of events is taken in slices, the rest on the next pump.
   for (int n = 0; n < 256 && SDL_PollEvent(&e); ++n) {
+    if (m_keyboardJustGained && e.type == SDL_KEYDOWN) {
+      const int vk = VirtualKeyOf(e.key.keysym.sym);
+      if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU)
+        continue;
+    }
+    m_keyboardJustGained = e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
     switch (e.type) {
     case SDL_MOUSEMOTION:
       ui_input_mouse_move(ScreenPoint(e.motion.windowID, e.motion.x, e.motion.y));

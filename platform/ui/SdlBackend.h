@@ -65,6 +65,11 @@ private:
   // Files of a drop in progress (between SDL_DROPBEGIN and SDL_DROPCOMPLETE), native paths.
   std::vector<std::string> m_dropFiles;
   std::uint32_t m_dropWindow { 0 };
+  // Set by a window's gaining the keyboard, until the next event that is not a modifier key
+  // going down: SDL2 reports the modifiers held at that moment as new presses, which the
+  // desktop the program was written for never does (an Alt held while the keyboard comes back
+  // would end the menu it just opened).
+  bool m_keyboardJustGained { false };
   std::map<std::uint32_t, Native*> m_natives; // by SDL window id; owned
   std::map<int, UiDisplayMode> m_modes;       // monitors whose mode the program changed
   std::map<int, SDL_Cursor*> m_cursors;
