@@ -828,7 +828,8 @@ TEST_F(LBeamscapeRecordTest, ARefusedImageIsShownAndMakesTheOutcomeAWarning)
   const std::string path = m_tree.Path("shows/crowded.nzq");
   std::string refusedShown;
   auto lastNoImage = std::chrono::steady_clock::now();
-  message_box_preset_answers({ IDYES });
+  // The question whether to stop, then the closing box (read from the log of boxes below).
+  message_box_preset_answers({ IDYES, IDOK });
   m_main.script.Set({
     { "the ready text", [] { return StatusLine() == kReady; },
       [&] {
@@ -850,12 +851,6 @@ TEST_F(LBeamscapeRecordTest, ARefusedImageIsShownAndMakesTheOutcomeAWarning)
         return false;
       },
       [] { Press(IDOK); } },
-    { "the closing box", [] { return TopWindow(kCaption) != nullptr; },
-      [] {
-        HWND box = TopWindow(kCaption);
-        Screenshot({ box }, "record_refused_box");
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-      } },
   });
 
   EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
