@@ -728,7 +728,7 @@ TEST_F(LBeamscapeRecordTest, ARecordingThatReachesTheSizeLimitEndsByItselfAndKee
   std::chrono::steady_clock::time_point lastFeed;
   bool stopEnabledAtTheEnd = true;
   auto notice = [] { return StatusWindow() ? ItemText(StatusWindow(), CRecordNzqDlg::IDC_NOTICE) : std::string(); };
-  message_box_preset_answers({});
+  message_box_preset_answers({ IDOK }); // the closing box, read from the log of boxes below
   m_main.script.Set({
     { "the ready text", [] { return StatusLine() == kReady; }, [&] { Feed(20); } },
     { "the warning",
@@ -766,13 +766,6 @@ TEST_F(LBeamscapeRecordTest, ARecordingThatReachesTheSizeLimitEndsByItselfAndKee
         ended = notice();
         stopEnabledAtTheEnd = IsWindowEnabled(GetDlgItem(StatusWindow(), IDOK));
         Screenshot({ StatusWindow() }, "record_limit_reached");
-      } },
-    // The outcome, asked for real: its box runs this timer in its own loop.
-    { "the closing box", [] { return TopWindow(kCaption) != nullptr; },
-      [] {
-        HWND box = TopWindow(kCaption);
-        Screenshot({ box }, "record_limit_box");
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
       } },
   });
 
