@@ -1,3 +1,23 @@
+# Every library and test program compiles its sources in batches of NZQ_UNITY_BATCH files (0: one
+# by one), which parses the shared headers once per batch: the whole build takes about half the
+# CPU time. Names at file scope (anonymous namespaces, statics) are therefore unique in a folder.
+set(NZQ_UNITY_BATCH 8 CACHE STRING "Sources compiled together in one unit (0: each on its own)")
+function(nzq_unity name)
+  if(NZQ_UNITY_BATCH GREATER 0)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${NZQ_UNITY_BATCH})
+    # A source included into a batch counts as a header to GCC, which then warns about every
+    # test fixture in an anonymous namespace.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
+# nzq_compile_alone(<files...>)
+# Sources of this folder kept out of the batches: they define a file-scope name that another file
+# of the same target defines too.
+function(nzq_compile_alone)
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # nzq_library(<name> SOURCES <files...> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
 # One library per folder; its headers are included by their path below the repository root
 # (#include "system/defines/XAString.h").
@@ -5,6 +25,7 @@ function(nzq_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   if(ARG_SOURCES)
     add_library(${name} STATIC ${ARG_SOURCES})
+    nzq_unity(${name})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   else()
@@ -19,6 +40,7 @@ endfunction()
 function(nzq_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  nzq_unity(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)

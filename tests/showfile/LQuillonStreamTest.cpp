@@ -9,6 +9,7 @@
 #include <fstream>
 #include <numbers>
 #include <random>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,13 +63,25 @@ protected:
     m_dir = base / (std::string("nzq_stream_") + info->name() + "_" + std::to_string(getpid()));
     fs::remove_all(m_dir);
     fs::create_directories(m_dir / "tmp");
+    const char* tmp = std::getenv("TMP");
+    m_oldTmp = tmp ? std::optional<std::string>(tmp) : std::nullopt;
     setenv("TMP", (m_dir / "tmp").c_str(), 1);
   }
-  void TearDown() override { fs::remove_all(m_dir); }
+  // TMP goes back to what it was: a folder removed here must not stay the temporary folder of
+  // the tests that follow.
+  void TearDown() override
+  {
+    if (m_oldTmp)
+      setenv("TMP", m_oldTmp->c_str(), 1);
+    else
+      unsetenv("TMP");
+    fs::remove_all(m_dir);
+  }
   std::string Path(const char* name) const { return (m_dir / name).string(); }
   int TmpFileCount() const { return int(std::distance(fs::directory_iterator(m_dir / "tmp"), fs::directory_iterator())); }
 
   fs::path m_dir;
+  std::optional<std::string> m_oldTmp;
 };
 
 Bytes FileBytes(const std::string& path)
