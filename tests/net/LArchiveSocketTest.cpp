@@ -7,8 +7,6 @@
 
 namespace {
 
-const ::testing::Environment* const g_loopbackOnly = ::testing::AddGlobalTestEnvironment(new LoopbackOnlyEnvironment);
-
 constexpr int kBufferBytes = 1024;
 
 // An archive with both buffers over one end of a connection.

@@ -9,8 +9,6 @@
 
 namespace {
 
-const ::testing::Environment* const g_loopbackOnly = ::testing::AddGlobalTestEnvironment(new LoopbackOnlyEnvironment);
-
 // A command client that resolves through a discovery and directory of its own (the discovery's
 // broadcasts go nowhere: the process may reach only loopback) and whose DSPs listen on a port
 // of the system's choice.

@@ -10,8 +10,6 @@
 
 namespace {
 
-const ::testing::Environment* const g_loopbackOnly = ::testing::AddGlobalTestEnvironment(new LoopbackOnlyEnvironment);
-
 // Records the deliveries; read by the test thread.
 class RecordingCallback : public LQuillonClientCallback {
 public:

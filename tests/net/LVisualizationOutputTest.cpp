@@ -19,8 +19,6 @@
 
 namespace {
 
-const ::testing::Environment* const g_loopbackOnly = ::testing::AddGlobalTestEnvironment(new LoopbackOnlyEnvironment);
-
 // Multicast groups 239.255.x.y arrive at 127.255.x.y.
 constexpr std::uint32_t kRedirectNet = 0x7F000000;
 constexpr std::uint32_t Group(int b2, int b3) { return 0x7FFF0000u | std::uint32_t(b2 << 8) | std::uint32_t(b3); }

@@ -15,11 +15,13 @@ constexpr std::uint32_t kLoopback = 0x7F000001;
 // Every real-time wait of a network test ends after this long.
 constexpr int kNetTestBoundMs = 10000;
 
-// Registered once per test program: no test can send beyond loopback, even by mistake.
+// Registered once in every test program that includes this header: no test can send beyond
+// loopback, even by mistake.
 class LoopbackOnlyEnvironment : public ::testing::Environment {
 public:
   void SetUp() override { net_restrict_to_loopback(true); }
 };
+inline const ::testing::Environment* const g_loopbackOnly = ::testing::AddGlobalTestEnvironment(new LoopbackOnlyEnvironment);
 
 // True once cond() holds; polls for at most kNetTestBoundMs of real time.
 template <typename Cond> bool WaitUntil(Cond cond)

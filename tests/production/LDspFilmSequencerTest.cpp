@@ -16,8 +16,6 @@
 
 namespace {
 
-const ::testing::Environment* const g_loopbackOnly = ::testing::AddGlobalTestEnvironment(new LoopbackOnlyEnvironment);
-
 // What the simulated DSP answers: its films, outputs, script and time code. Commands succeed
 // unless listed as failing.
 struct DspModel {

@@ -15,8 +15,6 @@
 
 namespace {
 
-const ::testing::Environment* const g_loopbackOnly = ::testing::AddGlobalTestEnvironment(new LoopbackOnlyEnvironment);
-
 LiSocketVCpp* Impl(const LSocket& socket) { return static_cast<LiSocketVCpp*>(socket.Implementation().Data()); }
 
 std::string Text(const LSocket& socket) { return socket.GetStatusText().CStr(); }
