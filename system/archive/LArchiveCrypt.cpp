@@ -554,14 +554,21 @@ int LArchiveCrypt::WriteBulk(const char* source, int count)
     m_length = std::max(m_length, m_position);
     taken = head;
   }
-  if (m_blockFill > 0)
-    WriteOutBlockBuffer();
   while (count - taken >= kBlockBytes && !IsError()) {
-    const int n = std::min(count - taken, kBulkBytes) & ~(kBlockBytes - 1);
-    // The other buffer may still be on its way out; this one is free.
+    // The other buffer may still be on its way out; this one is free. The blocks waiting in
+    // the block buffer (first piece only) lead the piece, so that they go out in the same raw
+    // write and nothing waits for the previous piece before this one is enciphered.
     char* bulk = m_bulk.Data() + m_bulkTurn * kBulkBytes;
-    CipherRun(bulk, source + taken, n, m_position + kHeaderBytes, true);
-    StartRawWrite(m_position + kDataOffset, bulk, n);
+    const int lead = m_blockFill;
+    const std::int64_t start = m_position - lead;
+    const int n = std::min(count - taken, kBulkBytes - lead) & ~(kBlockBytes - 1);
+    if (lead > 0) {
+      std::memcpy(bulk, m_block, std::size_t(lead));
+      Encipher(bulk, lead, start + kHeaderBytes);
+      m_blockFill = 0;
+    }
+    CipherRun(bulk + lead, source + taken, n, m_position + kHeaderBytes, true);
+    StartRawWrite(start + kDataOffset, bulk, lead + n);
     m_bulkTurn = 1 - m_bulkTurn;
     m_position += n;
     m_length = std::max(m_length, m_position);

@@ -101,8 +101,8 @@ private:
   // The write path behind UnbufferedWriteRaw; also writes the zeros of a gap.
   int WriteBytes(const char* source, int count);
   // A large write from the position on: the bytes up to the next block boundary go into the
-  // block buffer, which is written out, then whole blocks are enciphered in m_bulk and written
-  // straight to the raw archive. Returns the bytes taken; 0 when m_bulk cannot be had.
+  // block buffer, whose blocks then lead the first piece; whole blocks are enciphered in m_bulk
+  // and written straight to the raw archive. Returns the bytes taken; 0 when m_bulk cannot be had.
   int WriteBulk(const char* source, int count);
   bool FillGapToPosition();
   void LoadPartialBlock();
