@@ -10,7 +10,8 @@
 //
 // For comparing a run's frames between builds: with NZQ_AVI_BENCH_KEEP set to a folder, the whole
 // flow keeps each file it wrote there (wholeflow-<codec>.avi); with NZQ_AVI_BENCH_RENDERED set as
-// well the frames are the rendered ones, not the pictures. The case with argument 3 writes FFV1.
+// well the frames are the rendered ones, not the pictures. A second into the run the window as
+// it shows the frames is kept there too (wholeflow-<codec>.ppm). The case with argument 3 writes FFV1.
 //
 // The frames: the visualisation renders and reads back every frame for real; what the read-back
 // delivers is then overwritten by a picture with detail and motion (30 pictures in a loop), so
@@ -38,6 +39,7 @@
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/UiCompose.h"
 #include "production/LSaveAviDlg.h"
 #include "showfile/LQuillonStream.h"
 #include "system/modules/SysTime.h"
@@ -235,8 +237,21 @@ void BM_WholeFlow(benchmark::State& state)
   double saved = 0;
   double done = 0;
   bool pressed = false;
+  bool shot = false;
   s.main->onTimer = [&] {
     LSaveAviDlg* dialog = SaveAviWindow();
+    if (keep && dialog && dialog->IsRunning() && !shot && Now() - saved > 1.0) {
+      // The window as it shows the run's frames: keep/wholeflow-<codec>.ppm.
+      shot = true;
+      std::vector<std::uint32_t> pixels;
+      int width = 0, height = 0;
+      if (ui_compose_window(s.main->m_hWnd, pixels, width, height)) {
+        std::ofstream out(std::filesystem::path(keep) / ("wholeflow-" + std::to_string(state.range(0)) + ".ppm"), std::ios::binary);
+        out << "P6\n" << width << " " << height << "\n255\n";
+        for (std::uint32_t p : pixels)
+          out << char((p >> 16) & 0xFF) << char((p >> 8) & 0xFF) << char(p & 0xFF);
+      }
+    }
     if (!dialog || dialog->IsRunning() || !dialog->IsWindowEnabled())
       return;
     if (!pressed) {
