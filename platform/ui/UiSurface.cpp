@@ -84,16 +84,14 @@ void Overlay(std::vector<std::uint32_t>& out, int width, int height, HWND hwnd)
     }
     RECT bounds { 0, 0, width, height };
     IntersectRect(&clip, &clip, &bounds);
-    for (int y = clip.top; y < clip.bottom; ++y) {
+    // Row by row: the part of each content row inside the clip.
+    const int right = std::min<int>(clip.right, client.left + w->contentWidth);
+    for (int y = clip.top; y < clip.bottom && clip.left < right; ++y) {
       const int cy = y - client.top;
       if (cy >= w->contentHeight)
         break;
-      for (int x = clip.left; x < clip.right; ++x) {
-        const int cx = x - client.left;
-        if (cx >= w->contentWidth)
-          break;
-        out[std::size_t(y) * width + x] = w->content[std::size_t(cy) * w->contentWidth + cx];
-      }
+      const std::uint32_t* from = &w->content[std::size_t(cy) * w->contentWidth + std::size_t(clip.left - client.left)];
+      std::copy(from, from + (right - clip.left), &out[std::size_t(y) * width + std::size_t(clip.left)]);
     }
   }
   for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
@@ -543,7 +541,9 @@ void ui_present_pending(DWORD threadId)
       ui_backend().Present(w->native, w->surface->Raster());
       continue;
     }
-    std::vector<std::uint32_t> pixels;
+    // Kept from one presentation to the next: a fresh buffer of a window's size each time costs
+    // more in page faults than composing it.
+    thread_local std::vector<std::uint32_t> pixels;
     int width = 0, height = 0;
     ui_compose_window(h, pixels, width, height);
     GdiRaster r { reinterpret_cast<std::uint8_t*>(pixels.data()), std::ptrdiff_t(width) * 4, width, height };

@@ -77,6 +77,46 @@ TEST_F(UiTest, PaintedPixelsComposeWithChildrenOnTop)
   EXPECT_GT(m_backend->PresentCount(), 0);
 }
 
+TEST_F(UiTest, PlacedContentCoversTheClientAreaWithinItsParentOnly)
+{
+  auto filler = [](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) {
+    if (m != WM_PAINT)
+      return false;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT r;
+    GetClientRect(h, &r);
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    EndPaint(h, &ps);
+    return true;
+  };
+  HWND top = Make(WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, nullptr, "UiTestWnd", filler);
+  // The child reaches past the parent's right edge; its content is narrower than its client
+  // area and taller.
+  HWND child = Make(WS_CHILD | WS_VISIBLE, 30, 4, 20, 6, top, "UiTestWnd", filler);
+  Pump();
+  std::vector<std::uint32_t> content(std::size_t(15) * 8);
+  for (std::size_t i = 0; i < content.size(); ++i)
+    content[i] = 0xFF000000u | std::uint32_t(i);
+  ASSERT_TRUE(ui_set_window_content(child, content.data(), 15, 8));
+  std::vector<std::uint32_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ui_compose_window(top, px, w, h));
+  ASSERT_EQ(w, 40);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool covered = x >= 30 && y >= 4 && y < 10;
+      const std::uint32_t want = covered ? 0xFF000000u | std::uint32_t((y - 4) * 15 + (x - 30)) : 0xFFFFFFu;
+      ASSERT_EQ(covered ? px[std::size_t(y) * 40 + x] : px[std::size_t(y) * 40 + x] & 0xFFFFFF, want) << x << "," << y;
+    }
+  // Content narrower than what the parent shows leaves the rest of the client area as painted.
+  ASSERT_TRUE(ui_set_window_content(child, content.data(), 4, 2));
+  ASSERT_TRUE(ui_compose_window(top, px, w, h));
+  EXPECT_EQ(px[std::size_t(5) * 40 + 33], 0xFF000000u | 7u);
+  EXPECT_EQ(px[std::size_t(5) * 40 + 34] & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(px[std::size_t(6) * 40 + 30] & 0xFFFFFF, 0xFFFFFFu);
+}
+
 TEST_F(UiTest, CaptureGetsMouseOutsideAndHearsWhenItIsTaken)
 {
   HWND a = Make(WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
