@@ -141,7 +141,8 @@ void ui_input_message_taken(const MSG& msg);
 bool ui_input_alt_tapped();
 
 // ---- hooks of the standard controls, menus and window scroll bars (UiNonClient.cpp)
-// Registers the standard window classes once; called before class lookups.
+// Registers the standard window classes (through the function installed with
+// ui_set_standard_classes, if any); called before class lookups.
 void ui_register_standard_classes();
 // Space that the menu bar and the window scroll bars take from the client area (edges inset).
 RECT ui_nonclient_insets(const UiWindow& w);

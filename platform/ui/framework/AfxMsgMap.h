@@ -108,7 +108,7 @@ protected:                                                                      
 #define ON_WM_SETCURSOR() { WM_SETCURSOR, 0, 0, 0, AFX_THUNK(*r = t->OnSetCursor(AFX_WND(w), LOWORD(DWORD(l)), HIWORD(DWORD(l)))) },
 #define ON_WM_MOUSEACTIVATE() { WM_MOUSEACTIVATE, 0, 0, 0, AFX_THUNK(*r = t->OnMouseActivate(AFX_WND(w), LOWORD(DWORD(l)), HIWORD(DWORD(l)))) },
 #define ON_WM_CONTEXTMENU() { WM_CONTEXTMENU, 0, 0, 0, AFX_THUNK(t->OnContextMenu(AFX_WND(w), AFX_PT(l))) },
-// wParam is the HDROP of platform/ui/DropFiles.h; the handler frees it with DragFinish.
+// wParam is the HDROP of platform/ui/core/DropFiles.h; the handler frees it with DragFinish.
 #define ON_WM_DROPFILES() { WM_DROPFILES, 0, 0, 0, AFX_THUNK(t->OnDropFiles(reinterpret_cast<HDROP>(w))) },
 #define ON_WM_SYSCOMMAND() { WM_SYSCOMMAND, 0, 0, 0, AFX_THUNK(t->OnSysCommand(UINT(w), l)) },
 #define ON_WM_GETDLGCODE() { WM_GETDLGCODE, 0, 0, 0, AFX_THUNK(*r = t->OnGetDlgCode()) },
