@@ -26,7 +26,7 @@
 
 #include "beamscape/LBeamscape.h"
 #include "beamscape/LPerlinNoiseUChar.h"
-#include "platform/ui/HeadlessBackend.h"
+#include "platform/ui/backend/headless/HeadlessBackend.h"
 #include "system/modules/LSysTaskPool.h"
 #include "tests/showfile/ShowfileTestUtil.h"
 

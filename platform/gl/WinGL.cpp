@@ -13,8 +13,8 @@
 #include <SDL.h>
 
 #include "platform/gdi/GdiObjects.h"
-#include "platform/ui/SdlVideo.h"
-#include "platform/ui/UiCompose.h"
+#include "platform/ui/backend/sdl/SdlVideo.h"
+#include "platform/ui/core/UiCompose.h"
 
 namespace {
 

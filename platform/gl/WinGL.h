@@ -11,7 +11,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "platform/ui/WinUser.h"
+#include "platform/ui/core/WinUser.h"
 
 struct HGLRC__;
 using HGLRC = HGLRC__*;

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/gl/WinGL.h"
-#include "platform/ui/HeadlessBackend.h"
-#include "platform/ui/UiCompose.h"
+#include "platform/ui/backend/headless/HeadlessBackend.h"
+#include "platform/ui/core/UiCompose.h"
 #include "tests/platform/ui/PinDriverLibraries.h"
 
 namespace {
