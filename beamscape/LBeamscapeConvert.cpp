@@ -6,7 +6,7 @@
 #include "beamscape/LBeamscapeCursorGuard.h"
 #include "beamscape/LBeamscape.h"
 #include "beamscape/LFlagGuard.h"
-#include "platform/ui/CWinApp.h"
+#include "platform/ui/framework/CWinApp.h"
 #include "production/SaveNzqOptsDlg.h"
 
 bool LBeamscape::OnConvert()

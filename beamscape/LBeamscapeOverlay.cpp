@@ -14,7 +14,7 @@
 #include "beamscape/params/BeamscapeRegistration.h"
 #include "media/image/LRasterImage.h"
 #include "media/image/LWBmp.h"
-#include "platform/ui/UiScale.h"
+#include "platform/ui/core/UiScale.h"
 #include "system/defines/XAFsName.h"
 #include "system/modules/LRegistryKey.h"
 #include "system/modules/SysTime.h"

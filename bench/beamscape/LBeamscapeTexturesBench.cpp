@@ -12,7 +12,7 @@
 
 #include "beamscape/LBeamscape.h"
 #include "beamscape/LPerlinNoiseUChar.h"
-#include "platform/ui/HeadlessBackend.h"
+#include "platform/ui/backend/headless/HeadlessBackend.h"
 
 namespace fs = std::filesystem;
 

@@ -15,7 +15,7 @@
 #include "beamscape/LBeamscapeDsp.h"
 #include "beamscape/LSelectDspMultiDialog.h"
 #include "beamscape/params/BeamscapeRegistration.h"
-#include "platform/ui/UiInput.h"
+#include "platform/ui/core/UiInput.h"
 #include "system/modules/LRegistryKey.h"
 #include "tests/beamscape/BeamscapeTestSupport.h"
 #include "tests/beamscape/DspSelectionTestSupport.h"

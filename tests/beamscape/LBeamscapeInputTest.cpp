@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "beamscape/LBeamscapeCursorGuard.h"
-#include "platform/ui/UiInput.h"
+#include "platform/ui/core/UiInput.h"
 #include "tests/beamscape/BeamscapeGlTestSupport.h"
 #include "tests/beamscape/OverlayTestSupport.h"
 
