@@ -11,16 +11,17 @@
 // The implementation is split by concern, one source file each: life cycle and parameters
 // (LBeamscape.cpp), window creation, full screen and display modes (LBeamscapeWindow.cpp), the GL
 // context (LBeamscapeGlContext.cpp), GL state, viewport and quality settings
-// (LBeamscapeGlState.cpp), the texture builder (LBeamscapeTextures.cpp), the frame loop
-// (LBeamscapeFrameLoop.cpp), status notices and
-// title (LBeamscapeNotices.cpp), transport and sound (LBeamscapeTransport.cpp), playlist and files
+// (LBeamscapeGlSettings.cpp, over the scene's LBeamscapeGlState), the texture builder
+// (LBeamscapeTextures.cpp), the frame loop (LBeamscapeFrameLoop.cpp), status notices and title
+// (LBeamscapeNotices.cpp), transport and sound (LBeamscapeTransport.cpp), playlist and files
 // (LBeamscapePlaylist.cpp), scene drawing (LBeamscapeScene.cpp), overlay text
-// (LBeamscapeOverlay.cpp), input and cursor (LBeamscapeInput.cpp), parameter files and AVI
-// settings (LBeamscapeSettings.cpp), the popup menu and window commands (LBeamscapeCommands.cpp),
-// the keys and the popup's commands (LBeamscapeKeys.cpp, the key table in LBeamscapeKeyTable),
-// parameter resets and quick adjusters (LBeamscapeAdjusters.cpp), background pictures and the
-// clipboard (LBeamscapePictures.cpp), frame capture and screenshots (LBeamscapeCapture.cpp). The
-// fields below are grouped the same way.
+// (LBeamscapeOverlay.cpp, over the scene's LBeamscapeOverlayText), input and cursor
+// (LBeamscapeInput.cpp), parameter files and AVI settings (LBeamscapeSettings.cpp), the popup
+// menu and window commands (LBeamscapeCommands.cpp), the keys and the popup's commands
+// (LBeamscapeKeys.cpp, the key table in LBeamscapeKeyTable), parameter resets and quick
+// adjusters (LBeamscapeAdjusters.cpp), background pictures and the clipboard
+// (LBeamscapePictures.cpp), frame capture and screenshots (LBeamscapeCapture.cpp). The fields
+// below are grouped the same way.
 //
 // Ownership: the object lives in a reference-counted block held by the child view; sound, clocks,
 // stream and pictures are members; the two dialog links hold references; the status callback is
@@ -29,7 +30,9 @@
 #include <cstdint>
 
 #include "beamscape/scene/LBeamscapeGl.h"
+#include "beamscape/scene/LBeamscapeGlState.h"
 #include "beamscape/scene/LBeamscapeImageQueue.h"
+#include "beamscape/scene/LBeamscapeOverlayText.h"
 #include "beamscape/window/LBeamscapeKeyTable.h"
 #include "beamscape/dialogs/LBeamscapePlaybackCallback.h"
 #include "beamscape/window/LBeamscapePlaylistEntry.h"
@@ -89,8 +92,8 @@ public:
   // Posted to itself when the fog volume has to be computed while the window is not yet shown:
   // the progress box then comes up over the shown window (private to this window).
   static constexpr UINT kMsgBuildFog = WM_USER + 1004;
-  static constexpr int kTextureSlots = 22;
-  static constexpr int kGlyphs = 256;
+  static constexpr int kTextureSlots = LBeamscapeGlState::kTextureSlots;
+  static constexpr int kGlyphs = LBeamscapeOverlayText::kGlyphs;
   static constexpr int kUserBackgrounds = 8;
   static constexpr int kPumpBufferBytes = 38400;
   static constexpr int kPlaylistRoom = 256;
@@ -134,26 +137,10 @@ public:
   static constexpr std::int32_t kParamChangeTicks = 100;
 
   // One slot of the texture table.
-  struct Texture {
-    GLuint name { 0 };
-    GLenum target { GL_TEXTURE_2D };
-    int allocatedWidth { 0 };
-    int allocatedHeight { 0 };
-    int allocatedDepth { 0 };
-    int usedWidth { 0 };
-    int usedHeight { 0 };
-    int usedDepth { 0 };
-    bool valid { false };
-  };
+  using Texture = LBeamscapeTexture;
 
   // One character of the overlay font.
-  struct Glyph {
-    bool valid { false };
-    int width { 0 };
-    int height { 0 };
-    float texLeft { 0 }, texTop { 0 }, texRight { 0 }, texBottom { 0 };
-    float shadowLeft { 0 }, shadowTop { 0 }, shadowRight { 0 }, shadowBottom { 0 };
-  };
+  using Glyph = LBeamscapeGlyph;
 
   explicit LBeamscape(bool dspSupport);
   // Releases the parameter window, closes everything open, closes the sound decoder and destroys
@@ -232,7 +219,7 @@ public:
   // (then the smallest buffers; the first such when equal); 0 when none qualifies.
   static int FindGenericPixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR& request);
 
-  // ---- GL state, viewport and quality settings (LBeamscapeGlState.cpp)
+  // ---- GL state, viewport and quality settings (LBeamscapeGlSettings.cpp, over glState)
   // Every operation that touches GL does nothing when the context cannot be made current.
   // The fixed state every frame is drawn with, from the smoothing, hint, blending and line
   // width parameters.
@@ -260,11 +247,14 @@ public:
   void OnValueCommitted(LValueNotifyMsg& notice) override;
   // The beam's brightness across it (x in -1 ... 1) and the texel of slot 5 (u along the beam,
   // v across it, both 0 ... 1) as a byte.
-  float BeamProfile(float x) const;
-  int BeamProfileTexel(float u, float v) const;
+  float BeamProfile(float x) const { return LBeamscapeGlState::BeamProfile(pars, x); }
+  int BeamProfileTexel(float u, float v) const { return LBeamscapeGlState::BeamProfileTexel(pars, u, v); }
   // The extension list as lines of at most 80 characters (a longer name stands alone) joined
   // with "\r".
-  static XAString<char> WrapExtensionText(const char* extensions);
+  static XAString<char> WrapExtensionText(const char* extensions)
+  {
+    return LBeamscapeGlState::WrapExtensionText(extensions);
+  }
 
   // ---- texture builder (LBeamscapeTextures.cpp)
   // Builds slot 0 ... 21 from its source (with the context current); true when the slot now
@@ -448,7 +438,7 @@ public:
   // One image's passes from the queue, on the UI thread in the images' order.
   static void DeliverImage(void* context, const ImagePasses& passes, bool trackTime);
 
-  // ---- overlay text (LBeamscapeOverlay.cpp)
+  // ---- overlay text (LBeamscapeOverlay.cpp, over overlayText)
   // The status texts of the show frame: timecode, name, playlist position, state, sound, file.
   void AddShowStatusTexts();
   static constexpr int kFontTextureSlot = 1;
@@ -467,7 +457,9 @@ public:
   // Width (the longest line) and height (up to the last line with a glyph) in pixels.
   void MeasureText(const XAString<char>& text, bool shadow, int& width, int& height) const;
   // 0 for an empty text, else 1 + its line ends (CR LF, CR or LF).
-  static int CountLines(const XAString<char>& text);
+  static int CountLines(const XAString<char>& text) { return LBeamscapeOverlayText::CountLines(text); }
+  // Where the overlay's texts go: this window's view and the shadow parameter.
+  LBeamscapeOverlayText::View TextView() const;
   // Appends "  name: a, b" with three decimals to infoText.
   void AddInfoPair(const char* name, float a, float b);
   // A frame rate with one decimal, right-aligned in five characters (" 25.0").
@@ -692,10 +684,8 @@ public:
   Texture textures[kTextureSlots] {};
   // A fog computation waits for kMsgBuildFog.
   bool fogDeferred { false };
-  Glyph glyphs[kGlyphs] {};
-  int glyphHeight { 0 };
-  int glyphSpacing { 1 };
-  LHMemHandle fontRaster;
+  // The overlay's font and its text drawing.
+  LBeamscapeOverlayText overlayText;
   bool frameRendered { false };
   // Frame-rate counters of the overlay.
   int frameCount { 0 };
@@ -724,29 +714,21 @@ public:
   bool flushingImages { false };
   // The window's own list: test figures and spots.
   Pass scenePass;
-  // While RenderFrame draws (the context is current): the slot bound last and whether the volume
-  // target is on (-1: not known), so that a bind that changes nothing is not sent; whether the
-  // client arrays are on.
+  // While RenderFrame draws (the context is current; glState then keeps what is bound, so that a
+  // bind that changes nothing is not sent); whether the client arrays are on.
   bool drawingFrame { false };
-  int boundSlot { -1 };
-  int volumeTextureOn { -1 };
   bool vertexArraysOn { false };
   // Test figures and the projection table of images that come without one.
   LBeamParamSet testBeamSet;
   LChannelParams testChannelParams;
   LChannelParamsTable defaultChannelTable;
-  // The GL driver's description.
-  XAString<char> glVendor;
-  XAString<char> glRenderer;
-  XAString<char> glVersion;
-  XAString<char> glExtensions;
+  // The GL state's operations, the driver's description and what is bound while a frame draws.
+  LBeamscapeGlState glState;
   bool qualityApplied { false };
 
   // ---- overlay texts and switches
   XAString<char> overlayTop;
   XAString<char> infoText;
-  XAString<char> glInfoLine;
-  XAString<char> glExtensionText;
   int glInfoLines { 0 };
   bool displayInfos { true };
   bool displayParamInfo { true };

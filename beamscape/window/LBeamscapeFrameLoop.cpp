@@ -77,8 +77,7 @@ bool LBeamscape::RenderFrame()
   // The context stays current for the whole frame: binds need not make it so, and a bind of
   // what is bound already is not sent.
   drawingFrame = true;
-  boundSlot = -1;
-  volumeTextureOn = -1;
+  glState.ForgetBindings();
   DrawInfoText();
   DrawScene();
   // The scene's images, queued while it was drawn, before the spots they lit.

@@ -432,8 +432,7 @@ bool LBeamscape::CreateTexture(int slot)
 
   bool result = false;
   // The builder binds on its own: what a frame knows as bound is no longer so.
-  boundSlot = -1;
-  volumeTextureOn = -1;
+  glState.ForgetBindings();
   {
     LFlagGuard building(&textureBuildActive);
     Texture& t = textures[slot];

@@ -86,7 +86,7 @@ TEST_F(LBeamscapeGlStateTest, RendererNameAndWidestLineChooseTheQualityDefaults)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.renderer) + " " + std::to_string(c.widestLine));
-    W().glRenderer = c.renderer;
+    W().glState.renderer = c.renderer;
     m_gl.lineWidthRangeSet = true;
     m_gl.lineWidthRange[0] = 1.0f;
     m_gl.lineWidthRange[1] = c.widestLine;
@@ -122,9 +122,9 @@ TEST_F(LBeamscapeGlStateTest, ReadyWindowDescribesItsDriverAndBuiltItsTextures)
   const std::string vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
   const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   const std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  EXPECT_EQ(std::string(W().glInfoLine.CStr()), vendor + " " + renderer + " " + version);
-  EXPECT_EQ(std::string(W().glExtensionText.CStr()), std::string(LBeamscape::WrapExtensionText(W().glExtensions.CStr()).CStr()));
-  EXPECT_FALSE(W().glExtensionText.IsEmpty());
+  EXPECT_EQ(std::string(W().glState.infoLine.CStr()), vendor + " " + renderer + " " + version);
+  EXPECT_EQ(std::string(W().glState.extensionText.CStr()), std::string(LBeamscape::WrapExtensionText(W().glState.extensions.CStr()).CStr()));
+  EXPECT_FALSE(W().glState.extensionText.IsEmpty());
   EXPECT_TRUE(W().glReady);
   EXPECT_TRUE(W().qualityApplied);
   // One pass of quality defaults: the line-width range for the default and the current record.

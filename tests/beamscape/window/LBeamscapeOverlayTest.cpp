@@ -80,13 +80,13 @@ TEST_F(OverlayTest, FontTextureHoldsThePrintableCharactersAsAlpha)
   EXPECT_EQ(up.width & (up.width - 1), 0) << "a power of two";
   EXPECT_EQ(W().textures[1].usedWidth, up.width);
 
-  const LBeamscape::Glyph& a = W().glyphs['A'];
+  const LBeamscape::Glyph& a = W().overlayText.glyphs['A'];
   EXPECT_TRUE(a.valid);
   EXPECT_GT(a.width, 4);
-  EXPECT_EQ(W().glyphHeight, a.height);
-  EXPECT_FALSE(W().glyphs[1].valid) << "control codes have no glyph";
-  EXPECT_FALSE(W().glyphs['\r'].valid);
-  EXPECT_TRUE(W().glyphs[0xE9].valid) << "e acute of the Latin fonts";
+  EXPECT_EQ(W().overlayText.glyphHeight, a.height);
+  EXPECT_FALSE(W().overlayText.glyphs[1].valid) << "control codes have no glyph";
+  EXPECT_FALSE(W().overlayText.glyphs['\r'].valid);
+  EXPECT_TRUE(W().overlayText.glyphs[0xE9].valid) << "e acute of the Latin fonts";
   // The shadowed rectangle is two pixels wider and higher than the plain one.
   const float d = float(up.width);
   EXPECT_NEAR((a.shadowRight - a.shadowLeft) * d, float(a.width + 2), 1e-3);
@@ -107,9 +107,9 @@ TEST_F(OverlayTest, FontTextureHoldsThePrintableCharactersAsAlpha)
 
 TEST_F(OverlayTest, MeasureCountsLinesAndSkipsCharactersWithoutGlyph)
 {
-  const int a = W().glyphs['A'].width;
-  const int b = W().glyphs['B'].width;
-  const int gh = W().glyphHeight;
+  const int a = W().overlayText.glyphs['A'].width;
+  const int b = W().overlayText.glyphs['B'].width;
+  const int gh = W().overlayText.glyphHeight;
   struct Case {
     const char* text;
     bool shadow;
@@ -138,7 +138,7 @@ TEST_F(OverlayTest, MeasureCountsLinesAndSkipsCharactersWithoutGlyph)
 TEST_F(OverlayTest, PlacementsPutTheTextBlockWhereAsked)
 {
   SetShadow(false);
-  const int gh = W().glyphHeight;
+  const int gh = W().overlayText.glyphHeight;
   // Three lines from the bottom at py 4: the last line's bottom 4 pixels above the bottom.
   W().DrawTextFromBottom(10, 4, "Ag\r\nBp\nCq", 0xFFFFFF, true);
   Box box = Extent();
@@ -175,7 +175,7 @@ TEST_F(OverlayTest, ShadowPassComesFirstOnePixelDownLeftAndSpacesTheText)
   EXPECT_NEAR(v[0].x, v[12].x - p, 1e-5);
   EXPECT_NEAR(v[0].y, v[12].y - p, 1e-5);
   // The text pen advances by the glyph width plus the spacing of one pixel.
-  EXPECT_NEAR(v[18].x - v[12].x, float(W().glyphs['A'].width + 1) * p, 1e-5);
+  EXPECT_NEAR(v[18].x - v[12].x, float(W().overlayText.glyphs['A'].width + 1) * p, 1e-5);
 
   // Without the parameter the shadow is not drawn and the glyphs touch.
   Forget();
@@ -183,7 +183,7 @@ TEST_F(OverlayTest, ShadowPassComesFirstOnePixelDownLeftAndSpacesTheText)
   W().DrawTextAtPixel(20, 20, "AB", 0x0000FF, true);
   ASSERT_EQ(m_vertices.shapes[0].vertices.size(), 12u);
   EXPECT_NEAR(m_vertices.shapes[0].vertices[6].x - m_vertices.shapes[0].vertices[0].x,
-              float(W().glyphs['A'].width) * p, 1e-5);
+              float(W().overlayText.glyphs['A'].width) * p, 1e-5);
 }
 
 TEST_F(OverlayTest, ParameterLineFollowsAGesture)
@@ -389,7 +389,7 @@ TEST_F(OverlayTest, OverlayFrameLooksAsDesigned)
       }
     return n;
   };
-  const int gh = W().glyphHeight;
+  const int gh = W().overlayText.glyphHeight;
   EXPECT_GT(lit(4, 2, 120, 2 + gh, true), 30);
   EXPECT_GT(lit(4, 2 + gh, 200, 2 + 3 * gh, false), 60);
   EXPECT_GT(lit(270, 240 - 4 - gh, 318, 236, false), 20);
