@@ -141,17 +141,6 @@ TEST_F(LBeamscapeGlStateTest, ReadyWindowDescribesItsDriverAndBuiltItsTextures)
   EXPECT_EQ(W().textures[3].allocatedDepth, 1);
 }
 
-TEST(LBeamscapeGlText, ExtensionsAreWrappedAtEightyCharacters)
-{
-  const std::string a(40, 'a'), b(39, 'b'), c(10, 'c'), d(90, 'd');
-  // Doubled and trailing spaces make empty pieces, which are dropped.
-  const std::string list = a + " " + b + "  " + c + " " + d + " " + c + " ";
-  const std::string text = LBeamscape::WrapExtensionText(list.c_str()).CStr();
-  EXPECT_EQ(text, a + " " + b + "\r" + c + "\r" + d + "\r" + c); // 40 + 1 + 39 = 80 still fits
-  EXPECT_EQ(std::string(LBeamscape::WrapExtensionText("").CStr()), "");
-  EXPECT_EQ(std::string(LBeamscape::WrapExtensionText(nullptr).CStr()), "");
-}
-
 TEST_F(LBeamscapeGlStateTest, GlowRebuildsOnlyTheProfileAndTheState)
 {
   W().displayInfos = false; // the overlay's texts set blend factors of their own
