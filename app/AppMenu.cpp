@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "app/AppResourceIds.h"
-#include "platform/ui/CWinApp.h"
-#include "platform/ui/WinMenu.h"
+#include "platform/ui/framework/CWinApp.h"
+#include "platform/ui/core/WinMenu.h"
 
 namespace {
 

@@ -32,7 +32,7 @@ constexpr UINT IDM_FILE_SELECT_DSPS = 33003;
 constexpr UINT IDM_FILE_RECORD = 33004;
 constexpr UINT IDM_FILE_CONVERT = 33005;
 constexpr UINT IDM_FILE_WRITE_AVI = 33006;
-// The framework's exit command (platform/ui/CWinApp.h) ends the File menu.
+// The framework's exit command (platform/ui/framework/CWinApp.h) ends the File menu.
 
 // Edit: the framework's clipboard commands, then the parameters.
 constexpr UINT ID_EDIT_COPY = 57634;

@@ -15,9 +15,9 @@
 #include "app/AppMenu.h"
 #include "app/AppResourceIds.h"
 #include "app/AppSkin.h"
-#include "platform/ui/MessageBox.h"
-#include "platform/ui/UiResources.h"
-#include "platform/ui/WinCtrl.h"
+#include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/UiResources.h"
+#include "platform/ui/core/WinCtrl.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "beamscape/window/LBeamscapeDsp.h"
-#include "platform/ui/CWnd.h"
+#include "platform/ui/framework/CWnd.h"
 
 class CCmdUI;
 

@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "app/AppResourceIds.h"
-#include "platform/ui/CDataExchange.h"
+#include "platform/ui/framework/CDataExchange.h"
 
 CCustomResolutionDialog::CCustomResolutionDialog(int width, int height, CWnd* parent)
   : CDialog(IDD_CUSTOM_RESOLUTION, parent), width(width), height(height)

@@ -3,7 +3,7 @@
 // (1421) of the visualisation, each 100 to 9999 in whole pixels. Run modally by the child view.
 // UI thread only.
 
-#include "platform/ui/CDialog.h"
+#include "platform/ui/framework/CDialog.h"
 #include "values/controls/CFloatEdit.h"
 
 class CCustomResolutionDialog : public CDialog {

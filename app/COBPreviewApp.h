@@ -5,7 +5,7 @@
 // menu: Manual, Check for Updates and About. UI thread, apart from its construction and
 // destruction with the globals.
 
-#include "platform/ui/CWinApp.h"
+#include "platform/ui/framework/CWinApp.h"
 #include "system/defines/XAString.h"
 
 class CCmdUI;

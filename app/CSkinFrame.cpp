@@ -5,9 +5,9 @@
 
 #include "app/AppResourceIds.h"
 #include "app/COBPreviewApp.h"
-#include "platform/ui/CWinApp.h"
-#include "platform/ui/UiResources.h"
-#include "platform/ui/UiScale.h"
+#include "platform/ui/framework/CWinApp.h"
+#include "platform/ui/core/UiResources.h"
+#include "platform/ui/core/UiScale.h"
 #include "system/modules/LRegistryKey.h"
 #include "system/modules/SysUtilities.h"
 #include "values/controls/DesktopPlacement.h"

@@ -14,9 +14,9 @@
 #include "beamscape/dialogs/LBeamscapePlaybackCallback.h"
 #include "beamscape/dialogs/LBeamscapeStatusCallback.h"
 #include "platform/gdi/CBitmap.h"
-#include "platform/ui/CMenu.h"
-#include "platform/ui/CToolTipCtrl.h"
-#include "platform/ui/CWnd.h"
+#include "platform/ui/framework/CMenu.h"
+#include "platform/ui/framework/CToolTipCtrl.h"
+#include "platform/ui/framework/CWnd.h"
 
 // The frame's private messages; wParam as stated, each returns 1 (0 without a window). Other
 // windows of the program give these numbers meanings of their own.

@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "app/CSkinFrame.h"
-#include "platform/ui/CClientDC.h"
-#include "platform/ui/CPaintDC.h"
-#include "platform/ui/UiScale.h"
+#include "platform/ui/framework/CClientDC.h"
+#include "platform/ui/framework/CPaintDC.h"
+#include "platform/ui/core/UiScale.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/gdi/CFont.h"
-#include "platform/ui/CDialog.h"
-#include "platform/ui/CStatic.h"
+#include "platform/ui/framework/CDialog.h"
+#include "platform/ui/framework/CStatic.h"
 
 class LOBPreviewAbout : public CDialog {
 public:

@@ -1,5 +1,5 @@
 // nzqcreator: the application object (AppGlobals.cpp) runs the program.
 
-#include "platform/ui/CWinApp.h"
+#include "platform/ui/framework/CWinApp.h"
 
 int main(int argc, char** argv) { return AfxWinMain(argc, argv); }

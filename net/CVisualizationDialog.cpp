@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <iterator>
 
-#include "platform/ui/CWinApp.h"
-#include "platform/ui/MessageBox.h"
-#include "platform/ui/UiResources.h"
+#include "platform/ui/framework/CWinApp.h"
+#include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/UiResources.h"
 
 namespace {
 

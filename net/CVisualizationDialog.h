@@ -8,9 +8,9 @@
 
 #include "net/CLaserNumberEdit.h"
 #include "net/LVisualizationOutput.h"
-#include "platform/ui/CButton.h"
-#include "platform/ui/CComboBox.h"
-#include "platform/ui/CDialog.h"
+#include "platform/ui/framework/CButton.h"
+#include "platform/ui/framework/CComboBox.h"
+#include "platform/ui/framework/CDialog.h"
 
 class CVisualizationDialog : public CDialog {
 public:

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "platform/ui/MessageBox.h"
+#include "platform/ui/core/MessageBox.h"
 #include "production/DialogMessagePump.h"
 #include "production/ProductionResources.h"
 #include "system/modules/LMutex.h"

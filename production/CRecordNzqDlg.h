@@ -17,9 +17,9 @@
 
 #include <cstdint>
 
-#include "platform/ui/CButton.h"
-#include "platform/ui/CDialog.h"
-#include "platform/ui/CProgressCtrl.h"
+#include "platform/ui/framework/CButton.h"
+#include "platform/ui/framework/CDialog.h"
+#include "platform/ui/framework/CProgressCtrl.h"
 #include "showfile/LQuillonRecordProgressInterface.h"
 #include "system/defines/XAString.h"
 

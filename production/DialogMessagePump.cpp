@@ -1,7 +1,7 @@
 #include "production/DialogMessagePump.h"
 
-#include "platform/ui/CWinApp.h"
-#include "platform/ui/WinCtrl.h"
+#include "platform/ui/framework/CWinApp.h"
+#include "platform/ui/core/WinCtrl.h"
 #include "system/modules/SysTime.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/ui/WinUser.h"
+#include "platform/ui/core/WinUser.h"
 
 // Handles waiting messages of the calling thread: of every window when allWindows is true, of
 // window (and its children) otherwise. Each message goes to window's dialog keyboard handling

@@ -6,9 +6,9 @@
 
 #include "media/sound/WaveFormatFunctions.h"
 #include "platform/base/Threads.h"
-#include "platform/ui/CScrollBar.h"
-#include "platform/ui/MessageBox.h"
-#include "platform/ui/WinCtrl.h"
+#include "platform/ui/framework/CScrollBar.h"
+#include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/WinCtrl.h"
 #include "production/DialogMessagePump.h"
 #include "production/ProductionResources.h"
 #include "system/modules/LRegistryKey.h"

@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "media/video/LAviCompressOptions.h"
-#include "platform/ui/CDialog.h"
+#include "platform/ui/framework/CDialog.h"
 #include "production/LSaveAviLists.h"
 #include "system/defines/XAString.h"
 #include "system/defines/amem/AMem.h"

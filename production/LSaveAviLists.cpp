@@ -8,7 +8,7 @@
 
 #include "media/sound/WaveFormatFunctions.h"
 #include "platform/gdi/WinGdi.h"
-#include "platform/ui/WinCtrl.h"
+#include "platform/ui/core/WinCtrl.h"
 #include "system/defines/StrFunctions.h"
 #include "system/modules/DspCharset.h"
 

@@ -17,7 +17,7 @@
 #include <functional>
 
 #include "platform/codec/MsAcm.h"
-#include "platform/ui/WinUser.h"
+#include "platform/ui/core/WinUser.h"
 #include "platform/video/Vfw.h"
 #include "system/defines/HArray.h"
 #include "system/defines/XAString.h"

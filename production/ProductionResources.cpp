@@ -3,9 +3,9 @@
 #include <iterator>
 #include <mutex>
 
-#include "platform/ui/MessageBox.h"
-#include "platform/ui/UiResources.h"
-#include "platform/ui/WinCtrl.h"
+#include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/UiResources.h"
+#include "platform/ui/core/WinCtrl.h"
 #include "production/CRecordNzqDlg.h"
 #include "production/LSaveAviDlg.h"
 #include "production/SaveNzqOptsDlg.h"

@@ -27,10 +27,10 @@
 #include <cstdint>
 
 #include "media/sound/LOggVorbisEncoderProgressInterface.h"
-#include "platform/ui/CButton.h"
-#include "platform/ui/CProgressCtrl.h"
-#include "platform/ui/CSliderCtrl.h"
-#include "platform/ui/CStatic.h"
+#include "platform/ui/framework/CButton.h"
+#include "platform/ui/framework/CProgressCtrl.h"
+#include "platform/ui/framework/CSliderCtrl.h"
+#include "platform/ui/framework/CStatic.h"
 #include "showfile/LQuillonCompressProgressInterface.h"
 #include "system/defines/XAString.h"
 #include "system/modules/CError.h"

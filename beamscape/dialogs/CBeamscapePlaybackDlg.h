@@ -17,10 +17,10 @@
 
 #include "beamscape/dialogs/LBeamscapePlaybackCallback.h"
 #include "beamscape/dialogs/LBeamscapeStatusCallback.h"
-#include "platform/ui/CButton.h"
-#include "platform/ui/CDialog.h"
-#include "platform/ui/CSliderCtrl.h"
-#include "platform/ui/UiResources.h"
+#include "platform/ui/framework/CButton.h"
+#include "platform/ui/framework/CDialog.h"
+#include "platform/ui/framework/CSliderCtrl.h"
+#include "platform/ui/core/UiResources.h"
 
 class CScrollBar;
 

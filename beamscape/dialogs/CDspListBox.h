@@ -10,7 +10,7 @@
 
 #include "beamscape/dialogs/CDspListBoxParentInterface.h"
 #include "net/LDspEntry.h"
-#include "platform/ui/CListBox.h"
+#include "platform/ui/framework/CListBox.h"
 #include "system/defines/HArray.h"
 
 class CDspListBox : public CListBox {

@@ -4,7 +4,7 @@
 // operation does nothing unless a listener overrides it. Called on the UI thread, after the frame
 // tick that collected the notices (or at once while no frame timer runs).
 
-#include "platform/ui/CCmdTarget.h"
+#include "platform/ui/framework/CCmdTarget.h"
 #include "system/defines/XAString.h"
 
 class LBeamscapeStatusCallback {

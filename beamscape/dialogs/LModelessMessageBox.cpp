@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "platform/gdi/CFont.h"
-#include "platform/ui/CWinApp.h"
-#include "platform/ui/UiResources.h"
+#include "platform/ui/framework/CWinApp.h"
+#include "platform/ui/core/UiResources.h"
 #include "system/defines/StrFunctions.h"
 
 namespace {

@@ -13,9 +13,9 @@
 
 #include <cstdint>
 
-#include "platform/ui/CButton.h"
-#include "platform/ui/CDialog.h"
-#include "platform/ui/CStatic.h"
+#include "platform/ui/framework/CButton.h"
+#include "platform/ui/framework/CDialog.h"
+#include "platform/ui/framework/CStatic.h"
 #include "system/defines/XAString.h"
 
 class LModelessMessageBox : public CDialog {

@@ -6,10 +6,10 @@
 // "Re&member". UI thread only; the dialog exists only during Run.
 
 #include "beamscape/dialogs/CDspListBox.h"
-#include "platform/ui/CDialog.h"
-#include "platform/ui/CEdit.h"
-#include "platform/ui/CListBox.h"
-#include "platform/ui/UiResources.h"
+#include "platform/ui/framework/CDialog.h"
+#include "platform/ui/framework/CEdit.h"
+#include "platform/ui/framework/CListBox.h"
+#include "platform/ui/core/UiResources.h"
 #include "system/defines/HArray.h"
 #include "system/defines/XAString.h"
 

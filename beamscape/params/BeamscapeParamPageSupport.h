@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "beamscape/params/BeamscapeRegistration.h"
-#include "platform/ui/CDataExchange.h"
+#include "platform/ui/framework/CDataExchange.h"
 #include "system/defines/XAString.h"
 
 // A control and its parameter's name (a suffix behind the page's prefix on background pages).

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <iterator>
 
-#include "platform/ui/UiResources.h"
-#include "platform/ui/WinCtrl.h"
+#include "platform/ui/core/UiResources.h"
+#include "platform/ui/core/WinCtrl.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // page classes call RegisterBeamscapeParamResources), not by a static initialiser, which the
 // linker would drop together with an otherwise unreferenced object of the library.
 
-#include "platform/ui/WinUser.h"
+#include "platform/ui/core/WinUser.h"
 
 enum : UINT {
   IDD_BEAMSCAPE_PARAM_OPENGL = 2193,

@@ -3,7 +3,7 @@
 #include <iterator>
 #include <mutex>
 
-#include "platform/ui/WinMenu.h"
+#include "platform/ui/core/WinMenu.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // menu is shown), not by a static initialiser, which the linker would drop together with an
 // otherwise unreferenced object of the library.
 
-#include "platform/ui/UiResources.h"
+#include "platform/ui/core/UiResources.h"
 
 enum : UINT {
   IDR_BEAMSCAPE_POPUP = 2195,

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/ui/UiResources.h"
+#include "platform/ui/core/UiResources.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // fanning out of a glowing spot). Registered by the window's constructor; later calls do
 // nothing. Any thread.
 
-#include "platform/ui/WinUser.h"
+#include "platform/ui/core/WinUser.h"
 
 enum : UINT {
   IDB_BEAMSCAPE_SPOT = 2191,

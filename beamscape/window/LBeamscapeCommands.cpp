@@ -8,7 +8,7 @@
 #include "beamscape/window/LBeamscapeCursorGuard.h"
 #include "net/LNetTimecode.h"
 #include "net/LVisualizationOutput.h"
-#include "platform/ui/CMenu.h"
+#include "platform/ui/framework/CMenu.h"
 #include "values/controls/MenuSeparators.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "beamscape/window/LBeamscapeCursorGuard.h"
 #include "beamscape/window/LBeamscape.h"
 #include "beamscape/window/LFlagGuard.h"
-#include "platform/ui/CWinApp.h"
+#include "platform/ui/framework/CWinApp.h"
 #include "production/SaveNzqOptsDlg.h"
 
 bool LBeamscape::OnConvert()

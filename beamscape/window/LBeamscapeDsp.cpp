@@ -4,7 +4,7 @@
 
 #include "beamscape/window/BeamscapePopupMenu.h"
 #include "beamscape/params/BeamscapeRegistration.h"
-#include "platform/ui/CCmdUI.h"
+#include "platform/ui/framework/CCmdUI.h"
 
 BEGIN_MESSAGE_MAP(LBeamscapeDsp, LBeamscape)
 ON_COMMAND(LBeamscapeDsp::IDM_FILE_RECORD, OnRecordCommand)

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/ui/MessageBox.h"
+#include "platform/ui/core/MessageBox.h"
 
 namespace {
 

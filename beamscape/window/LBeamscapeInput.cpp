@@ -10,8 +10,8 @@
 #include "beamscape/window/BeamscapeResources.h"
 #include "beamscape/window/LBeamscape.h"
 #include "beamscape/params/LBeamscapePars.h"
-#include "platform/ui/UiResources.h"
-#include "platform/ui/WinCtrl.h"
+#include "platform/ui/core/UiResources.h"
+#include "platform/ui/core/WinCtrl.h"
 #include "system/modules/SysTime.h"
 
 namespace {

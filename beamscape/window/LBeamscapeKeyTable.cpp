@@ -1,6 +1,6 @@
 #include "beamscape/window/LBeamscapeKeyTable.h"
 
-#include "platform/ui/WinUser.h"
+#include "platform/ui/core/WinUser.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "beamscape/window/LBeamscapeDsp.h"
 #include "net/LNetTimecode.h"
 #include "net/LVisualizationOutput.h"
-#include "platform/ui/CWinApp.h"
+#include "platform/ui/framework/CWinApp.h"
 #include "system/modules/SysTime.h"
 
 namespace {

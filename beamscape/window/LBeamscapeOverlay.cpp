@@ -9,7 +9,7 @@
 
 #include "beamscape/window/LBeamscape.h"
 #include "beamscape/params/BeamscapeRegistration.h"
-#include "platform/ui/UiScale.h"
+#include "platform/ui/core/UiScale.h"
 #include "system/defines/XAFsName.h"
 #include "system/modules/LRegistryKey.h"
 #include "system/modules/SysTime.h"

@@ -13,7 +13,7 @@
 #include "beamscape/window/LBeamscapeCursorGuard.h"
 #include "beamscape/window/LFlagGuard.h"
 #include "media/image/LRasterImage.h"
-#include "platform/ui/MessageBox.h"
+#include "platform/ui/core/MessageBox.h"
 #include "system/archive/LArchiveXString.h"
 #include "values/controls/LFileDialog.h"
 

@@ -21,7 +21,7 @@
 #include "beamscape/params/LBeamscapeParameterDlg.h"
 #include "media/sound/WaveFormatFunctions.h"
 #include "platform/registry/Registry.h"
-#include "platform/ui/MessageBox.h"
+#include "platform/ui/core/MessageBox.h"
 #include "showfile/QuillonPassFiles.h"
 #include "system/archive/LArchiveFile.h"
 #include "system/archive/LArchiveXString.h"

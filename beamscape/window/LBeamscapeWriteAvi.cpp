@@ -22,14 +22,15 @@
 #include "media/sound/WaveFormatFunctions.h"
 #include "media/video/LW32AviWrite.h"
 #include "platform/shell/ShellApi.h"
-#include "platform/ui/CWinApp.h"
-#include "platform/ui/MessageBox.h"
+#include "platform/ui/framework/CWinApp.h"
+#include "platform/ui/core/MessageBox.h"
 #include "production/LAviSpeedEstimate.h"
 #include "production/LSaveAviDlg.h"
 #include "production/ProductionResources.h"
 #include "system/defines/XAFsName.h"
 #include "system/fs/CDirSearch.h"
 #include "system/modules/LHandleHolder.h"
+#include "system/modules/LSysTaskPool.h"
 #include "system/modules/LWindowDisabler.h"
 #include "system/modules/NumberText.h"
 #include "system/modules/SysTime.h"
@@ -326,29 +327,55 @@ bool LBeamscapeDsp::WriteAvi(LW32AviWrite& writer, XAString<char> destination, b
     // Counted from the bottom row 0: the later field's rows.
     const bool evenRows = aviUpperFieldFirst == (height % 2 == 0);
 
-    // A frame read back and not yet written: it goes to the writer, with its sound, while the
-    // driver draws the next one. Frames are read into two images in turn, the halfway renders
-    // of interlaced frames into a third.
-    LHMemPtr pending;
+    // A frame read back and not yet written goes to the writer on a worker of the shared pool
+    // (packed there too), while this thread renders, reads back and shows the next one; its
+    // sound follows here once the video is written, so that the writer gets its calls in the
+    // order of a single thread: the video of a frame, then its sound. Frames are read into two
+    // images in turn, the halfway renders of interlaced frames into a third.
+    struct PendingVideo {
+      LW32AviWrite* writer { nullptr };
+      void* pixels { nullptr };
+      int width { 0 };
+      int height { 0 };
+      bool pack { false };
+      bool failed { false };
+    } video;
+    video.writer = &writer;
+    video.width = width;
+    video.height = height;
+    video.pack = bits == 24;
+    const auto writeVideo = [](void* context, std::int32_t) {
+      auto* v = static_cast<PendingVideo*>(context);
+      if (v->pack)
+        pack_rgb32_rows_to_rgb24(v->width, v->height, v->pixels);
+      v->failed = !v->writer->WriteVideoFrame(v->pixels);
+    };
+    LSysTaskPool& pool = LSysTaskPool::Shared();
+    std::optional<LSysTaskPool::Batch> videoJob;
+    LHMemPtr pendingPixels;
+    std::int64_t pendingEnd = 0;
+    bool pendingFrame = false;
     LHMemPtr images[2];
     LHMemPtr fieldImage;
-    std::int64_t pendingEnd = 0;
-    const auto writePending = [&] {
-      if (pending.IsNull())
+    // The writer refused a frame or its sound: nothing more goes to it. (A frame that cannot be
+    // captured ends the run too, but the frame before still gets its sound.)
+    bool writeFailed = false;
+    // Waits for the pending frame's video, then writes its sound.
+    const auto finishPending = [&] {
+      if (!pendingFrame)
         return;
-      const LHMemPtr image = pending;
-      pending.Reset();
-      if (!failed) {
-        const LHMemPtr pixels = image.As<LRasterImage>()->LockPixels();
-        if (pixels.IsNull()) {
-          failed = true;
-        } else {
-          if (bits == 24)
-            pack_rgb32_rows_to_rgb24(width, height, pixels.Data());
-          if (!writer.WriteVideoFrame(pixels.Data()))
-            failed = true;
-        }
+      pendingFrame = false;
+      if (videoJob) {
+        pool.Wait(*videoJob, LSysTaskPool::kWaitForever);
+        videoJob.reset();
+        if (video.failed)
+          writeFailed = true;
+      } else {
+        writeFailed = true;
       }
+      if (writeFailed)
+        failed = true;
+      pendingPixels.Reset();
       if (!sound)
         return;
       SeekAudio(soundPosition);
@@ -356,7 +383,7 @@ bool LBeamscapeDsp::WriteAvi(LW32AviWrite& writer, XAString<char> destination, b
       std::int64_t bytes = (next - soundPosition) * frameBytes;
       soundPosition = next;
       char* buffer = soundBuffer.Data();
-      while (!failed && bytes > 0) {
+      while (!writeFailed && bytes > 0) {
         const int chunk = int(std::min(bytes, bufferBytes));
         int filled = 0;
         while (filled < chunk) {
@@ -369,9 +396,21 @@ bool LBeamscapeDsp::WriteAvi(LW32AviWrite& writer, XAString<char> destination, b
           filled += got;
         }
         if (!writer.WriteAudio(buffer, chunk))
-          failed = true;
+          writeFailed = failed = true;
         bytes -= chunk;
       }
+    };
+    // Hands the frame just read back to the writer's worker.
+    const auto startPending = [&](const LHMemPtr& image, std::int64_t frameEnd) {
+      pendingFrame = true;
+      pendingEnd = frameEnd;
+      pendingPixels = image.As<LRasterImage>()->LockPixels();
+      if (pendingPixels.IsNull())
+        return; // no job: a frame that could not be written
+      video.pixels = pendingPixels.Data();
+      video.failed = false;
+      videoJob.emplace(writeVideo, &video, 1);
+      pool.Start(*videoJob);
     };
 
     for (std::int64_t i = 0;; ++i) {
@@ -395,44 +434,47 @@ bool LBeamscapeDsp::WriteAvi(LW32AviWrite& writer, XAString<char> destination, b
 
       // One render at the frame's start, and for interlaced frames a second one halfway, whose
       // rows of the later field replace those of the first. Each is rendered once and read
-      // back once; the frame before goes to the writer while the driver finishes the last one.
+      // back once.
       LHMemPtr held;
+      LHMemPtr drawn; // what the back buffer holds: the last render read back
+      bool captured = true;
       const int passes = aviInterlaced ? 2 : 1;
       for (int pass = 0; pass < passes; ++pass) {
         const std::int64_t t = pass == 0 ? t0 : (t0 + t1) / 2;
         playClock.Set(t, 0, GetSysTimeUs());
         StepAnimation(std::uint32_t(t / kAnimationTickUs));
-        const bool rendered = RenderFrame();
-        if (pass == passes - 1) {
-          if (rendered)
-            glFlush();
-          writePending();
-        }
         LHMemPtr& image = pass == 0 ? images[i % 2] : fieldImage;
         // A window resized during the run gives frames of another size, which the file cannot
         // take.
-        if (failed || !rendered || !ReadBackFrame(image) || image.As<LRasterImage>()->Width() != width ||
+        if (failed || !RenderFrame() || !ReadBackFrame(image) || image.As<LRasterImage>()->Width() != width ||
             image.As<LRasterImage>()->Height() != height) {
-          failed = true;
+          captured = false;
           break;
         }
+        drawn = image;
         if (pass == 0)
           held = image;
         else
           held.As<LRasterImage>()->CopyFieldRows(image.As<LRasterImage>(), evenRows);
       }
+      if (!captured)
+        failed = true;
       Tick();
-      if (!failed) {
-        pending = held;
-        pendingEnd = t1;
-      }
 
       // The frame just captured becomes visible, with the progress over it while the dialog is
-      // minimised (on the window only, never in the video).
-      if (dialog.m_hWnd && ::IsWindow(dialog.m_hWnd) && dialog.IsIconic())
+      // minimised (on the window only, never in the video). Without the text the window shows
+      // the pixels just read back, and the back buffer is not read a second time.
+      const bool progressText = dialog.m_hWnd && ::IsWindow(dialog.m_hWnd) && dialog.IsIconic();
+      if (progressText)
         DrawTextAtPixel(kProgressTextLeft, height / 2 - kProgressTextRaise, status.CStr(), kWhite, true);
-      if (dc)
-        ::SwapBuffers(dc);
+      if (dc) {
+        const LRasterImage* shown = drawn.IsNull() ? nullptr : drawn.As<LRasterImage>();
+        const LHMemPtr shownPixels = shown && !progressText ? shown->LockPixels() : LHMemPtr();
+        if (!shownPixels.IsNull() && std::int64_t(shown->RowLength()) * 2 == std::int64_t(width) * 4)
+          gl_swap_buffers_showing(dc, shownPixels.Data(), width, height);
+        else
+          ::SwapBuffers(dc);
+      }
       --framesLeft;
 
       if (!dialog.PumpMessages(true, kPumpTicks) || dialog.AbortRequested())
@@ -443,11 +485,15 @@ bool LBeamscapeDsp::WriteAvi(LW32AviWrite& writer, XAString<char> destination, b
           app->OnIdle(1);
         }
       }
+      // The frame before is written by now; this one goes to the writer.
+      finishPending();
+      if (captured && !failed)
+        startPending(held, t1);
       if (cancelled || failed || t1 >= end)
         break;
     }
     // The last frame read back.
-    writePending();
+    finishPending();
 
     // The file is finished with what was written, whichever way the run ended, and replaces
     // the destination; a run that wrote nothing leaves the destination as it was.

@@ -30,8 +30,8 @@
 #include "media/sound/LOggVorbisEncoderDataSrcInterface.h"
 #include "platform/base/Clock.h"
 #include "platform/sound/LTestSoundBackend.h"
-#include "platform/ui/HeadlessBackend.h"
-#include "platform/ui/UiBackend.h"
+#include "platform/ui/backend/headless/HeadlessBackend.h"
+#include "platform/ui/core/UiBackend.h"
 #include "showfile/LQuillonStream.h"
 #include "system/archive/LArchiveFile.h"
 

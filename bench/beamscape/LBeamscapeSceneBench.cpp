@@ -26,7 +26,7 @@
 
 #include "beamscape/window/LBeamscape.h"
 #include "beamscape/scene/LPerlinNoiseUChar.h"
-#include "platform/ui/HeadlessBackend.h"
+#include "platform/ui/backend/headless/HeadlessBackend.h"
 #include "system/modules/LSysTaskPool.h"
 #include "tests/showfile/ShowfileTestUtil.h"
 
@@ -260,6 +260,8 @@ void BM_SceneFrameWithoutDriver(benchmark::State& state)
   NoDriver none;
   LBeamscapeGl* driver = w->gl;
   w->gl = &none;
+  // The first frame allocates the lists; the steady frames are measured.
+  w->RenderFrame();
   for (auto _ : state)
     w->RenderFrame();
   w->gl = driver;
@@ -280,6 +282,7 @@ void BM_SceneFrameWithoutDriverOneThread(benchmark::State& state)
   LBeamscapeGl* driver = w->gl;
   w->gl = &none;
   w->scenePool = &alone;
+  w->RenderFrame();
   for (auto _ : state)
     w->RenderFrame();
   w->scenePool = nullptr;
@@ -291,7 +294,8 @@ BENCHMARK(BM_SceneFrameWithoutDriverOneThread)->Unit(benchmark::kMillisecond)->U
 
 namespace {
 
-void BM_SceneFrameWithoutDriverTypical(benchmark::State& state)
+// The typical show with `workers` builders beside the user-interface thread (-1: the shared pool).
+void RunTypical(benchmark::State& state, int workers)
 {
   BenchWindow* w = Window();
   if (!w || !w->MakeCurrent()) {
@@ -303,19 +307,31 @@ void BM_SceneFrameWithoutDriverTypical(benchmark::State& state)
     typical.push_back(MakeImage(i, 2000));
   w->images.swap(typical);
   NoDriver none;
+  std::unique_ptr<LSysTaskPool> pool;
+  if (workers >= 0) {
+    pool = std::make_unique<LSysTaskPool>(workers, "Scene bench");
+    w->scenePool = pool.get();
+  }
   LBeamscapeGl* driver = w->gl;
   w->gl = &none;
+  w->RenderFrame();
   for (auto _ : state)
     w->RenderFrame();
   w->gl = driver;
   // With NZQ_BENCH_TYPICAL_PNG set, one frame of the typical show drawn for real, as a PNG.
-  if (std::getenv("NZQ_BENCH_TYPICAL_PNG")) {
+  if (workers < 0 && std::getenv("NZQ_BENCH_TYPICAL_PNG")) {
     w->RenderFrame();
     glFinish();
     SaveFramePng(1280, 720, "NZQ_BENCH_TYPICAL_PNG");
   }
+  w->scenePool = nullptr;
   w->images.swap(typical);
 }
+
+void BM_SceneFrameWithoutDriverTypical(benchmark::State& state) { RunTypical(state, -1); }
 BENCHMARK(BM_SceneFrameWithoutDriverTypical)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SceneFrameWithoutDriverTypicalOneThread(benchmark::State& state) { RunTypical(state, 0); }
+BENCHMARK(BM_SceneFrameWithoutDriverTypicalOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -12,7 +12,7 @@
 
 #include "beamscape/window/LBeamscape.h"
 #include "beamscape/scene/LPerlinNoiseUChar.h"
-#include "platform/ui/HeadlessBackend.h"
+#include "platform/ui/backend/headless/HeadlessBackend.h"
 
 namespace fs = std::filesystem;
 

@@ -8,6 +8,11 @@
 // WholeFlow and WriterAlone also write the frames uncompressed: the flow's own cost per frame.
 // Counter fps: frames per second of each.
 //
+// For comparing a run's frames between builds: with NZQ_AVI_BENCH_KEEP set to a folder, the whole
+// flow keeps each file it wrote there (wholeflow-<codec>.avi); with NZQ_AVI_BENCH_RENDERED set as
+// well the frames are the rendered ones, not the pictures. A second into the run the window as
+// it shows the frames is kept there too (wholeflow-<codec>.ppm). The case with argument 3 writes FFV1.
+//
 // The frames: the visualisation renders and reads back every frame for real; what the read-back
 // delivers is then overwritten by a picture with detail and motion (30 pictures in a loop), so
 // that the compressors get the same content in all three cases rather than the empty scene.
@@ -31,9 +36,10 @@
 #include "beamscape/scene/LBeamscapeReadback.h"
 #include "media/image/PixelPacking.h"
 #include "media/video/LW32AviWrite.h"
-#include "platform/ui/CWinApp.h"
-#include "platform/ui/HeadlessBackend.h"
-#include "platform/ui/MessageBox.h"
+#include "platform/ui/backend/headless/HeadlessBackend.h"
+#include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/UiCompose.h"
+#include "platform/ui/framework/CWinApp.h"
 #include "production/LSaveAviDlg.h"
 #include "showfile/LQuillonStream.h"
 #include "system/modules/SysTime.h"
@@ -93,7 +99,7 @@ public:
   void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels) override
   {
     Driver().ReadPixels(x, y, width, height, format, type, pixels);
-    if (width != kWidth || x != 0)
+    if (rendered || width != kWidth || x != 0)
       return;
     const std::int64_t frame = (window->playClock.Value() - kStart) / kFrameUs;
     const std::vector<std::uint8_t>& picture = Pictures()[std::size_t(frame % kPictures)];
@@ -101,6 +107,7 @@ public:
   }
   GLenum GetError() override { return Driver().GetError(); }
   LBeamscape* window { nullptr };
+  bool rendered { false };
 };
 
 LSaveAviDlg* SaveAviWindow()
@@ -138,13 +145,17 @@ protected:
 };
 
 // Codec argument of the cases: MJPEG, H.264, or frames written as they are (the flow's own cost).
-enum Codec : int { kMjpeg = 0, kH264 = 1, kUncompressed = 2 };
+enum Codec : int { kMjpeg = 0, kH264 = 1, kUncompressed = 2, kFfv1 = 3 };
 
 void SetCodec(LAviCompressOptions& options, int codec)
 {
   const bool h264 = codec == kH264;
   if (codec == kUncompressed) {
     options.SetHandler(0, make_fourcc('D', 'I', 'B', ' '));
+    return;
+  }
+  if (codec == kFfv1) {
+    options.SetHandler(ICTYPE_VIDEO, make_fourcc('F', 'F', 'V', '1'));
     return;
   }
   options.SetHandler(ICTYPE_VIDEO, h264 ? make_fourcc('H', '2', '6', '4') : make_fourcc('M', 'J', 'P', 'G'));
@@ -221,11 +232,26 @@ void BM_WholeFlow(benchmark::State& state)
   }
   SetCodec(s.window->aviOptions, int(state.range(0)));
   s.window->aviSoundFormat.Clear();
+  const char* keep = getenv("NZQ_AVI_BENCH_KEEP");
+  s.readback.rendered = keep && getenv("NZQ_AVI_BENCH_RENDERED");
   double saved = 0;
   double done = 0;
   bool pressed = false;
+  bool shot = false;
   s.main->onTimer = [&] {
     LSaveAviDlg* dialog = SaveAviWindow();
+    if (keep && dialog && dialog->IsRunning() && !shot && Now() - saved > 1.0) {
+      // The window as it shows the run's frames: keep/wholeflow-<codec>.ppm.
+      shot = true;
+      std::vector<std::uint32_t> pixels;
+      int width = 0, height = 0;
+      if (ui_compose_window(s.main->m_hWnd, pixels, width, height)) {
+        std::ofstream out(std::filesystem::path(keep) / ("wholeflow-" + std::to_string(state.range(0)) + ".ppm"), std::ios::binary);
+        out << "P6\n" << width << " " << height << "\n255\n";
+        for (std::uint32_t p : pixels)
+          out << char((p >> 16) & 0xFF) << char((p >> 8) & 0xFF) << char(p & 0xFF);
+      }
+    }
     if (!dialog || dialog->IsRunning() || !dialog->IsWindowEnabled())
       return;
     if (!pressed) {
@@ -253,6 +279,10 @@ void BM_WholeFlow(benchmark::State& state)
   }
   state.counters["fps"] = kFrames / (done - saved);
   state.counters["file_MB"] = double(std::filesystem::file_size(s.tree.Path("show.avi"))) / 1e6;
+  if (keep)
+    std::filesystem::copy_file(s.tree.Path("show.avi"),
+                               std::filesystem::path(keep) / ("wholeflow-" + std::to_string(state.range(0)) + ".avi"),
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 void BM_WriterAlone(benchmark::State& state)
@@ -324,7 +354,7 @@ void BM_CommandLine(benchmark::State& state)
 
 } // namespace
 
-// Argument: 0 MJPEG, 1 H.264, 2 uncompressed (the flow alone: render, read-back, pack, write).
-BENCHMARK(BM_WholeFlow)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
+// Argument: 0 MJPEG, 1 H.264, 2 uncompressed (the flow alone: render, read-back, pack, write), 3 FFV1.
+BENCHMARK(BM_WholeFlow)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_WriterAlone)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_CommandLine)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);

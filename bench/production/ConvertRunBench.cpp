@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "platform/ui/HeadlessBackend.h"
+#include "platform/ui/backend/headless/HeadlessBackend.h"
 #include "production/LConvertPreviewWindow.h"
 #include "production/ProductionResources.h"
 #include "production/SaveNzqOptsDlg.h"

@@ -12,9 +12,9 @@
 
 #include "platform/codec/LAcmDriver.h"
 #include "platform/codec/MsAcm.h"
-#include "platform/ui/CComboBox.h"
-#include "platform/ui/CDialog.h"
-#include "platform/ui/UiResources.h"
+#include "platform/ui/framework/CComboBox.h"
+#include "platform/ui/framework/CDialog.h"
+#include "platform/ui/core/UiResources.h"
 
 class CAcmFormatChooseDlg : public CDialog {
 public:

@@ -13,8 +13,8 @@
 #include <SDL.h>
 
 #include "platform/gdi/GdiObjects.h"
-#include "platform/ui/SdlVideo.h"
-#include "platform/ui/UiCompose.h"
+#include "platform/ui/backend/sdl/SdlVideo.h"
+#include "platform/ui/core/UiCompose.h"
 
 namespace {
 
@@ -389,7 +389,11 @@ PROC wglGetProcAddress(LPCSTR name)
   return reinterpret_cast<PROC>(SDL_GL_GetProcAddress(name));
 }
 
-BOOL SwapBuffers(HDC dc)
+namespace {
+
+// SwapBuffers, with the pixels the window shows either read from the drawn back buffer or, when
+// given (bottom-up rows of the buffers' size), taken as they are.
+BOOL SwapShowing(HDC dc, const std::uint32_t* given, int givenWidth, int givenHeight)
 {
   HWND hwnd = WindowFromDC(dc);
   if (!hwnd)
@@ -416,25 +420,29 @@ BOOL SwapBuffers(HDC dc)
     if (switchContext)
       SDL_GL_MakeCurrent(owner->window, owner->gl);
     g_fbo.bindFramebuffer(GL_FRAMEBUFFER, b->fbo);
-    // The drawn back buffer becomes the front; read it for the window layer, then attach the
-    // other buffer as the new back.
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
     width = b->width;
     height = b->height;
     const std::size_t count = std::size_t(width) * std::size_t(height);
-    if (rows.size() < count) {
-      rows.resize(count);
+    if (pixels.size() < count)
       pixels.resize(count);
+    const std::uint32_t* source = given;
+    if (!given || givenWidth != width || givenHeight != height) {
+      // The drawn back buffer becomes the front; read it for the window layer.
+      if (rows.size() < count)
+        rows.resize(count);
+      glReadBuffer(GL_COLOR_ATTACHMENT0);
+      glPixelStorei(GL_PACK_ALIGNMENT, 4);
+      glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+      source = rows.data();
     }
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
     // GL rows run bottom-up; the window's pixels are opaque.
     for (int y = 0; y < height; ++y) {
-      const std::uint32_t* from = &rows[std::size_t(height - 1 - y) * std::size_t(width)];
+      const std::uint32_t* from = source + std::size_t(height - 1 - y) * std::size_t(width);
       std::uint32_t* to = &pixels[std::size_t(y) * std::size_t(width)];
       for (int x = 0; x < width; ++x)
         to[x] = from[x] | 0xFF000000u;
     }
+    // The other buffer becomes the new back.
     b->back ^= 1;
     g_fbo.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, b->color[b->back]);
     // A window that changed size gets buffers of the new size for the next frame.
@@ -444,4 +452,13 @@ BOOL SwapBuffers(HDC dc)
   }
   ui_set_window_content(hwnd, pixels.data(), width, height);
   return TRUE;
+}
+
+} // namespace
+
+BOOL SwapBuffers(HDC dc) { return SwapShowing(dc, nullptr, 0, 0); }
+
+BOOL gl_swap_buffers_showing(HDC dc, const void* rows, int width, int height)
+{
+  return SwapShowing(dc, static_cast<const std::uint32_t*>(rows), width, height);
 }

@@ -11,7 +11,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "platform/ui/WinUser.h"
+#include "platform/ui/core/WinUser.h"
 
 struct HGLRC__;
 using HGLRC = HGLRC__*;
@@ -75,6 +75,11 @@ HGLRC wglGetCurrentContext();
 HDC wglGetCurrentDC();
 PROC wglGetProcAddress(LPCSTR name);
 BOOL SwapBuffers(HDC dc);
+// SwapBuffers for a caller that has just read the whole back buffer (glReadPixels of the client
+// size, GL_BGRA bytes, rows bottom-up without padding): the window shows those pixels instead
+// of the buffer being read a second time. Pixels of another size than the buffers' are not
+// taken: the back buffer is read as SwapBuffers reads it.
+BOOL gl_swap_buffers_showing(HDC dc, const void* rows, int width, int height);
 
 // Test seam: the next count calls of the named entry point fail as a driver without a suitable
 // format or context fails them (ChoosePixelFormat 0, SetPixelFormat FALSE, wglCreateContext

@@ -11,8 +11,8 @@
 
 #include "platform/base/LastError.h"
 #include "platform/fs/FileApi.h"
-#include "platform/ui/DropFiles.h"
-#include "platform/ui/WinUser.h"
+#include "platform/ui/core/DropFiles.h"
+#include "platform/ui/core/WinUser.h"
 
 using HRESULT = LONG;
 constexpr HRESULT S_OK = 0;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/registry/Registry.h"
-#include "platform/ui/MessageBox.h"
+#include "platform/ui/core/MessageBox.h"
 
 namespace {
 

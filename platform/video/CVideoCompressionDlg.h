@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/CButton.h"
-#include "platform/ui/CComboBox.h"
-#include "platform/ui/CDialog.h"
-#include "platform/ui/CSliderCtrl.h"
-#include "platform/ui/UiResources.h"
+#include "platform/ui/framework/CButton.h"
+#include "platform/ui/framework/CComboBox.h"
+#include "platform/ui/framework/CDialog.h"
+#include "platform/ui/framework/CSliderCtrl.h"
+#include "platform/ui/core/UiResources.h"
 #include "platform/video/Vfw.h"
 
 class CScrollBar;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/base/Threads.h"
-#include "platform/ui/MessageBox.h"
+#include "platform/ui/core/MessageBox.h"
 #include "platform/video/CVideoCompressionDlg.h"
 #include "platform/video/CVideoConfigureDlg.h"
 #include "platform/video/LVideoCodecState.h"

@@ -32,66 +32,79 @@ template <typename V> struct BlockCipherLanes {
     // lo < hi as unsigned: compare with the sign bits flipped; the all-ones mask is −1.
     const R below = V::CmpGt(V::Xor(hi, sign), V::Xor(lo, sign));
     const R product = V::Sub(V::Sub(lo, hi), below);
-    const R zero = V::Zero();
-    const R hasZero = V::Or(V::CmpEq(a, zero), V::CmpEq(b, zero));
+    // Both operands are below 2^16, so their 32-bit product is zero exactly when one of them
+    // is; product is zero then, and the other result goes in by or.
+    const R hasZero = V::CmpEq(V::Or(lo, hi), V::Zero());
     const R other = V::Sub(V::Sub(V::Set1(1), a), b);
-    return V::Or(V::AndNot(hasZero, product), V::And(hasZero, other));
+    return V::Or(product, V::And(hasZero, other));
   }
 
   // Big-endian words to lane values and back.
   static R SwapBytes(R v) { return V::Or(V::ShiftLeft8(v), V::ShiftRight8(v)); }
 
-  // One group of kBlocks blocks in place; keys holds the 52 subkeys, each in every lane.
-  static void Group(const R* keys, std::uint8_t* p)
+  // N groups of kBlocks blocks each in place, side by side (their rounds interleaved, so that
+  // the multiplications of one group fill the waits of the others); keys holds the 52 subkeys,
+  // each in every lane.
+  template <int N> static void Groups(const R* keys, std::uint8_t* p)
   {
     constexpr int kWidth = int(sizeof(R));
+    constexpr int kGroupBytes = 4 * kWidth;
+    R x1[N], x2[N], x3[N], x4[N];
     // Each 128-bit half of the four registers holds two blocks; after the transpose x1 … x4
     // hold the first … fourth word of every block.
-    const R r0 = SwapBytes(V::Load(p));
-    const R r1 = SwapBytes(V::Load(p + kWidth));
-    const R r2 = SwapBytes(V::Load(p + 2 * kWidth));
-    const R r3 = SwapBytes(V::Load(p + 3 * kWidth));
-    const R t0 = V::UnpackLo16(r0, r1);
-    const R t1 = V::UnpackHi16(r0, r1);
-    const R t2 = V::UnpackLo16(r2, r3);
-    const R t3 = V::UnpackHi16(r2, r3);
-    const R u0 = V::UnpackLo16(t0, t1);
-    const R u1 = V::UnpackHi16(t0, t1);
-    const R u2 = V::UnpackLo16(t2, t3);
-    const R u3 = V::UnpackHi16(t2, t3);
-    R x1 = V::UnpackLo64(u0, u2);
-    R x2 = V::UnpackHi64(u0, u2);
-    R x3 = V::UnpackLo64(u1, u3);
-    R x4 = V::UnpackHi64(u1, u3);
+    for (int g = 0; g < N; ++g) {
+      const std::uint8_t* q = p + g * kGroupBytes;
+      const R r0 = SwapBytes(V::Load(q));
+      const R r1 = SwapBytes(V::Load(q + kWidth));
+      const R r2 = SwapBytes(V::Load(q + 2 * kWidth));
+      const R r3 = SwapBytes(V::Load(q + 3 * kWidth));
+      const R t0 = V::UnpackLo16(r0, r1);
+      const R t1 = V::UnpackHi16(r0, r1);
+      const R t2 = V::UnpackLo16(r2, r3);
+      const R t3 = V::UnpackHi16(r2, r3);
+      const R u0 = V::UnpackLo16(t0, t1);
+      const R u1 = V::UnpackHi16(t0, t1);
+      const R u2 = V::UnpackLo16(t2, t3);
+      const R u3 = V::UnpackHi16(t2, t3);
+      x1[g] = V::UnpackLo64(u0, u2);
+      x2[g] = V::UnpackHi64(u0, u2);
+      x3[g] = V::UnpackLo64(u1, u3);
+      x4[g] = V::UnpackHi64(u1, u3);
+    }
 
     const R* k = keys;
     for (int r = 0; r < kBlockCipherRounds; ++r, k += 6) {
-      const R a = Mul(x1, k[0]);
-      const R b = V::Add(x2, k[1]);
-      const R c = V::Add(x3, k[2]);
-      const R d = Mul(x4, k[3]);
-      R e = Mul(V::Xor(a, c), k[4]);
-      const R f = Mul(V::Add(V::Xor(b, d), e), k[5]);
-      e = V::Add(e, f);
-      x1 = V::Xor(a, f);
-      x2 = V::Xor(c, f); // the middle words leave the round swapped
-      x3 = V::Xor(b, e);
-      x4 = V::Xor(d, e);
+      for (int g = 0; g < N; ++g) {
+        const R a = Mul(x1[g], k[0]);
+        const R b = V::Add(x2[g], k[1]);
+        const R c = V::Add(x3[g], k[2]);
+        const R d = Mul(x4[g], k[3]);
+        R e = Mul(V::Xor(a, c), k[4]);
+        const R f = Mul(V::Add(V::Xor(b, d), e), k[5]);
+        e = V::Add(e, f);
+        x1[g] = V::Xor(a, f);
+        x2[g] = V::Xor(c, f); // the middle words leave the round swapped
+        x3[g] = V::Xor(b, e);
+        x4[g] = V::Xor(d, e);
+      }
     }
-    // The output transformation undoes the last swap.
-    const R y1 = Mul(x1, k[0]);
-    const R y2 = V::Add(x3, k[1]);
-    const R y3 = V::Add(x2, k[2]);
-    const R y4 = Mul(x4, k[3]);
+    for (int g = 0; g < N; ++g) {
+      std::uint8_t* q = p + g * kGroupBytes;
+      // The output transformation undoes the last swap.
+      const R y1 = Mul(x1[g], k[0]);
+      const R y2 = V::Add(x3[g], k[1]);
+      const R y3 = V::Add(x2[g], k[2]);
+      const R y4 = Mul(x4[g], k[3]);
 
-    const R v0 = V::UnpackLo16(y1, y2);
-    const R v1 = V::UnpackHi16(y1, y2);
-    const R v2 = V::UnpackLo16(y3, y4);
-    const R v3 = V::UnpackHi16(y3, y4);
-    V::Store(p, SwapBytes(V::UnpackLo32(v0, v2)));
-    V::Store(p + kWidth, SwapBytes(V::UnpackHi32(v0, v2)));
-    V::Store(p + 2 * kWidth, SwapBytes(V::UnpackLo32(v1, v3)));
-    V::Store(p + 3 * kWidth, SwapBytes(V::UnpackHi32(v1, v3)));
+      const R v0 = V::UnpackLo16(y1, y2);
+      const R v1 = V::UnpackHi16(y1, y2);
+      const R v2 = V::UnpackLo16(y3, y4);
+      const R v3 = V::UnpackHi16(y3, y4);
+      V::Store(q, SwapBytes(V::UnpackLo32(v0, v2)));
+      V::Store(q + kWidth, SwapBytes(V::UnpackHi32(v0, v2)));
+      V::Store(q + 2 * kWidth, SwapBytes(V::UnpackLo32(v1, v3)));
+      V::Store(q + 3 * kWidth, SwapBytes(V::UnpackHi32(v1, v3)));
+    }
   }
 
   static void Run(const std::uint16_t schedule[kBlockCipherSubkeys], std::uint8_t* blocks, int count)
@@ -103,15 +116,20 @@ template <typename V> struct BlockCipherLanes {
       keys[i] = V::Set1(schedule[i]);
     constexpr int kGroupBytes = V::kBlocks * kBlockCipherBlockBytes;
     const int groups = count / V::kBlocks;
-    for (int g = 0; g < groups; ++g, blocks += kGroupBytes)
-      Group(keys, blocks);
+    // Four groups at a time where there are enough: one group's chain of multiplications alone
+    // leaves most of the vector units waiting.
+    int g = 0;
+    for (; g + 4 <= groups; g += 4, blocks += 4 * kGroupBytes)
+      Groups<4>(keys, blocks);
+    for (; g < groups; ++g, blocks += kGroupBytes)
+      Groups<1>(keys, blocks);
     // The last blocks of a run that is not a whole number of groups go through a padded group:
     // blocks are independent, so the padding changes nothing of theirs.
     const int rest = (count % V::kBlocks) * kBlockCipherBlockBytes;
     if (rest > 0) {
       alignas(32) std::uint8_t tail[kGroupBytes] = {};
       std::memcpy(tail, blocks, std::size_t(rest));
-      Group(keys, tail);
+      Groups<1>(keys, tail);
       std::memcpy(blocks, tail, std::size_t(rest));
     }
   }

@@ -23,7 +23,8 @@ constexpr int kBlockSlack = 16;
 // order: few raw reads for a long record, little waste for a short one read at random.
 constexpr int kBlockBufferBytes = 32768;
 // Writes of at least kBulkMinBytes skip the block buffer: their whole blocks are enciphered in
-// a buffer of kBulkBytes at a time and written out in one raw write each.
+// a buffer of kBulkBytes at a time and written out in one raw write each, by a worker while the
+// next piece is enciphered into the other buffer.
 constexpr int kBulkMinBytes = 65536;
 constexpr int kBulkBytes = 262144;
 // Runs of at least kParallelMinBytes are enciphered or deciphered in parts of kPartBytes side
@@ -135,6 +136,7 @@ bool LArchiveCrypt::RawGoTo(std::int64_t offset)
 {
   if (!m_raw)
     return false;
+  FinishRawWrite();
   for (int step = 0; m_rawPosition != offset; ++step) {
     if (step == kMaxSeekSteps) {
       Error().SetError("RawArchive seek failed!");
@@ -154,6 +156,7 @@ bool LArchiveCrypt::RawGoTo(std::int64_t offset)
 
 int LArchiveCrypt::RawReadAt(std::int64_t offset, char* destination, int count)
 {
+  FinishRawWrite(); // m_rawSize may still grow
   // Never ask for bytes past the raw size: the raw archive would record its end of file,
   // where a short block is only a case to handle here.
   if (count <= 0 || offset < 0 || offset >= m_rawSize)
@@ -183,6 +186,72 @@ int LArchiveCrypt::RawReadAt(std::int64_t offset, char* destination, int count)
   MergeRaw();
   m_rawPosition += got;
   return got;
+}
+
+// The write of one bulk piece. The worker touches the raw archive alone until the owner has
+// waited for the batch; the owner takes in the outcome.
+struct LArchiveCrypt::PendingWrite {
+  LArchiveBase* raw { nullptr };
+  const char* data { nullptr };
+  int count { 0 };
+  int written { 0 };
+  bool begun { false };
+  bool active { false };
+  std::unique_ptr<LSysTaskPool::Batch> batch;
+
+  void Write()
+  {
+    begun = true;
+    written = std::min(raw->UnbufferedWriteRaw(data, count), count);
+  }
+  static void Job(void* context, std::int32_t) { static_cast<PendingWrite*>(context)->Write(); }
+};
+
+void LArchiveCrypt::StartRawWrite(std::int64_t offset, const char* data, int count)
+{
+  if (count <= 0 || !RawGoTo(offset))
+    return;
+  m_raw->Flush();
+  MergeRaw();
+  if (IsError())
+    return;
+  LSysTaskPool& pool = LSysTaskPool::Shared();
+  if (!m_pending || pool.WorkerCount() <= 0) {
+    RawWriteAt(offset, data, count);
+    return;
+  }
+  PendingWrite& w = *m_pending;
+  w.raw = m_raw;
+  w.data = data;
+  w.count = count;
+  w.written = 0;
+  w.begun = false;
+  w.active = true;
+  w.batch = std::make_unique<LSysTaskPool::Batch>(&PendingWrite::Job, &w, 1);
+  pool.Start(*w.batch);
+}
+
+bool LArchiveCrypt::FinishRawWrite()
+{
+  if (!m_pending || !m_pending->active)
+    return !IsError();
+  PendingWrite& w = *m_pending;
+  // A write no worker has taken yet is done here: the wait ends even when every worker is busy
+  // (as when the writer is a worker itself).
+  LSysTaskPool& pool = LSysTaskPool::Shared();
+  pool.Cancel(*w.batch);
+  pool.Wait(*w.batch, LSysTaskPool::kWaitForever);
+  w.batch.reset();
+  w.active = false;
+  if (!w.begun)
+    w.Write();
+  if (w.written > 0) {
+    m_raw->SetPosition(m_raw->Tell() + w.written);
+    m_rawPosition += w.written;
+    m_rawSize = std::max(m_rawSize, m_rawPosition);
+  }
+  MergeRaw();
+  return !IsError();
 }
 
 int LArchiveCrypt::RawWriteAt(std::int64_t offset, const char* source, int count)
@@ -468,8 +537,12 @@ void LArchiveCrypt::CompleteBlockBuffer()
 
 int LArchiveCrypt::WriteBulk(const char* source, int count)
 {
-  if (!m_bulk && !m_bulk.AllocRaw(kBulkBytes))
-    return 0;
+  if (!m_bulk) {
+    if (!m_bulk.AllocRaw(2 * kBulkBytes))
+      return 0;
+    m_pending = std::make_unique<PendingWrite>();
+    m_bulkTurn = 0;
+  }
   // The block buffer starts on a block boundary, so filling it up to the next one leaves it
   // with whole blocks only (never more than its capacity, also a whole number of blocks).
   const int head = std::min(int((kBlockBytes - m_position % kBlockBytes) % kBlockBytes), count);
@@ -481,12 +554,22 @@ int LArchiveCrypt::WriteBulk(const char* source, int count)
     m_length = std::max(m_length, m_position);
     taken = head;
   }
-  if (m_blockFill > 0)
-    WriteOutBlockBuffer();
   while (count - taken >= kBlockBytes && !IsError()) {
-    const int n = std::min(count - taken, kBulkBytes) & ~(kBlockBytes - 1);
-    CipherRun(m_bulk.Data(), source + taken, n, m_position + kHeaderBytes, true);
-    RawWriteAt(m_position + kDataOffset, m_bulk.Data(), n);
+    // The other buffer may still be on its way out; this one is free. The blocks waiting in
+    // the block buffer (first piece only) lead the piece, so that they go out in the same raw
+    // write and nothing waits for the previous piece before this one is enciphered.
+    char* bulk = m_bulk.Data() + m_bulkTurn * kBulkBytes;
+    const int lead = m_blockFill;
+    const std::int64_t start = m_position - lead;
+    const int n = std::min(count - taken, kBulkBytes - lead) & ~(kBlockBytes - 1);
+    if (lead > 0) {
+      std::memcpy(bulk, m_block, std::size_t(lead));
+      Encipher(bulk, lead, start + kHeaderBytes);
+      m_blockFill = 0;
+    }
+    CipherRun(bulk + lead, source + taken, n, m_position + kHeaderBytes, true);
+    StartRawWrite(start + kDataOffset, bulk, lead + n);
+    m_bulkTurn = 1 - m_bulkTurn;
     m_position += n;
     m_length = std::max(m_length, m_position);
     taken += n;
@@ -687,6 +770,7 @@ int LArchiveCrypt::GetSize()
 
 bool LArchiveCrypt::Close(bool force)
 {
+  FinishRawWrite();
   if (m_mode == Mode::Writing) {
     Flush();
     CompleteBlockBuffer();
@@ -701,6 +785,7 @@ bool LArchiveCrypt::Close(bool force)
     SetReadBuffer(nullptr, 0);
   }
   m_transfer.Clear();
+  FinishRawWrite();
   if (m_raw) {
     m_raw->Close(force);
     MergeRaw();
@@ -712,6 +797,7 @@ bool LArchiveCrypt::Close(bool force)
   m_length = m_position = 0;
   m_blockBuffer.Clear();
   m_bulk.Clear();
+  m_pending.reset();
   m_block = nullptr;
   m_blockCapacity = m_blockFill = m_blockCursor = 0;
   m_readAhead = 0;

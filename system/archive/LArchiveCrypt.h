@@ -22,10 +22,17 @@
 // enciphered or deciphered in parts side by side on the shared task pool; each block depends only
 // on its own bytes and its offset, so the bytes are those of one thread.
 //
+// A large write hands its enciphered blocks to a worker of the shared pool for the raw write and
+// returns: the caller enciphers the next piece while the previous one is written (two bulk
+// buffers take turns). Everything else that touches the raw archive waits for that write first;
+// a failure of it shows in the layer's error from then on (at the latest after Close). The raw
+// archive must not be used by anyone else while the layer is attached.
+//
 // The raw archive is not owned (never deleted) but is closed by Close. No lock: the owner (the
 // show-file stream) serialises all use.
 
 #include <cstdint>
+#include <memory>
 
 #include "system/archive/BlockCipher.h"
 #include "system/archive/LArchiveBase.h"
@@ -80,14 +87,22 @@ private:
   struct PartRun;
   void CipherRun(char* data, const char* from, int count, std::int64_t layerOffset, bool encipher) const;
 
+  // The raw write of a bulk piece, running on a worker while the caller goes on.
+  struct PendingWrite;
+  // Starts writing count bytes of data (which stay untouched until the write is finished) at
+  // the raw offset; written at once where no worker can take it.
+  void StartRawWrite(std::int64_t offset, const char* data, int count);
+  // Waits for the started write, if any, and takes in its outcome. False on an error.
+  bool FinishRawWrite();
+
   bool ReadHeader();
   bool WriteHeader();
 
   // The write path behind UnbufferedWriteRaw; also writes the zeros of a gap.
   int WriteBytes(const char* source, int count);
   // A large write from the position on: the bytes up to the next block boundary go into the
-  // block buffer, which is written out, then whole blocks are enciphered in m_bulk and written
-  // straight to the raw archive. Returns the bytes taken; 0 when m_bulk cannot be had.
+  // block buffer, whose blocks then lead the first piece; whole blocks are enciphered in m_bulk
+  // and written straight to the raw archive. Returns the bytes taken; 0 when m_bulk cannot be had.
   int WriteBulk(const char* source, int count);
   bool FillGapToPosition();
   void LoadPartialBlock();
@@ -117,6 +132,8 @@ private:
   int m_blockFill { 0 };
   int m_blockCursor { 0 }; // reading: the next byte to hand out
   int m_readAhead { 0 };   // reading: bytes the next load deciphers at most
-  // Writing: the enciphered blocks of a large write, made on its first use.
+  // Writing: the enciphered blocks of large writes, two buffers taking turns, made on first use.
   AMem<char> m_bulk;
+  int m_bulkTurn { 0 };
+  std::unique_ptr<PendingWrite> m_pending; // made with m_bulk; active while a write runs
 };

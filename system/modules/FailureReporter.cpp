@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/ui/MessageBox.h"
+#include "platform/ui/core/MessageBox.h"
 #include "system/defines/XAString.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "system/modules/LWindowDisabler.h"
 
-#include "platform/ui/CWnd.h"
+#include "platform/ui/framework/CWnd.h"
 
 LWindowDisabler::LWindowDisabler(CWnd* window)
 {

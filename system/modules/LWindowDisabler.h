@@ -3,7 +3,7 @@
 // long flow runs with the main window disabled) and ends with that window enabled, also when it
 // was disabled already when the guard was made. UI thread only.
 
-#include "platform/ui/WinUser.h"
+#include "platform/ui/core/WinUser.h"
 
 class CWnd;
 

@@ -1,6 +1,6 @@
 #include "system/modules/LWindowShower.h"
 
-#include "platform/ui/CWnd.h"
+#include "platform/ui/framework/CWnd.h"
 
 void LWindowShower::Restore()
 {

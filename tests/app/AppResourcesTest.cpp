@@ -12,10 +12,10 @@
 #include "app/AppResourceIds.h"
 #include "app/AppResources.h"
 #include "platform/gdi/WinGdi.h"
-#include "platform/ui/CWinApp.h"
-#include "platform/ui/MessageBox.h"
-#include "platform/ui/UiResources.h"
-#include "platform/ui/WinMenu.h"
+#include "platform/ui/framework/CWinApp.h"
+#include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/UiResources.h"
+#include "platform/ui/core/WinMenu.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/CSkinFrame.h"
-#include "platform/ui/SdlBackend.h"
+#include "platform/ui/backend/sdl/SdlBackend.h"
 #include "system/fs/LTmpFile.h"
 #include "system/modules/LRegistryKey.h"
 #include "tests/app/AppTestSupport.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/COBPreviewApp.h"
-#include "platform/ui/UiCompose.h"
+#include "platform/ui/core/UiCompose.h"
 
 #ifndef NZQ_TEST_OUTPUT_DIR
 #define NZQ_TEST_OUTPUT_DIR "."

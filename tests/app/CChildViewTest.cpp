@@ -8,7 +8,7 @@
 #include "app/CCustomResolutionDialog.h"
 #include "net/LVisualizationOutput.h"
 #include "net/CVisualizationDialog.h"
-#include "platform/ui/WinCtrl.h"
+#include "platform/ui/core/WinCtrl.h"
 #include "system/defines/XAFsName.h"
 #include "tests/app/FrameFixture.h"
 

@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/CClientDC.h"
-#include "platform/ui/CToolTipCtrl.h"
-#include "platform/ui/UiCompose.h"
-#include "platform/ui/UiScale.h"
-#include "platform/ui/WinMenu.h"
+#include "platform/ui/framework/CClientDC.h"
+#include "platform/ui/framework/CToolTipCtrl.h"
+#include "platform/ui/core/UiCompose.h"
+#include "platform/ui/core/UiScale.h"
+#include "platform/ui/core/WinMenu.h"
 #include "tests/app/FrameFixture.h"
 
 #ifndef NZQ_GOLDEN_DIR

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/AppResourceIds.h"
-#include "platform/ui/CToolTipCtrl.h"
-#include "platform/ui/WinMenu.h"
+#include "platform/ui/framework/CToolTipCtrl.h"
+#include "platform/ui/core/WinMenu.h"
 #include "tests/app/FrameFixture.h"
 
 namespace {

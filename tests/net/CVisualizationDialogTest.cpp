@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/registry/RegistryStore.h"
-#include "platform/ui/MessageBox.h"
-#include "platform/ui/UiControls.h"
+#include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/UiCtl.h"
 #include "system/modules/LRegistryKey.h"
 #include "tests/system/fs/TempTree.h"
 #include "tests/values/controls/ControlsTestSupport.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "platform/base/Clock.h"
-#include "platform/ui/HeadlessBackend.h"
-#include "platform/ui/MessageBox.h"
-#include "platform/ui/UiCompose.h"
-#include "platform/ui/UiInput.h"
-#include "platform/ui/WinCtrl.h"
+#include "platform/ui/backend/headless/HeadlessBackend.h"
+#include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/UiCompose.h"
+#include "platform/ui/core/UiInput.h"
+#include "platform/ui/core/WinCtrl.h"
 #include "production/DialogMessagePump.h"
 #include "production/ProductionResources.h"
 

@@ -1,6 +1,6 @@
 #include "values/controls/BoundControlSupport.h"
 
-#include "platform/ui/WinCtrl.h"
+#include "platform/ui/core/WinCtrl.h"
 #include "values/controls/LDialog.h"
 #include "values/values/LValue.h"
 #include "values/values/LValueHandler.h"

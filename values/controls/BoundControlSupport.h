@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/ui/CWnd.h"
+#include "platform/ui/framework/CWnd.h"
 
 class LDialog;
 class LValue;

@@ -7,7 +7,7 @@
 // one unit of the last decimal digit per notch, faster when turned fast. The parent hears of it
 // through WM_COMMAND notifications with the codes below. UI thread only.
 
-#include "platform/ui/CEdit.h"
+#include "platform/ui/framework/CEdit.h"
 
 constexpr WORD FLOATEDIT_NOTIFY_DRAG_BEGIN = 0x46F;
 constexpr WORD FLOATEDIT_NOTIFY_DRAG_END = 0x470;

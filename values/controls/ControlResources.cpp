@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/ui/UiResources.h"
-#include "platform/ui/WinCtrl.h"
+#include "platform/ui/core/UiResources.h"
+#include "platform/ui/core/WinCtrl.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // union of the monitors' work areas, else the primary work area, else the screen size.
 // UI thread only.
 
-#include "platform/ui/WinUser.h"
+#include "platform/ui/core/WinUser.h"
 
 // Moves the rectangle (screen coordinates; its size never changes) so that it sticks out of the
 // desktop by at most min(margin, half its width) to the right and left, and min(margin, half

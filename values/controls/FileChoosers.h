@@ -4,7 +4,7 @@
 // the folder of the given path and, on OK, takes the chosen name into it; a cancelled dialog
 // leaves the path untouched. In save mode the dialog asks before overwriting. UI thread only.
 
-#include "platform/ui/CWnd.h"
+#include "platform/ui/framework/CWnd.h"
 #include "system/defines/XAString.h"
 
 extern const char kAudioFileFilter[];

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ui/UiResources.h"
+#include "platform/ui/core/UiResources.h"
 #include "values/controls/ControlResources.h"
 
 namespace {

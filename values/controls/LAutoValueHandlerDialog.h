@@ -8,9 +8,9 @@
 // Subclasses keep the frame, tool bar and page manager and build their own pages instead
 // (BuildControls). UI thread only.
 
-#include "platform/ui/CDialog.h"
-#include "platform/ui/CStatic.h"
-#include "platform/ui/CToolBar.h"
+#include "platform/ui/framework/CDialog.h"
+#include "platform/ui/framework/CStatic.h"
+#include "platform/ui/framework/CToolBar.h"
 #include "system/defines/HArray.h"
 #include "system/defines/XAString.h"
 #include "system/defines/amem/AMem.h"

@@ -4,7 +4,7 @@
 // while the value is not 0; from a push-button template it advances the value to its next
 // value on every click. UI thread only.
 
-#include "platform/ui/CButton.h"
+#include "platform/ui/framework/CButton.h"
 #include "values/messages/LMsgReceiverInterface.h"
 #include "values/messages/LValueNotifyMsgDecoder.h"
 #include "values/values/LValueHandlerBiRef.h"

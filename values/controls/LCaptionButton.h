@@ -3,7 +3,7 @@
 // plus (collapsed) or minus (expanded) sign; a click collapses or expands the page, and an
 // expanded page is scrolled into view together with its header. UI thread only.
 
-#include "platform/ui/CButton.h"
+#include "platform/ui/framework/CButton.h"
 
 class LDialogManager;
 

@@ -1,6 +1,6 @@
 #include "values/controls/LCheckbox.h"
 
-#include "platform/ui/CClientDC.h"
+#include "platform/ui/framework/CClientDC.h"
 #include "values/controls/BoundControlSupport.h"
 #include "values/controls/LDialog.h"
 #include "values/controls/LGlobalOverridesForControls.h"

@@ -5,7 +5,7 @@
 // drawn with the changed colours. It shows what the value's committed notices say; it holds
 // no state of its own besides the focus mark. UI thread only.
 
-#include "platform/ui/CButton.h"
+#include "platform/ui/framework/CButton.h"
 #include "values/messages/LMsgReceiverInterface.h"
 #include "values/messages/LValueNotifyMsgDecoder.h"
 #include "values/values/LValueHandlerBiRef.h"

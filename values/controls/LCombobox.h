@@ -6,7 +6,7 @@
 // UI thread only.
 
 #include "platform/gdi/CBrush.h"
-#include "platform/ui/CComboBox.h"
+#include "platform/ui/framework/CComboBox.h"
 #include "values/messages/LMsgReceiverInterface.h"
 #include "values/messages/LValueNotifyMsgDecoder.h"
 #include "values/values/LValueHandlerBiRef.h"

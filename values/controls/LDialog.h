@@ -7,7 +7,7 @@
 // Escape from the dialog keyboard handling so that the focused control receives them.
 // UI thread only.
 
-#include "platform/ui/CDialog.h"
+#include "platform/ui/framework/CDialog.h"
 
 class LDialog : public CDialog {
 public:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/ui/CPaintDC.h"
+#include "platform/ui/framework/CPaintDC.h"
 #include "values/controls/LGlobalOverridesForControls.h"
 
 LDialogManager::LDialogManager() : LDialog(0, nullptr) {}

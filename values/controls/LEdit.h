@@ -8,7 +8,7 @@
 // LEditString is the concrete class. UI thread only.
 
 #include "platform/gdi/CBrush.h"
-#include "platform/ui/CEdit.h"
+#include "platform/ui/framework/CEdit.h"
 #include "system/defines/XAString.h"
 #include "values/messages/LMsgReceiverInterface.h"
 #include "values/messages/LValueNotifyMsgDecoder.h"

@@ -2,7 +2,7 @@
 // LFileDialog: the framework's file dialog with a name buffer of 32,001 bytes, large enough for
 // a multi-selection of many files. UI thread only.
 
-#include "platform/ui/CFileDialog.h"
+#include "platform/ui/framework/CFileDialog.h"
 #include "system/defines/HArray.h"
 #include "system/defines/XAString.h"
 #include "system/defines/amem/AMem.h"

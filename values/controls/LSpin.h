@@ -6,7 +6,7 @@
 // increases). The middle button or Ctrl makes the steps fine. One gesture is one series of
 // messages: begin, updates, end. UI thread only.
 
-#include "platform/ui/CButton.h"
+#include "platform/ui/framework/CButton.h"
 #include "values/messages/LMsgReceiverInterface.h"
 #include "values/messages/LValueNotifyMsgDecoder.h"
 #include "values/values/LValueHandlerBiRef.h"

@@ -6,7 +6,7 @@
 // follows as leader x ratio. A double click, a right click or Ctrl+D resets both values.
 // UI thread only.
 
-#include "platform/ui/CButton.h"
+#include "platform/ui/framework/CButton.h"
 #include "values/messages/LMsgReceiverInterface.h"
 #include "values/messages/LValueNotifyMsgDecoder.h"
 #include "values/values/LValueHandlerBiRef.h"

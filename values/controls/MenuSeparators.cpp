@@ -1,6 +1,6 @@
 #include "values/controls/MenuSeparators.h"
 
-#include "platform/ui/CMenu.h"
+#include "platform/ui/framework/CMenu.h"
 
 void RemoveRedundantMenuSeparators(CMenu* menu)
 {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "net/NetDspComHandler.h"
-#include "platform/ui/CListBox.h"
+#include "platform/ui/framework/CListBox.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
 

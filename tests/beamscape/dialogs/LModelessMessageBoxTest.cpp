@@ -17,11 +17,11 @@
 #include "beamscape/dialogs/LPerlinMsgBox.h"
 #include "beamscape/scene/LPerlinNoiseFloat.h"
 #include "platform/base/Clock.h"
-#include "platform/ui/CWinApp.h"
-#include "platform/ui/HeadlessBackend.h"
-#include "platform/ui/UiCompose.h"
-#include "platform/ui/UiInput.h"
-#include "platform/ui/UiResources.h"
+#include "platform/ui/framework/CWinApp.h"
+#include "platform/ui/backend/headless/HeadlessBackend.h"
+#include "platform/ui/core/UiCompose.h"
+#include "platform/ui/core/UiInput.h"
+#include "platform/ui/core/UiResources.h"
 
 namespace {
 

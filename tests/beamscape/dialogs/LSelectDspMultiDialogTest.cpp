@@ -7,7 +7,7 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/ui/UiCompose.h"
+#include "platform/ui/core/UiCompose.h"
 #include "tests/beamscape/dialogs/DspSelectionTestSupport.h"
 
 namespace {

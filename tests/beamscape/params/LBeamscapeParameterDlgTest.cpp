@@ -15,7 +15,7 @@
 #include "beamscape/params/LBeamscapeParamMainDialog.h"
 #include "beamscape/params/LBeamscapeParamOpenGlDialog.h"
 #include "beamscape/params/LCurrentOBPPars.h"
-#include "platform/ui/MessageBox.h"
+#include "platform/ui/core/MessageBox.h"
 #include "tests/beamscape/params/ParamsTestSupport.h"
 #include "tests/values/controls/ControlsTestSupport.h"
 #include "values/controls/LButton.h"

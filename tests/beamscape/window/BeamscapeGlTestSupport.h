@@ -15,7 +15,7 @@
 #include "beamscape/scene/LBeamscapeGlRecorder.h"
 #include "beamscape/scene/LPerlinNoiseUChar.h"
 #include "beamscape/params/BeamscapeRegistration.h"
-#include "platform/ui/CWinApp.h"
+#include "platform/ui/framework/CWinApp.h"
 #include "system/archive/LArchiveXString.h"
 #include "tests/beamscape/window/BeamscapeTestSupport.h"
 

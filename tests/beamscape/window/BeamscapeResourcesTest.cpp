@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/gdi/CDC.h"
-#include "platform/ui/UiResources.h"
-#include "platform/ui/WinCtrl.h"
+#include "platform/ui/core/UiResources.h"
+#include "platform/ui/core/WinCtrl.h"
 
 namespace {
 

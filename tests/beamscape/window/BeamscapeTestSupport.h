@@ -13,8 +13,8 @@
 #include "beamscape/dialogs/LBeamscapeStatusCallback.h"
 #include "platform/base/Clock.h"
 #include "platform/registry/RegistryStore.h"
-#include "platform/ui/CWnd.h"
-#include "platform/ui/HeadlessBackend.h"
+#include "platform/ui/framework/CWnd.h"
+#include "platform/ui/backend/headless/HeadlessBackend.h"
 #include "tests/platform/ui/PinDriverLibraries.h"
 #include "tests/system/fs/TempTree.h"
 

@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "beamscape/window/LBeamscapeDsp.h"
-#include "platform/ui/UiCompose.h"
-#include "platform/ui/UiInput.h"
+#include "platform/ui/core/UiCompose.h"
+#include "platform/ui/core/UiInput.h"
 #include "tests/beamscape/window/BeamscapeTestSupport.h"
 
 namespace {

@@ -15,9 +15,9 @@
 
 #include "beamscape/window/BeamscapePopupMenu.h"
 #include "beamscape/window/LBeamscapeDsp.h"
-#include "platform/ui/CMenu.h"
-#include "platform/ui/UiCompose.h"
-#include "platform/ui/UiInput.h"
+#include "platform/ui/framework/CMenu.h"
+#include "platform/ui/core/UiCompose.h"
+#include "platform/ui/core/UiInput.h"
 #include "tests/beamscape/window/BeamscapeTestSupport.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "beamscape/window/LBeamscapeRenderGuard.h"
-#include "platform/ui/CWinApp.h"
-#include "platform/ui/MessageBox.h"
-#include "platform/ui/UiInput.h"
+#include "platform/ui/framework/CWinApp.h"
+#include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/UiInput.h"
 #include "production/SaveNzqOptsDlg.h"
 #include "tests/beamscape/window/PlaybackTestSupport.h"
 #include "tests/system/fs/TempTree.h"

@@ -15,7 +15,7 @@
 #include "beamscape/window/LBeamscapeDsp.h"
 #include "beamscape/dialogs/LSelectDspMultiDialog.h"
 #include "beamscape/params/BeamscapeRegistration.h"
-#include "platform/ui/UiInput.h"
+#include "platform/ui/core/UiInput.h"
 #include "system/modules/LRegistryKey.h"
 #include "tests/beamscape/window/BeamscapeTestSupport.h"
 #include "tests/beamscape/dialogs/DspSelectionTestSupport.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "beamscape/window/LBeamscapeDsp.h"
-#include "platform/ui/UiCompose.h"
+#include "platform/ui/core/UiCompose.h"
 #include "system/modules/SysTime.h"
 #include "tests/beamscape/window/BeamscapeGlTestSupport.h"
 #include "tests/beamscape/window/BeamscapeTestSupport.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "beamscape/window/LBeamscapeCursorGuard.h"
-#include "platform/ui/UiInput.h"
+#include "platform/ui/core/UiInput.h"
 #include "tests/beamscape/window/BeamscapeGlTestSupport.h"
 #include "tests/beamscape/window/OverlayTestSupport.h"
 

@@ -16,8 +16,8 @@
 #include "beamscape/window/LBeamscapeKeyTable.h"
 #include "beamscape/params/BeamscapeRegistration.h"
 #include "beamscape/params/LBeamscapePars.h"
-#include "platform/ui/CCmdUI.h"
-#include "platform/ui/UiInput.h"
+#include "platform/ui/framework/CCmdUI.h"
+#include "platform/ui/core/UiInput.h"
 #include "tests/beamscape/window/BeamscapeTestSupport.h"
 
 namespace {

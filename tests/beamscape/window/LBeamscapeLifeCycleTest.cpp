@@ -5,7 +5,7 @@
 
 #include "beamscape/window/LBeamscapeDsp.h"
 #include "beamscape/params/BeamscapeRegistration.h"
-#include "platform/ui/MessageBox.h"
+#include "platform/ui/core/MessageBox.h"
 #include "system/modules/LMutex.h"
 #include "tests/beamscape/window/BeamscapeTestSupport.h"
 #include "values/messages/LValueTransactionManager.h"

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/Clipboard.h"
-#include "platform/ui/WinCtrl.h"
+#include "platform/ui/core/Clipboard.h"
+#include "platform/ui/core/WinCtrl.h"
 #include "tests/beamscape/window/BeamscapeFilesTestSupport.h"
 
 namespace {

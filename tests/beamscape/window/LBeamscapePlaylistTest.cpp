@@ -8,9 +8,9 @@
 
 #include <unistd.h>
 
-#include "platform/ui/FileDialog.h"
-#include "platform/ui/UiInput.h"
-#include "platform/ui/WinCtrl.h"
+#include "platform/ui/controls/FileDialog.h"
+#include "platform/ui/core/UiInput.h"
+#include "platform/ui/core/WinCtrl.h"
 #include "system/defines/XAFsName.h"
 #include "tests/beamscape/window/BeamscapeFilesTestSupport.h"
 #include "tests/beamscape/window/PlaybackTestSupport.h"

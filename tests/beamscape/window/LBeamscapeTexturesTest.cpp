@@ -14,8 +14,8 @@
 
 #include "beamscape/scene/LPerlinNoiseFloat.h"
 #include "media/image/LRasterImage.h"
-#include "platform/ui/UiResources.h"
-#include "platform/ui/WinCtrl.h"
+#include "platform/ui/core/UiResources.h"
+#include "platform/ui/core/WinCtrl.h"
 #include "tests/beamscape/window/BeamscapeGlTestSupport.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 
 #include "platform/codec/CAcmFormatChooseDlg.h"
 #include "platform/codec/MsAcm.h"
-#include "platform/ui/WinCtrl.h"
+#include "platform/ui/core/WinCtrl.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 namespace {

@@ -1,11 +1,13 @@
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/gl/WinGL.h"
-#include "platform/ui/HeadlessBackend.h"
-#include "platform/ui/UiCompose.h"
+#include "platform/ui/backend/headless/HeadlessBackend.h"
+#include "platform/ui/core/UiCompose.h"
 #include "tests/platform/ui/PinDriverLibraries.h"
 
 namespace {
@@ -143,6 +145,36 @@ TEST_F(WinGLTest, ClearsAndDrawsATriangleReadBackBeforeAndShownAfterSwap)
   glClear(GL_COLOR_BUFFER_BIT);
   ASSERT_TRUE(ui_compose_window(m_hwnd, px, w, h));
   EXPECT_EQ(px[std::size_t(4) * kW + kW - 5] & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST_F(WinGLTest, SwapShowingGivenPixelsShowsThemAndReadsTheBufferForAnotherSize)
+{
+  ASSERT_TRUE(MakeContext());
+  glClearColor(0, 1, 0, 1); // the back buffer: green
+  glClear(GL_COLOR_BUFFER_BIT);
+  // What a caller read back: rows from the bottom, the bottom row red, the rest blue, alpha 0.
+  std::vector<std::uint32_t> rows(std::size_t(kW) * kH, 0x000000FFu);
+  std::fill(rows.begin(), rows.begin() + kW, 0x00FF0000u);
+  std::vector<std::uint32_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(gl_swap_buffers_showing(m_dc, rows.data(), kW, kH));
+  ASSERT_TRUE(ui_compose_window(m_hwnd, px, w, h));
+  ASSERT_EQ(w, kW);
+  ASSERT_EQ(h, kH);
+  EXPECT_EQ(px[std::size_t(kH - 1) * kW + 3], 0xFFFF0000u); // the bottom row on screen, opaque
+  EXPECT_EQ(px[std::size_t(kH - 2) * kW + 3], 0xFF0000FFu);
+  EXPECT_EQ(px[3], 0xFF0000FFu);
+
+  // The swap took place: drawing goes to the other buffer, and pixels of another size are not
+  // taken, the buffer is read instead.
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ASSERT_TRUE(gl_swap_buffers_showing(m_dc, rows.data(), kW - 1, kH));
+  ASSERT_TRUE(ui_compose_window(m_hwnd, px, w, h));
+  EXPECT_EQ(px[std::size_t(kH / 2) * kW + kW / 2], 0xFFFF0000u);
+  ASSERT_TRUE(SwapBuffers(m_dc)); // back to the first buffer, still green
+  ASSERT_TRUE(ui_compose_window(m_hwnd, px, w, h));
+  EXPECT_EQ(px[std::size_t(kH / 2) * kW + kW / 2], 0xFF00FF00u);
 }
 
 TEST_F(WinGLTest, ExtensionEntryPointsComeFromTheCurrentContext)

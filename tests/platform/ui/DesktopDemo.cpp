@@ -45,12 +45,12 @@
 #include <strings.h>
 
 #include "platform/fs/NativeNames.h"
-#include "platform/ui/FileDialog.h"
-#include "platform/ui/UiResources.h"
-#include "platform/ui/UiScale.h"
-#include "platform/ui/WinCtrl.h"
-#include "platform/ui/WinMenu.h"
-#include "platform/ui/WinUser.h"
+#include "platform/ui/controls/FileDialog.h"
+#include "platform/ui/core/UiResources.h"
+#include "platform/ui/core/UiScale.h"
+#include "platform/ui/core/WinCtrl.h"
+#include "platform/ui/core/WinMenu.h"
+#include "platform/ui/core/WinUser.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/Clock.h"
-#include "platform/ui/HeadlessBackend.h"
-#include "platform/ui/UiInput.h"
-#include "platform/ui/WinUser.h"
+#include "platform/ui/backend/headless/HeadlessBackend.h"
+#include "platform/ui/core/UiInput.h"
+#include "platform/ui/core/WinUser.h"
 
 struct LoggedMessage {
   HWND hwnd;

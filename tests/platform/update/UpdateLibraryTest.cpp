@@ -7,8 +7,8 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryStore.h"
-#include "platform/ui/HeadlessBackend.h"
-#include "platform/ui/MessageBox.h"
+#include "platform/ui/backend/headless/HeadlessBackend.h"
+#include "platform/ui/core/MessageBox.h"
 #include "tests/system/fs/TempTree.h"
 
 namespace {

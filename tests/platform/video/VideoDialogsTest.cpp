@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/base/GlobalMemory.h"
-#include "platform/ui/WinCtrl.h"
+#include "platform/ui/core/WinCtrl.h"
 #include "platform/video/CVideoCompressionDlg.h"
 #include "platform/video/CVideoConfigureDlg.h"
 #include "platform/video/LVideoCodecState.h"

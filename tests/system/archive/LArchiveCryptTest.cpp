@@ -418,15 +418,24 @@ TEST_F(LArchiveCryptTest, UnusableRawArchivesAreRefused)
   EXPECT_EQ(ErrorText(crypt), "LArchiveXString::Invalid seek position!");
 }
 
+// Small writes fail in the block buffer's raw write; large ones in a raw write that runs on a
+// worker while the next piece is enciphered, and the failure still reaches the layer.
 TEST_F(LArchiveCryptTest, RawWriteFailuresReachTheLayer)
 {
-  FullDiskArchive raw(2000);
-  LArchiveCrypt crypt;
-  ASSERT_TRUE(crypt.Attach(&raw, false));
-  const std::string data = Pattern(5000, 8);
-  crypt.WriteRaw(data.data(), int(data.size()));
-  EXPECT_FALSE(crypt.Close(false));
-  EXPECT_EQ(ErrorText(crypt), "UnbufferedWriteRaw: Disk full!");
+  struct Case {
+    int budget;
+    int length;
+  };
+  for (const Case c : { Case { 2000, 5000 }, Case { 300000, 1000000 }, Case { 600000, 700000 } }) {
+    SCOPED_TRACE(c.length);
+    FullDiskArchive raw(c.budget);
+    LArchiveCrypt crypt;
+    ASSERT_TRUE(crypt.Attach(&raw, false));
+    const std::string data = Pattern(c.length, 8);
+    crypt.WriteRaw(data.data(), int(data.size()));
+    EXPECT_FALSE(crypt.Close(false));
+    EXPECT_EQ(ErrorText(crypt), "UnbufferedWriteRaw: Disk full!");
+  }
 }
 
 TEST_F(LArchiveCryptTest, WritesOutsideTheDataAreSafe)

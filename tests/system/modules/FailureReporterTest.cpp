@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/ui/MessageBox.h"
+#include "platform/ui/core/MessageBox.h"
 
 namespace {
 

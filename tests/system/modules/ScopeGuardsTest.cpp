@@ -9,9 +9,9 @@
 
 #include <memory>
 
-#include "platform/ui/CWnd.h"
-#include "platform/ui/HeadlessBackend.h"
-#include "platform/ui/WinUser.h"
+#include "platform/ui/framework/CWnd.h"
+#include "platform/ui/backend/headless/HeadlessBackend.h"
+#include "platform/ui/core/WinUser.h"
 #include "tests/platform/base/ThreadTestSupport.h"
 
 namespace {

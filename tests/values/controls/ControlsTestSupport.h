@@ -14,12 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/Clock.h"
-#include "platform/ui/CWinApp.h"
-#include "platform/ui/HeadlessBackend.h"
-#include "platform/ui/UiCompose.h"
-#include "platform/ui/UiInput.h"
-#include "platform/ui/UiResources.h"
-#include "platform/ui/WinCtrl.h"
+#include "platform/ui/framework/CWinApp.h"
+#include "platform/ui/backend/headless/HeadlessBackend.h"
+#include "platform/ui/core/UiCompose.h"
+#include "platform/ui/core/UiInput.h"
+#include "platform/ui/core/UiResources.h"
+#include "platform/ui/core/WinCtrl.h"
 #include "system/modules/SysTime.h"
 #include "values/controls/LDialog.h"
 #include "values/messages/LValueModifyMsg.h"

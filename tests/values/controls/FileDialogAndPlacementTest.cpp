@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/ui/CButton.h"
-#include "platform/ui/CMenu.h"
-#include "platform/ui/FileDialog.h"
+#include "platform/ui/framework/CButton.h"
+#include "platform/ui/framework/CMenu.h"
+#include "platform/ui/controls/FileDialog.h"
 #include "tests/values/controls/ControlsTestSupport.h"
 #include "values/controls/DesktopPlacement.h"
 #include "values/controls/FileChoosers.h"

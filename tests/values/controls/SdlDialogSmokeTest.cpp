@@ -7,9 +7,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/ui/HeadlessBackend.h"
-#include "platform/ui/SdlBackend.h"
-#include "platform/ui/UiInput.h"
+#include "platform/ui/backend/headless/HeadlessBackend.h"
+#include "platform/ui/backend/sdl/SdlBackend.h"
+#include "platform/ui/core/UiInput.h"
 #include "tests/platform/ui/PinDriverLibraries.h"
 #include "tests/values/controls/ControlsTestSupport.h"
 #include "values/controls/ControlResources.h"

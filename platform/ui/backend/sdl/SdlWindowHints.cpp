@@ -1,0 +1,164 @@
+// What a window's style allows, told to the X11 window manager: the Motif hints, which every
+// common window manager reads, name the decorations (title, border, resize handles, the boxes)
+// and the functions (move, resize, minimise, maximise, close) of a window. SDL2 sets only
+// "decorated or not" there; the window's style says more.
+
+#include "platform/ui/backend/sdl/SdlWindowHints.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
+
+namespace {
+
+// The Motif hints' fields and bits (five 32-bit items: flags, functions, decorations, input
+// mode, status).
+enum : unsigned long { kHintFunctions = 1ul << 0, kHintDecorations = 1ul << 1 };
+enum : unsigned long {
+  kFuncResize = 1ul << 1,
+  kFuncMove = 1ul << 2,
+  kFuncMinimize = 1ul << 3,
+  kFuncMaximize = 1ul << 4,
+  kFuncClose = 1ul << 5,
+};
+enum : unsigned long {
+  kDecorBorder = 1ul << 1,
+  kDecorResizeHandles = 1ul << 2,
+  kDecorTitle = 1ul << 3,
+  kDecorMenu = 1ul << 4,
+  kDecorMinimize = 1ul << 5,
+  kDecorMaximize = 1ul << 6,
+};
+
+} // namespace
+
+UiFrameHints ui_frame_hints(DWORD style)
+{
+  UiFrameHints h;
+  if ((style & WS_CAPTION) != WS_CAPTION)
+    return h; // no decorations at all: SDL2 makes the window borderless
+  const bool sysMenu = (style & WS_SYSMENU) != 0, sizable = (style & WS_THICKFRAME) != 0;
+  h.decorated = true;
+  h.resize = sizable;
+  // The boxes come with the system menu, as on the desktop the program was written for.
+  h.minimize = sysMenu && (style & WS_MINIMIZEBOX);
+  h.maximize = sysMenu && (style & WS_MAXIMIZEBOX);
+  h.close = sysMenu;
+  return h;
+}
+
+void ui_set_frame_hints(SDL_Window* window, DWORD style)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+  const UiFrameHints h = ui_frame_hints(style);
+  if (!window || !h.decorated)
+    return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return;
+  Display* display = info.info.x11.display;
+  const Atom atom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+  if (atom == None)
+    return;
+  unsigned long functions = kFuncMove, decorations = kDecorBorder | kDecorTitle;
+  if (h.resize) {
+    functions |= kFuncResize;
+    decorations |= kDecorResizeHandles;
+  }
+  if (h.minimize) {
+    functions |= kFuncMinimize;
+    decorations |= kDecorMinimize;
+  }
+  if (h.maximize) {
+    functions |= kFuncMaximize;
+    decorations |= kDecorMaximize;
+  }
+  if (h.close) {
+    functions |= kFuncClose;
+    decorations |= kDecorMenu;
+  }
+  // Format 32 properties are passed as longs.
+  long hints[5] = { long(kHintFunctions | kHintDecorations), long(functions), long(decorations), 0, 0 };
+  XChangeProperty(display, info.info.x11.window, atom, atom, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+  XFlush(display);
+#else
+  (void)window;
+  (void)style;
+#endif
+}
+
+bool ui_desktop_window_state(SDL_Window* window, UiDesktopState& state)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return false;
+  Display* display = info.info.x11.display;
+  const Atom property = XInternAtom(display, "_NET_WM_STATE", False);
+  const Atom hidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
+  const Atom vert = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+  const Atom horz = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+  const Atom full = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, info.info.x11.window, property, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) != Success)
+    return false;
+  state = UiDesktopState {};
+  if (data && type == XA_ATOM && format == 32) {
+    const Atom* atoms = reinterpret_cast<const Atom*>(data); // format 32 items come as longs
+    bool v = false, h = false;
+    for (unsigned long i = 0; i < count; ++i) {
+      v = v || atoms[i] == vert;
+      h = h || atoms[i] == horz;
+      state.minimized = state.minimized || atoms[i] == hidden;
+      state.fullscreen = state.fullscreen || atoms[i] == full;
+    }
+    state.maximized = v && h;
+  }
+  if (data)
+    XFree(data);
+  return true;
+#else
+  (void)window;
+  (void)state;
+  return false;
+#endif
+}
+
+void ui_set_transient_for(SDL_Window* window, SDL_Window* owner)
+{
+  if (owner) {
+    SDL_SetWindowModalFor(window, owner);
+    return;
+  }
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return;
+  XDeleteProperty(info.info.x11.display, info.info.x11.window, XA_WM_TRANSIENT_FOR);
+  XFlush(info.info.x11.display);
+#endif
+}
+
+void ui_stack_above(SDL_Window* window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return;
+  XRaiseWindow(info.info.x11.display, info.info.x11.window);
+  XFlush(info.info.x11.display);
+#else
+  (void)window;
+#endif
+}

@@ -1,0 +1,621 @@
+// The "ListBox" class (and "ComboLBox", the drop-down list of a combo box): rows of text with
+// item data, single, multiple and extended selection, sorting, owner-drawn rows, keyboard and
+// mouse selection, prefix search and the vertical scroll bar.
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <strings.h>
+
+#include "platform/ui/controls/UiControls.h"
+
+namespace {
+
+struct Item {
+  std::string text;
+  ULONG_PTR data { 0 };
+  bool selected { false };
+};
+
+class UiListBox : public UiCtl {
+public:
+  std::vector<Item> m_items;
+  int m_cur { -1 };   // selection of a single-selection list; the caret row otherwise
+  int m_anchor { -1 };
+  int m_top { 0 };
+  int m_itemHeight { 0 }; // 0 until measured
+  bool m_tracking { false };
+  bool m_comboList { false }; // the drop-down list of a combo box
+  // Created with WS_VSCROLL: the bar comes and goes with the rows (the style bit follows it),
+  // or stays disabled with LBS_DISABLENOSCROLL.
+  bool m_scrollable { false };
+
+  bool Multi() const { return (Style() & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
+  bool Sorted() const { return (Style() & LBS_SORT) != 0; }
+  bool OwnerDraw() const { return (Style() & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
+  bool HasStrings() const { return !OwnerDraw() || (Style() & LBS_HASSTRINGS); }
+  int Count() const { return int(m_items.size()); }
+
+  int ItemHeight()
+  {
+    if (m_itemHeight > 0)
+      return m_itemHeight;
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, Font());
+    TEXTMETRICA tm;
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    m_itemHeight = std::max<int>(tm.tmHeight, 1);
+    if (OwnerDraw()) {
+      MEASUREITEMSTRUCT mi;
+      mi.CtlType = ODT_LISTBOX;
+      mi.CtlID = UINT(Id());
+      mi.itemHeight = UINT(m_itemHeight);
+      if (HWND parent = GetParent(m_hwnd))
+        SendMessageA(parent, WM_MEASUREITEM, WPARAM(mi.CtlID), reinterpret_cast<LPARAM>(&mi));
+      m_itemHeight = std::max<int>(int(mi.itemHeight), 1);
+    }
+    return m_itemHeight;
+  }
+
+  int Visible()
+  {
+    RECT c;
+    GetClientRect(m_hwnd, &c);
+    return std::max(1, int(c.bottom - c.top) / ItemHeight());
+  }
+
+  void NotifyIf(WORD code)
+  {
+    if ((Style() & LBS_NOTIFY) || m_comboList)
+      Notify(code);
+  }
+
+  void UpdateScrollBar()
+  {
+    if (!m_scrollable)
+      return;
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | ((Style() & LBS_DISABLENOSCROLL) ? UINT(SIF_DISABLENOSCROLL) : 0u);
+    si.nMin = 0;
+    si.nMax = std::max(0, Count() - 1);
+    si.nPage = UINT(Visible());
+    si.nPos = m_top;
+    SetScrollInfo(m_hwnd, SB_VERT, &si, TRUE);
+  }
+
+  void SetTop(int top)
+  {
+    top = std::clamp(top, 0, std::max(0, Count() - Visible()));
+    if (top != m_top) {
+      m_top = top;
+      InvalidateRect(m_hwnd, nullptr, FALSE);
+    }
+    UpdateScrollBar();
+  }
+
+  void EnsureVisible(int index)
+  {
+    if (index < 0)
+      return;
+    if (index < m_top)
+      SetTop(index);
+    else if (index >= m_top + Visible())
+      SetTop(index - Visible() + 1);
+  }
+
+  void Changed()
+  {
+    m_top = std::clamp(m_top, 0, std::max(0, Count() - Visible()));
+    UpdateScrollBar();
+    InvalidateRect(m_hwnd, nullptr, FALSE);
+  }
+
+  int Insert(int index, const char* text, ULONG_PTR data)
+  {
+    Item item;
+    if (HasStrings())
+      item.text = text ? text : "";
+    else
+      item.data = reinterpret_cast<ULONG_PTR>(text);
+    if (index < 0 || index > Count())
+      index = Count();
+    if (Sorted() && HasStrings() && index == Count()) {
+      index = 0;
+      while (index < Count() && strcasecmp(m_items[std::size_t(index)].text.c_str(), item.text.c_str()) <= 0)
+        ++index;
+    }
+    (void)data;
+    m_items.insert(m_items.begin() + index, item);
+    if (!Multi() && m_cur >= index)
+      ++m_cur;
+    Changed();
+    return index;
+  }
+
+  int Find(int after, const char* text, bool exact) const
+  {
+    const int n = Count();
+    if (n == 0 || !text)
+      return LB_ERR;
+    const std::size_t len = std::strlen(text);
+    int start = (after < 0 || after >= n) ? 0 : after + 1;
+    for (int k = 0; k < n; ++k) {
+      const int i = (start + k) % n;
+      const std::string& t = m_items[std::size_t(i)].text;
+      if (exact ? strcasecmp(t.c_str(), text) == 0 : strncasecmp(t.c_str(), text, len) == 0)
+        return i;
+    }
+    return LB_ERR;
+  }
+
+  // Moves the single selection (or the caret of a multiple selection); true when it changed.
+  bool Select(int index)
+  {
+    index = Count() == 0 ? -1 : std::clamp(index, -1, Count() - 1);
+    if (Multi()) {
+      const bool changed = index != m_cur;
+      m_cur = index;
+      if (Style() & LBS_EXTENDEDSEL) {
+        for (Item& it : m_items)
+          it.selected = false;
+        if (index >= 0)
+          m_items[std::size_t(index)].selected = true;
+      }
+      EnsureVisible(index);
+      InvalidateRect(m_hwnd, nullptr, FALSE);
+      return changed || (Style() & LBS_EXTENDEDSEL);
+    }
+    if (index == m_cur)
+      return false;
+    m_cur = index;
+    EnsureVisible(index);
+    InvalidateRect(m_hwnd, nullptr, FALSE);
+    return true;
+  }
+
+  int RowAt(POINT p)
+  {
+    RECT c;
+    GetClientRect(m_hwnd, &c);
+    if (p.y < c.top)
+      return m_top - 1;
+    return m_top + (p.y - c.top) / ItemHeight();
+  }
+
+  // keys: the mouse message's key state; in an extended selection Ctrl toggles a row and
+  // Shift selects the rows from the anchor (the last row clicked) on.
+  void Click(POINT p, bool dbl, WPARAM keys)
+  {
+    const int row = RowAt(p);
+    if (row < 0 || row >= Count())
+      return;
+    if (Style() & LBS_MULTIPLESEL) {
+      m_items[std::size_t(row)].selected = !m_items[std::size_t(row)].selected;
+      m_cur = row;
+      InvalidateRect(m_hwnd, nullptr, FALSE);
+      NotifyIf(LBN_SELCHANGE);
+    } else if ((Style() & LBS_EXTENDEDSEL) && (keys & (MK_CONTROL | MK_SHIFT))) {
+      if (keys & MK_SHIFT) {
+        const int anchor = m_anchor >= 0 && m_anchor < Count() ? m_anchor : row;
+        if (!(keys & MK_CONTROL))
+          for (Item& it : m_items)
+            it.selected = false;
+        for (int i = std::min(anchor, row); i <= std::max(anchor, row); ++i)
+          m_items[std::size_t(i)].selected = true;
+      } else {
+        m_items[std::size_t(row)].selected = !m_items[std::size_t(row)].selected;
+        m_anchor = row;
+      }
+      m_cur = row;
+      InvalidateRect(m_hwnd, nullptr, FALSE);
+      NotifyIf(LBN_SELCHANGE);
+    } else {
+      m_anchor = row;
+      if (Select(row))
+        NotifyIf(LBN_SELCHANGE);
+    }
+    if (dbl)
+      NotifyIf(LBN_DBLCLK);
+  }
+
+  LRESULT Proc(UINT message, WPARAM wParam, LPARAM lParam) override
+  {
+    LRESULT r = 0;
+    if (message == WM_SETFONT) {
+      Common(message, wParam, lParam, r);
+      m_itemHeight = 0;
+      Changed();
+      return 0;
+    }
+    if (Common(message, wParam, lParam, r))
+      return r;
+    switch (message) {
+    case WM_NCCREATE:
+      m_comboList = ui_is_class(m_hwnd, "ComboLBox");
+      m_scrollable = (Style() & WS_VSCROLL) != 0;
+      return Default(message, wParam, lParam);
+    case WM_CREATE:
+    case WM_SIZE:
+      Changed();
+      return 0;
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      InvalidateRect(m_hwnd, nullptr, FALSE);
+      NotifyIf(message == WM_SETFOCUS ? LBN_SETFOCUS : LBN_KILLFOCUS);
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      const POINT p { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
+      if (m_comboList) {
+        RECT c;
+        GetClientRect(m_hwnd, &c);
+        if (!PtInRect(&c, p)) {
+          SendMessageA(m_notify, kComboListDone, 0, 0); // a press outside dismisses the list
+          return 0;
+        }
+        const int row = RowAt(p);
+        if (row >= 0 && row < Count())
+          Select(row);
+        return 0;
+      }
+      if (!Focused())
+        SetFocus(m_hwnd);
+      Click(p, message == WM_LBUTTONDBLCLK, wParam);
+      // A drag selects like a plain click, which would undo a Ctrl or Shift choice.
+      m_tracking = !(wParam & (MK_CONTROL | MK_SHIFT));
+      if (m_tracking)
+        SetCapture(m_hwnd);
+      return 0;
+    }
+    case WM_MOUSEMOVE: {
+      const POINT p { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
+      RECT c;
+      GetClientRect(m_hwnd, &c);
+      if (m_comboList) {
+        if (PtInRect(&c, p))
+          Select(RowAt(p));
+        return 0;
+      }
+      if (m_tracking && !(Style() & LBS_MULTIPLESEL) && (wParam & MK_LBUTTON)) {
+        const int row = std::clamp(RowAt(p), 0, std::max(0, Count() - 1));
+        if (Count() > 0 && Select(row))
+          NotifyIf(LBN_SELCHANGE);
+      }
+      return 0;
+    }
+    case WM_LBUTTONUP:
+      if (m_comboList) {
+        RECT c;
+        GetClientRect(m_hwnd, &c);
+        const POINT p { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
+        if (PtInRect(&c, p) && RowAt(p) < Count())
+          SendMessageA(m_notify, kComboListDone, 1, 0);
+        return 0;
+      }
+      if (m_tracking) {
+        m_tracking = false;
+        if (GetCapture() == m_hwnd)
+          ReleaseCapture();
+      }
+      return 0;
+    case WM_CAPTURECHANGED:
+      m_tracking = false;
+      return 0;
+    case WM_MOUSEWHEEL:
+      SetTop(m_top - (GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA) * 3);
+      return 0;
+    case WM_VSCROLL: {
+      int top = m_top;
+      switch (LOWORD(DWORD(wParam))) {
+      case SB_LINEUP:
+        --top;
+        break;
+      case SB_LINEDOWN:
+        ++top;
+        break;
+      case SB_PAGEUP:
+        top -= Visible();
+        break;
+      case SB_PAGEDOWN:
+        top += Visible();
+        break;
+      case SB_THUMBTRACK:
+      case SB_THUMBPOSITION:
+        top = int(std::int16_t(HIWORD(DWORD(wParam))));
+        break;
+      case SB_TOP:
+        top = 0;
+        break;
+      case SB_BOTTOM:
+        top = Count();
+        break;
+      default:
+        break;
+      }
+      SetTop(top);
+      return 0;
+    }
+    case WM_KEYDOWN: {
+      int next = m_cur;
+      switch (int(wParam)) {
+      case VK_UP:
+        next = m_cur - 1;
+        break;
+      case VK_DOWN:
+        next = m_cur + 1;
+        break;
+      case VK_PRIOR:
+        next = m_cur - Visible() + 1;
+        break;
+      case VK_NEXT:
+        next = m_cur + Visible() - 1;
+        break;
+      case VK_HOME:
+        next = 0;
+        break;
+      case VK_END:
+        next = Count() - 1;
+        break;
+      case VK_SPACE:
+        if ((Style() & LBS_MULTIPLESEL) && m_cur >= 0) {
+          m_items[std::size_t(m_cur)].selected = !m_items[std::size_t(m_cur)].selected;
+          InvalidateRect(m_hwnd, nullptr, FALSE);
+          NotifyIf(LBN_SELCHANGE);
+        }
+        return 0;
+      default:
+        return Default(message, wParam, lParam);
+      }
+      if (Count() > 0 && Select(std::clamp(next, 0, Count() - 1)))
+        NotifyIf(LBN_SELCHANGE);
+      return 0;
+    }
+    case WM_CHAR: {
+      const char text[2] = { char(wParam), 0 };
+      if (static_cast<unsigned char>(text[0]) < 0x20)
+        return 0;
+      const int found = Find(m_cur, text, false);
+      if (found != LB_ERR && Select(found))
+        NotifyIf(LBN_SELCHANGE);
+      return 0;
+    }
+    case LB_ADDSTRING:
+      return Insert(-1, reinterpret_cast<const char*>(lParam), 0);
+    case LB_INSERTSTRING: {
+      const int index = int(wParam);
+      if (index > Count())
+        return LB_ERR;
+      // An explicit position is kept even in a sorted list.
+      Item item;
+      if (HasStrings())
+        item.text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      else
+        item.data = ULONG_PTR(lParam);
+      const int at = index < 0 ? Count() : index;
+      m_items.insert(m_items.begin() + at, item);
+      if (!Multi() && m_cur >= at)
+        ++m_cur;
+      Changed();
+      return at;
+    }
+    case LB_DELETESTRING: {
+      const int index = int(wParam);
+      if (index < 0 || index >= Count())
+        return LB_ERR;
+      m_items.erase(m_items.begin() + index);
+      if (m_cur == index)
+        m_cur = -1;
+      else if (m_cur > index)
+        --m_cur;
+      Changed();
+      return Count();
+    }
+    case LB_RESETCONTENT:
+      m_items.clear();
+      m_cur = -1;
+      m_top = 0;
+      Changed();
+      return 0;
+    case LB_GETCOUNT:
+      return Count();
+    case LB_SETCURSEL: {
+      if (Multi())
+        return LB_ERR;
+      const int index = int(wParam);
+      m_cur = (index < 0 || index >= Count()) ? -1 : index;
+      EnsureVisible(m_cur);
+      InvalidateRect(m_hwnd, nullptr, FALSE);
+      return index < 0 || index >= Count() ? LB_ERR : index;
+    }
+    case LB_GETCURSEL:
+      return Multi() ? m_cur : (m_cur < 0 ? LB_ERR : m_cur);
+    case LB_GETCARETINDEX:
+      return m_cur;
+    case LB_SETCARETINDEX:
+      if (int(wParam) < 0 || int(wParam) >= Count())
+        return LB_ERR;
+      m_cur = int(wParam);
+      EnsureVisible(m_cur);
+      InvalidateRect(m_hwnd, nullptr, FALSE);
+      return LB_OKAY;
+    case LB_GETTEXT: {
+      const int index = int(wParam);
+      char* buffer = reinterpret_cast<char*>(lParam);
+      if (index < 0 || index >= Count() || !buffer)
+        return LB_ERR;
+      const Item& it = m_items[std::size_t(index)];
+      if (!HasStrings()) {
+        std::memcpy(buffer, &it.data, sizeof(it.data));
+        return sizeof(it.data);
+      }
+      std::memcpy(buffer, it.text.c_str(), it.text.size() + 1);
+      return LRESULT(it.text.size());
+    }
+    case LB_GETTEXTLEN: {
+      const int index = int(wParam);
+      if (index < 0 || index >= Count())
+        return LB_ERR;
+      return HasStrings() ? LRESULT(m_items[std::size_t(index)].text.size()) : LRESULT(sizeof(ULONG_PTR));
+    }
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT:
+      return Find(int(wParam), reinterpret_cast<const char*>(lParam), message == LB_FINDSTRINGEXACT);
+    case LB_SELECTSTRING: {
+      const int found = Find(int(wParam), reinterpret_cast<const char*>(lParam), false);
+      if (found == LB_ERR)
+        return LB_ERR;
+      if (Multi())
+        return found;
+      Select(found);
+      return found;
+    }
+    case LB_GETTOPINDEX:
+      return m_top;
+    case LB_SETTOPINDEX:
+      if (int(wParam) < 0 || (int(wParam) >= Count() && Count() > 0))
+        return LB_ERR;
+      SetTop(int(wParam));
+      return LB_OKAY;
+    case LB_GETITEMDATA: {
+      const int index = int(wParam);
+      return index < 0 || index >= Count() ? LB_ERR : LRESULT(m_items[std::size_t(index)].data);
+    }
+    case LB_SETITEMDATA: {
+      const int index = int(wParam);
+      if (index < 0 || index >= Count())
+        return LB_ERR;
+      m_items[std::size_t(index)].data = ULONG_PTR(lParam);
+      return LB_OKAY;
+    }
+    case LB_GETITEMRECT: {
+      const int index = int(wParam);
+      RECT* out = reinterpret_cast<RECT*>(lParam);
+      if (index < 0 || (index >= Count() && index != 0) || !out)
+        return LB_ERR;
+      RECT c;
+      GetClientRect(m_hwnd, &c);
+      *out = { c.left, (index - m_top) * ItemHeight(), c.right, (index - m_top + 1) * ItemHeight() };
+      return LB_OKAY;
+    }
+    case LB_GETSEL: {
+      const int index = int(wParam);
+      if (index < 0 || index >= Count())
+        return LB_ERR;
+      return Multi() ? (m_items[std::size_t(index)].selected ? 1 : 0) : (index == m_cur ? 1 : 0);
+    }
+    case LB_SETSEL: {
+      if (!Multi())
+        return LB_ERR;
+      const int index = int(lParam);
+      if (index == -1) {
+        for (Item& it : m_items)
+          it.selected = wParam != 0;
+      } else if (index >= 0 && index < Count()) {
+        m_items[std::size_t(index)].selected = wParam != 0;
+      } else {
+        return LB_ERR;
+      }
+      InvalidateRect(m_hwnd, nullptr, FALSE);
+      return LB_OKAY;
+    }
+    case LB_GETSELCOUNT: {
+      if (!Multi())
+        return LB_ERR;
+      return LRESULT(std::count_if(m_items.begin(), m_items.end(), [](const Item& it) { return it.selected; }));
+    }
+    case LB_GETSELITEMS: {
+      if (!Multi())
+        return LB_ERR;
+      int* out = reinterpret_cast<int*>(lParam);
+      int n = 0;
+      for (int i = 0; i < Count() && out && n < int(wParam); ++i)
+        if (m_items[std::size_t(i)].selected)
+          out[n++] = i;
+      return n;
+    }
+    case LB_SETITEMHEIGHT:
+      m_itemHeight = std::clamp(int(LOWORD(DWORD(lParam))), 1, 255);
+      Changed();
+      return LB_OKAY;
+    case LB_GETITEMHEIGHT:
+      return ItemHeight();
+    case LB_ITEMFROMPOINT: {
+      const int row = RowAt(POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) });
+      const bool outside = row < 0 || row >= Count();
+      return MAKELONG(WORD(std::clamp(row, 0, std::max(0, Count() - 1))), WORD(outside ? 1 : 0));
+    }
+    default:
+      return Default(message, wParam, lParam);
+    }
+  }
+
+  void Paint()
+  {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(m_hwnd, &ps);
+    RECT c;
+    GetClientRect(m_hwnd, &c);
+    HBRUSH bg = CtlColor(dc, WM_CTLCOLORLISTBOX);
+    if (bg)
+      FillRect(dc, &c, bg);
+    const COLORREF text = Enabled() ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
+    const int h = ItemHeight();
+    for (int i = m_top; i < Count() && (i - m_top) * h < c.bottom; ++i) {
+      RECT row { c.left, c.top + (i - m_top) * h, c.right, c.top + (i - m_top + 1) * h };
+      const bool selected = Multi() ? m_items[std::size_t(i)].selected : i == m_cur;
+      const bool caret = i == m_cur && (Focused() || m_comboList);
+      if (OwnerDraw()) {
+        DRAWITEMSTRUCT di;
+        di.CtlType = ODT_LISTBOX;
+        di.CtlID = UINT(Id());
+        di.itemID = UINT(i);
+        di.itemAction = ODA_DRAWENTIRE;
+        di.itemState = (selected ? UINT(ODS_SELECTED) : 0u) | (caret && Focused() ? UINT(ODS_FOCUS) : 0u) | (Enabled() ? 0u : UINT(ODS_DISABLED));
+        di.hwndItem = m_hwnd;
+        di.hDC = dc;
+        di.rcItem = row;
+        di.itemData = m_items[std::size_t(i)].data;
+        if (HWND parent = GetParent(m_hwnd))
+          SendMessageA(parent, WM_DRAWITEM, WPARAM(di.CtlID), reinterpret_cast<LPARAM>(&di));
+        continue;
+      }
+      if (selected) {
+        ui_fill(dc, row, COLOR_HIGHLIGHT);
+        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+      } else {
+        SetTextColor(dc, text);
+      }
+      RECT t = row;
+      t.left += 2;
+      HGDIOBJ old = SelectObject(dc, Font());
+      SetBkMode(dc, TRANSPARENT);
+      const std::string& s = m_items[std::size_t(i)].text;
+      DrawTextA(dc, s.c_str(), int(s.size()), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
+      SelectObject(dc, old);
+      if (caret && Focused() && !m_comboList)
+        DrawFocusRect(dc, &row);
+    }
+    EndPaint(m_hwnd, &ps);
+  }
+};
+
+} // namespace
+
+LRESULT ui_listbox_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+  return ui_ctl_proc<UiListBox>(hwnd, message, wParam, lParam);
+}
+
+void ui_listbox_set_notify(HWND list, HWND target)
+{
+  if (ui_is_class(list, WC_LISTBOXA) || ui_is_class(list, "ComboLBox"))
+    ui_ctl_of<UiListBox>(list)->m_notify = target;
+}

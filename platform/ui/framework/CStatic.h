@@ -1,0 +1,17 @@
+#pragma once
+// The framework's static control: text, lines, icons and bitmaps. UI thread only.
+
+#include "platform/ui/framework/CWnd.h"
+#include "platform/ui/core/WinCtrl.h"
+
+class CStatic : public CWnd {
+public:
+  BOOL Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF)
+  {
+    return CWnd::Create(WC_STATICA, text, style, rect, parent, id);
+  }
+  HICON SetIcon(HICON icon) { return reinterpret_cast<HICON>(SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(icon))); }
+  HICON GetIcon() const { return reinterpret_cast<HICON>(SendMessage(STM_GETICON)); }
+  HBITMAP SetBitmap(HBITMAP bitmap) { return reinterpret_cast<HBITMAP>(SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap))); }
+  HBITMAP GetBitmap() const { return reinterpret_cast<HBITMAP>(SendMessage(STM_GETIMAGE, IMAGE_BITMAP)); }
+};

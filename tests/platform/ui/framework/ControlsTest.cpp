@@ -1,0 +1,866 @@
+// The standard controls driven by injected mouse and keyboard input, dialogs from templates
+// with their keyboard, modal loops and message boxes.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/framework/CButton.h"
+#include "platform/ui/framework/CDialog.h"
+#include "platform/ui/framework/CEdit.h"
+#include "platform/ui/framework/CListBox.h"
+#include "platform/ui/core/WinCtrl.h"
+#include "platform/ui/core/WinMenu.h"
+#include "tests/platform/ui/UiTestSupport.h"
+
+namespace {
+
+struct Note {
+  int id;
+  int code;
+};
+
+class ControlsTest : public UiTest {
+protected:
+  void SetUp() override
+  {
+    UiTest::SetUp();
+    m_notes.clear();
+    m_parent = Make(WS_OVERLAPPED | WS_VISIBLE, 100, 100, 400, 300, nullptr, "UiTestWnd",
+      [this](HWND, UINT message, WPARAM wParam, LPARAM, LRESULT&) {
+        if (message == WM_COMMAND)
+          m_notes.push_back({ LOWORD(DWORD(wParam)), HIWORD(DWORD(wParam)) });
+        return false;
+      });
+    ASSERT_NE(m_parent, nullptr);
+  }
+
+  HWND Child(const char* cls, const char* text, DWORD style, int x, int y, int w, int h, int id, DWORD exStyle = 0)
+  {
+    HWND c = CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, m_parent,
+      reinterpret_cast<HMENU>(std::uintptr_t(id)), nullptr, nullptr);
+    EXPECT_NE(c, nullptr) << cls;
+    return c;
+  }
+
+  static POINT Centre(HWND h)
+  {
+    RECT r;
+    GetWindowRect(h, &r);
+    return { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+  }
+  static void Click(POINT p, int times = 1)
+  {
+    for (int i = 0; i < times; ++i) {
+      ui_input_mouse_move(p);
+      ui_input_mouse_button(UiMouseButton::Left, true, p);
+      ui_input_mouse_button(UiMouseButton::Left, false, p);
+    }
+    Pump();
+  }
+  static void Key(int vk, bool shift = false, bool ctrl = false)
+  {
+    if (shift)
+      ui_input_key(VK_SHIFT, true);
+    if (ctrl)
+      ui_input_key(VK_CONTROL, true);
+    ui_input_key(vk, true);
+    ui_input_key(vk, false);
+    if (ctrl)
+      ui_input_key(VK_CONTROL, false);
+    if (shift)
+      ui_input_key(VK_SHIFT, false);
+  }
+  static void Type(const std::string& s)
+  {
+    for (char c : s) {
+      const bool upper = c >= 'A' && c <= 'Z';
+      Key(upper || (c >= 'a' && c <= 'z') ? std::toupper(static_cast<unsigned char>(c)) : c, upper);
+    }
+    Pump();
+  }
+  std::vector<int> Codes(int id) const
+  {
+    std::vector<int> out;
+    for (const Note& n : m_notes)
+      if (n.id == id)
+        out.push_back(n.code);
+    return out;
+  }
+
+  HWND m_parent { nullptr };
+  std::vector<Note> m_notes;
+};
+
+TEST_F(ControlsTest, ButtonsClickCheckAndRadioGroups)
+{
+  HWND push = Child(WC_BUTTONA, "Push", BS_PUSHBUTTON, 10, 10, 80, 24, 101);
+  HWND check = Child(WC_BUTTONA, "Check", BS_AUTOCHECKBOX, 10, 40, 80, 20, 102);
+  HWND tri = Child(WC_BUTTONA, "Three", BS_AUTO3STATE, 10, 60, 80, 20, 103);
+  HWND r1 = Child(WC_BUTTONA, "One", BS_AUTORADIOBUTTON | WS_GROUP, 10, 80, 80, 20, 104);
+  HWND r2 = Child(WC_BUTTONA, "Two", BS_AUTORADIOBUTTON, 10, 100, 80, 20, 105);
+  HWND other = Child(WC_BUTTONA, "Other", BS_AUTORADIOBUTTON | WS_GROUP, 10, 120, 80, 20, 106);
+  Pump();
+
+  // Pressed while held, clicked at release inside.
+  const POINT p = Centre(push);
+  ui_input_mouse_move(p);
+  ui_input_mouse_button(UiMouseButton::Left, true, p);
+  Pump();
+  EXPECT_TRUE(SendMessageA(push, BM_GETSTATE, 0, 0) & BST_PUSHED);
+  EXPECT_TRUE(Codes(101).empty());
+  ui_input_mouse_button(UiMouseButton::Left, false, p);
+  Pump();
+  EXPECT_FALSE(SendMessageA(push, BM_GETSTATE, 0, 0) & BST_PUSHED);
+  EXPECT_EQ(Codes(101), std::vector<int>({ BN_CLICKED }));
+  EXPECT_EQ(GetFocus(), push);
+
+  // A press released outside is no click.
+  ui_input_mouse_button(UiMouseButton::Left, true, p);
+  Pump();
+  ui_input_mouse_move(POINT { p.x + 300, p.y });
+  Pump();
+  EXPECT_FALSE(SendMessageA(push, BM_GETSTATE, 0, 0) & BST_PUSHED) << "not pushed while the mouse is outside";
+  ui_input_mouse_button(UiMouseButton::Left, false, POINT { p.x + 300, p.y });
+  Pump();
+  EXPECT_EQ(Codes(101).size(), 1u);
+
+  Click(Centre(check));
+  EXPECT_EQ(SendMessageA(check, BM_GETCHECK, 0, 0), BST_CHECKED);
+  Click(Centre(check));
+  EXPECT_EQ(SendMessageA(check, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(Codes(102), std::vector<int>({ BN_CLICKED, BN_CLICKED }));
+
+  const UINT expected[] = { BST_CHECKED, BST_INDETERMINATE, BST_UNCHECKED };
+  for (UINT e : expected) {
+    Click(Centre(tri));
+    EXPECT_EQ(UINT(SendMessageA(tri, BM_GETCHECK, 0, 0)), e);
+  }
+
+  SendMessageA(other, BM_SETCHECK, BST_CHECKED, 0);
+  Click(Centre(r1));
+  Click(Centre(r2));
+  EXPECT_EQ(SendMessageA(r1, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(SendMessageA(r2, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageA(other, BM_GETCHECK, 0, 0), BST_CHECKED) << "another group keeps its state";
+
+  // Space clicks the focused button; a disabled button ignores the mouse.
+  SetFocus(check);
+  Key(VK_SPACE);
+  Pump();
+  EXPECT_EQ(SendMessageA(check, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EnableWindow(push, FALSE);
+  Click(Centre(push));
+  EXPECT_EQ(Codes(101).size(), 1u);
+}
+
+class COwnerButton : public CButton {
+public:
+  std::vector<UINT> states;
+  void DrawItem(LPDRAWITEMSTRUCT di) override
+  {
+    states.push_back(di->itemState);
+    EXPECT_EQ(di->CtlType, UINT(ODT_BUTTON));
+    EXPECT_EQ(di->hwndItem, m_hWnd);
+  }
+};
+
+TEST_F(ControlsTest, OwnerDrawnButtonDrawsThroughReflection)
+{
+  // The parent is a framework window, which reflects WM_DRAWITEM to the button object.
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, nullptr, "frame", WS_OVERLAPPED | WS_VISIBLE, 100, 100, 300, 200, nullptr, nullptr));
+  HWND h = CreateWindowExA(0, WC_BUTTONA, "Owner", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 80, 24, frame.m_hWnd,
+    reinterpret_cast<HMENU>(std::uintptr_t(110)), nullptr, nullptr);
+  COwnerButton button;
+  ASSERT_TRUE(button.SubclassWindow(h));
+  button.SetButtonStyle(BS_OWNERDRAW);
+  Pump();
+  ASSERT_FALSE(button.states.empty());
+  const POINT p = Centre(h);
+  ui_input_mouse_move(p);
+  ui_input_mouse_button(UiMouseButton::Left, true, p);
+  Pump();
+  EXPECT_TRUE(button.states.back() & ODS_SELECTED);
+  EXPECT_TRUE(button.states.back() & ODS_FOCUS);
+  ui_input_mouse_button(UiMouseButton::Left, false, p);
+  Pump();
+  EXPECT_FALSE(button.states.back() & ODS_SELECTED);
+  button.UnsubclassWindow();
+  frame.DestroyWindow();
+}
+
+TEST_F(ControlsTest, EditTypingSelectionAndClipboard)
+{
+  HWND edit = Child(WC_EDITA, "", ES_AUTOHSCROLL | WS_BORDER, 10, 10, 200, 22, 201);
+  Click(Centre(edit));
+  ASSERT_EQ(GetFocus(), edit);
+  m_notes.clear();
+  Type("Hello");
+  char text[64];
+  GetWindowTextA(edit, text, int(sizeof(text)));
+  EXPECT_STREQ(text, "Hello");
+  // Every change: EN_UPDATE before EN_CHANGE.
+  std::vector<int> codes = Codes(201);
+  ASSERT_EQ(codes.size(), 10u);
+  EXPECT_EQ(codes[0], EN_UPDATE);
+  EXPECT_EQ(codes[1], EN_CHANGE);
+
+  // Shift+Left twice selects "lo"; Ctrl+C copies, End, Ctrl+V pastes.
+  Key(VK_LEFT, true);
+  Key(VK_LEFT, true);
+  Pump();
+  DWORD s = 0, e = 0;
+  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+  EXPECT_EQ(s, 3u);
+  EXPECT_EQ(e, 5u);
+  Key('C', false, true);
+  Key(VK_END);
+  Key('V', false, true);
+  Pump();
+  GetWindowTextA(edit, text, int(sizeof(text)));
+  EXPECT_STREQ(text, "Hellolo");
+  Key(VK_BACK);
+  Key('Z', false, true);
+  Pump();
+  GetWindowTextA(edit, text, int(sizeof(text)));
+  EXPECT_STREQ(text, "Hellolo") << "undo brings the deleted character back";
+
+  SendMessageA(edit, EM_SETSEL, 0, -1);
+  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+  EXPECT_EQ(s, 0u);
+  EXPECT_EQ(e, 7u);
+
+  // Focus loss notifies; SetWindowText notifies as typing does.
+  m_notes.clear();
+  SetFocus(m_parent);
+  SetWindowTextA(edit, "x");
+  EXPECT_EQ(Codes(201), std::vector<int>({ EN_KILLFOCUS, EN_UPDATE, EN_CHANGE }));
+
+  // Limits and styles.
+  HWND number = Child(WC_EDITA, "", ES_NUMBER, 10, 40, 100, 22, 202);
+  SendMessageA(number, EM_LIMITTEXT, 3, 0);
+  SetFocus(number);
+  Type("1a2345");
+  GetWindowTextA(number, text, int(sizeof(text)));
+  EXPECT_STREQ(text, "123");
+  EXPECT_NE(std::find(m_notes.begin(), m_notes.end(), Note { 202, EN_MAXTEXT }) == m_notes.end(), true);
+}
+
+bool operator==(const Note& a, const Note& b) { return a.id == b.id && a.code == b.code; }
+
+TEST_F(ControlsTest, MultiLineReadOnlyEditScrolls)
+{
+  HWND edit = Child(WC_EDITA, "", ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_BORDER, 10, 10, 200, 60, 203);
+  std::string text;
+  for (int i = 0; i < 20; ++i)
+    text += "line " + std::to_string(i) + "\r\n";
+  SetWindowTextA(edit, text.c_str());
+  EXPECT_EQ(SendMessageA(edit, EM_GETLINECOUNT, 0, 0), 21);
+  EXPECT_TRUE(GetWindowLongPtrA(edit, GWL_STYLE) & WS_VSCROLL);
+  SendMessageA(edit, EM_SETSEL, WPARAM(text.size()), LPARAM(text.size()));
+  SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+  EXPECT_GT(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 10);
+  SCROLLINFO si;
+  si.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(edit, SB_VERT, &si));
+  EXPECT_EQ(si.nPos, SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
+  // Typing into a read-only field changes nothing.
+  SetFocus(edit);
+  Type("abc");
+  EXPECT_EQ(GetWindowTextLengthA(edit), int(text.size()));
+  // A click on the scroll bar's upper arrow scrolls one line.
+  const LRESULT before = SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+  RECT wr;
+  GetWindowRect(edit, &wr);
+  Click(POINT { wr.right - 4, wr.top + 6 });
+  EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), before - 1);
+}
+
+TEST_F(ControlsTest, ListBoxSelectsByMouseKeysAndPrefix)
+{
+  HWND list = Child(WC_LISTBOXA, "", LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER, 10, 10, 150, 100, 301);
+  for (const char* s : { "delta", "Alpha", "charlie", "bravo", "echo", "foxtrot", "golf", "hotel", "india", "juliet" })
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 10);
+  char text[32];
+  SendMessageA(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
+  EXPECT_STREQ(text, "Alpha");
+  SendMessageA(list, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(text));
+  EXPECT_STREQ(text, "bravo");
+
+  RECT item;
+  SendMessageA(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&item));
+  POINT p { (item.left + item.right) / 2, (item.top + item.bottom) / 2 };
+  ClientToScreen(list, &p);
+  Click(p);
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(Codes(301), std::vector<int>({ LBN_SETFOCUS, LBN_SELCHANGE }));
+  m_notes.clear();
+  Click(p, 2);
+  EXPECT_EQ(Codes(301), std::vector<int>({ LBN_DBLCLK }));
+
+  m_notes.clear();
+  Key(VK_DOWN);
+  Key(VK_END);
+  Pump();
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 9);
+  EXPECT_EQ(Codes(301), std::vector<int>({ LBN_SELCHANGE, LBN_SELCHANGE }));
+  EXPECT_GT(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0) << "the selection scrolled into view";
+
+  EXPECT_EQ(SendMessageA(list, LB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>("HO")), 7);
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 7);
+  EXPECT_EQ(SendMessageA(list, LB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>("zulu")), LB_ERR);
+  EXPECT_EQ(SendMessageA(list, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>("ECHO")), 4);
+  EXPECT_EQ(SendMessageA(list, LB_DELETESTRING, 7, 0), 9);
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), LB_ERR);
+  EXPECT_EQ(SendMessageA(list, LB_GETTEXT, 42, reinterpret_cast<LPARAM>(text)), LB_ERR);
+}
+
+TEST_F(ControlsTest, ComboDropDownListChoosesAndCancels)
+{
+  HWND combo = Child(WC_COMBOBOXA, "", CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10, 150, 120, 401);
+  for (const char* s : { "one", "two", "three" })
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  RECT wr;
+  GetWindowRect(combo, &wr);
+  EXPECT_LT(wr.bottom - wr.top, 40) << "the closed height, not the list's";
+
+  Click(Centre(combo));
+  ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(Codes(401), std::vector<int>({ CBN_SETFOCUS, CBN_DROPDOWN }));
+  // The open list lies below the combo box; its second row is chosen.
+  const POINT second { (wr.left + wr.right) / 2, wr.bottom + 1 + int(SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0)) * 3 / 2 };
+  m_notes.clear();
+  Click(second);
+  EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(Codes(401), std::vector<int>({ CBN_SELENDOK, CBN_CLOSEUP, CBN_SELCHANGE }));
+  char text[32];
+  GetWindowTextA(combo, text, int(sizeof(text)));
+  EXPECT_STREQ(text, "two");
+
+  // Escape closes the list and restores the selection.
+  m_notes.clear();
+  SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  Key(VK_DOWN);
+  Key(VK_ESCAPE);
+  Pump();
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(Codes(401), std::vector<int>({ CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP }));
+
+  // Closed, the arrows step the selection.
+  m_notes.clear();
+  Key(VK_DOWN);
+  Pump();
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(Codes(401), std::vector<int>({ CBN_SELCHANGE }));
+  EXPECT_EQ(SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>("ONE")), 0);
+}
+
+TEST_F(ControlsTest, ListBoxScrollBarComesAndGoesWithItsRows)
+{
+  // Five rows fit; the bar shows only while there are more, unless LBS_DISABLENOSCROLL keeps it.
+  const int rowHeight = [&] {
+    HWND probe = Child(WC_LISTBOXA, "", 0, 0, 0, 10, 10, 300);
+    const int h = int(SendMessageA(probe, LB_GETITEMHEIGHT, 0, 0));
+    DestroyWindow(probe);
+    return h;
+  }();
+  ASSERT_GT(rowHeight, 0);
+  struct Case {
+    DWORD style;
+    int rows;
+    bool bar;
+  };
+  const Case cases[] = {
+    { WS_VSCROLL, 0, false },
+    { WS_VSCROLL, 5, false },
+    { WS_VSCROLL, 7, true },
+    { WS_VSCROLL | LBS_DISABLENOSCROLL, 0, true },
+    { 0, 7, false },
+  };
+  for (const Case& c : cases) {
+    HWND list = Child(WC_LISTBOXA, "", c.style | WS_BORDER | LBS_NOINTEGRALHEIGHT, 10, 10, 150, 5 * rowHeight + 2, 310);
+    for (int i = 0; i < c.rows; ++i)
+      SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("row"));
+    Pump();
+    RECT client;
+    GetClientRect(list, &client);
+    EXPECT_EQ(client.right, c.bar ? 148 - GetSystemMetrics(SM_CXVSCROLL) : 148) << c.style << " " << c.rows;
+    DestroyWindow(list);
+  }
+
+  // Created empty, then filled past its height and emptied again: the bar follows.
+  HWND list = Child(WC_LISTBOXA, "", WS_VSCROLL | WS_BORDER | LBS_NOINTEGRALHEIGHT, 10, 10, 150, 5 * rowHeight + 2, 311);
+  for (int i = 0; i < 7; ++i)
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("row"));
+  Pump();
+  RECT wr;
+  GetWindowRect(list, &wr);
+  const POINT downArrow { wr.right - 1 - GetSystemMetrics(SM_CXVSCROLL) / 2, wr.bottom - 1 - GetSystemMetrics(SM_CXVSCROLL) / 2 };
+  ASSERT_EQ(SendMessageA(list, WM_NCHITTEST, 0, MAKELPARAM(downArrow.x, downArrow.y)), LRESULT(HTVSCROLL));
+  Click(downArrow);
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 1) << "the bar's arrow scrolls one row";
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  Pump();
+  RECT client;
+  GetClientRect(list, &client);
+  EXPECT_EQ(client.right, 148);
+}
+
+TEST_F(ControlsTest, ClosedComboBoxHasNoScrollBarButItsListHas)
+{
+  // WS_VSCROLL on a combo box is for its drop-down list.
+  HWND combo = Child(WC_COMBOBOXA, "", CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10, 150, 80, 403);
+  for (int i = 0; i < 20; ++i)
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("item " + std::to_string(i)).c_str()));
+  Pump();
+  RECT wr, client;
+  GetWindowRect(combo, &wr);
+  GetClientRect(combo, &client);
+  EXPECT_EQ(client.right, wr.right - wr.left);
+  EXPECT_EQ(SendMessageA(combo, WM_NCHITTEST, 0, MAKELPARAM(wr.right - 2, (wr.top + wr.bottom) / 2)), LRESULT(HTCLIENT));
+
+  SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  Pump();
+  HWND list = WindowFromPoint(POINT { (wr.left + wr.right) / 2, wr.bottom + 5 });
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(GetAncestor(list, GA_PARENT), nullptr) << "the list is a pop-up of its own";
+  RECT lw;
+  GetWindowRect(list, &lw);
+  EXPECT_EQ(SendMessageA(list, WM_NCHITTEST, 0, MAKELPARAM(lw.right - 3, (lw.top + lw.bottom) / 2)), LRESULT(HTVSCROLL));
+  SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+}
+
+TEST_F(ControlsTest, ComboListStaysOpenWhenTheDesktopFocusesIt)
+{
+  // A desktop without a window manager gives the keyboard to every window shown, the drop-down
+  // list too; the list must not take activation from the window of its combo box.
+  HWND combo = Child(WC_COMBOBOXA, "", CBS_DROPDOWNLIST, 10, 10, 150, 80, 404);
+  for (const char* s : { "one", "two", "three" })
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  Click(Centre(combo));
+  ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+  RECT wr;
+  GetWindowRect(combo, &wr);
+  HWND list = WindowFromPoint(POINT { (wr.left + wr.right) / 2, wr.bottom + 5 });
+  ASSERT_NE(list, nullptr);
+  m_notes.clear();
+  ui_input_native_activate(list);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), m_parent);
+  EXPECT_EQ(GetFocus(), combo);
+  EXPECT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_TRUE(Codes(404).empty());
+  // Alt+Down closes it again, keeping the highlighted row.
+  Key(VK_DOWN);
+  ui_input_key(VK_MENU, true);
+  Key(VK_DOWN);
+  ui_input_key(VK_MENU, false);
+  Pump();
+  EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(Codes(404), std::vector<int>({ CBN_SELENDOK, CBN_CLOSEUP, CBN_SELCHANGE }));
+}
+
+TEST_F(ControlsTest, ComboDropDownEditNotifiesAndAsksForColours)
+{
+  int editColours = 0;
+  Handlers()[m_parent] = [&](HWND, UINT message, WPARAM wParam, LPARAM, LRESULT&) {
+    if (message == WM_COMMAND)
+      m_notes.push_back({ LOWORD(DWORD(wParam)), HIWORD(DWORD(wParam)) });
+    if (message == WM_CTLCOLOREDIT)
+      ++editColours;
+    return false;
+  };
+  HWND combo = Child(WC_COMBOBOXA, "", CBS_DROPDOWN | CBS_AUTOHSCROLL, 10, 10, 150, 120, 402);
+  SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("first"));
+  HWND edit = GetDlgItem(combo, kComboEditId);
+  ASSERT_NE(edit, nullptr);
+  Click(Centre(edit));
+  EXPECT_EQ(GetFocus(), edit);
+  m_notes.clear();
+  Type("ab");
+  EXPECT_EQ(Codes(402), std::vector<int>({ CBN_EDITUPDATE, CBN_EDITCHANGE, CBN_EDITUPDATE, CBN_EDITCHANGE }));
+  char text[32];
+  GetWindowTextA(combo, text, int(sizeof(text)));
+  EXPECT_STREQ(text, "ab");
+  SendMessageA(combo, CB_SETCURSEL, 0, 0);
+  GetWindowTextA(combo, text, int(sizeof(text)));
+  EXPECT_STREQ(text, "first");
+  editColours = 0;
+  UpdateWindow(edit);
+  InvalidateRect(edit, nullptr, TRUE);
+  UpdateWindow(edit);
+  EXPECT_GT(editColours, 0) << "the edit's colour request reaches the combo box's parent";
+}
+
+TEST_F(ControlsTest, DisabledDropDownComboTakesNoTyping)
+{
+  HWND combo = Child(WC_COMBOBOXA, "", CBS_DROPDOWN | CBS_AUTOHSCROLL, 10, 10, 150, 120, 403);
+  HWND edit = GetDlgItem(combo, kComboEditId);
+  ASSERT_NE(edit, nullptr);
+  EnableWindow(combo, FALSE);
+  EXPECT_FALSE(IsWindowEnabled(edit));
+  Click(Centre(edit));
+  Type("ab");
+  char text[32];
+  GetWindowTextA(combo, text, int(sizeof(text)));
+  EXPECT_STREQ(text, "");
+  EnableWindow(combo, TRUE);
+  EXPECT_TRUE(IsWindowEnabled(edit));
+}
+
+// ---- dialogs
+
+const UiDialogItem kItems[] = {
+  { WC_STATICA, "&Name:", 0xFFFF, WS_VISIBLE | SS_LEFT, 0, 7, 7, 40, 8 },
+  { WC_EDITA, "", 10, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 50, 5, 100, 12 },
+  { WC_BUTTONA, "&Remember", 11, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 22, 80, 10 },
+  { WC_BUTTONA, "OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 50, 40, 50, 14 },
+  { WC_BUTTONA, "Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 104, 40, 50, 14 },
+};
+const UiDialogTemplate kDialog = [] {
+  UiDialogTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+  t.x = 10;
+  t.y = 10;
+  t.cx = 160;
+  t.cy = 60;
+  t.caption = "Test";
+  t.fontFace = "MS Sans Serif";
+  t.fontPoints = 8;
+  t.items = kItems;
+  t.itemCount = 5;
+  return t;
+}();
+
+std::vector<int> g_commands;
+bool g_endOnCancel = false;
+INT_PTR RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM)
+{
+  if (message == WM_COMMAND && (LOWORD(DWORD(wParam)) == IDOK || LOWORD(DWORD(wParam)) == IDCANCEL))
+    g_commands.push_back(LOWORD(DWORD(wParam)));
+  if (message == WM_COMMAND && LOWORD(DWORD(wParam)) == IDCANCEL && g_endOnCancel)
+    EndDialog(hwnd, IDCANCEL);
+  return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+class DialogTest : public ControlsTest {
+protected:
+  // Dispatches with the dialog's keyboard, as a modeless dialog's owner loop does.
+  static void PumpDialog(HWND dlg)
+  {
+    MSG msg;
+    for (int n = 0; n < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++n)
+      if (!IsDialogMessageA(dlg, &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+  }
+  static void KeyIn(HWND dlg, int vk, bool shift = false)
+  {
+    Key(vk, shift);
+    PumpDialog(dlg);
+  }
+};
+
+TEST_F(DialogTest, TemplateUnitsBecomePixelsOfTheDialogFont)
+{
+  g_commands.clear();
+  HWND dlg = CreateDialogIndirectParamA(nullptr, &kDialog, m_parent, &RecordingProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  const UiDialogUnits u = ui_dialog_units(ui_dialog_font("MS Sans Serif", 8));
+  const SIZE base = ui_dialog_base_units(ui_dialog_font("MS Sans Serif", 8));
+  EXPECT_GE(base.cx, 5);
+  EXPECT_LE(base.cx, 7);
+  EXPECT_GE(base.cy, 12);
+  EXPECT_LE(base.cy, 15);
+  // Units follow the unrounded average: 52 letters' width over 208 pixels per x unit.
+  EXPECT_EQ(u.X(208), u.letters);
+  EXPECT_EQ(u.Y(8), base.cy);
+  RECT client;
+  GetClientRect(dlg, &client);
+  EXPECT_EQ(client.right, u.X(160));
+  EXPECT_EQ(client.bottom, u.Y(60));
+  struct Case {
+    int id;
+    RECT units;
+  };
+  const Case cases[] = { { 10, { 50, 5, 150, 17 } }, { 11, { 7, 22, 87, 32 } }, { IDOK, { 50, 40, 100, 54 } } };
+  for (const Case& c : cases) {
+    RECT r;
+    HWND item = GetDlgItem(dlg, c.id);
+    ASSERT_NE(item, nullptr);
+    GetWindowRect(item, &r);
+    POINT o { 0, 0 };
+    ClientToScreen(dlg, &o);
+    OffsetRect(&r, -o.x, -o.y);
+    EXPECT_EQ(r.left, u.X(c.units.left)) << c.id;
+    EXPECT_EQ(r.top, u.Y(c.units.top)) << c.id;
+    EXPECT_EQ(r.right, u.X(c.units.right)) << c.id;
+    EXPECT_EQ(r.bottom, u.Y(c.units.bottom)) << c.id;
+    RECT mapped = c.units;
+    MapDialogRect(dlg, &mapped);
+    EXPECT_EQ(mapped.left, r.left);
+  }
+  // Relative to the owner's client area; the font reaches the controls.
+  RECT wr, owner;
+  GetWindowRect(dlg, &wr);
+  GetWindowRect(m_parent, &owner);
+  EXPECT_EQ(wr.left, owner.left + u.X(10));
+  EXPECT_EQ(SendMessageA(GetDlgItem(dlg, 10), WM_GETFONT, 0, 0), SendMessageA(dlg, WM_GETFONT, 0, 0));
+  DestroyWindow(dlg);
+}
+
+TEST_F(DialogTest, TabEnterEscapeAndMnemonics)
+{
+  g_commands.clear();
+  HWND dlg = CreateDialogIndirectParamA(nullptr, &kDialog, m_parent, &RecordingProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOW);
+  HWND edit = GetDlgItem(dlg, 10), check = GetDlgItem(dlg, 11), ok = GetDlgItem(dlg, IDOK), cancel = GetDlgItem(dlg, IDCANCEL);
+  EXPECT_EQ(GetFocus(), edit) << "the first tab stop";
+  KeyIn(dlg, VK_TAB);
+  EXPECT_EQ(GetFocus(), check);
+  KeyIn(dlg, VK_TAB);
+  KeyIn(dlg, VK_TAB);
+  EXPECT_EQ(GetFocus(), cancel);
+  KeyIn(dlg, VK_TAB);
+  EXPECT_EQ(GetFocus(), edit) << "wraps around";
+  KeyIn(dlg, VK_TAB, true);
+  EXPECT_EQ(GetFocus(), cancel);
+
+  // Enter on a push button presses it; elsewhere it presses the default button.
+  KeyIn(dlg, VK_RETURN);
+  SetFocus(edit);
+  KeyIn(dlg, VK_RETURN);
+  KeyIn(dlg, VK_ESCAPE);
+  EXPECT_EQ(g_commands, std::vector<int>({ IDCANCEL, IDOK, IDCANCEL }));
+
+  // A mnemonic of a label focuses the control after it; of a check box, clicks it.
+  g_commands.clear();
+  SetFocus(ok);
+  Key('R');
+  PumpDialog(dlg);
+  EXPECT_EQ(SendMessageA(check, BM_GETCHECK, 0, 0), BST_CHECKED);
+  SetFocus(ok);
+  Key('N');
+  PumpDialog(dlg);
+  EXPECT_EQ(GetFocus(), edit);
+
+  // The default moves with DM_SETDEFID.
+  SendMessageA(dlg, DM_SETDEFID, IDCANCEL, 0);
+  EXPECT_EQ(GetWindowLongPtrA(cancel, GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+  EXPECT_EQ(GetWindowLongPtrA(ok, GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
+  g_commands.clear();
+  KeyIn(dlg, VK_RETURN);
+  EXPECT_EQ(g_commands, std::vector<int>({ IDCANCEL }));
+
+  // A multi-line edit takes Enter itself.
+  DestroyWindow(dlg);
+}
+
+TEST_F(DialogTest, EndDialogHidesAModelessDialogAndTheOwnerIsActiveAgain)
+{
+  g_commands.clear();
+  g_endOnCancel = true;
+  HWND dlg = CreateDialogIndirectParamA(nullptr, &kDialog, m_parent, &RecordingProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOW);
+  ASSERT_EQ(GetActiveWindow(), dlg);
+  KeyIn(dlg, VK_ESCAPE);
+  g_endOnCancel = false;
+  EXPECT_EQ(g_commands, std::vector<int>({ IDCANCEL }));
+  EXPECT_TRUE(IsWindow(dlg)) << "the owner destroys it";
+  EXPECT_FALSE(IsWindowVisible(dlg));
+  EXPECT_EQ(GetActiveWindow(), m_parent);
+  // Shown again, it works as before.
+  ShowWindow(dlg, SW_SHOW);
+  EXPECT_TRUE(IsWindowVisible(dlg));
+  KeyIn(dlg, VK_TAB);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 11));
+  DestroyWindow(dlg);
+}
+
+std::function<void(HWND)> g_idle; // the script of a modal test, run when a loop is idle
+
+// A dialog of the framework: data exchange, OnInitDialog, OnOK.
+class CNameDialog : public CDialog {
+public:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+  {
+    // The idle notice of a dialog this one owns.
+    if (message == WM_ENTERIDLE && g_idle) {
+      g_idle(reinterpret_cast<HWND>(lParam));
+      return 0;
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
+  }
+  CNameDialog() : CDialog(&kDialog) {}
+  CEdit m_edit;
+  std::string m_name { "initial" };
+  int m_remember { 1 };
+  bool m_inited { false };
+  void DoDataExchange(CDataExchange* dx) override
+  {
+    DDX_Control(dx, 10, m_edit);
+    DDX_Text(dx, 10, m_name);
+    DDX_Check(dx, 11, m_remember);
+  }
+  BOOL OnInitDialog() override
+  {
+    CDialog::OnInitDialog();
+    m_inited = true;
+    return TRUE;
+  }
+};
+
+TEST_F(DialogTest, ModalDialogInsideModalDialogKeepsOtherWindowsRunning)
+{
+  // The owner's idle notifications script the test: each step runs when the loops are idle.
+  int step = 0, timerTicks = 0, posted = 0;
+  HWND busy = Make(WS_OVERLAPPED | WS_VISIBLE, 600, 100, 100, 100, nullptr, "UiTestWnd",
+    [&](HWND, UINT message, WPARAM, LPARAM, LRESULT&) {
+      if (message == WM_TIMER)
+        ++timerTicks;
+      if (message == WM_APP)
+        ++posted;
+      return false;
+    });
+  SetTimer(busy, 1, 50, nullptr);
+  CNameDialog outer;
+  outer.m_pParentWnd = CWnd::FromHandle(m_parent);
+  INT_PTR innerResult = 0;
+  g_endOnCancel = true;
+  g_idle = [&](HWND dlg) {
+    ++step;
+    if (step > 50) {
+      EndDialog(dlg, -2); // a fault must not hang the test
+      return;
+    }
+    if (dlg == outer.m_hWnd && step == 1) {
+      EXPECT_TRUE(outer.m_inited);
+      EXPECT_FALSE(IsWindowEnabled(m_parent)) << "the owner is disabled";
+      // A second modal dialog from inside the first.
+      innerResult = DialogBoxIndirectParamA(nullptr, &kDialog, outer.m_hWnd, &RecordingProc, 0);
+      return;
+    }
+    if (dlg != outer.m_hWnd) {
+      // Inside the inner loop: time passes and messages are posted to another window.
+      if (timerTicks < 3) {
+        clock_advance_us(60'000);
+        PostMessageA(busy, WM_APP, 0, 0);
+        return;
+      }
+      EXPECT_FALSE(IsWindowEnabled(outer.m_hWnd));
+      Key(VK_ESCAPE);
+      return;
+    }
+    // Back in the outer loop: type a name and press Enter.
+    EXPECT_TRUE(IsWindowEnabled(outer.m_hWnd));
+    if (step < 40) {
+      SetFocus(outer.m_edit.m_hWnd);
+      SendMessageA(outer.m_edit.m_hWnd, EM_SETSEL, 0, -1);
+      Type("Zed");
+      Key(VK_RETURN);
+      step = 40;
+    }
+  };
+  Handlers()[m_parent] = [&](HWND, UINT message, WPARAM, LPARAM lParam, LRESULT&) {
+    if (message == WM_ENTERIDLE)
+      g_idle(reinterpret_cast<HWND>(lParam));
+    return message == WM_ENTERIDLE;
+  };
+  const INT_PTR result = outer.DoModal();
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(innerResult, IDCANCEL);
+  EXPECT_GE(timerTicks, 3);
+  EXPECT_GE(posted, 3);
+  EXPECT_EQ(outer.m_name, "Zed");
+  EXPECT_EQ(outer.m_remember, 1);
+  EXPECT_EQ(outer.m_hWnd, nullptr);
+  EXPECT_TRUE(IsWindowEnabled(m_parent)) << "the owner is enabled again";
+  KillTimer(busy, 1);
+  g_idle = nullptr;
+  g_endOnCancel = false;
+}
+
+TEST_F(DialogTest, MessageBoxWithWindowAnswersByKeyboard)
+{
+  struct Case {
+    UINT type;
+    int key;
+    int answer;
+  };
+  const Case cases[] = {
+    { MB_OK | MB_ICONINFORMATION, VK_RETURN, IDOK },
+    { MB_OK, VK_ESCAPE, IDOK },
+    { MB_YESNO | MB_ICONQUESTION, VK_RETURN, IDYES },
+    { MB_YESNO | MB_DEFBUTTON2, VK_RETURN, IDNO },
+    { MB_YESNOCANCEL | MB_ICONEXCLAMATION, VK_ESCAPE, IDCANCEL },
+    { MB_OKCANCEL | MB_ICONERROR, VK_TAB, IDCANCEL }, // Tab to Cancel, then Enter
+  };
+  message_box_take_log();
+  for (const Case& c : cases) {
+    int idle = 0;
+    Handlers()[m_parent] = [&](HWND, UINT message, WPARAM, LPARAM lParam, LRESULT&) {
+      if (message != WM_ENTERIDLE)
+        return false;
+      HWND box = reinterpret_cast<HWND>(lParam);
+      ++idle;
+      if (idle > 20) {
+        EndDialog(box, -1);
+        return true;
+      }
+      if (idle == 1) {
+        EXPECT_TRUE(IsWindowVisible(box));
+        Key(c.key);
+        if (c.key == VK_TAB)
+          Key(VK_RETURN);
+      } else if (c.key == VK_ESCAPE && c.type == MB_YESNO) {
+        EndDialog(box, IDNO);
+      }
+      return true;
+    };
+    EXPECT_EQ(MessageBoxA(m_parent, "Some text\r\nOn two lines", "Caption", c.type), c.answer) << c.type;
+    EXPECT_TRUE(IsWindowEnabled(m_parent));
+  }
+  const std::vector<MessageBoxRecord> log = message_box_take_log();
+  ASSERT_EQ(log.size(), std::size(cases));
+  EXPECT_EQ(log[0].caption, "Caption");
+  // Presets still answer without showing anything.
+  message_box_preset_answers({ IDNO });
+  Handlers()[m_parent] = [](HWND, UINT message, WPARAM, LPARAM, LRESULT&) {
+    EXPECT_NE(message, UINT(WM_ENTERIDLE));
+    return false;
+  };
+  EXPECT_EQ(MessageBoxA(m_parent, "q", "c", MB_YESNO), IDNO);
+}
+
+TEST_F(DialogTest, YesNoBoxIgnoresEscapeAndGreysItsCloseBox)
+{
+  int idle = 0;
+  Handlers()[m_parent] = [&](HWND, UINT message, WPARAM, LPARAM lParam, LRESULT&) {
+    if (message != WM_ENTERIDLE)
+      return false;
+    HWND box = reinterpret_cast<HWND>(lParam);
+    ++idle;
+    if (idle == 1) {
+      Key(VK_ESCAPE);
+      SendMessageA(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if (idle == 2) {
+      EXPECT_TRUE(IsWindow(box)) << "neither Escape nor the close box ends a Yes/No box";
+      EXPECT_TRUE(GetMenuState(GetSystemMenu(box, FALSE), SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+      Key('N'); // the mnemonic-free label: the first letter is no shortcut; press No by Tab
+      Key(VK_TAB);
+      Key(VK_RETURN);
+    } else if (idle > 10) {
+      EndDialog(box, -1);
+    }
+    return true;
+  };
+  EXPECT_EQ(MessageBoxA(m_parent, "Really?", "Question", MB_YESNO), IDNO);
+}
+
+} // namespace

@@ -1,0 +1,341 @@
+// The open and save file dialogs over a temporary folder, driven by injected input from the
+// owner's idle notifications while the dialog's modal loop runs.
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/framework/CFileDialog.h"
+#include "platform/ui/core/WinCtrl.h"
+#include "tests/platform/ui/UiTestSupport.h"
+
+namespace {
+
+constexpr DWORD kOpenFlags = 0x88180C;
+constexpr DWORD kSaveFlags = 0x88080E;
+constexpr DWORD kOpenManyFlags = 0x88120C;
+constexpr int kStepLimit = 40;
+
+class FileDialogTest : public UiTest {
+protected:
+  void SetUp() override
+  {
+    UiTest::SetUp();
+    char pattern[] = "/tmp/nzqfdXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+    for (const char* f : { "show10.nzq", "show2.nzq", "A.NZQ", "b.wav", "readme.txt", ".hidden.nzq", "sub/inner.nzq" }) {
+      std::filesystem::create_directories(std::filesystem::path(m_dir + "/" + f).parent_path());
+      std::ofstream(m_dir + "/" + f) << "x";
+    }
+    std::filesystem::create_directory(m_dir + "/Alpha");
+    m_owner = Make(WS_OVERLAPPED | WS_VISIBLE, 50, 50, 600, 450, nullptr, "UiTestWnd",
+      [this](HWND, UINT message, WPARAM, LPARAM lParam, LRESULT&) {
+        if (message != WM_ENTERIDLE)
+          return false;
+        HWND dlg = reinterpret_cast<HWND>(lParam);
+        // Each idle moment runs the next step; a fault ends the dialog instead of hanging.
+        if (m_step < m_steps.size() && ++m_idle < kStepLimit)
+          m_steps[m_step++](dlg);
+        else
+          EndDialog(dlg, -2);
+        return true;
+      });
+    ASSERT_NE(m_owner, nullptr);
+    message_box_take_log();
+  }
+  void TearDown() override
+  {
+    message_box_preset_answers({});
+    std::filesystem::remove_all(m_dir);
+    UiTest::TearDown();
+  }
+
+  void Script(std::vector<std::function<void(HWND)>> steps)
+  {
+    m_steps = std::move(steps);
+    m_step = 0;
+    m_idle = 0;
+  }
+  bool AllStepsRan() const { return m_step == m_steps.size(); }
+
+  static HWND ItemOf(HWND dlg, FileDialogItem item) { return GetDlgItem(dlg, int(item)); }
+  static std::vector<std::string> ListTexts(HWND dlg)
+  {
+    HWND list = ItemOf(dlg, FileDialogItem::List);
+    std::vector<std::string> out;
+    const int n = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      char text[MAX_PATH] {};
+      SendMessageA(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+      out.push_back(text);
+    }
+    return out;
+  }
+  static std::string Text(HWND h)
+  {
+    char text[1024] {};
+    GetWindowTextA(h, text, int(sizeof text));
+    return text;
+  }
+  // Clicks a row of the list (twice quickly for a double click), with Ctrl held when asked.
+  static void ClickRow(HWND dlg, const std::string& text, int clicks = 1, bool ctrl = false)
+  {
+    HWND list = ItemOf(dlg, FileDialogItem::List);
+    const int row = int(SendMessageA(list, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text.c_str())));
+    ASSERT_GE(row, 0) << text;
+    RECT r {};
+    SendMessageA(list, LB_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(&r));
+    POINT p { r.left + 5, (r.top + r.bottom) / 2 };
+    ClientToScreen(list, &p);
+    if (ctrl)
+      ui_input_key(VK_CONTROL, true);
+    ui_input_mouse_move(p);
+    for (int i = 0; i < clicks; ++i) {
+      ui_input_mouse_button(UiMouseButton::Left, true, p);
+      ui_input_mouse_button(UiMouseButton::Left, false, p);
+    }
+    if (ctrl)
+      ui_input_key(VK_CONTROL, false);
+  }
+  static void Key(int vk)
+  {
+    ui_input_key(vk, true);
+    ui_input_key(vk, false);
+  }
+  // Puts a text into one of the dialog's edits and gives it the focus, as typing there would.
+  static void TypeInto(HWND control, const std::string& s)
+  {
+    SetFocus(control);
+    SetWindowTextA(control, s.c_str());
+  }
+
+  OPENFILENAMEA Ofn(DWORD flags, const char* filter)
+  {
+    OPENFILENAMEA ofn;
+    ofn.hwndOwner = m_owner;
+    ofn.lpstrFilter = filter;
+    ofn.lpstrFile = m_buffer;
+    ofn.nMaxFile = DWORD(sizeof m_buffer);
+    ofn.lpstrInitialDir = m_dir.c_str();
+    ofn.lpstrDefExt = "nzq";
+    ofn.Flags = flags;
+    return ofn;
+  }
+
+  std::string m_dir;
+  HWND m_owner { nullptr };
+  std::vector<std::function<void(HWND)>> m_steps;
+  std::size_t m_step { 0 };
+  int m_idle { 0 };
+  char m_buffer[512] {};
+};
+
+TEST_F(FileDialogTest, ListsFoldersFirstFiltersByTypeAndWalksFolders)
+{
+  static const char kFilter[] = "Shows and sound\0*.nzq;*.wav\0All Files (*.*)\0*.*\0";
+  std::strcpy(m_buffer, "keep me");
+  OPENFILENAMEA ofn = Ofn(kOpenFlags, kFilter);
+  ofn.lpstrFile[0] = '\0';
+  const std::vector<std::string> shows { "[..]", "[Alpha]", "[sub]", "A.NZQ", "b.wav", "show2.nzq", "show10.nzq" };
+  Script({
+    [&](HWND dlg) {
+      EXPECT_EQ(Text(dlg), "Open");
+      EXPECT_EQ(Text(ItemOf(dlg, FileDialogItem::Folder)), m_dir);
+      EXPECT_EQ(ListTexts(dlg), shows) << "folders first, natural order, hidden files left out";
+      EXPECT_EQ(GetFocus(), ItemOf(dlg, FileDialogItem::FileName));
+      SetFocus(ItemOf(dlg, FileDialogItem::Types));
+      Key(VK_DOWN); // the second type
+    },
+    [&](HWND dlg) {
+      EXPECT_EQ(ListTexts(dlg),
+        std::vector<std::string>({ "[..]", "[Alpha]", "[sub]", "A.NZQ", "b.wav", "readme.txt", "show2.nzq", "show10.nzq" }));
+      ClickRow(dlg, "[sub]", 2);
+    },
+    [&](HWND dlg) {
+      EXPECT_EQ(Text(ItemOf(dlg, FileDialogItem::Folder)), m_dir + "/sub");
+      EXPECT_EQ(ListTexts(dlg), std::vector<std::string>({ "[..]", "inner.nzq" }));
+      ClickRow(dlg, "[..]", 2);
+    },
+    [&](HWND dlg) {
+      EXPECT_EQ(Text(ItemOf(dlg, FileDialogItem::Folder)), m_dir);
+      // A pattern typed as the name filters the list.
+      TypeInto(ItemOf(dlg, FileDialogItem::FileName), "show*");
+      Key(VK_RETURN);
+    },
+    [&](HWND dlg) {
+      EXPECT_EQ(ListTexts(dlg), std::vector<std::string>({ "[..]", "[Alpha]", "[sub]", "show2.nzq", "show10.nzq" }));
+      // A folder typed into the folder box, then the Up button.
+      TypeInto(ItemOf(dlg, FileDialogItem::Folder), "sub");
+      Key(VK_RETURN);
+    },
+    [&](HWND dlg) {
+      EXPECT_EQ(Text(ItemOf(dlg, FileDialogItem::Folder)), m_dir + "/sub");
+      SendMessageA(ItemOf(dlg, FileDialogItem::Up), BM_CLICK, 0, 0);
+      EXPECT_EQ(Text(ItemOf(dlg, FileDialogItem::Folder)), m_dir);
+      Key(VK_ESCAPE);
+    },
+  });
+  EXPECT_FALSE(GetOpenFileNameA(&ofn));
+  EXPECT_TRUE(AllStepsRan());
+  EXPECT_STREQ(m_buffer, "") << "a cancelled dialog leaves the buffer alone";
+  EXPECT_TRUE(IsWindowEnabled(m_owner));
+}
+
+TEST_F(FileDialogTest, MultipleSelectionGivesFolderAndNamesInThePlatformLayout)
+{
+  CFileDialog dialog(TRUE, "nzq", nullptr, kOpenManyFlags, "Nzq Files (*.nzq)|*.nzq|All Files (*.*)|*.*||",
+    CWnd::FromHandle(m_owner));
+  dialog.m_ofn.lpstrInitialDir = m_dir.c_str();
+  Script({
+    [&](HWND dlg) {
+      // OFN_ENABLESIZING: a larger dialog gives the room to the list, the buttons keep their size.
+      HWND list = ItemOf(dlg, FileDialogItem::List), ok = GetDlgItem(dlg, IDOK);
+      RECT list0, ok0, wr, list1, ok1;
+      GetWindowRect(list, &list0);
+      GetWindowRect(ok, &ok0);
+      GetWindowRect(dlg, &wr);
+      SetWindowPos(dlg, nullptr, 0, 0, wr.right - wr.left + 40, wr.bottom - wr.top + 30, SWP_NOMOVE | SWP_NOZORDER);
+      GetWindowRect(list, &list1);
+      GetWindowRect(ok, &ok1);
+      EXPECT_EQ(list1.right - list1.left, list0.right - list0.left + 40);
+      EXPECT_EQ(list1.bottom - list1.top, list0.bottom - list0.top + 30);
+      EXPECT_EQ(ok1.left - ok0.left, 40);
+      EXPECT_EQ(ok1.top - ok0.top, 30);
+      EXPECT_EQ(ok1.right - ok1.left, ok0.right - ok0.left);
+      ClickRow(dlg, "show2.nzq");
+      ClickRow(dlg, "show10.nzq", 1, true);
+      ClickRow(dlg, "[Alpha]", 1, true); // a folder in the selection is no file
+    },
+    [&](HWND dlg) {
+      EXPECT_EQ(Text(ItemOf(dlg, FileDialogItem::FileName)), "\"show2.nzq\" \"show10.nzq\"");
+      EXPECT_EQ(GetFocus(), ItemOf(dlg, FileDialogItem::List));
+      Key(VK_RETURN);
+    },
+  });
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_TRUE(AllStepsRan());
+  const OPENFILENAMEA& ofn = dialog.m_ofn;
+  const std::string expected = m_dir + std::string("\0show2.nzq\0show10.nzq\0\0", 23);
+  EXPECT_EQ(std::string(ofn.lpstrFile, expected.size()), expected);
+  EXPECT_EQ(ofn.nFileOffset, m_dir.size() + 1);
+  EXPECT_EQ(ofn.nFilterIndex, 1u);
+  std::vector<std::string> paths;
+  for (POSITION pos = dialog.GetStartPosition(); pos && paths.size() < 10;)
+    paths.push_back(dialog.GetNextPathName(pos));
+  EXPECT_EQ(paths, std::vector<std::string>({ m_dir + "/show2.nzq", m_dir + "/show10.nzq" }));
+
+  // One file of a multiple selection is its whole path.
+  CFileDialog single(TRUE, "nzq", nullptr, kOpenManyFlags, "All|*.*||", CWnd::FromHandle(m_owner));
+  single.m_ofn.lpstrInitialDir = m_dir.c_str();
+  Script({ [&](HWND dlg) { ClickRow(dlg, "b.wav", 2); } });
+  ASSERT_EQ(single.DoModal(), IDOK);
+  EXPECT_EQ(single.GetPathName(), m_dir + "/b.wav");
+  EXPECT_EQ(single.GetFileExt(), "wav");
+  EXPECT_EQ(single.GetFileTitle(), "b");
+  POSITION pos = single.GetStartPosition();
+  EXPECT_EQ(single.GetNextPathName(pos), m_dir + "/b.wav");
+  EXPECT_EQ(pos, nullptr);
+}
+
+TEST_F(FileDialogTest, FileMustExistRefusesAMissingFileAndAddsTheDefaultExtension)
+{
+  OPENFILENAMEA ofn = Ofn(kOpenFlags, "Nzq Files (*.nzq)\0*.nzq\0\0");
+  message_box_preset_answers({ IDOK, IDOK });
+  Script({
+    [&](HWND dlg) {
+      TypeInto(ItemOf(dlg, FileDialogItem::FileName), "missing");
+      Key(VK_RETURN);
+    },
+    [&](HWND dlg) {
+      EXPECT_TRUE(IsWindowVisible(dlg)) << "the dialog stays after the refusal";
+      TypeInto(ItemOf(dlg, FileDialogItem::FileName), "nofolder/x.nzq");
+      Key(VK_RETURN);
+    },
+    [&](HWND dlg) {
+      TypeInto(ItemOf(dlg, FileDialogItem::FileName), "show2");
+      Key(VK_RETURN);
+    },
+  });
+  ASSERT_TRUE(GetOpenFileNameA(&ofn));
+  EXPECT_TRUE(AllStepsRan());
+  EXPECT_EQ(std::string(m_buffer), m_dir + "/show2.nzq");
+  EXPECT_EQ(ofn.nFileOffset, m_dir.size() + 1);
+  EXPECT_EQ(std::string(m_buffer + ofn.nFileExtension), "nzq");
+  const std::vector<MessageBoxRecord> log = message_box_take_log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[0].text.find(m_dir + "/missing.nzq\nThe file does not exist."), std::string::npos) << log[0].text;
+  EXPECT_NE(log[1].text.find("The folder does not exist."), std::string::npos) << log[1].text;
+  EXPECT_EQ(log[0].caption, "Open");
+}
+
+TEST_F(FileDialogTest, SaveAsksBeforeReplacingAnExistingFile)
+{
+  struct Case {
+    const char* typed;
+    std::vector<int> answers; // of the replace question, in turn
+    const char* chosen;
+    std::size_t questions;
+  };
+  const Case cases[] = {
+    { "show2.nzq", { IDNO, IDYES }, "show2.nzq", 2 }, // No keeps the dialog open; Yes replaces
+    { "fresh", {}, "fresh.nzq", 0 },                  // a new name: no question, the extension added
+  };
+  for (const Case& c : cases) {
+    std::snprintf(m_buffer, sizeof m_buffer, "%s/%s", m_dir.c_str(), c.typed);
+    OPENFILENAMEA ofn = Ofn(kSaveFlags, "Nzq Files (*.nzq)\0*.nzq\0\0");
+    ofn.lpstrInitialDir = nullptr;
+    ofn.lpstrTitle = "Specify Destination";
+    message_box_preset_answers(c.answers);
+    Script({
+      [&](HWND dlg) {
+        EXPECT_EQ(Text(dlg), "Specify Destination");
+        EXPECT_EQ(Text(ItemOf(dlg, FileDialogItem::FileName)), c.typed) << "the initial name without its folder";
+        EXPECT_EQ(Text(ItemOf(dlg, FileDialogItem::Folder)), m_dir);
+        Key(VK_RETURN);
+      },
+      [&](HWND) { Key(VK_RETURN); },
+    });
+    ASSERT_TRUE(GetSaveFileNameA(&ofn)) << c.typed;
+    EXPECT_EQ(std::string(m_buffer), m_dir + "/" + c.chosen);
+    const std::vector<MessageBoxRecord> log = message_box_take_log();
+    ASSERT_EQ(log.size(), c.questions) << c.typed;
+    for (const MessageBoxRecord& r : log) {
+      EXPECT_EQ(r.text, m_dir + "/show2.nzq already exists.\nDo you want to replace it?");
+      EXPECT_EQ(r.type & MB_TYPEMASK, MB_YESNO);
+      EXPECT_EQ(r.caption, "Specify Destination");
+    }
+  }
+}
+
+TEST_F(FileDialogTest, AChoiceLargerThanTheBufferIsRefusedAndNothingIsWritten)
+{
+  OPENFILENAMEA ofn = Ofn(kOpenFlags, nullptr);
+  std::strcpy(m_buffer, "");
+  ofn.nMaxFile = 8;
+  message_box_preset_answers({ IDOK });
+  Script({
+    [&](HWND dlg) {
+      EXPECT_EQ(ListTexts(dlg).size(), 8u) << "no filter lists every file";
+      TypeInto(ItemOf(dlg, FileDialogItem::FileName), "readme.txt");
+      Key(VK_RETURN);
+    },
+    [&](HWND) { Key(VK_ESCAPE); },
+  });
+  EXPECT_FALSE(GetOpenFileNameA(&ofn));
+  EXPECT_TRUE(AllStepsRan());
+  EXPECT_STREQ(m_buffer, "");
+  const std::vector<MessageBoxRecord> log = message_box_take_log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].text.find("Too many files"), std::string::npos);
+  // No buffer at all is refused without a dialog.
+  OPENFILENAMEA none;
+  none.hwndOwner = m_owner;
+  EXPECT_FALSE(GetOpenFileNameA(&none));
+}
+
+} // namespace
