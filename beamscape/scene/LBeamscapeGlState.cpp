@@ -1,6 +1,6 @@
 // LBeamscapeGlState: the GL state every frame is drawn with, the viewport and perspective, the
-// quality defaults chosen by the graphics driver, the driver's description, the beam profile and
-// texture binding.
+// quality defaults chosen by the graphics driver, the driver's description, the beam profile,
+// texture binding and drawing vertex lists.
 
 #include "beamscape/scene/LBeamscapeGlState.h"
 
@@ -87,6 +87,41 @@ void LBeamscapeGlState::Bind(LBeamscapeGl& gl, const LBeamscapeTexture (&texture
   }
   gl.BindTexture(t.target, t.name);
   Switch(gl, GL_TEXTURE_3D, volume != 0);
+}
+
+void LBeamscapeGlState::SubmitVertices(LBeamscapeGl& gl, const LBeamscapeVertexArray& vertices, GLenum mode,
+                                       bool drawingFrame, const std::function<void()>& bind)
+{
+  // An empty list binds nothing and draws nothing; an incomplete one (memory ran out) neither.
+  if (!vertices.Drawable())
+    return;
+  bind();
+  if (!vertexArraysOn) {
+    gl.EnableClientState(GL_VERTEX_ARRAY);
+    gl.EnableClientState(GL_COLOR_ARRAY);
+    gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+    vertexArraysOn = true;
+  }
+  const LBeamscapeVertex* v = vertices.Data();
+  constexpr GLsizei stride = sizeof(LBeamscapeVertex);
+  gl.VertexPointer(3, GL_FLOAT, stride, &v->x);
+  gl.ColorPointer(3, GL_FLOAT, stride, &v->r);
+  // A list without texture coordinates is drawn without a texture; its coordinates are the
+  // list's own all the same, so that the pointer never reaches past it.
+  gl.TexCoordPointer(3, GL_FLOAT, stride, &v->s);
+  gl.DrawArrays(mode, 0, vertices.Count());
+  if (!drawingFrame)
+    EndVertexArrays(gl);
+}
+
+void LBeamscapeGlState::EndVertexArrays(LBeamscapeGl& gl)
+{
+  if (!vertexArraysOn)
+    return;
+  gl.DisableClientState(GL_VERTEX_ARRAY);
+  gl.DisableClientState(GL_COLOR_ARRAY);
+  gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+  vertexArraysOn = false;
 }
 
 void LBeamscapeGlState::DeleteShowTextures(LBeamscapeGl& gl, LBeamscapeTexture (&textures)[kTextureSlots])

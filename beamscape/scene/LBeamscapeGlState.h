@@ -1,13 +1,16 @@
 #pragma once
 // LBeamscapeGlState: the GL state the visualisation draws every frame with, the viewport and its
 // perspective, the quality defaults chosen by the graphics driver, the driver's description, the
-// beam profile, and binding the slots of the texture table. It knows the GL call table, the
+// beam profile, binding the slots of the texture table and drawing vertex lists. It knows the GL call table, the
 // parameters and the sizes it is given, nothing of the window that owns it.
 // Thread: the one on which the context is current (the user-interface thread); every call that
 // takes the table expects that context to be current.
 
 #include "beamscape/params/LBeamscapePars.h"
+#include <functional>
+
 #include "beamscape/scene/LBeamscapeGl.h"
+#include "beamscape/scene/LBeamscapeVertexArray.h"
 #include "platform/gl/WinGL.h"
 #include "system/defines/XAString.h"
 
@@ -73,6 +76,12 @@ public:
     boundSlot = -1;
     volumeTextureOn = -1;
   }
+  // Draws a vertex list as one glDrawArrays of mode, bind binding its texture first; an empty
+  // list, or one that ran out of memory, binds and draws nothing. While a frame draws the client
+  // arrays stay on until EndVertexArrays; otherwise they go off after the list.
+  void SubmitVertices(LBeamscapeGl& gl, const LBeamscapeVertexArray& vertices, GLenum mode, bool drawingFrame,
+                      const std::function<void()>& bind);
+  void EndVertexArrays(LBeamscapeGl& gl);
   // Deletes the textures of the show's pictures.
   static void DeleteShowTextures(LBeamscapeGl& gl, LBeamscapeTexture (&textures)[kTextureSlots]);
 
@@ -87,4 +96,6 @@ public:
   // While a frame draws: the slot bound last and whether the volume target is on (-1: not known).
   int boundSlot { -1 };
   int volumeTextureOn { -1 };
+  // Whether the client arrays are on.
+  bool vertexArraysOn { false };
 };

@@ -715,9 +715,8 @@ public:
   // The window's own list: test figures and spots.
   Pass scenePass;
   // While RenderFrame draws (the context is current; glState then keeps what is bound, so that a
-  // bind that changes nothing is not sent); whether the client arrays are on.
+  // bind that changes nothing is not sent, and keeps the client arrays on).
   bool drawingFrame { false };
-  bool vertexArraysOn { false };
   // Test figures and the projection table of images that come without one.
   LBeamParamSet testBeamSet;
   LChannelParams testChannelParams;

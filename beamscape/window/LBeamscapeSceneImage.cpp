@@ -2,7 +2,7 @@
 // drawn at the end of the scene (or before anything else is drawn after it): the images are
 // simulated and built into vertex lists side by side on the task pool, and their passes reach
 // the GL in the images' order, one glDrawArrays per pass. Outside a frame an image is drawn at
-// once.
+// once. The lists reach the GL through the scene's LBeamscapeGlState.
 //
 // UI thread, with the window's GL context current; GL only through the window's call table.
 
@@ -58,34 +58,7 @@ void LBeamscape::DeliverImage(void* context, const ImagePasses& passes, bool tra
 
 void LBeamscape::SubmitPass(const Pass& pass)
 {
-  // An empty pass binds nothing and draws nothing; an incomplete one (memory ran out) neither.
-  if (!pass.vertices.Drawable())
-    return;
-  BindTexture(pass.slot);
-  if (!vertexArraysOn) {
-    gl->EnableClientState(GL_VERTEX_ARRAY);
-    gl->EnableClientState(GL_COLOR_ARRAY);
-    gl->EnableClientState(GL_TEXTURE_COORD_ARRAY);
-    vertexArraysOn = true;
-  }
-  const LBeamscapeVertex* v = pass.vertices.Data();
-  constexpr GLsizei stride = sizeof(LBeamscapeVertex);
-  gl->VertexPointer(3, GL_FLOAT, stride, &v->x);
-  gl->ColorPointer(3, GL_FLOAT, stride, &v->r);
-  // A list without texture coordinates is drawn without a texture; its coordinates are the
-  // list's own all the same, so that the pointer never reaches past it.
-  gl->TexCoordPointer(3, GL_FLOAT, stride, &v->s);
-  gl->DrawArrays(pass.mode, 0, pass.vertices.Count());
-  if (!drawingFrame)
-    EndVertexArrays();
+  glState.SubmitVertices(*gl, pass.vertices, pass.mode, drawingFrame, [this, &pass] { BindTexture(pass.slot); });
 }
 
-void LBeamscape::EndVertexArrays()
-{
-  if (!vertexArraysOn)
-    return;
-  gl->DisableClientState(GL_VERTEX_ARRAY);
-  gl->DisableClientState(GL_COLOR_ARRAY);
-  gl->DisableClientState(GL_TEXTURE_COORD_ARRAY);
-  vertexArraysOn = false;
-}
+void LBeamscape::EndVertexArrays() { glState.EndVertexArrays(*gl); }
