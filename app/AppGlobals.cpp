@@ -28,7 +28,7 @@
 // the application library.
 
 #include "app/COBPreviewApp.h"
-#include "beamscape/LPerlinNoiseUChar.h"
+#include "beamscape/scene/LPerlinNoiseUChar.h"
 #include "beamscape/params/LBeamscapePars.h"
 #include "convert/ConvertGlobals.h"
 #include "net/LNetTimecode.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "beamscape/LBeamscapeDsp.h"
+#include "beamscape/window/LBeamscapeDsp.h"
 #include "platform/ui/framework/CWnd.h"
 
 class CCmdUI;

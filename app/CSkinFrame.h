@@ -11,8 +11,8 @@
 #include <array>
 
 #include "app/CChildView.h"
-#include "beamscape/LBeamscapePlaybackCallback.h"
-#include "beamscape/LBeamscapeStatusCallback.h"
+#include "beamscape/dialogs/LBeamscapePlaybackCallback.h"
+#include "beamscape/dialogs/LBeamscapeStatusCallback.h"
 #include "platform/gdi/CBitmap.h"
 #include "platform/ui/framework/CMenu.h"
 #include "platform/ui/framework/CToolTipCtrl.h"

@@ -25,7 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/showfile/ShowBenchImages.h"
-#include "beamscape/LBeamscapeDsp.h"
+#include "beamscape/window/LBeamscapeDsp.h"
 #include "media/sound/LOggVorbisEncoder.h"
 #include "media/sound/LOggVorbisEncoderDataSrcInterface.h"
 #include "platform/base/Clock.h"

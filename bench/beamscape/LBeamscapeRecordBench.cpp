@@ -25,7 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "beamscape/LBeamscapeDsp.h"
+#include "beamscape/window/LBeamscapeDsp.h"
 #include "net/LDspDirectory.h"
 #include "net/NetDspComHandler.h"
 #include "platform/base/Clock.h"

@@ -10,8 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "beamscape/LBeamscape.h"
-#include "beamscape/LPerlinNoiseUChar.h"
+#include "beamscape/window/LBeamscape.h"
+#include "beamscape/scene/LPerlinNoiseUChar.h"
 #include "platform/ui/backend/headless/HeadlessBackend.h"
 
 namespace fs = std::filesystem;

@@ -32,8 +32,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "beamscape/LBeamscapeDsp.h"
-#include "beamscape/LBeamscapeReadback.h"
+#include "beamscape/window/LBeamscapeDsp.h"
+#include "beamscape/scene/LBeamscapeReadback.h"
 #include "media/image/PixelPacking.h"
 #include "media/video/LW32AviWrite.h"
 #include "platform/ui/backend/headless/HeadlessBackend.h"

@@ -11,8 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "beamscape/LPerlinNoiseFloat.h"
-#include "beamscape/LPerlinNoiseUChar.h"
+#include "beamscape/scene/LPerlinNoiseFloat.h"
+#include "beamscape/scene/LPerlinNoiseUChar.h"
 #include "system/archive/LArchiveFile.h"
 #include "system/archive/LArchiveXString.h"
 #include "system/modules/LSysTaskPool.h"

@@ -75,8 +75,8 @@ TEST(AppSmoke, StartsWithABlackVisualisationAndEndsWithCodeZero)
   visualisation->GetClientRect(&client);
   ASSERT_GT(client.right, 600);
   ASSERT_GT(client.bottom, 400);
-  ASSERT_GT(visualisation->glyphHeight, 0);
-  const int textRows = 3 * visualisation->glyphHeight;
+  ASSERT_GT(visualisation->overlayText.glyphHeight, 0);
+  const int textRows = 3 * visualisation->overlayText.glyphHeight;
   int lit = 0, textLit = 0, textRed = 0;
   for (int y = 0; y < client.bottom; ++y)
     for (int x = 0; x < client.right; ++x) {

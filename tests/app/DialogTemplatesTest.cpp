@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "app/AppResources.h"
-#include "beamscape/CBeamscapePlaybackDlg.h"
-#include "beamscape/LModelessMessageBox.h"
-#include "beamscape/LSelectDspMultiDialog.h"
+#include "beamscape/dialogs/CBeamscapePlaybackDlg.h"
+#include "beamscape/dialogs/LModelessMessageBox.h"
+#include "beamscape/dialogs/LSelectDspMultiDialog.h"
 #include "beamscape/params/BeamscapeParamResources.h"
 #include "net/CVisualizationDialog.h"
 #include "platform/codec/CAcmFormatChooseDlg.h"

@@ -1,8 +1,0 @@
-#include "beamscape/LPerlinMsgBox.h"
-
-bool LPerlinMsgBox::IsCancelled()
-{
-  if (!PumpMessages(true))
-    return true;
-  return GetResult() != kNone;
-}

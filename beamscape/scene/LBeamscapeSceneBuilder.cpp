@@ -1,0 +1,822 @@
+// LBeamscapeSceneBuilder: the geometry of the runs, the spots and colours, the primitives and the
+// four passes of a DSP image, built into vertex lists.
+
+#include "beamscape/scene/LBeamscapeSceneBuilder.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "beamscape/params/LBeamscapePars.h"
+
+namespace {
+
+constexpr float kVisible = 0.001f;
+constexpr float kImageScale = 1.0f / 32768.0f;
+constexpr float kPi = 3.1415927f;
+
+bool HasColour(const LScanPoint& p) { return p.red != 0 || p.green != 0 || p.blue != 0; }
+
+// The end of the run of points (or references) that starts at first: the same channel and
+// sub-channel throughout.
+template <typename T> int RunEnd(const T* items, int first, int count)
+{
+  int end = first + 1;
+  while (end < count && items[end].ch == items[first].ch && items[end].subCh == items[first].subCh)
+    ++end;
+  return end;
+}
+
+// Unit direction of d, or d scaled by its length when it is too short to have one: a
+// zero-width primitive rather than a division by zero.
+void Direction(float dx, float dy, float& ux, float& uy)
+{
+  const float len = std::sqrt(dx * dx + dy * dy);
+  if (len <= 1e-6f) {
+    ux = dx * len;
+    uy = dy * len;
+  } else {
+    ux = dx / len;
+    uy = dy / len;
+  }
+}
+
+// Finite and not zero: a size that a transform may divide by.
+bool UsableSize(float v) { return std::isfinite(v) && v != 0.0f; }
+
+bool AllFinite(std::initializer_list<float> values)
+{
+  for (float v : values)
+    if (!std::isfinite(v))
+      return false;
+  return true;
+}
+
+} // namespace
+
+// ---- geometry
+
+bool LBeamscapeSceneBuilder::ComputeGraphicsTransform(const LChannelParams& record, const LBeamParamSet& set)
+{
+  graphicsIntensity = Combine(Pars().o_graphics_intensity, set.graphicsIntensity);
+  float spanX = 1.0f;
+  float spanY = 1.0f;
+  if (record.useWindow) {
+    spanX = 0.01f;
+    if (record.windowX1 > 0.01f)
+      spanX = record.windowX1;
+    if (spanX < -record.windowX0)
+      spanX = -record.windowX0;
+    spanY = 0.01f;
+    if (record.windowY1 > 0.01f)
+      spanY = record.windowY1;
+    if (spanY < -record.windowY0)
+      spanY = -record.windowY0;
+  }
+  const float ratioX = halfWidth / spanX;
+  const float ratioY = halfHeight / spanY;
+  float fitWidth = halfWidth;
+  float fitHeight = halfHeight;
+  float depth = 0.0f;
+  if (ratioY < ratioX) {
+    fitWidth = halfWidth * ratioY / ratioX;
+    const float s = std::fabs(Pars().o_graphics_size_y * set.graphicsSizeY) * halfHeight;
+    depth = s / (spanY + s);
+  } else {
+    fitHeight = halfHeight * ratioX / ratioY;
+    const float s = std::fabs(Pars().o_graphics_size_x * set.graphicsSizeX) * halfWidth;
+    depth = s / (spanX + s);
+  }
+  const float ax = fitWidth * set.graphicsSizeX * Pars().o_graphics_size_x;
+  graphicsScaleX = (ax - depth * ax) / spanX;
+  const float ay = fitHeight * set.graphicsSizeY * Pars().o_graphics_size_y;
+  graphicsScaleY = (ay - depth * ay) / spanY;
+  graphicsDepth = depth;
+  graphicsOffsetX = graphicsScaleX * set.graphicsPosX / set.graphicsSizeX + (1.0f - depth) * halfWidth * Pars().o_graphics_pos_x;
+  graphicsOffsetY = graphicsScaleY * set.graphicsPosY / set.graphicsSizeY + (1.0f - depth) * halfHeight * Pars().o_graphics_pos_y;
+  // A zero size (from a DSP, a show file or the parameters) would send non-finite coordinates
+  // to the driver: the set is not drawn.
+  return UsableSize(set.graphicsSizeX) && UsableSize(set.graphicsSizeY) && UsableSize(Pars().o_graphics_size_x) &&
+         UsableSize(Pars().o_graphics_size_y) &&
+         AllFinite({ graphicsIntensity, graphicsScaleX, graphicsScaleY, graphicsOffsetX, graphicsOffsetY, graphicsDepth });
+}
+
+bool LBeamscapeSceneBuilder::ComputeFogTransform(const LChannelParams& record, const LBeamParamSet& set)
+{
+  const bool ok = ComputeGraphicsTransform(record, set);
+  fogNear = Combine(Pars().o_fog_intensity, set.fogIntensity);
+  fogFar = Combine(Pars().o_fog_min_int, Combine(set.fogMinIntensity, fogNear));
+  const float k = 1.0f / (1.0f - graphicsDepth);
+  originX = k * set.scannerPosX * graphicsScaleX / (Pars().o_graphics_size_x * set.graphicsSizeX) + halfWidth * Pars().o_scanner_pos_x;
+  originY = k * set.scannerPosY * graphicsScaleY / (Pars().o_graphics_size_y * set.graphicsSizeY) + halfHeight * Pars().o_scanner_pos_y;
+  originZ = 0.0f;
+  farDepth = 1.0f;
+  if (graphicsDepth < 1e-6f) {
+    farScaleX = farScaleY = 0.0f;
+    farOffsetX = originX;
+    farOffsetY = originY;
+  } else {
+    farScaleX = graphicsScaleX / graphicsDepth;
+    farScaleY = graphicsScaleY / graphicsDepth;
+    farOffsetX = originX + (graphicsOffsetX - originX) / graphicsDepth;
+    farOffsetY = originY + (graphicsOffsetY - originY) / graphicsDepth;
+  }
+  if (!ok || !AllFinite({ fogNear, fogFar, originX, originY, farScaleX, farScaleY, farOffsetX, farOffsetY }))
+    return false;
+  FindSpot();
+  return true;
+}
+
+bool LBeamscapeSceneBuilder::ComputeBeamTransform(const LChannelParams& record, const LBeamParamSet& set)
+{
+  const bool ok = ComputeFogTransform(record, set);
+  beamNear = Combine(Pars().o_beam_detect_intensity, Combine(set.beamDetectIntensity, fogNear));
+  beamFar = Combine(Pars().o_beam_detect_intensity, Combine(set.beamDetectIntensity, fogFar));
+  // The set's repeat comes from a DSP or a show file: summed wide, so that no value overflows.
+  const std::int64_t repeat = std::int64_t(Pars().o_beam_detect_repeat) + set.beamDetectRepeat;
+  beamRepeat = int(std::clamp<std::int64_t>(repeat, INT32_MIN, INT32_MAX));
+  return ok && AllFinite({ beamNear, beamFar });
+}
+
+bool LBeamscapeSceneBuilder::ComputeFigureTransform(const LChannelParams& record, const LBeamParamSet& set)
+{
+  const bool ok = ComputeFogTransform(record, set);
+  figureIntensity = Combine(Pars().o_beam_tab_intensity, set.beamTabIntensity);
+  return ok && std::isfinite(figureIntensity);
+}
+
+// ---- spots and colours
+
+void LBeamscapeSceneBuilder::FindSpot()
+{
+  if (m_spotMarks) {
+    SpotMark mark;
+    mark.x = originX;
+    mark.y = originY;
+    m_spotMarks->push_back(mark);
+    return;
+  }
+  FindSpotAt(originX, originY);
+}
+
+void LBeamscapeSceneBuilder::FindSpotAt(float x, float y)
+{
+  for (int i = 0; i < spotCount; ++i) {
+    Spot& spot = spots[i];
+    if (!spot.lit || (std::fabs(spot.x - x) <= 0.001f && std::fabs(spot.y - y) <= 0.001f)) {
+      if (!spot.lit) {
+        spot.x = x;
+        spot.y = y;
+      }
+      currentSpot = i;
+      return;
+    }
+  }
+  if (spotCount >= kSpots) {
+    currentSpot = -1;
+    return;
+  }
+  spots[spotCount] = Spot { x, y, 0.0f, 0.0f, 0.0f, false };
+  currentSpot = spotCount++;
+}
+
+void LBeamscapeSceneBuilder::LightCurrentSpot(float r, float g, float b)
+{
+  if (currentSpot < 0 || currentSpot >= kSpots)
+    return;
+  Spot& spot = spots[currentSpot];
+  spot.r = std::max(spot.r, r);
+  spot.g = std::max(spot.g, g);
+  spot.b = std::max(spot.b, b);
+  spot.lit = true;
+}
+
+void LBeamscapeSceneBuilder::PlaySpotMarks(const std::vector<SpotMark>& marks)
+{
+  for (const SpotMark& mark : marks) {
+    FindSpotAt(mark.x, mark.y);
+    if (mark.lit)
+      LightCurrentSpot(mark.r, mark.g, mark.b);
+  }
+}
+
+void LBeamscapeSceneBuilder::SetBeamColour(std::uint8_t r, std::uint8_t g, std::uint8_t b, float intensity, bool toSpot)
+{
+  const float k = intensity / 255.0f;
+  float rf = float(r) * k;
+  float gf = float(g) * k;
+  float bf = float(b) * k;
+  const float m = std::max({ rf, gf, bf });
+  if (m > 1.0f) {
+    rf /= m;
+    gf /= m;
+    bf /= m;
+  }
+  if (toSpot) {
+    if (m_spotMarks) {
+      // Every colour for a spot follows the lookup of its origin in the same image.
+      if (!m_spotMarks->empty()) {
+        SpotMark& mark = m_spotMarks->back();
+        mark.r = std::max(mark.r, rf);
+        mark.g = std::max(mark.g, gf);
+        mark.b = std::max(mark.b, bf);
+        mark.lit = true;
+      }
+    } else {
+      LightCurrentSpot(rf, gf, bf);
+    }
+  }
+  SetColour(rf, gf, bf);
+}
+
+void LBeamscapeSceneBuilder::SetScaledColour(float r, float g, float b, float s)
+{
+  r *= s;
+  g *= s;
+  b *= s;
+  const float m = std::max({ r, g, b });
+  if (m > 1.0f) {
+    r /= m;
+    g /= m;
+    b /= m;
+  }
+  SetColour(r, g, b);
+}
+
+void LBeamscapeSceneBuilder::FogTexCoord(float x, float y, float z)
+{
+  if (Pars().o_fog_rot != fogRotCache) {
+    fogRotCache = Pars().o_fog_rot;
+    fogRotSin = std::sin(fogRotCache * kPi / 180.0f);
+    fogRotCos = std::cos(fogRotCache * kPi / 180.0f);
+  }
+  const float scale = Pars().o_fog_scale;
+  const float s = fogPhase[0] + 2.0f * z * scale * Pars().o_fog_scale_z;
+  const float t = fogPhase[1] + (fogRotSin * x + fogRotCos * y) * scale * Pars().o_fog_scale_y;
+  if (fogVolume)
+    TexCoord3(s, t, fogPhase[2] + (fogRotCos * x - fogRotSin * y) * scale * Pars().o_fog_scale_x);
+  else
+    TexCoord2(s, t);
+}
+
+// ---- primitives
+
+void LBeamscapeSceneBuilder::DrawFogTriangle(float ax, float ay, float bx, float by, std::uint8_t r, std::uint8_t g,
+                                 std::uint8_t b, float i0, float i1)
+{
+  const float fax = ax * farScaleX + farOffsetX;
+  const float fay = ay * farScaleY + farOffsetY;
+  const float fbx = bx * farScaleX + farOffsetX;
+  const float fby = by * farScaleY + farOffsetY;
+  // A sheet whose far edge is a point (the scanner stood still) covers no pixel: its colours
+  // still light the spot, but no vertex is sent.
+  if (fax == fbx && fay == fby) {
+    SetBeamColour(r, g, b, fogNear * std::max(i0, i1), true);
+    SetBeamColour(r, g, b, fogFar * i0, true);
+    if (i0 != i1)
+      SetBeamColour(r, g, b, fogFar * i1, true);
+    return;
+  }
+  SetBeamColour(r, g, b, fogNear * std::max(i0, i1), true);
+  FogTexCoord(originX, originY, originZ);
+  Vertex(originX, originY, originZ);
+  SetBeamColour(r, g, b, fogFar * i0, true);
+  FogTexCoord(fax, fay, farDepth);
+  Vertex(fax, fay, farDepth);
+  if (i0 != i1)
+    SetBeamColour(r, g, b, fogFar * i1, true);
+  FogTexCoord(fbx, fby, farDepth);
+  Vertex(fbx, fby, farDepth);
+}
+
+void LBeamscapeSceneBuilder::DrawFogQuad(float ax, float ay, float bx, float by, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                             float i0, float i1)
+{
+  const float fax = ax * farScaleX + farOffsetX;
+  const float fay = ay * farScaleY + farOffsetY;
+  const float fbx = bx * farScaleX + farOffsetX;
+  const float fby = by * farScaleY + farOffsetY;
+  // Both near corners are the origin: with a far edge that is a point the quad covers nothing.
+  if (fax == fbx && fay == fby) {
+    SetBeamColour(r, g, b, fogNear * i0, true);
+    SetBeamColour(r, g, b, fogNear * i1, true);
+    SetBeamColour(r, g, b, fogFar * i0, true);
+    SetBeamColour(r, g, b, fogFar * i1, true);
+    return;
+  }
+  SetBeamColour(r, g, b, fogNear * i0, true);
+  FogTexCoord(originX, originY, originZ);
+  Vertex(originX, originY, originZ);
+  SetBeamColour(r, g, b, fogNear * i1, true);
+  FogTexCoord(originX, originY, originZ);
+  Vertex(originX, originY, originZ);
+  SetBeamColour(r, g, b, fogFar * i0, true);
+  FogTexCoord(fax, fay, farDepth);
+  Vertex(fax, fay, farDepth);
+  SetBeamColour(r, g, b, fogFar * i1, true);
+  FogTexCoord(fbx, fby, farDepth);
+  Vertex(fbx, fby, farDepth);
+}
+
+void LBeamscapeSceneBuilder::DrawBeam(bool enhanced, float u, float v, float r, float g, float b, float s)
+{
+  const float fx = u * farScaleX + farOffsetX;
+  const float fy = v * farScaleY + farOffsetY;
+  const bool fogCoords = Pars().o_beam_detect_texture;
+  if (!enhanced) {
+    SetScaledColour(r, g, b, beamNear * s);
+    if (fogCoords)
+      FogTexCoord(originX, originY, originZ);
+    Vertex(originX, originY, originZ);
+    if (fogNear != fogFar)
+      SetScaledColour(r, g, b, beamFar * s);
+    if (fogCoords)
+      FogTexCoord(fx, fy, farDepth);
+    Vertex(fx, fy, farDepth);
+    return;
+  }
+  const bool profile = Pars().o_beam_profile;
+  float ux, uy;
+  Direction(fx - originX, fy - originY, ux, uy);
+  const float lw = Pars().o_line_width * (profile ? Pars().o_beam_line_width : 1.0f);
+  const float half = lw * pixelSize / 2.0f;
+  const float hx = -uy * half, hy = ux * half;
+  const float ax = ux * half, ay = uy * half;
+  SetScaledColour(r, g, b, beamNear * s);
+  if (profile && Pars().o_beam_cap) {
+    TexCoord2(0.0f, 1.0f);
+    Vertex(originX + hx - ax, originY + hy - ay, originZ);
+    TexCoord2(0.0f, 0.0f);
+    Vertex(originX - hx - ax, originY - hy - ay, originZ);
+    TexCoord2(0.25f, 0.0f);
+    Vertex(originX - hx, originY - hy, originZ);
+    TexCoord2(0.25f, 1.0f);
+    Vertex(originX + hx, originY + hy, originZ);
+  }
+  const auto coord = [&](float t, float x, float y, float z) {
+    if (profile)
+      TexCoord2(0.5f, t);
+    else if (fogCoords)
+      FogTexCoord(x, y, z);
+  };
+  coord(1.0f, originX, originY, originZ);
+  Vertex(originX + hx, originY + hy, originZ);
+  coord(0.0f, originX, originY, originZ);
+  Vertex(originX - hx, originY - hy, originZ);
+  if (fogNear != fogFar)
+    SetScaledColour(r, g, b, beamFar * s);
+  // The beam narrows to a tenth of its width at the far plane.
+  coord(0.0f, fx, fy, farDepth);
+  Vertex(fx - 0.1f * hx, fy - 0.1f * hy, farDepth);
+  coord(1.0f, fx, fy, farDepth);
+  Vertex(fx + 0.1f * hx, fy + 0.1f * hy, farDepth);
+}
+
+void LBeamscapeSceneBuilder::DrawGraphicsSegment(bool enhanced, float ax, float ay, float bx, float by, std::uint8_t r,
+                                                 std::uint8_t g, std::uint8_t b, float i0, float i1)
+{
+  const float Ax = ax * graphicsScaleX + graphicsOffsetX;
+  const float Ay = ay * graphicsScaleY + graphicsOffsetY;
+  const float Bx = bx * graphicsScaleX + graphicsOffsetX;
+  const float By = by * graphicsScaleY + graphicsOffsetY;
+  const float z = graphicsDepth;
+  if (!enhanced) {
+    SetBeamColour(r, g, b, i0, false);
+    Vertex(Ax, Ay, z);
+    if (i0 != i1)
+      SetBeamColour(r, g, b, i1, false);
+    Vertex(Bx, By, z);
+    return;
+  }
+  // A segment that ends where it starts has no direction and no width: its quads cover no
+  // pixel, so none are sent.
+  if (Ax == Bx && Ay == By)
+    return;
+  const LBeamscapePars& pars = Pars();
+  const bool profile = pars.o_beam_profile;
+  const bool cap = profile && pars.o_beam_cap;
+  const bool cap2 = profile && pars.o_beam_cap2;
+  float ux, uy;
+  Direction(Bx - Ax, By - Ay, ux, uy);
+  const float q = std::fabs(pars.o_graphics_size_x / pars.o_graphics_size_y);
+  const float px = (1.0f - graphicsDepth) * pixelSize;
+  const float kx = q > 1.0f ? q * px : px;
+  const float ky = q > 1.0f ? px : px / q;
+  const float lw = pars.o_line_width * (profile ? pars.o_beam_line_width : 1.0f);
+  const float hx = -uy * kx * lw / 2.0f, hy = ux * ky * lw / 2.0f;
+  const float tx = ux * kx * lw / 2.0f, ty = uy * ky * lw / 2.0f;
+  // The vertices are written in place, four to a quad, as the immediate calls would give them:
+  // the colour of i0 up to the segment's far end, the colour of i1 from there on.
+  LBeamscapeVertex* v = m_out ? m_out->Extend(4 + (cap ? 4 : 0) + (cap2 ? 4 : 0)) : nullptr;
+  if (!v)
+    return;
+  SetBeamColour(r, g, b, i0, false);
+  const auto put = [&](float x, float y, float s, float t) {
+    if (profile)
+      *v++ = { x, y, z, m_colour[0], m_colour[1], m_colour[2], s, t, 0.0f };
+    else
+      *v++ = { x, y, z, m_colour[0], m_colour[1], m_colour[2], m_texCoord[0], m_texCoord[1], m_texCoord[2] };
+  };
+  if (cap) {
+    put(Ax + hx - tx, Ay + hy - ty, 0.0f, 1.0f);
+    put(Ax - hx - tx, Ay - hy - ty, 0.0f, 0.0f);
+    put(Ax - hx, Ay - hy, 0.25f, 0.0f);
+    put(Ax + hx, Ay + hy, 0.25f, 1.0f);
+  }
+  put(Ax + hx, Ay + hy, 0.5f, 1.0f);
+  put(Ax - hx, Ay - hy, 0.5f, 0.0f);
+  if (i0 != i1) {
+    // The end intensity of an enhanced segment is divided by the graphics pass count.
+    const int passes = std::max(1, pars.o_graphics_passes);
+    SetBeamColour(r, g, b, i1 / float(passes), false);
+  }
+  put(Bx - hx, By - hy, 0.5f, 0.0f);
+  put(Bx + hx, By + hy, 0.5f, 1.0f);
+  if (cap2) {
+    put(Ax + hx, Ay + hy, 0.75f, 1.0f);
+    put(Ax - hx, Ay - hy, 0.75f, 0.0f);
+    put(Ax - hx + tx, Ay - hy + ty, 1.0f, 0.0f);
+    put(Ax + hx + tx, Ay + hy + ty, 1.0f, 1.0f);
+  }
+  if (profile)
+    TexCoord2(cap2 ? 1.0f : 0.5f, 1.0f);
+}
+
+void LBeamscapeSceneBuilder::DrawFigureSegment(bool enhanced, float ax, float ay, float bx, float by, float z, std::uint8_t r,
+                                   std::uint8_t g, std::uint8_t b)
+{
+  SetBeamColour(r, g, b, figureIntensity, true);
+  if (!enhanced) {
+    FogTexCoord(ax, ay, z);
+    Vertex(ax, ay, z);
+    FogTexCoord(bx, by, z);
+    Vertex(bx, by, z);
+    return;
+  }
+  const bool profile = Pars().o_beam_profile;
+  float ux, uy;
+  Direction(bx - ax, by - ay, ux, uy);
+  const float q = std::fabs(Pars().o_graphics_size_x / Pars().o_graphics_size_y);
+  const float px = (1.0f - z) * pixelSize;
+  const float kx = q > 1.0f ? q * px : px;
+  const float ky = q > 1.0f ? px : px / q;
+  const float lw = Pars().o_line_width * (profile ? Pars().o_beam_line_width : 1.0f);
+  const float hx = -uy * kx * lw / 2.0f, hy = ux * ky * lw / 2.0f;
+  const auto coord = [&](float t, float x, float y) {
+    if (profile)
+      TexCoord2(0.5f, t);
+    else
+      FogTexCoord(x, y, z);
+  };
+  coord(1.0f, ax, ay);
+  Vertex(ax + hx, ay + hy, z);
+  coord(0.0f, ax, ay);
+  Vertex(ax - hx, ay - hy, z);
+  coord(0.0f, bx, by);
+  Vertex(bx - hx, by - hy, z);
+  coord(1.0f, bx, by);
+  Vertex(bx + hx, by + hy, z);
+}
+
+// ---- passes
+
+void LBeamscapeSceneBuilder::TakeViewFrom(const LBeamscapeSceneBuilder& other)
+{
+  sceneParameters = other.sceneParameters;
+  halfWidth = other.halfWidth;
+  halfHeight = other.halfHeight;
+  pixelSize = other.pixelSize;
+  fogRotCache = other.fogRotCache;
+  fogRotSin = other.fogRotSin;
+  fogRotCos = other.fogRotCos;
+  for (int i = 0; i < 3; ++i)
+    fogPhase[i] = other.fogPhase[i];
+  fogVolume = other.fogVolume;
+}
+
+void LBeamscapeSceneBuilder::BuildImage(const LDspImage& image, const LChannelParamsTable& table, ImagePasses& out)
+{
+  for (Pass& pass : out.passes)
+    pass.vertices.Clear();
+  out.spotMarks.clear();
+  out.info.Clear();
+  if (image.Count() <= 0)
+    return;
+  image.Analyze(out.info);
+  if (!out.points.Data() && !out.points.Alloc(kPointBufferPoints))
+    return;
+  LScanPoint* points = out.points.Data();
+  const LBeamscapePars& pars = Pars();
+  m_spotMarks = &out.spotMarks;
+
+  // ---- passes 1 and 2 on the scan without simulation
+  if (pars.o_fog_force != 0) {
+    LDspImageInfo scanInfo;
+    const int count = image.SimulateScan(points, kPointBufferPoints, &scanInfo, false, false, pars.o_sim_freqf,
+                                         pars.o_sim_color_delayf, pars.o_sim_af, pars.o_sim_bf, 1, nullptr, nullptr);
+    BuildFogPass(points, count, table, out.passes[kFogPass]);
+    BuildBeamPass(points, count, table, out.passes[kBeamPass]);
+  }
+
+  // ---- pass 3: the projected picture on the simulated scan
+  if (pars.o_graphics_force != 0) {
+    LDspImageInfo scanInfo;
+    const int count =
+      image.SimulateScan(points, kPointBufferPoints, &scanInfo, pars.o_simulate, pars.o_sim_pos, pars.o_sim_freqf,
+                         pars.o_sim_color_delayf, pars.o_sim_af, pars.o_sim_bf, std::max(1, pars.o_sim_o), &table, nullptr);
+    BuildGraphicsPass(points, count, scanInfo.averageSpeed, table, out.passes[kGraphicsPass]);
+  }
+
+  // ---- pass 4: figure tables at the image's bitmap words
+  if (pars.o_beam_tab_force != 0 && (out.refs.Data() || out.refs.Alloc(kRefBufferRefs))) {
+    const int count = image.GetBitmapRefs(out.refs.Data(), kRefBufferRefs);
+    if (count > 0)
+      BuildFigurePass(out.refs.Data(), count, table, out.passes[kFigurePass]);
+  }
+  m_spotMarks = nullptr;
+  SetOutput(nullptr);
+}
+
+void LBeamscapeSceneBuilder::BuildFogPass(const LScanPoint* points, int count, const LChannelParamsTable& table,
+                                          Pass& out)
+{
+  const LBeamscapePars& pars = Pars();
+  const bool quads = pars.o_fog_draw_quads;
+  out.mode = quads ? GL_QUADS : GL_TRIANGLES;
+  out.slot = kFogSlot;
+  out.texCoords = true;
+  SetOutput(&out.vertices);
+  for (int first = 0; first < count;) {
+    const int end = RunEnd(points, first, count);
+    const LChannelParams& record = table.Get(points[first].ch, points[first].subCh);
+    for (const LBeamParamSet& set : record.beamSets) {
+      if (!set.enabled || !(set.fog || pars.o_fog_force == 1))
+        continue;
+      if (!ComputeFogTransform(record, set) || !(fogNear > kVisible))
+        continue;
+      float prevX = 0.0f, prevY = 0.0f;
+      for (int i = first; i < end; ++i) {
+        const LScanPoint& p = points[i];
+        const float x = float(p.x) * kImageScale;
+        const float y = float(p.y) * kImageScale;
+        const float i0 = p.intensityStart;
+        const float i1 = p.intensityEnd;
+        if (HasColour(p) && (i0 > 0.0f || i1 > 0.0f)) {
+          if (quads) {
+            DrawFogQuad(prevX, prevY, x, y, p.red, p.green, p.blue, i0, i1);
+          } else if (i0 == i1 || pars.o_fog_oversample < 2) {
+            DrawFogTriangle(prevX, prevY, x, y, p.red, p.green, p.blue, i0, i1);
+          } else {
+            const int n = pars.o_fog_oversample;
+            const float dx = (x - prevX) / float(n), dy = (y - prevY) / float(n), di = (i1 - i0) / float(n);
+            float sx = prevX, sy = prevY, si = i0;
+            for (int j = 0; j < n; ++j) {
+              DrawFogTriangle(sx, sy, sx + dx, sy + dy, p.red, p.green, p.blue, si, si + di);
+              sx += dx;
+              sy += dy;
+              si += di;
+            }
+          }
+        }
+        prevX = x;
+        prevY = y;
+      }
+    }
+    first = end;
+  }
+}
+
+void LBeamscapeSceneBuilder::BuildBeamPass(const LScanPoint* points, int count, const LChannelParamsTable& table,
+                                           Pass& out)
+{
+  const LBeamscapePars& pars = Pars();
+  const bool enhanced = pars.o_enhanced_lines_beam;
+  out.mode = enhanced ? GL_QUADS : GL_LINES;
+  out.slot = enhanced && pars.o_beam_profile ? kProfileSlot : pars.o_beam_detect_texture ? kFogSlot : 0;
+  out.texCoords = out.slot != 0;
+  SetOutput(&out.vertices);
+  const float eps2 = pars.o_beam_detect_epsilon * pars.o_beam_detect_epsilon;
+  for (int first = 0; first < count;) {
+    const int end = RunEnd(points, first, count);
+    const LChannelParams& record = table.Get(points[first].ch, points[first].subCh);
+    for (const LBeamParamSet& set : record.beamSets) {
+      if (!set.enabled || pars.o_beam_detect_force == 0 || !(set.fog || pars.o_fog_force == 1) ||
+          !(set.beamDetect || pars.o_beam_detect_force == 1))
+        continue;
+      if (!ComputeBeamTransform(record, set) || !(beamNear > kVisible))
+        continue;
+      int clustered = 0;
+      float firstX = 0.0f, firstY = 0.0f;
+      float sum[3] = { 0.0f, 0.0f, 0.0f };
+      const auto drawCluster = [&]() {
+        if (clustered > beamRepeat)
+          DrawBeam(enhanced, firstX, firstY, sum[0], sum[1], sum[2], 1.0f / float(clustered));
+      };
+      for (int i = first; i < end; ++i) {
+        const LScanPoint& p = points[i];
+        const float x = float(p.x) * kImageScale;
+        const float y = float(p.y) * kImageScale;
+        if (clustered > 0) {
+          const float dx = x - firstX, dy = y - firstY;
+          if (dx * dx + dy * dy > eps2) {
+            drawCluster();
+            clustered = 0;
+          }
+        }
+        // The run's last point never joins a cluster.
+        if (i + 1 >= end)
+          continue;
+        const LScanPoint& q = points[i + 1];
+        const float k = p.intensityEnd / 255.0f;
+        const float kq = q.intensityStart / 255.0f;
+        const float c[3] = { std::max(float(p.red) * k, float(q.red) * kq),
+                             std::max(float(p.green) * k, float(q.green) * kq),
+                             std::max(float(p.blue) * k, float(q.blue) * kq) };
+        if (q.intensityStart > 0.0f && (c[0] > 0.0f || c[1] > 0.0f || c[2] > 0.0f)) {
+          if (clustered > 0) {
+            ++clustered;
+            for (int ch = 0; ch < 3; ++ch)
+              sum[ch] += c[ch];
+          } else {
+            clustered = 1;
+            firstX = x;
+            firstY = y;
+            for (int ch = 0; ch < 3; ++ch)
+              sum[ch] = c[ch];
+          }
+        }
+      }
+      drawCluster();
+    }
+    first = end;
+  }
+}
+
+void LBeamscapeSceneBuilder::BuildGraphicsPass(const LScanPoint* points, int count, float averageDwell,
+                                               const LChannelParamsTable& table, Pass& out)
+{
+  const LBeamscapePars& pars = Pars();
+  const bool enhanced = pars.o_enhanced_lines;
+  out.mode = enhanced ? GL_QUADS : GL_LINES;
+  out.slot = enhanced && pars.o_beam_profile ? kProfileSlot : 0;
+  out.texCoords = out.slot != 0;
+  SetOutput(&out.vertices);
+  float prevX = 0.0f, prevY = 0.0f;
+  int lastChannel = -1;
+  for (int first = 0; first < count;) {
+    const int end = RunEnd(points, first, count);
+    if (points[first].ch != lastChannel) {
+      prevX = 0.0f;
+      prevY = 0.0f;
+    }
+    lastChannel = points[first].ch;
+    const LChannelParams& record = table.Get(points[first].ch, points[first].subCh);
+    const float runPrevX = prevX, runPrevY = prevY;
+    for (const LBeamParamSet& set : record.beamSets) {
+      if (!set.enabled || !(set.graphics || pars.o_graphics_force == 1))
+        continue;
+      if (!ComputeGraphicsTransform(record, set) || !(graphicsIntensity > kVisible))
+        continue;
+      // One line width in image units.
+      const float w = pixelSize * (1.0f - graphicsDepth) / graphicsScaleX * pars.o_line_width;
+      bool open = false;
+      bool isShort = true;
+      float startX = 0.0f, startY = 0.0f;
+      std::uint8_t maxColour[3] = { 0, 0, 0 };
+      float maxIntensity = 0.0f;
+      float lastFactor = 0.0f;
+      float px = runPrevX, py = runPrevY;
+      for (int i = first; i < end; ++i) {
+        const LScanPoint& p = points[i];
+        const float x = float(p.x) * kImageScale;
+        const float y = float(p.y) * kImageScale;
+        float i0 = p.intensityStart;
+        float i1 = p.intensityEnd;
+        if (pars.o_simulate && pars.o_sim_intensity) {
+          const float f = averageDwell > 0.0f && std::isfinite(averageDwell) ? p.speed / averageDwell : 1.0f;
+          float factor = f < 0.001f ? 1000.0f : 1.0f / f;
+          if (factor > pars.o_graphics_intensity_dyn_up)
+            factor = pars.o_graphics_intensity_dyn_up;
+          if (factor < pars.o_graphics_intensity_dyn_down)
+            factor = pars.o_graphics_intensity_dyn_down;
+          i0 *= lastFactor;
+          i1 *= factor;
+          lastFactor = factor;
+        }
+        i0 *= graphicsIntensity;
+        i1 *= graphicsIntensity;
+        if (!HasColour(p) || (i0 <= 0.0f && i1 <= 0.0f)) {
+          open = false;
+          px = x;
+          py = y;
+          continue;
+        }
+        if (open) {
+          maxColour[0] = std::max(maxColour[0], p.red);
+          maxColour[1] = std::max(maxColour[1], p.green);
+          maxColour[2] = std::max(maxColour[2], p.blue);
+          maxIntensity = std::max({ maxIntensity, i0, i1 });
+        } else {
+          open = true;
+          startX = px;
+          startY = py;
+          isShort = true;
+          maxColour[0] = p.red;
+          maxColour[1] = p.green;
+          maxColour[2] = p.blue;
+          maxIntensity = std::max(i0, i1);
+        }
+        float ax = px, ay = py, bx = x, by = y;
+        std::uint8_t cr = p.red, cg = p.green, cb = p.blue;
+        float nextX = x;
+        // One check per point: a segment that is still shorter than a line width when its lit
+        // stretch ends becomes a dash one line width long.
+        if (isShort) {
+          const float dx = x - startX, dy = y - startY;
+          if (w * w <= dx * dx + dy * dy) {
+            isShort = false;
+          } else {
+            const bool lastLit =
+              i + 1 >= end || (points[i + 1].intensityStart <= 0.0f && points[i + 1].intensityEnd <= 0.0f);
+            if (lastLit) {
+              cr = maxColour[0];
+              cg = maxColour[1];
+              cb = maxColour[2];
+              open = false;
+              const float m = (x + startX) / 2.0f;
+              ax = m - w / 2.0f;
+              bx = m + w / 2.0f;
+              i0 = i1 = maxIntensity;
+              nextX = m + w / 2.0f;
+            }
+          }
+        }
+        DrawGraphicsSegment(enhanced, ax, ay, bx, by, cr, cg, cb, i0, i1);
+        px = nextX;
+        py = y;
+      }
+      prevX = px;
+      prevY = py;
+    }
+    first = end;
+  }
+}
+
+void LBeamscapeSceneBuilder::BuildFigurePass(const LDspBitmapRef* refs, int count, const LChannelParamsTable& table,
+                                             Pass& out)
+{
+  const LBeamscapePars& pars = Pars();
+  const bool enhanced = pars.o_enhanced_lines_beam;
+  out.mode = enhanced ? GL_QUADS : GL_LINES;
+  out.slot = enhanced && pars.o_beam_profile ? kProfileSlot : kFogSlot;
+  out.texCoords = true;
+  SetOutput(&out.vertices);
+  for (int first = 0; first < count;) {
+    const int end = RunEnd(refs, first, count);
+    const LChannelParams& record = table.Get(refs[first].ch, refs[first].subCh);
+    for (int setIndex = 0; setIndex < LChannelParams::kBeamSets; ++setIndex) {
+      const LBeamParamSet& set = record.beamSets[setIndex];
+      if (!set.enabled || !(set.beamTab || pars.o_beam_tab_force == 1))
+        continue;
+      if (!ComputeFigureTransform(record, set) || !(figureIntensity > kVisible))
+        continue;
+      const LPointFigureTable* figures = nullptr;
+      if (set.beamTabTable == 2)
+        figures = &figureTableB;
+      else if (set.beamTabTable != 0)
+        figures = &figureTableA;
+      // Beam set 1 draws its figures mirrored.
+      const float mirror = setIndex == 1 ? -1.0f : 1.0f;
+      for (int i = first; i < end; ++i) {
+        const LDspBitmapRef& ref = refs[i];
+        if (ref.red == 0 && ref.green == 0 && ref.blue == 0)
+          continue;
+        if (!figures || ref.number < 0) {
+          DrawFigureSegment(enhanced, originX, originY, mirror * float(ref.x) * kImageScale,
+                            float(ref.y) * kImageScale, originZ, ref.red, ref.green, ref.blue);
+          continue;
+        }
+        if (ref.number >= figures->FigureCount() || ref.number >= LPointFigureTable::kMaxFigures)
+          continue;
+        const std::uint16_t* words = figures->Figure(ref.number);
+        const LPointFigureTable::Vertex* vertices = figures->Vertices();
+        const int vertexCount = figures->VertexCount();
+        bool drawn = false;
+        for (int k = 0; k + 1 < LPointFigureTable::kFigureWords; ++k) {
+          const int a = words[k] & 0xFF;
+          const int b = words[k + 1] & 0xFF;
+          if (a == 0 || b == 0)
+            break;
+          if (a >= vertexCount || b >= vertexCount)
+            continue;
+          const float sx = drawn ? mirror * halfWidth * vertices[a].x : originX;
+          const float sy = drawn ? halfHeight * vertices[a].y : originY;
+          DrawFigureSegment(enhanced, sx, sy, mirror * halfWidth * vertices[b].x, halfHeight * vertices[b].y,
+                            originZ, ref.red, ref.green, ref.blue);
+          drawn = true;
+        }
+      }
+    }
+    first = end;
+  }
+}

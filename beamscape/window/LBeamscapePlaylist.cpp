@@ -1,0 +1,383 @@
+// LBeamscape: the playlist and the opening and closing of shows.
+//
+// Paths arrive from the open dialog, dropped files, the command line and the production flows.
+// Folders give every file below them and shortcuts their targets; each path then goes by its
+// extension: shows into the playlist, parameter files to the parameters, pictures to the
+// backgrounds. One entry of the playlist is open at a time; the ends wrap around. An entry that
+// cannot be opened is removed, with one message for a whole run of failures. UI thread only.
+
+#include "beamscape/window/LBeamscape.h"
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "beamscape/window/LBeamscapeCursorGuard.h"
+#include "beamscape/window/LFlagGuard.h"
+#include "platform/fs/NativeNames.h"
+#include "platform/shell/ShellApi.h"
+#include "platform/ui/framework/CWinApp.h"
+#include "platform/ui/core/MessageBox.h"
+#include "system/defines/StrFunctions.h"
+#include "system/defines/XAFsName.h"
+#include "system/fs/CDirItor.h"
+#include "system/modules/SysTime.h"
+#include "values/controls/LFileDialog.h"
+
+namespace {
+
+// Shortcut targets are read into a buffer of the length of a Windows path.
+constexpr int kShortcutTargetChars = 260;
+// Every file in a folder and the folders below it.
+constexpr std::int32_t kFolderWalkKinds = kDirKindFile | kDirItorDescend | kDirItorMatchEverywhere;
+constexpr DWORD kOpenDialogFlags =
+  OFN_ENABLESIZING | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+constexpr UINT kDropCountQuery = 0xFFFFFFFF;
+
+bool HasExtension(const XAString<char>& path, const char* extension)
+{
+  return str_equal_nocase(XAFsName<char>(path).Extension().CStr(), extension);
+}
+
+// The native form of a path, symbolic links resolved where they can be; the path as given
+// otherwise.
+std::string ResolvedNative(const XAString<char>& path)
+{
+  const std::string native = fs_native_path(path.CStr());
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::canonical(native, error);
+  return error ? native : resolved.string();
+}
+
+bool IsFolder(const XAString<char>& path)
+{
+  std::error_code error;
+  return std::filesystem::is_directory(fs_native_path(path.CStr()), error);
+}
+
+// The target of a shortcut file, or the path itself when it does not resolve.
+XAString<char> ResolveShortcut(const XAString<char>& path)
+{
+  char target[kShortcutTargetChars] {};
+  CWnd* main = AfxGetMainWnd();
+  if (shell_resolve_shortcut(main ? main->m_hWnd : nullptr, path.CStr(), target, kShortcutTargetChars))
+    return XAString<char>(target);
+  return path;
+}
+
+} // namespace
+
+bool LBeamscape::PreviousFile() { return OpenNextFile(false, false); }
+
+bool LBeamscape::NextFile() { return OpenNextFile(true, false); }
+
+int LBeamscape::OnCreate(LPCREATESTRUCT cs)
+{
+  if (CWnd::OnCreate(cs) == -1)
+    return -1;
+  SetWindowIcons();
+  DragAcceptFiles(m_hWnd, TRUE);
+  return 0;
+}
+
+// ---- naming files
+
+bool LBeamscape::OnOpen(bool append)
+{
+  if (busy)
+    return false;
+  LFlagGuard busyGuard(&busy);
+  LBeamscapeCursorGuard cursorGuard(this);
+  LFileDialog dialog(true, "nzq", nullptr, kOpenDialogFlags, kNzqFilter, this, true);
+  if (dialog.DoModal() != IDOK)
+    return false;
+  HArray<XAString<char>> paths;
+  if (!dialog.GetPathNames(paths))
+    return false; // out of memory: nothing is opened
+  if (!append)
+    CloseAll(true);
+  for (int i = 0; i < paths.GetSize(); ++i)
+    if (!AddFile(paths[i], XAString<char>(), -1, nullptr, true))
+      return false;
+  return true;
+}
+
+void LBeamscape::OnDropFiles(HDROP drop)
+{
+  // While a flow runs (its dialog's pump dispatches every window's messages) nothing is opened:
+  // a show would replace what the flow works on and start its sound.
+  if (busy) {
+    DragFinish(drop);
+    return;
+  }
+  const UINT count = DragQueryFileA(drop, kDropCountQuery, nullptr, 0);
+  HArray<XAString<char>> list(0, int(std::min<UINT>(count, 1u << 20)) + kPathListRoom);
+  bool collected = true;
+  for (UINT i = 0; i < count && collected; ++i) {
+    const UINT length = DragQueryFileA(drop, i, nullptr, 0);
+    std::string name(std::size_t(length) + 1, '\0');
+    name.resize(DragQueryFileA(drop, i, name.data(), length + 1));
+    collected = AddPath(XAString<char>(name.c_str()), list);
+  }
+  // The block is ours since the message arrived.
+  DragFinish(drop);
+  if (!collected)
+    return;
+  const bool append = GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0;
+  OpenByExtension(list, !append);
+}
+
+bool LBeamscape::OpenPaths(const char* path, bool replace)
+{
+  if (busy)
+    return false;
+  HArray<XAString<char>> list(0, kPathListRoom);
+  if (!AddPath(XAString<char>(path), list))
+    return false;
+  return OpenByExtension(list, replace);
+}
+
+bool LBeamscape::AddPath(XAString<char> path, HArray<XAString<char>>& list)
+{
+  HArray<XAString<char>> walked(0, 16);
+  return AddPathOnce(std::move(path), list, walked);
+}
+
+bool LBeamscape::AddPathOnce(XAString<char> path, HArray<XAString<char>>& list, HArray<XAString<char>>& walked)
+{
+  if (HasExtension(path, "lnk"))
+    path = ResolveShortcut(path);
+  if (path.IsEmpty())
+    return true;
+  if (!IsFolder(path))
+    return list.Append(path);
+
+  // A shortcut or link inside a folder may lead back to it (or to a folder above): a folder met
+  // again is not walked again, so the walk ends.
+  const XAString<char> resolved(ResolvedNative(path).c_str());
+  for (int i = 0; i < walked.GetSize(); ++i)
+    if (walked[i] == resolved)
+      return true;
+  if (!walked.Append(resolved))
+    return false;
+
+  const XAFsName<char> pattern = XAFsName<char>(path).StripTrailingSeparators().Combine("*.*");
+  for (CDirItor files(pattern.CStr(), kFolderWalkKinds); files.HasEntry(); files.Next())
+    if (!AddPathOnce(files.CurrentPath(), list, walked))
+      return false;
+  return true;
+}
+
+bool LBeamscape::OpenByExtension(HArray<XAString<char>>& list, bool replace)
+{
+  if (list.GetSize() > 1) {
+    XAString<char> temp;
+    HArray<XAString<char>>::Sort(list, temp, 0, list.GetSize() - 1, str_less_natural);
+  }
+  for (int i = 0; i < list.GetSize(); ++i) {
+    const XAString<char> path = list[i];
+    if (HasExtension(path, "nzq")) {
+      // The playlist is replaced once a show is met, not before: pictures alone keep it.
+      if (replace) {
+        CloseAll(true);
+        replace = false;
+      }
+      AddFile(path, XAString<char>(), -1, nullptr, true);
+    } else if (HasExtension(path, "nzp")) {
+      LoadParameters(path);
+    } else if (HasExtension(path, "png") || HasExtension(path, "jpg") || HasExtension(path, "jpeg") ||
+               HasExtension(path, "bmp")) {
+      if (!LoadBackground(path, -1, nullptr))
+        return false;
+    }
+  }
+  Redraw();
+  return true;
+}
+
+// ---- the playlist
+
+bool LBeamscape::AddFile(XAString<char> path, const XAString<char>& data, int size, std::int32_t* needed, bool play)
+{
+  if (!sharedHwnd)
+    return false;
+  if (data.IsEmpty() && HasExtension(path, "lnk"))
+    path = ResolveShortcut(path);
+  else if (path.IsEmpty())
+    path = kShowInMemoryPath;
+  LBeamscapePlaylistEntry entry;
+  entry.path = path;
+  entry.data = data;
+  entry.size = size;
+  if (!playlist.Append(entry))
+    return false;
+  if (currentEntry < 0)
+    return OpenPlaylistEntry(0, false, true, needed, play);
+  UpdateTitle(); // the count in the title changed
+  return true;
+}
+
+bool LBeamscape::OpenFile(XAString<char> path, const XAString<char>& data, int size, std::int32_t* needed, bool play)
+{
+  CloseAll(true);
+  return AddFile(std::move(path), data, size, needed, play);
+}
+
+bool LBeamscape::OpenNextFile(bool forward, bool atEnd)
+{
+  return OpenPlaylistEntry(forward ? currentEntry + 1 : currentEntry - 1, atEnd, true, nullptr, true);
+}
+
+bool LBeamscape::OpenPlaylistEntry(int index, bool atEnd, bool showError, std::int32_t* needed, bool play)
+{
+  bool reportError = false;
+  if (OpenEntryStream(index, atEnd, needed, play, reportError))
+    return true;
+  if (reportError)
+    ShowOpenError(atEnd, showError);
+  return false;
+}
+
+bool LBeamscape::OpenEntryStream(int index, bool atEnd, std::int32_t* needed, bool play, bool& reportError)
+{
+  reportError = false;
+  const int count = playlist.GetSize();
+  if (count <= 0)
+    return false;
+  if (index < 0)
+    index = count - 1;
+  else if (index >= count)
+    index = 0;
+
+  // The decoder reads from the stream that is about to be replaced.
+  StopSound();
+  currentEntry = index;
+  const LBeamscapePlaylistEntry entry = playlist[index];
+  currentPath = entry.path;
+  currentData = entry.data;
+  currentDataSize = entry.size;
+  fileOpen = true;
+
+  if (currentData.IsEmpty()) {
+    if (!stream.Open(currentPath.CStr())) {
+      reportError = true;
+      return false;
+    }
+  } else if (!stream.OpenPartial(currentData, currentDataSize, needed, play)) {
+    // A show that only asked for more bytes fails quietly: the caller tries again with more.
+    reportError = play && (!needed || *needed < 1);
+    if (!reportError)
+      CloseFile(); // nothing stays half open
+    return false;
+  }
+
+  playableFraction = stream.PlayableFraction();
+  AddNotices(kNoticePlaylist | kNoticeState);
+
+  const std::int64_t start = stream.StartTime();
+  const std::int64_t end = stream.EndTime();
+  std::int64_t h = start;
+  if (atEnd)
+    h = std::max(end < INT64_MIN + kOpenAtEndUs ? INT64_MIN : end - kOpenAtEndUs, start);
+  // A show opened without playing waits at its start; a played one does not inherit the hold of
+  // the show before it.
+  holding = !play;
+  if (!play)
+    holdPosition = h;
+  playClock.Set(h, (paused || holding) ? 0 : LPlayClock::kRealTime, GetSysTimeUs());
+
+  if (stream.AudioLength() <= 0)
+    StopSound();
+  else
+    StartSound(h, paused, play);
+
+  RebuildShowBackgroundTextures();
+  // Again: the time spent starting the sound is not skipped.
+  playClock.Set(h, (paused || holding) ? 0 : LPlayClock::kRealTime, GetSysTimeUs());
+
+  UpdateTitle();
+  Redraw();
+  SetFileParameters(stream.UserData(0));
+  FlushNotifications();
+  return true;
+}
+
+void LBeamscape::ShowOpenError(bool atEnd, bool showBox)
+{
+  // A loop rather than a chain of calls: a folder of thousands of damaged shows does not deepen
+  // the stack, and only the first failure is told.
+  for (;;) {
+    const CError error = stream.GetError();
+    const int index = currentEntry;
+    const XAString<char> path = currentPath;
+    CloseFile();
+    const bool valid = index >= 0 && index < playlist.GetSize();
+    if (valid)
+      playlist.Remove(playlist.At(index), 1);
+    if (showBox) {
+      showBox = false;
+      const XAString<char> text = path + "\n\n" + error.GetErrorText();
+      MessageBoxA(m_hWnd, text.CStr(), kOpenErrorCaption, MB_OK | MB_ICONERROR);
+    }
+    if (!valid)
+      return;
+    // The entry that moved into the failed one's place, or going backward the one before it.
+    bool reportError = false;
+    if (OpenEntryStream(atEnd ? index - 1 : index, atEnd, nullptr, true, reportError) || !reportError)
+      return;
+  }
+}
+
+// ---- closing
+
+void LBeamscape::CloseFile()
+{
+  StopSound();
+  DeleteShowTextures();
+  stream.Close(false);
+  playClock.Reset();
+  holding = false;
+  fileOpen = false;
+  seekPaused = false;
+  currentEntry = -1;
+  currentPath.Clear();
+  currentData.Clear();
+  playableFraction = 0;
+  positionFraction = 0;
+  currentDataSize = -1;
+  ClearFileParameters();
+  UpdateTitle();
+  AddNotices(kNoticePlaylist | kNoticeState);
+}
+
+void LBeamscape::CloseCurrent()
+{
+  const int index = currentEntry;
+  CloseFile();
+  if (index >= 0 && index < playlist.GetSize()) {
+    playlist.Remove(playlist.At(index), 1);
+    OpenPlaylistEntry(index, false, true, nullptr, true);
+  }
+  if (m_hWnd)
+    Invalidate(FALSE);
+}
+
+void LBeamscape::CloseAll(bool forgetPicture)
+{
+  // forgetPicture only reset drawing state that nothing fills; it has no effect.
+  (void)forgetPicture;
+  CloseFile();
+  playlist.Reset(0, kPlaylistRoom);
+  paused = false;
+  UpdateTitle();
+  if (m_hWnd)
+    Invalidate(FALSE);
+}
+
+void LBeamscape::CloseAllAndRedraw()
+{
+  CloseAll(false);
+  Redraw();
+}

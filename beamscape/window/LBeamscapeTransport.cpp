@@ -1,0 +1,535 @@
+// LBeamscape: the playback clock, the transport commands and the show's sound.
+//
+// Two clocks: playClock is the show time drawn in the current frame; soundClock is the show time
+// of the sound being heard, taken from the player's played-byte counter after every pump. While
+// the show plays, the picture takes the sound's clock, so the picture follows the sound and the
+// sound is never resampled. Sound sample 0 sounds at show time soundOrigin (one hour).
+//
+// The sound is decoded and written into the player's ring on the UI thread, once per frame (there
+// is no sound thread): at most one block of 0.2 s per frame, and only while the 5 s ring has room.
+// While the show is paused, held at the edge of a show still arriving, or muted, the player keeps
+// playing and is fed silence, so its counters and the clock go on.
+
+#include "beamscape/window/LBeamscape.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "net/LNetTimecode.h"
+#include "net/LVisualizationOutput.h"
+#include "net/NetDspComHandler.h"
+#include "system/modules/SysTime.h"
+
+namespace {
+
+constexpr std::int64_t kMicroseconds = 1000000;
+// SyncSoundToClock waits at most this many rounds of one tick for the player to get there.
+constexpr int kSyncWaitTicks = 100;
+// Sound blocks are a fifth of a second.
+constexpr int kPumpBlocksPerSecond = 5;
+constexpr int kBitsPerSample = 16;
+
+// a + b, kept inside the 64-bit range: show times come from files and may be anything.
+std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b)
+{
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum))
+    return b > 0 ? INT64_MAX : INT64_MIN;
+  return sum;
+}
+
+// A double within the 64-bit range as an integer (truncated); outside it, the nearest end.
+std::int64_t ClampToInt64(double value)
+{
+  if (!(value > -9.2e18))
+    return INT64_MIN;
+  if (value >= 9.2e18)
+    return INT64_MAX;
+  return std::int64_t(value);
+}
+
+// The sound's time line is kept within 2^50 us (35 years) of its origin, so that byte and sample
+// counts of any show time fit 64 bits (a damaged file may give any time).
+constexpr std::int64_t kSoundReachUs = std::int64_t(1) << 50;
+
+// A time relative to the sound's origin as a sample number (truncated).
+std::int64_t SamplesOfUs(std::int64_t us, std::int32_t rate)
+{
+  us = std::clamp(us, -kSoundReachUs, kSoundReachUs);
+  return us / kMicroseconds * rate + us % kMicroseconds * rate / kMicroseconds;
+}
+
+// A sample number as a time relative to the sound's origin (truncated).
+std::int64_t UsOfSamples(std::int64_t samples, std::int32_t rate)
+{
+  return samples / rate * kMicroseconds + samples % rate * kMicroseconds / rate;
+}
+
+} // namespace
+
+bool LBeamscape::TogglePlayPause() { return paused ? Play() : Pause(); }
+
+bool LBeamscape::StepBack() { return Step(kStepBackward); }
+
+bool LBeamscape::StepForward() { return Step(kStepForward); }
+
+bool LBeamscape::ToggleMute() { return SetMute(!muted); }
+
+// ---- transport
+
+bool LBeamscape::Play()
+{
+  if (!IsShowOpen() || !stream.IsOpen())
+    return false;
+  if (!paused)
+    return true;
+  paused = false;
+  const std::uint32_t now = GetSysTimeUs();
+  const std::int64_t value = playClock.ValueAt(now);
+  if (!holding)
+    playClock.Set(value, LPlayClock::kRealTime, now);
+  ResumeSound(value);
+  return true;
+}
+
+bool LBeamscape::Pause()
+{
+  if (!IsShowOpen() || !stream.IsOpen())
+    return false;
+  if (paused)
+    return true;
+  if (!holding && soundClock.IsSet())
+    playClock = soundClock;
+  const std::uint32_t now = GetSysTimeUs();
+  playClock.AdvanceTo(now);
+  const std::int64_t value = playClock.Value();
+  playClock.Set(value, 0, now);
+  paused = true;
+  HoldSound(value);
+  return true;
+}
+
+bool LBeamscape::Stop()
+{
+  if (!IsShowOpen() || !stream.IsOpen())
+    return false;
+  const std::int64_t start = stream.StartTime();
+  playClock.Set(start, 0, GetSysTimeUs());
+  paused = true;
+  HoldSound(start);
+  return true;
+}
+
+bool LBeamscape::SeekTo(std::int64_t position, bool absolute, bool clamp, bool keepPause)
+{
+  if (!IsShowOpen() || !stream.IsOpen() || !fileOpen)
+    return false;
+  seekPaused = paused && keepPause;
+  if (!paused && !holding && soundClock.IsSet())
+    playClock = soundClock;
+  const std::uint32_t now = GetSysTimeUs();
+  std::int64_t target = absolute ? position : SaturatingAdd(playClock.ValueAt(now), position);
+  if (clamp && !seekPaused) {
+    if (stream.AvailableLength() > 0)
+      target = std::min(target, SaturatingAdd(stream.PlayableLimit(), -1));
+    if (target < stream.StartTime())
+      target = stream.StartTime();
+    else
+      target = std::min(target, stream.EndTime());
+  }
+  if (holding)
+    holdPosition = target;
+  if (AutoAdvance(target))
+    return true;
+  playClock.Set(target, !paused && !holding ? LPlayClock::kRealTime : 0, now);
+  SyncSoundToClock(target, false, false);
+  Redraw();
+  FlushNotifications();
+  return true;
+}
+
+bool LBeamscape::SeekAbsolute(std::int64_t position, bool keepPause) { return SeekTo(position, true, true, keepPause); }
+
+bool LBeamscape::SeekFraction(float fraction)
+{
+  if (!IsShowOpen() || !stream.IsOpen())
+    return false;
+  const double start = double(stream.StartTime());
+  const double span = double(stream.EndTime()) - start;
+  return SeekTo(ClampToInt64(start + span * double(fraction)), true, true, false);
+}
+
+bool LBeamscape::Step(int flags)
+{
+  if (!IsShowOpen() || !stream.IsOpen())
+    return false;
+  const std::int64_t start = stream.StartTime();
+  const std::int64_t end = stream.EndTime();
+  if (flags & kStepBeginning)
+    return SeekTo(0, true, true, false);
+  if (flags & kStepEnd) {
+    // Near the end: five seconds before it, but never before three quarters of the show.
+    const double quarterMark = double(start) + (double(end) - double(start)) * 0.75;
+    const std::int64_t target = std::max(SaturatingAdd(end, -kNearEndUs), ClampToInt64(quarterMark));
+    return SeekTo(target, true, true, false);
+  }
+  std::int64_t distance = (flags & kStepFast) ? kFastStepUs : (flags & kStepFrame) ? kFrameStepUs : kStepUs;
+  if (flags & kStepBackward)
+    distance = -distance;
+  return SeekTo(distance, false, false, false);
+}
+
+bool LBeamscape::SetMute(bool mute)
+{
+  if (mute != muted) {
+    muted = mute;
+    AddNotices(kNoticeMute);
+    // Muting restarts the player, so the sound already buffered stops at once; unmuting goes on
+    // gaplessly from where the player is.
+    SyncSoundToClock(-1, mute, false);
+  }
+  return true;
+}
+
+// ---- per frame
+
+void LBeamscape::UpdatePlayClock()
+{
+  if (IsShowOpen() && stream.IsOpen()) {
+    if (IsSyncToNetTimecode()) {
+      const std::int64_t received = net_dsp_com_handler().GetTimecodeUs();
+      if (received != -1) {
+        // The picture follows the network, held inside the show; the sound is silent.
+        const std::int64_t start = std::max<std::int64_t>(stream.StartTime(), 0);
+        const std::int64_t end = std::max(stream.EndTime(), start);
+        const std::int64_t t = std::clamp(received, start, end);
+        playClock.Set(t, 0, GetSysTimeUs());
+        paused = true;
+        HoldSound(t);
+      }
+    }
+    // A second pass for the show that an advance at the end has just opened, and no more.
+    for (int pass = 0; pass < 2; ++pass) {
+      PumpSound();
+      if (!paused && !holding && soundClock.IsSet())
+        playClock = soundClock;
+      const std::uint32_t now = GetSysTimeUs();
+      playClock.AdvanceTo(now);
+      const std::int64_t p = playClock.Value();
+
+      if (stream.IsPartial() && stream.AvailableLength() > 0) {
+        // A show still arriving plays up to just before what has arrived, then waits there until
+        // ten seconds more can play, so that it does not stop again at once.
+        const std::int64_t limit = SaturatingAdd(stream.PlayableLimit(), -1);
+        if (p > limit) {
+          holding = true;
+          holdPosition = limit;
+          playClock.Set(limit, 0, now);
+          SyncSoundToClock(limit, true, false);
+        } else if (holding) {
+          if (limit - holdPosition < kPartialResumeUs) {
+            playClock.Set(holdPosition, 0, now);
+          } else {
+            holding = false;
+            playClock.Set(holdPosition, paused ? 0 : LPlayClock::kRealTime, now);
+            SyncSoundToClock(holdPosition, true, false);
+          }
+        }
+      } else if (holding) {
+        holding = false;
+        playClock.Set(holdPosition, paused ? 0 : LPlayClock::kRealTime, now);
+        SyncSoundToClock(holdPosition, false, false);
+      }
+
+      if (!AutoAdvance(playClock.Value()))
+        break;
+      positionFraction = 0;
+      if (!IsShowOpen() || !stream.IsOpen())
+        break;
+    }
+    if (IsShowOpen() && stream.IsOpen()) {
+      const std::int64_t p = playClock.Value();
+      const std::int64_t start = stream.StartTime();
+      const std::int64_t end = stream.EndTime();
+      if (p <= start)
+        positionFraction = 0;
+      else if (p >= end)
+        positionFraction = 1;
+      else
+        positionFraction = float((double(p) - double(start)) / (double(end) - double(start)));
+    }
+  }
+  AddNotices(kNoticeState);
+}
+
+bool LBeamscape::AutoAdvance(std::int64_t position)
+{
+  if (!IsShowOpen() || !stream.IsOpen())
+    return false;
+  if (seekPaused) {
+    if (paused)
+      return false;
+    seekPaused = false;
+  }
+  std::int64_t margin = soundPlayer.HasBuffer() ? kEndMarginSoundUs : kEndMarginSilentUs;
+  if (position < SaturatingAdd(stream.StartTime(), -margin)) {
+    OpenNextFile(false, true);
+    return true;
+  }
+  if (playlist.GetSize() > 1)
+    margin = kEndMarginPlaylistUs;
+  if (position >= SaturatingAdd(stream.EndTime(), margin)) {
+    // With one entry this opens the same show again: a single show loops.
+    pendingNotices |= kNoticePlaylistWrapped;
+    OpenNextFile(true, false);
+    return true;
+  }
+  return false;
+}
+
+void LBeamscape::DrawShowImages()
+{
+  if (!IsShowOpen() || !stream.IsOpen())
+    return;
+  DrawShowBitmaps();
+  const std::int64_t t = playClock.Value();
+  // The slots' new images are decoded side by side; those of the last frame are kept.
+  const int slots = std::min(stream.SlotsUsed(), int(LQuillonStream::kMaxSlots));
+  stream.ReadTickImages(t, slots);
+  for (int i = 0; i < slots; ++i) {
+    // None beyond the playable limit of a show still arriving, and before a slot's first image.
+    const LDspImage* image = stream.TickImage(i);
+    if (!image)
+      continue;
+    const LChannelParamsTable* table = nullptr;
+    const int server = stream.SlotServer(i);
+    if (server >= 0 && server < LQuillonStream::kMaxServers)
+      table = stream.ParamsTable(server).Data();
+    DrawImage(*image, table, false);
+    if (IsVisualizationEnabled())
+      visualization_output().SendFrame(*image, i);
+  }
+  if (stream.GetError().IsError()) {
+    // The file went bad while playing: its entry goes, and the next one plays.
+    ShowOpenError(false, true);
+    return;
+  }
+  AddShowStatusTexts();
+  // Sent only when the frame number changes; -1 tells followers that the show stands still.
+  if (IsSendNetTimecode())
+    net_timecode().SendPosition(paused ? LNetTimecode::kStopped : LNetTimecode::FramesOfUs(t));
+}
+
+// ---- sound
+
+bool LBeamscape::StartSound(std::int64_t position, bool held, bool clampToLength)
+{
+  StopSound();
+  soundClamp = clampToLength;
+  if (!soundDecoder.Reopen(&stream))
+    return false;
+  const std::int32_t rate = soundDecoder.GetRate();
+  const std::int32_t channels = soundDecoder.GetChannels();
+  if (!pumpBuffer && !pumpBuffer.Alloc(kPumpBufferBytes)) {
+    StopSound();
+    return false;
+  }
+  if (!soundPlayer.Open(m_hWnd, rate, channels, kBitsPerSample, nullptr) ||
+      !soundPlayer.CreateStreamBuffer(rate, channels, kBitsPerSample, DSBCAPS_GLOBALFOCUS, 0) || !soundPlayer.Play(true)) {
+    // No sound device: the show plays silently by the picture's clock, but its sound stays
+    // readable (Write AVI takes it from the decoder).
+    soundPlayer.Stop();
+    soundPlayer.Release();
+    return false;
+  }
+  soundHeld = held;
+  const int frame = soundPlayer.GetBytesPerFrame();
+  pumpSize = std::min(rate / kPumpBlocksPerSecond * frame, kPumpBufferBytes);
+  pumpSize -= pumpSize % frame;
+  if (position >= 0)
+    SyncSoundToClock(position, false, false);
+  return true;
+}
+
+void LBeamscape::StopSound()
+{
+  soundPlayer.Stop();
+  soundPlayer.Release();
+  soundDecoder.Close();
+  soundSample = 0;
+  soundClamp = true;
+  soundSeekFailed = false;
+  pumpFill = 0;
+  pumpSent = 0;
+  pumpSize = 0;
+  soundClock.Reset();
+  soundOrigin = kSoundOriginUs;
+  soundHeld = false;
+}
+
+bool LBeamscape::SeekAudio(std::int64_t sample)
+{
+  if (!soundDecoder.IsOpen())
+    return false;
+  soundSeekFailed = false;
+  if (sample >= 0) {
+    std::int64_t reach = sample;
+    if (soundClamp && soundDecoder.GetPcmLength() >= 0)
+      reach = std::min(reach, soundDecoder.GetPcmLength());
+    if (!soundDecoder.SeekPcm(reach)) {
+      // A decoder that lost its way starts afresh; a second failure (the sound there has not
+      // arrived, or is damaged) gives silence until the next seek rather than another moment.
+      if (!soundDecoder.Reopen(&stream) || (reach != 0 && !soundDecoder.SeekPcm(reach))) {
+        soundSeekFailed = true;
+        soundSample = sample;
+        return false;
+      }
+    }
+  } else if (!soundDecoder.SeekPcm(0)) {
+    soundSeekFailed = true;
+    soundSample = sample;
+    return false;
+  }
+  soundSample = sample;
+  return true;
+}
+
+int LBeamscape::ReadAudio(void* buffer, int bytes)
+{
+  const int frame = soundDecoder.GetBytesPerFrame();
+  if (!buffer || bytes <= 0 || frame <= 0)
+    return 0;
+  bytes -= bytes % frame;
+  if (bytes <= 0)
+    return 0;
+  if (!soundDecoder.IsOpen() || soundSeekFailed) {
+    std::memset(buffer, 0, std::size_t(bytes));
+    return 0;
+  }
+  if (soundSample < 0) {
+    // Before the sound's first sample: silence up to it.
+    const std::int64_t before = -soundSample * frame;
+    const int silent = int(std::min<std::int64_t>(before, bytes));
+    std::memset(buffer, 0, std::size_t(silent));
+    soundSample += silent / frame;
+    return silent;
+  }
+  bool changed = false;
+  int got = soundDecoder.ReadUntilChange(buffer, bytes, changed);
+  if (got > 0)
+    got -= got % frame;
+  if (got <= 0) {
+    std::memset(buffer, 0, std::size_t(bytes));
+    return 0;
+  }
+  soundSample += got / frame;
+  return got;
+}
+
+int LBeamscape::ReadAudioBlock(void* buffer, int bytes) { return ReadAudio(buffer, bytes); }
+
+void LBeamscape::PumpSound()
+{
+  if (!soundPlayer.HasBuffer() || pumpSize <= 0 || !pumpBuffer)
+    return;
+  char* block = pumpBuffer.Data();
+  const bool silent = soundHeld || holding || muted;
+  int written = 0;
+  for (;;) {
+    if (pumpFill == 0) {
+      pumpSent = 0;
+      const int got = silent ? 0 : ReadAudio(block, pumpSize);
+      if (got <= 0) {
+        std::memset(block, 0, std::size_t(pumpSize));
+        pumpFill = pumpSize;
+      } else {
+        pumpFill = got;
+      }
+    }
+    const int offered = pumpFill - pumpSent;
+    const std::int32_t taken = soundPlayer.Write(block + pumpSent, offered);
+    if (taken <= 0)
+      break;
+    pumpSent += taken;
+    written += taken;
+    if (pumpSent >= pumpFill) {
+      pumpFill = 0;
+      pumpSent = 0;
+    }
+    // The ring is full, or this frame's block is in.
+    if (taken < offered || written >= pumpSize)
+      break;
+  }
+  if (!soundHeld) {
+    std::int64_t played = 0;
+    std::int64_t inRing = 0;
+    const std::int32_t rate = std::int32_t(soundPlayer.GetBufferFormat().nSamplesPerSec);
+    const std::int32_t frame = soundPlayer.GetBytesPerFrame();
+    if (soundPlayer.GetPosition(played, inRing) && rate > 0 && frame > 0)
+      soundClock.Set(UsOfSamples(played / frame, rate) + soundOrigin, LPlayClock::kRealTime, GetSysTimeUs());
+  }
+}
+
+bool LBeamscape::SyncSoundToClock(std::int64_t position, bool restart, bool clear)
+{
+  if (!soundPlayer.HasBuffer())
+    return false;
+  const std::int32_t rate = std::int32_t(soundPlayer.GetBufferFormat().nSamplesPerSec);
+  const std::int32_t frame = soundPlayer.GetBytesPerFrame();
+  if (rate <= 0 || frame <= 0)
+    return false;
+  std::int64_t played = 0;
+  std::int64_t written = 0;
+  std::int64_t sample = 0;
+  std::int64_t target = position;
+  if (position == -1) {
+    soundPlayer.GetPosition(played, written);
+    sample = played / frame;
+    target = UsOfSamples(sample, rate) + soundOrigin;
+  } else {
+    sample = SamplesOfUs(SaturatingAdd(position, -soundOrigin), rate);
+  }
+  soundPlayer.SetPosition(sample * frame, restart || clear, clear);
+  // The decoder goes on where the next written byte sounds.
+  if (soundPlayer.GetPosition(played, written))
+    SeekAudio(written / frame);
+  pumpFill = 0;
+  pumpSent = 0;
+  // The player is moved at once by SetPosition; this wait only covers a device that reports its
+  // new position late. It sleeps a tick at a time (a virtual clock then moves on), and not at all
+  // for a player that is not playing, whose position could not move.
+  for (int round = 0; round < kSyncWaitTicks; ++round) {
+    if (!soundPlayer.GetPosition(played, written) || played / frame >= sample || !soundPlayer.IsPlaying())
+      break;
+    SysSleepTicks(1);
+  }
+  if (!muted && !restart) {
+    // The new position is heard at once, even while held (a seek while paused plays one block).
+    const bool held = soundHeld;
+    soundHeld = false;
+    PumpSound();
+    soundHeld = held;
+  }
+  if (soundHeld)
+    soundClock.Set(target, 0, GetSysTimeUs());
+  return true;
+}
+
+void LBeamscape::RestartSound(bool clear) { SyncSoundToClock(-1, true, clear); }
+
+void LBeamscape::HoldSound(std::int64_t position)
+{
+  if (!soundPlayer.HasBuffer() || soundHeld)
+    return;
+  soundClock.Set(position, 0, GetSysTimeUs());
+  soundHeld = true;
+  SyncSoundToClock(position, true, false);
+}
+
+bool LBeamscape::ResumeSound(std::int64_t position)
+{
+  if (!soundHeld)
+    return false;
+  soundHeld = false;
+  return SyncSoundToClock(position, false, false);
+}

@@ -1,0 +1,509 @@
+// Playback of shows in the visualisation window on the virtual clock: the sound drives the
+// picture, pause, mute, the ends of a show and of the playlist, steps, a show still arriving,
+// NetTimecode both ways, a file that goes bad while playing, and real sound through SDL's
+// dummy driver.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include "net/LNetTimecode.h"
+#include "net/NetDspComHandler.h"
+#include "system/modules/SysTime.h"
+#include "tests/beamscape/window/PlaybackTestSupport.h"
+#include "tests/net/FakeDspPeer.h"
+#include "tests/system/fs/TempTree.h"
+
+using namespace playtest;
+
+namespace {
+
+// The shows of these tests, made once per program.
+struct Shows {
+  Shows()
+  {
+    EncodeTone(tree.Path("tone44.ogg"), 44100, 2, 3.0);
+    EncodeTone(tree.Path("tone48.ogg"), 48000, 2, 1.0);
+    WriteShow(sound3s, 3 * kSecond, tree.Path("tone44.ogg"));
+    WriteShow(sound48, kSecond, tree.Path("tone48.ogg"));
+    WriteShow(silent2s, 2 * kSecond);
+    WriteShow(other2s, 2 * kSecond);
+    WriteShow(long60s, 60 * kSecond);
+    WriteShow(long12s, 12 * kSecond);
+    WriteShow(short05s, kSecond / 2);
+  }
+  TempTree tree;
+  const std::string sound3s { tree.Path("sound3s.nzq") };
+  const std::string sound48 { tree.Path("sound48.nzq") };
+  const std::string silent2s { tree.Path("silent2s.nzq") };
+  const std::string other2s { tree.Path("other2s.nzq") };
+  const std::string long60s { tree.Path("long60s.nzq") };
+  const std::string long12s { tree.Path("long12s.nzq") };
+  const std::string short05s { tree.Path("short05s.nzq") };
+};
+
+const Shows& Library()
+{
+  static const Shows shows;
+  return shows;
+}
+
+bool Open(LBeamscape& w, const std::string& path) { return w.OpenFile(path.c_str(), XAString<char>(), -1, nullptr, true); }
+bool Add(LBeamscape& w, const std::string& path) { return w.AddFile(path.c_str(), XAString<char>(), -1, nullptr, true); }
+
+bool AllSilent(const std::vector<BYTE>& bytes)
+{
+  return std::all_of(bytes.begin(), bytes.end(), [](BYTE b) { return b == 0; });
+}
+
+std::int64_t UsOfBytes(std::int64_t bytes, int rate, int frame) { return bytes / frame * kSecond / rate; }
+
+// The last state notice ("state ...") and the position notice after it.
+std::string LastState(const std::vector<std::string>& calls)
+{
+  std::string found;
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    if (calls[i].rfind("state ", 0) == 0)
+      found = calls[i] + (i + 1 < calls.size() && calls[i + 1].rfind("position ", 0) == 0 ? " | " + calls[i + 1] : "");
+  return found;
+}
+
+} // namespace
+
+TEST_F(PlaybackTest, TheSoundsPlayedCounterDrivesThePicture)
+{
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  ASSERT_TRUE(W().soundPlayer.HasBuffer());
+  EXPECT_EQ(W().pumpSize, 35280) << "0.2 s of 44.1 kHz stereo";
+  EXPECT_EQ(W().playClock.Value(), kStart);
+
+  // One block per frame while the 5 s ring has room; the decoder stands where the player
+  // writes, and what it wrote is the tone.
+  for (int i = 0; i < 3; ++i) {
+    const std::int64_t before = Written();
+    PassMs(10);
+    EXPECT_EQ(Written() - before, 35280);
+    EXPECT_EQ(W().soundSample * 4, Written());
+  }
+  EXPECT_FALSE(AllSilent(Ring()->Contents(8820, 35280)));
+  Frames(970);
+  // A second of sound played: 176,400 bytes, heard at 1:00:01; the picture takes that time.
+  EXPECT_EQ(Played(), 176400);
+  EXPECT_EQ(W().soundClock.Value(), kStart + kSecond);
+  EXPECT_EQ(Now(), kStart + kSecond);
+  EXPECT_EQ(W().playClock.Rate(), LPlayClock::kRealTime);
+  // The ring never holds more than its five seconds.
+  Frames(500);
+  EXPECT_LE(Written() - Played(), 882000);
+  EXPECT_GT(Written() - Played(), 882000 - 2 * 35280);
+
+  // 48 kHz stereo: blocks of the largest size.
+  ASSERT_TRUE(Open(W(), Library().sound48));
+  EXPECT_EQ(W().pumpSize, 38400);
+  const std::int64_t before = Written();
+  PassMs(10);
+  EXPECT_EQ(Written() - before, 38400);
+}
+
+TEST_F(PlaybackTest, PauseStopsTheClockAndPlaysSilence)
+{
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  Frames(500);
+  EXPECT_EQ(Now(), kStart + 500000);
+  ASSERT_TRUE(W().Pause());
+  EXPECT_TRUE(W().paused);
+  EXPECT_TRUE(W().soundHeld);
+  EXPECT_EQ(W().playClock.Rate(), 0);
+  const std::int64_t held = Now();
+  EXPECT_EQ(held, kStart + 500000);
+  Frames(300);
+  EXPECT_EQ(Now(), held);
+  // The player restarted at the pause and has been fed silence since: the whole ring.
+  EXPECT_TRUE(AllSilent(Ring()->Contents(0, Ring()->Size())));
+
+  ASSERT_TRUE(W().Play());
+  EXPECT_FALSE(W().soundHeld);
+  Frames(200);
+  EXPECT_EQ(W().playClock.Rate(), LPlayClock::kRealTime);
+  EXPECT_NEAR(double(Now() - held), 200000.0, 10000.0);
+  EXPECT_FALSE(AllSilent(Ring()->Contents(0, Ring()->Size())));
+  EXPECT_TRUE(W().TogglePlayPause());
+  EXPECT_TRUE(W().paused);
+  EXPECT_TRUE(W().TogglePlayPause());
+  EXPECT_FALSE(W().paused);
+
+  // Stop: back to the start, paused.
+  ASSERT_TRUE(W().Stop());
+  Frames(50);
+  EXPECT_EQ(Now(), kStart);
+  EXPECT_TRUE(W().paused);
+}
+
+TEST_F(PlaybackTest, MutingPlaysSilenceWhileTheClockRunsAndUnmutingGoesOnAtTheClock)
+{
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  Frames(500);
+  m_status.Take();
+  ASSERT_TRUE(W().SetMute(true));
+  const std::int64_t muted = Now();
+  Frames(300);
+  // The restarted player begins again with the next frame's block.
+  EXPECT_NEAR(double(Now() - muted), 290000.0, 10000.0);
+  EXPECT_EQ(W().playClock.Rate(), LPlayClock::kRealTime);
+  EXPECT_TRUE(AllSilent(Ring()->Contents(0, Ring()->Size())));
+
+  ASSERT_TRUE(W().SetMute(false));
+  // The decoder goes on at the sound of the player's write position: the position the clock
+  // will reach when that byte is heard.
+  EXPECT_EQ(W().soundSample * 4, Written());
+  EXPECT_EQ(kStart + UsOfBytes(Written(), 44100, 4), Now() + UsOfBytes(Written() - Played(), 44100, 4));
+  Frames(20);
+  EXPECT_EQ(W().soundSample * 4, Written());
+  EXPECT_FALSE(AllSilent(Ring()->Contents(0, Ring()->Size())));
+  const std::vector<std::string> calls = m_status.Take();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "muted"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "unmuted"), calls.end());
+  EXPECT_TRUE(W().ToggleMute());
+  EXPECT_TRUE(W().muted);
+}
+
+TEST_F(PlaybackTest, TheEndsOfShowsAndOfThePlaylist)
+{
+  struct Case {
+    const char* what;
+    std::vector<std::string> shows;
+    std::int64_t margin; // past the end of the first show
+    int nextEntry;
+    const char* notice;
+  };
+  const Case cases[] = {
+    { "one show with sound loops", { Library().sound3s }, 100000, 0, "playlist 0/1 wrapped" },
+    { "one show without sound loops", { Library().silent2s }, 10000, 0, "playlist 0/1 wrapped" },
+    { "two shows move on", { Library().silent2s, Library().other2s }, 1000000, 1, "playlist 1/2 wrapped" },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Open(W(), c.shows[0]));
+    for (std::size_t i = 1; i < c.shows.size(); ++i)
+      ASSERT_TRUE(Add(W(), c.shows[i]));
+    const std::int64_t end = W().stream.EndTime();
+    ASSERT_TRUE(W().SeekAbsolute(end - 50000, false));
+    m_status.Take();
+    // Frame by frame until the show changes; the last position seen is within a frame of the
+    // end plus the margin.
+    std::int64_t last = Now();
+    for (int frame = 0; frame < 300 && W().currentEntry == 0 && Now() >= last; ++frame) {
+      last = Now();
+      PassMs(10);
+    }
+    EXPECT_EQ(W().currentEntry, c.nextEntry);
+    EXPECT_LT(last, end + c.margin);
+    EXPECT_GE(last + 10000, end + c.margin);
+    EXPECT_EQ(Now(), W().stream.StartTime()) << "the next show starts at its start";
+    const std::vector<std::string> calls = m_status.Take();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), c.notice), calls.end());
+  }
+}
+
+TEST_F(PlaybackTest, StepsAndSeeks)
+{
+  // Back beyond the start by more than the margin: the previous show, one second before its end.
+  ASSERT_TRUE(Open(W(), Library().silent2s));
+  ASSERT_TRUE(Add(W(), Library().other2s));
+  ASSERT_TRUE(W().OpenPlaylistEntry(1, false, true, nullptr, true));
+  ASSERT_TRUE(W().StepBack());
+  EXPECT_EQ(W().currentEntry, 0);
+  EXPECT_EQ(Now(), W().stream.EndTime() - kSecond);
+
+  struct Case {
+    const char* show;
+    int flags;
+    std::int64_t from; // after the start
+    std::int64_t to;
+  };
+  const Case cases[] = {
+    { Library().long60s.c_str(), LBeamscape::kStepEnd, 0, 55 * kSecond },
+    { Library().long12s.c_str(), LBeamscape::kStepEnd, 0, 9 * kSecond },
+    { Library().long60s.c_str(), LBeamscape::kStepBeginning, 30 * kSecond, 0 },
+    { Library().long60s.c_str(), LBeamscape::kStepForward, 30 * kSecond, 30 * kSecond + 500000 },
+    { Library().long60s.c_str(), LBeamscape::kStepBackward | LBeamscape::kStepFast, 30 * kSecond, 28 * kSecond },
+    { Library().long60s.c_str(), LBeamscape::kStepForward | LBeamscape::kStepFrame, 30 * kSecond, 30 * kSecond + 10000 },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.show) + " " + std::to_string(c.flags));
+    ASSERT_TRUE(Open(W(), c.show));
+    ASSERT_TRUE(W().Pause());
+    ASSERT_TRUE(W().SeekAbsolute(kStart + c.from, false));
+    ASSERT_TRUE(W().Step(c.flags));
+    EXPECT_EQ(Now(), kStart + c.to);
+  }
+  // Fractions; targets are kept inside the show.
+  ASSERT_TRUE(W().SeekFraction(0.25f));
+  EXPECT_EQ(Now(), kStart + 15 * kSecond);
+  ASSERT_TRUE(W().SeekAbsolute(kStart + 100 * kSecond, false));
+  EXPECT_EQ(Now(), kStart + 60 * kSecond);
+  ASSERT_TRUE(W().SeekAbsolute(0, false));
+  EXPECT_EQ(Now(), kStart);
+
+  // Opened at its end, a show shorter than a second starts at its start.
+  ASSERT_TRUE(Open(W(), Library().short05s));
+  ASSERT_TRUE(W().OpenPlaylistEntry(0, true, true, nullptr, true));
+  EXPECT_EQ(Now(), kStart);
+
+  // Without a show every transport operation refuses.
+  W().CloseAll(false);
+  EXPECT_FALSE(W().Play());
+  EXPECT_FALSE(W().Pause());
+  EXPECT_FALSE(W().Stop());
+  EXPECT_FALSE(W().StepForward());
+  EXPECT_FALSE(W().SeekFraction(0.5f));
+  EXPECT_FALSE(W().NextFile());
+}
+
+TEST_F(PlaybackTest, AShowStillArrivingIsHeldAtItsLimitUntilTenSecondsMoreHaveCome)
+{
+  // The 60 s show in index-first order, so that its first bytes play.
+  const std::string streamable = Library().tree.Path("partial.nzq");
+  ASSERT_FALSE(LQuillonStream::MakeStreamable(nullptr, 0, 1, Library().long60s.c_str(), streamable.c_str()).IsError());
+  std::ifstream in(streamable, std::ios::binary);
+  const showtest::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const XAString<char> data = showtest::ToString(bytes);
+  // The playable limit of the first cut bytes (0 when they hold the whole show, -1 when they
+  // do not open), and the shortest cut that plays up to a time.
+  const auto limitOf = [&](int cut) -> std::int64_t {
+    LQuillonStream probe;
+    std::int32_t needed = 0;
+    return probe.OpenPartial(data, cut, &needed, false) ? probe.PlayableLimit() : -1;
+  };
+  const auto cutFor = [&](std::int64_t time) {
+    int low = 1;
+    int high = int(bytes.size());
+    while (low < high) {
+      const int middle = low + (high - low) / 2;
+      const std::int64_t limit = limitOf(middle);
+      if (limit == 0 || limit >= time)
+        high = middle;
+      else
+        low = middle + 1;
+    }
+    return low;
+  };
+  const int cut0 = cutFor(kStart + 5 * kSecond);
+  const int cutA = cutFor(kStart + 20 * kSecond);
+  const std::int64_t limitA = limitOf(cutA);
+  const int cutB = cutFor(limitA + 5 * kSecond);
+  const int cutC = cutFor(limitA + 10 * kSecond);
+  ASSERT_LT(limitOf(cut0), kStart + 10 * kSecond);
+  ASSERT_LT(limitOf(cutB), limitA + 10 * kSecond);
+
+  // Opened without playing, with less than ten seconds there: it waits at its start.
+  std::int32_t needed = 0;
+  ASSERT_TRUE(W().OpenFile(XAString<char>(), data, cut0, &needed, false));
+  EXPECT_EQ(W().playlist[0].path, XAString<char>("<nzq>"));
+  EXPECT_TRUE(W().stream.IsPartial());
+  Frames(100);
+  EXPECT_TRUE(W().holding);
+  EXPECT_EQ(Now(), kStart);
+  // Twenty seconds there: it plays.
+  W().stream.OpenPartial(data, cutA, &needed, false);
+  Frames(1000);
+  EXPECT_FALSE(W().holding);
+  EXPECT_EQ(Now(), kStart + 990000);
+  // A seek goes at most to just before the limit; playing on holds there.
+  ASSERT_TRUE(W().SeekAbsolute(kStart + 59 * kSecond, false));
+  EXPECT_EQ(Now(), limitA - 1);
+  Frames(100);
+  EXPECT_TRUE(W().holding);
+  EXPECT_EQ(Now(), limitA - 1);
+
+  // Five seconds more are not enough; ten are.
+  W().stream.OpenPartial(data, cutB, &needed, false);
+  Frames(100);
+  EXPECT_TRUE(W().holding);
+  EXPECT_EQ(Now(), limitA - 1);
+  W().stream.OpenPartial(data, cutC, &needed, false);
+  Frames(1000);
+  EXPECT_FALSE(W().holding);
+  EXPECT_EQ(Now(), limitA - 1 + 990000);
+
+  // A show in memory too short to open asks for more bytes, quietly, and leaves nothing open.
+  needed = 0;
+  EXPECT_FALSE(W().OpenFile(XAString<char>(), data, 100, &needed, true));
+  EXPECT_GE(needed, 256);
+  EXPECT_FALSE(W().IsShowOpen());
+}
+
+TEST_F(PlaybackTest, FollowingNetTimecodeHoldsThePictureInsideTheShowWithTheSoundHeld)
+{
+  ASSERT_TRUE(net_restricted_to_loopback());
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  Frames(100);
+  StartSyncToNetTimecode();
+  const int port = net_dsp_com_handler().LocalPort();
+  ASSERT_NE(port, 0);
+  FakeDspPeer dsp;
+  ASSERT_TRUE(dsp.Open());
+  struct Case {
+    std::int64_t received; // microseconds, sent as milliseconds
+    std::int64_t shown;
+  };
+  const Case cases[] = {
+    { kStart + 1500000, kStart + 1500000 },
+    { 5000000, kStart },                       // before the start
+    { kStart + 3600 * kSecond, kStart + 3 * kSecond }, // after the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.received);
+    ASSERT_TRUE(dsp.SendRaw(FakeDspPeer::Timecode(1, std::int32_t(c.received / 1000)), port));
+    ASSERT_TRUE(WaitUntil([&] { return net_dsp_com_handler().GetTimecodeUs() == c.received; }));
+    Frames(30);
+    EXPECT_EQ(Now(), c.shown);
+    EXPECT_TRUE(W().paused);
+    EXPECT_TRUE(W().soundHeld);
+    EXPECT_EQ(W().currentEntry, 0) << "no advance at the ends";
+  }
+  // A stopped sender leaves the picture where it is.
+  ASSERT_TRUE(dsp.SendRaw(FakeDspPeer::Timecode(25, -1), port));
+  ASSERT_TRUE(WaitUntil([&] { return net_dsp_com_handler().GetTimecodeUs() == -1; }));
+  Frames(30);
+  EXPECT_EQ(Now(), kStart + 3 * kSecond);
+  StopSyncToNetTimecode();
+}
+
+TEST_F(PlaybackTest, SendingNetTimecodeGoesOutOncePerFrameNumberAndMinusOneWhilePaused)
+{
+  ASSERT_TRUE(net_restricted_to_loopback());
+  net_redirect_broadcast(kLoopback);
+  LSocket listener;
+  int port = 0;
+  ASSERT_TRUE(MakeUdp(listener, &port));
+  net_timecode().SetPort(port);
+  const auto drain = [&] {
+    std::vector<std::int32_t> values;
+    for (int guard = 0; guard < 1000; ++guard) {
+      std::uint8_t buffer[64];
+      const int n = listener.Receive(buffer, 1, int(sizeof buffer), 0, 0);
+      if (n <= 0)
+        break;
+      if (n == 28)
+        values.push_back(std::int32_t(std::uint32_t(buffer[24]) << 24 | std::uint32_t(buffer[25]) << 16 |
+                                      std::uint32_t(buffer[26]) << 8 | buffer[27]));
+    }
+    return values;
+  };
+
+  ASSERT_TRUE(Open(W(), Library().silent2s));
+  StartSendNetTimecode();
+  Frames(200);
+  // 20 frames of 10 ms are five frames of 40 ms: each number once, in order.
+  const std::vector<std::int32_t> playing = drain();
+  ASSERT_GE(playing.size(), 5u);
+  ASSERT_LE(playing.size(), 6u);
+  for (std::size_t i = 1; i < playing.size(); ++i)
+    EXPECT_EQ(playing[i], playing[i - 1] + 1);
+  EXPECT_EQ(playing.back(), std::int32_t(Now() / 40000));
+  ASSERT_TRUE(W().Pause());
+  Frames(100);
+  EXPECT_EQ(drain(), std::vector<std::int32_t> { -1 });
+  StopSendNetTimecode();
+  net_timecode().SetPort(kNDspComPort);
+}
+
+TEST_F(PlaybackTest, AFileThatGoesBadWhilePlayingIsReportedOnceAndTheNextPlays)
+{
+  // Long enough that the later images lie beyond what the reader has already buffered.
+  const std::string damaged = Library().tree.Path("damaged.nzq");
+  WriteShow(damaged, 600 * kSecond);
+  ASSERT_TRUE(Open(W(), damaged));
+  ASSERT_TRUE(Add(W(), Library().silent2s));
+  // The file loses all but its start under the player, which then plays on into the lost part.
+  ASSERT_EQ(truncate(damaged.c_str(), 300), 0);
+  message_box_preset_answers({ IDOK });
+  ASSERT_TRUE(W().SeekFraction(0.9f));
+  Frames(100);
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "OpenNzq failed!");
+  EXPECT_EQ(boxes[0].text.rfind(damaged + "\n\n", 0), 0u) << boxes[0].text;
+  EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONERROR);
+  EXPECT_EQ(W().playlist.GetSize(), 1);
+  EXPECT_EQ(W().currentPath, XAString<char>(Library().silent2s.c_str()));
+}
+
+TEST_F(PlaybackTest, TitleAndStatesReachTheListener)
+{
+  const std::string folder = Library().tree.Path("five");
+  Library().tree.Dir("five");
+  for (int i = 1; i <= 5; ++i)
+    WriteShow(folder + "/b" + std::to_string(i) + ".nzq", kSecond);
+  W().SetTitle("Nzq Creator");
+  ASSERT_TRUE(W().OpenPaths(folder.c_str(), true));
+  ASSERT_EQ(W().playlist.GetSize(), 5);
+  m_status.Take();
+  ASSERT_TRUE(W().OpenPlaylistEntry(2, false, true, nullptr, true));
+  PassMs(10);
+  std::vector<std::string> calls = m_status.Take();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "title Nzq Creator - b3.nzq (3 of 5)"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "playlist 2/5"), calls.end());
+  EXPECT_EQ(LastState(calls), "state 3 several open | position 0.010000 1.000000");
+  W().SetTitle("");
+  EXPECT_EQ(std::string(W().title.CStr()), "b3.nzq (3 of 5)");
+
+  ASSERT_TRUE(W().Stop());
+  PassMs(10);
+  EXPECT_EQ(LastState(m_status.Take()), "state 2 several open | position 0.000000 1.000000");
+  ASSERT_TRUE(W().Play());
+  Frames(250);
+  ASSERT_TRUE(W().Pause());
+  PassMs(10);
+  EXPECT_EQ(LastState(m_status.Take()), "state 4 several open | position 0.250000 1.000000");
+
+  W().SetTitle("Nzq Creator");
+  ASSERT_TRUE(Open(W(), folder + "/b1.nzq"));
+  EXPECT_EQ(std::string(W().title.CStr()), "Nzq Creator - b1.nzq");
+  W().CloseAll(false);
+  PassMs(10);
+  EXPECT_EQ(LastState(m_status.Take()), "state 1");
+}
+
+// The SDL2 device with SDL's dummy driver, which plays in real time on its own thread.
+TEST(PlaybackRealDevice, AToneShowPlaysAndThePictureFollowsThePlayedCounter)
+{
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  VirtualClockScope clock;
+  ScriptedParent parent;
+  AMem<LBeamscapeDsp> window;
+  ASSERT_NE(window.New(), nullptr);
+  LBeamscapeDsp& w = *window;
+  ASSERT_TRUE(w.CreateAsChild(&parent, nullptr));
+  ASSERT_TRUE(Open(w, Library().sound3s));
+  ASSERT_TRUE(w.soundPlayer.HasBuffer());
+  std::int64_t played = 0;
+  std::int64_t written = 0;
+  // At most five seconds of real time for the driver to play a tenth of a second.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    PassMs(10);
+    ASSERT_TRUE(w.soundPlayer.GetPosition(played, written));
+    if (played >= 17640)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_GE(played, 17640);
+  EXPECT_GT(written, played);
+  // The picture shows what had been played when the frame pumped.
+  std::int64_t before = 0;
+  ASSERT_TRUE(w.soundPlayer.GetPosition(before, written));
+  PassMs(10);
+  std::int64_t after = 0;
+  ASSERT_TRUE(w.soundPlayer.GetPosition(after, written));
+  EXPECT_GE(w.playClock.Value(), kStart + UsOfBytes(before, 44100, 4));
+  EXPECT_LE(w.playClock.Value(), kStart + UsOfBytes(after, 44100, 4));
+  window.Clear();
+}

@@ -1,0 +1,271 @@
+// The playlist of the visualisation window: dropped files and folders, shortcuts and link loops,
+// natural order, replacing and appending, wrap-around, unreadable shows, and the open dialog.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include <unistd.h>
+
+#include "platform/ui/controls/FileDialog.h"
+#include "platform/ui/core/UiInput.h"
+#include "platform/ui/core/WinCtrl.h"
+#include "system/defines/XAFsName.h"
+#include "tests/beamscape/window/BeamscapeFilesTestSupport.h"
+#include "tests/beamscape/window/PlaybackTestSupport.h"
+#include "tests/system/fs/TempTree.h"
+
+using namespace playtest;
+
+namespace {
+
+std::vector<std::string> Names(const LBeamscape& w)
+{
+  std::vector<std::string> names;
+  for (int i = 0; i < w.playlist.GetSize(); ++i)
+    names.push_back(XAFsName<char>(w.playlist[i].path).NamePart().CStr());
+  return names;
+}
+
+std::string CurrentName(const LBeamscape& w) { return XAFsName<char>(w.currentPath).NamePart().CStr(); }
+
+class PlaylistTest : public PlaybackTest {
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(m_tree.Ok());
+    PlaybackTest::SetUp();
+  }
+  void Show(const std::string& relative) const { WriteShow(m_tree.Path(relative), kSecond / 2); }
+  // Drops native paths on the middle of the window, with a key held when given.
+  void Drop(const std::vector<std::string>& paths, int key = 0)
+  {
+    if (key) {
+      ui_input_key(key, true);
+      PumpMessages();
+    }
+    const POINT middle { ScriptedParent::kLeft + 80, ScriptedParent::kTop + 60 };
+    ASSERT_NE(ui_input_drop_files(m_parent.m_hWnd, middle, paths), nullptr);
+    PumpMessages();
+    if (key) {
+      ui_input_key(key, false);
+      PumpMessages();
+    }
+  }
+  TempTree m_tree;
+};
+
+} // namespace
+
+TEST_F(PlaylistTest, ADroppedFolderPlaysItsShowsInNaturalOrder)
+{
+  m_tree.Dir("drop");
+  m_tree.Dir("drop/sub");
+  Show("drop/b10.nzq");
+  Show("drop/b9.nzq");
+  Show("drop/sub/B9a.NZQ");
+  m_tree.File("drop/look.nzp", "parameters");
+  m_tree.File("drop/notes.txt", "text");
+  message_box_preset_answers({ IDOK });
+  Drop({ m_tree.Path("drop") });
+  // Whole paths in natural order: b9 before b10, the subfolder after both.
+  EXPECT_EQ(Names(W()), (std::vector<std::string> { "b9.nzq", "b10.nzq", "B9a.NZQ" }));
+  EXPECT_EQ(W().currentEntry, 0);
+  EXPECT_EQ(CurrentName(W()), "b9.nzq");
+  EXPECT_TRUE(W().stream.IsOpen());
+  EXPECT_FALSE(W().paused);
+  // The parameter file was read: this one is damaged, which is said once and stops nothing.
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Load failed!");
+  EXPECT_EQ(boxes[0].text.rfind(m_tree.Path("drop/look.nzp") + "\n\n", 0), 0u) << boxes[0].text;
+
+  // A good one changes nothing in the playlist and says nothing.
+  ASSERT_TRUE(W().SaveParameters(XAString<char>(m_tree.Path("drop/look.nzp").c_str())));
+  Drop({ m_tree.Path("drop") });
+  EXPECT_EQ(Names(W()), (std::vector<std::string> { "b9.nzq", "b10.nzq", "B9a.NZQ" }));
+  EXPECT_EQ(CurrentName(W()), "b9.nzq");
+}
+
+TEST_F(PlaylistTest, DroppingReplacesUnlessShiftOrCtrlIsHeldAndPicturesAloneKeepThePlaylist)
+{
+  Show("a.nzq");
+  Show("b.nzq");
+  files_test::MakeBmpFile(m_tree.Path("back.bmp"), 4, 4, 0x336699);
+  struct Case {
+    const char* what;
+    std::string dropped;
+    int key;
+    std::vector<std::string> playlist;
+  };
+  const Case cases[] = {
+    { "plain drop replaces", m_tree.Path("b.nzq"), 0, { "b.nzq" } },
+    { "Ctrl appends", m_tree.Path("b.nzq"), VK_CONTROL, { "a.nzq", "b.nzq" } },
+    { "Shift appends", m_tree.Path("b.nzq"), VK_SHIFT, { "a.nzq", "b.nzq" } },
+    { "a picture keeps the playlist", m_tree.Path("back.bmp"), 0, { "a.nzq" } },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(W().OpenPaths(m_tree.Path("a.nzq").c_str(), true));
+    Drop({ c.dropped }, c.key);
+    EXPECT_EQ(Names(W()), c.playlist);
+  }
+  // A command-line path appends.
+  ASSERT_TRUE(W().OpenPaths(m_tree.Path("b.nzq").c_str(), false));
+  EXPECT_EQ(Names(W()), (std::vector<std::string> { "a.nzq", "b.nzq" }));
+  EXPECT_EQ(W().currentEntry, 0);
+  // The picture went into background 0, a parameter every later window would inherit.
+  EXPECT_TRUE(W().ClearBackground(0));
+}
+
+TEST_F(PlaylistTest, NothingDroppedOrNamedOpensWhileAFlowIsBusy)
+{
+  Show("a.nzq");
+  Show("b.nzq");
+  files_test::MakeBmpFile(m_tree.Path("back.bmp"), 4, 4, 0x336699);
+  ASSERT_TRUE(W().OpenPaths(m_tree.Path("a.nzq").c_str(), true));
+
+  W().busy = true;
+  Drop({ m_tree.Path("b.nzq"), m_tree.Path("back.bmp") });
+  Drop({ m_tree.Path("b.nzq") }, VK_CONTROL);
+  EXPECT_FALSE(W().OpenPaths(m_tree.Path("b.nzq").c_str(), false));
+  EXPECT_EQ(Names(W()), (std::vector<std::string> { "a.nzq" }));
+  EXPECT_EQ(CurrentName(W()), "a.nzq");
+  EXPECT_TRUE(W().pars.Backgrounds().fileName[0]->IsEmpty()) << "no picture became a background";
+  W().ClearBackground(0);
+  W().busy = false;
+
+  Drop({ m_tree.Path("b.nzq") });
+  EXPECT_EQ(Names(W()), (std::vector<std::string> { "b.nzq" }));
+}
+
+TEST_F(PlaylistTest, ShortcutsToFoldersAddTheirFilesAndLoopsEnd)
+{
+  m_tree.Dir("linked");
+  Show("linked/x.nzq");
+  m_tree.File("toLinked.lnk", ShortcutTo(m_tree.Path("linked")));
+  Drop({ m_tree.Path("toLinked.lnk") });
+  EXPECT_EQ(Names(W()), (std::vector<std::string> { "x.nzq" }));
+
+  // A folder holding a shortcut to itself, a subfolder with a shortcut back up, and a link to
+  // itself; given through a link.
+  m_tree.Dir("loop");
+  m_tree.Dir("loop/inner");
+  Show("loop/y.nzq");
+  Show("loop/inner/z.nzq");
+  m_tree.File("loop/back.lnk", ShortcutTo(m_tree.Path("loop")));
+  m_tree.File("loop/inner/up.lnk", ShortcutTo(m_tree.Path("loop")));
+  ASSERT_EQ(symlink(m_tree.Path("loop").c_str(), m_tree.Path("loop/self").c_str()), 0);
+  ASSERT_EQ(symlink(m_tree.Path("loop").c_str(), m_tree.Path("loopLink").c_str()), 0);
+  ASSERT_TRUE(W().OpenPaths(m_tree.Path("loopLink").c_str(), true));
+  EXPECT_EQ(Names(W()), (std::vector<std::string> { "z.nzq", "y.nzq" }));
+}
+
+TEST_F(PlaylistTest, AnUnreadableShowIsReportedOnceRemovedAndTheNextOpens)
+{
+  m_tree.Dir("three");
+  Show("three/a.nzq");
+  Show("three/b.nzq");
+  Show("three/c.nzq");
+  ASSERT_TRUE(W().OpenPaths(m_tree.Path("three").c_str(), true));
+  ASSERT_EQ(W().playlist.GetSize(), 3);
+
+  // The second goes bad: one box, it leaves the playlist, the third opens in its place.
+  m_tree.File("three/b.nzq", "not a show");
+  message_box_preset_answers({ IDOK });
+  EXPECT_FALSE(W().NextFile()) << "the entry asked for did not open";
+  std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "OpenNzq failed!");
+  EXPECT_EQ(boxes[0].text.rfind(m_tree.Path("three/b.nzq") + "\n\n", 0), 0u) << boxes[0].text;
+  EXPECT_GT(boxes[0].text.size(), m_tree.Path("three/b.nzq").size() + 2) << "the reason follows";
+  EXPECT_EQ(boxes[0].type, UINT(MB_OK | MB_ICONERROR));
+  EXPECT_EQ(Names(W()), (std::vector<std::string> { "a.nzq", "c.nzq" }));
+  EXPECT_EQ(CurrentName(W()), "c.nzq");
+
+  // All go bad: one box for the whole run, and nothing is left.
+  m_tree.File("three/a.nzq", "x");
+  m_tree.File("three/c.nzq", "y");
+  m_status.Take();
+  message_box_preset_answers({ IDOK });
+  EXPECT_FALSE(W().PreviousFile());
+  EXPECT_EQ(message_box_take_log().size(), 1u);
+  EXPECT_EQ(W().playlist.GetSize(), 0);
+  EXPECT_FALSE(W().IsShowOpen());
+  PassMs(10);
+  EXPECT_FALSE(W().fileOpen);
+}
+
+TEST_F(PlaylistTest, EntriesWrapAroundAndClosingOpensTheNext)
+{
+  m_tree.Dir("wrap");
+  for (const char* name : { "p1.nzq", "p2.nzq", "p3.nzq" })
+    Show(std::string("wrap/") + name);
+  ASSERT_TRUE(W().OpenPaths(m_tree.Path("wrap").c_str(), true));
+  ASSERT_TRUE(W().OpenPlaylistEntry(-1, false, true, nullptr, true));
+  EXPECT_EQ(CurrentName(W()), "p3.nzq");
+  ASSERT_TRUE(W().OpenPlaylistEntry(3, false, true, nullptr, true));
+  EXPECT_EQ(CurrentName(W()), "p1.nzq");
+  ASSERT_TRUE(W().PreviousFile());
+  EXPECT_EQ(CurrentName(W()), "p3.nzq");
+  ASSERT_TRUE(W().NextFile());
+  EXPECT_EQ(CurrentName(W()), "p1.nzq");
+
+  // Close: the entry goes and the one now in its place opens (the first after the last).
+  ASSERT_TRUE(W().OpenPlaylistEntry(1, false, true, nullptr, true));
+  W().CloseCurrent();
+  EXPECT_EQ(Names(W()), (std::vector<std::string> { "p1.nzq", "p3.nzq" }));
+  EXPECT_EQ(CurrentName(W()), "p3.nzq");
+  W().CloseCurrent();
+  EXPECT_EQ(CurrentName(W()), "p1.nzq");
+  W().CloseAllAndRedraw();
+  EXPECT_EQ(W().playlist.GetSize(), 0);
+  EXPECT_FALSE(W().IsShowOpen());
+}
+
+TEST_F(PlaylistTest, TheOpenDialogReplacesOrAppendsAndRefusesWhileBusy)
+{
+  Show("one.nzq");
+  Show("two.nzq");
+  Show("three.nzq");
+  std::vector<std::string> types;
+  const auto choose = [&](const std::string& names) {
+    m_parent.script = [names, &types](HWND dialog) {
+      HWND list = GetDlgItem(dialog, int(FileDialogItem::Types));
+      types.clear();
+      const int n = int(SendMessageA(list, CB_GETCOUNT, 0, 0));
+      for (int i = 0; i < n; ++i) {
+        char text[128] {};
+        SendMessageA(list, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+        types.push_back(text);
+      }
+      SetWindowTextA(GetDlgItem(dialog, int(FileDialogItem::FileName)), names.c_str());
+      SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+    };
+  };
+
+  choose("\"" + m_tree.Path("two.nzq") + "\" \"" + m_tree.Path("one.nzq") + "\"");
+  ASSERT_TRUE(W().OnOpen(false));
+  EXPECT_EQ(types, (std::vector<std::string> { "Nzq Files (*.nzq)", "All Files (*.*)" }));
+  EXPECT_EQ(Names(W()), (std::vector<std::string> { "two.nzq", "one.nzq" })) << "in the dialog's order";
+  EXPECT_EQ(CurrentName(W()), "two.nzq");
+  EXPECT_FALSE(W().busy);
+
+  choose("\"" + m_tree.Path("three.nzq") + "\"");
+  ASSERT_TRUE(W().OnOpen(true));
+  EXPECT_EQ(Names(W()), (std::vector<std::string> { "two.nzq", "one.nzq", "three.nzq" }));
+  choose("\"" + m_tree.Path("three.nzq") + "\"");
+  ASSERT_TRUE(W().OnOpen(false));
+  EXPECT_EQ(Names(W()), (std::vector<std::string> { "three.nzq" }));
+
+  // Cancelled: nothing changes.
+  EXPECT_FALSE(W().OnOpen(false));
+  EXPECT_EQ(Names(W()), (std::vector<std::string> { "three.nzq" }));
+  // Busy: no dialog at all.
+  const int dialogs = m_parent.dialogs;
+  W().busy = true;
+  EXPECT_FALSE(W().OnOpen(false));
+  EXPECT_EQ(m_parent.dialogs, dialogs);
+  W().busy = false;
+}

@@ -1,0 +1,1128 @@
+// The Record command end to end: the live window inside a main window of the application, two
+// fake DSPs on loopback addresses delivering over the preview stream, one fake DSP answering
+// commands, the status window driven as a user drives it, and the show file that comes out.
+//
+// The flow runs on this thread from start to end and pumps the messages itself, so the test
+// acts from a window timer of the main window: a script of steps, each waiting for its
+// condition. Buttons are pressed by WM_COMMAND messages posted from another thread; message
+// boxes answer preset answers. The connection tasks wait on sockets in ticks, so these tests run
+// on the real clock; every wait is bounded (a script that overruns ends the status window).
+//
+// NZQ_SCREENSHOT_DIR=<folder> also writes the status window over the main window there (PPM).
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "beamscape/window/LBeamscapeDsp.h"
+#include "beamscape/window/LBeamscapeRenderGuard.h"
+#include "beamscape/params/BeamscapeRegistration.h"
+#include "net/LDspDirectory.h"
+#include "net/NetDspComHandler.h"
+#include "platform/base/Process.h"
+#include "platform/ui/framework/CCmdUI.h"
+#include "platform/ui/framework/CWinApp.h"
+#include "platform/ui/controls/FileDialog.h"
+#include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/UiCompose.h"
+#include "platform/ui/core/UiInput.h"
+#include "platform/ui/core/WinCtrl.h"
+#include "production/CRecordNzqDlg.h"
+#include "showfile/LQuillonStream.h"
+#include "system/modules/NumberText.h"
+#include "tests/beamscape/window/BeamscapeTestSupport.h"
+#include "tests/beamscape/window/TimerScript.h"
+#include "tests/net/FakeDspCommandPeer.h"
+#include "tests/net/FakeDspPreviewPeer.h"
+#include "tests/platform/ui/PinDriverLibraries.h"
+#include "tests/showfile/ShowfileTestUtil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const ::testing::Environment* const g_loopbackOnly = ::testing::AddGlobalTestEnvironment(new LoopbackOnlyEnvironment);
+
+constexpr char kStatusCaption[] = "Record Nzq File";
+constexpr char kCaption[] = "Record Nzq";
+constexpr char kReady[] = "Ready to record.  Start the show or load it and click Auto for automatic multipass handling.";
+constexpr char kRecording[] = "Recording...";
+constexpr char kStopQuestion[] = "Done with recording?\n\n(Make sure the show has finished.)";
+constexpr char kAbortQuestion[] = "Do you really want to abort?\n\nRecorded data will be discarded!\n";
+constexpr char kSucceeded[] = "\n\nFile was successfully recorded!\n\nNow consider Convert to add audio etc.\n";
+constexpr char kAutoFailed[] = "\n\nAuto failed!\nMake sure everything is loaded and try again!";
+constexpr char kOldShow[] = "the show recorded last week";
+
+constexpr UINT_PTR kScriptTimer = 0x5C;
+constexpr UINT kScriptTimerMs = 10;
+// Real time a scripted run may take before the script ends it.
+constexpr auto kRunBound = std::chrono::seconds(20);
+
+// Image times are whole milliseconds (the compressed index keeps milliseconds) and whole units
+// of 48 us (the DSP's time words): steps of 42 ms from 20.004 s, the second DSP 6 ms behind.
+constexpr std::int64_t kUnitUs = 48;
+std::int64_t ImageTime(int dsp, int k) { return 20004000 + k * 42000 + dsp * 6000; }
+
+// Image k of a DSP at a time: two points apart from each other and from the origin, on Ch dsp
+// SubCh 2; extraMoves more points make it larger.
+std::vector<std::uint32_t> ImageWordsAt(int dsp, int k, std::int64_t timeUs, int extraMoves = 0)
+{
+  using namespace showtest;
+  std::vector<std::uint32_t> words = Cat({ TimeWord(timeUs / kUnitUs), Header(0x0F0000, dsp, 2),
+                                           MoveColour(dsp * 1000 + k, k * 10 + 1, 0x405060u, 3, false),
+                                           Move(-1 - k, dsp) });
+  for (int i = 0; i < extraMoves; ++i)
+    for (std::uint32_t word : Move(i % 200 - 100, k % 100))
+      words.push_back(word);
+  return words;
+}
+std::vector<std::uint32_t> ImageWords(int dsp, int k, int extraMoves = 0)
+{
+  return ImageWordsAt(dsp, k, ImageTime(dsp, k), extraMoves);
+}
+
+// The images of a slot (not its empty ones), in the order of the slot's list.
+std::vector<LDspImage> SlotImages(LQuillonStream& show, int slot)
+{
+  std::vector<LDspImage> images;
+  const LQuillonIndex& list = show.SlotList(slot);
+  for (int i = 0; i < list.GetSize(); ++i) {
+    LDspImage image;
+    if (!show.ReadImage(slot, list[i].time, image) || image.Count() > 0)
+      images.push_back(image);
+  }
+  return images;
+}
+
+// The images hold the words given, one by one (time words are compared by kind only: the
+// compressed file keeps an image's time in its index).
+bool SameImages(const std::vector<LDspImage>& images, const std::vector<std::vector<std::uint32_t>>& words,
+                std::string* why)
+{
+  for (std::size_t k = 0; k < std::max(images.size(), words.size()); ++k) {
+    LDspImage expected;
+    if (k < words.size())
+      showtest::SetWords(expected, words[k]);
+    if (k >= images.size() || k >= words.size() || !images[k].Equals(expected)) {
+      *why = "image " + std::to_string(k) + " of " + std::to_string(images.size()) + " read, " +
+        std::to_string(words.size()) + " sent";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string FileBytes(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Entries(const std::string& folder)
+{
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A top-level window found by its caption; null when none shows.
+HWND TopWindow(const char* caption)
+{
+  int n = 0;
+  for (HWND h = GetTopWindow(nullptr); h && n < 1000; h = GetWindow(h, GW_HWNDNEXT), ++n) {
+    char text[64] = {};
+    GetWindowTextA(h, text, int(sizeof(text)));
+    if (std::string(text) == caption && IsWindow(h))
+      return h;
+  }
+  return nullptr;
+}
+
+// The status window; null when none shows.
+HWND StatusWindow() { return TopWindow(kStatusCaption); }
+
+std::string ItemText(HWND dialog, int id)
+{
+  char text[256] = {};
+  GetDlgItemTextA(dialog, id, text, int(sizeof(text)));
+  return text;
+}
+
+std::string StatusLine()
+{
+  HWND status = StatusWindow();
+  return status ? ItemText(status, CRecordNzqDlg::IDC_STATUS) : std::string();
+}
+
+// A button of the status window pressed by another thread of the user, as a posted command.
+void Press(int id)
+{
+  HWND status = StatusWindow();
+  ASSERT_NE(status, nullptr);
+  std::thread([status, id] { PostMessageA(status, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }).join();
+}
+
+void WritePpm(const std::string& path, const std::vector<std::uint32_t>& px, int w, int h)
+{
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << w << " " << h << "\n255\n";
+  for (std::uint32_t p : px)
+    out << char((p >> 16) & 0xFF) << char((p >> 8) & 0xFF) << char(p & 0xFF);
+}
+
+// The windows given, composed as the screen stacks them (the first at the bottom).
+void Screenshot(std::initializer_list<HWND> windows, const char* name)
+{
+  const char* folder = std::getenv("NZQ_SCREENSHOT_DIR");
+  if (!folder)
+    return;
+  struct Layer {
+    std::vector<std::uint32_t> px;
+    int w { 0 }, h { 0 };
+    RECT r {};
+  };
+  std::vector<Layer> layers;
+  RECT all { 1 << 20, 1 << 20, -(1 << 20), -(1 << 20) };
+  for (HWND window : windows) {
+    Layer layer;
+    ASSERT_TRUE(ui_compose_window(window, layer.px, layer.w, layer.h));
+    GetWindowRect(window, &layer.r);
+    all.left = std::min(all.left, layer.r.left);
+    all.top = std::min(all.top, layer.r.top);
+    all.right = std::max(all.right, layer.r.left + layer.w);
+    all.bottom = std::max(all.bottom, layer.r.top + layer.h);
+    layers.push_back(std::move(layer));
+  }
+  const int w = all.right - all.left, h = all.bottom - all.top;
+  std::vector<std::uint32_t> px(std::size_t(w) * std::size_t(h), 0x3A6EA5u);
+  for (const Layer& layer : layers)
+    for (int y = 0; y < layer.h; ++y)
+      for (int x = 0; x < layer.w; ++x)
+        px[std::size_t(layer.r.top - all.top + y) * std::size_t(w) + std::size_t(layer.r.left - all.left + x)] =
+          layer.px[std::size_t(y) * std::size_t(layer.w) + std::size_t(x)];
+  WritePpm(std::string(folder) + "/" + name + ".ppm", px, w, h);
+}
+
+
+// The application's main window: it holds the visualisation, runs the script on its timer and
+// answers the file dialog it owns from the dialog's idle turns.
+class MainWindow : public CWnd {
+public:
+  MainWindow()
+  {
+    CreateEx(0, nullptr, "Nzq Creator", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE | WS_CLIPCHILDREN,
+             100, 50, 640, 480, nullptr, nullptr);
+  }
+  ~MainWindow() override
+  {
+    if (m_hWnd)
+      DestroyWindow();
+  }
+
+  TimerScript script { kRunBound, [] {
+    if (HWND status = StatusWindow())
+      ::DestroyWindow(status);
+  } };
+  // One call per idle turn of a dialog this window owns; a null answer cancels the dialog.
+  std::function<void(HWND dialog)> onDialogIdle;
+  int dialogIdles { 0 };
+
+protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+  {
+    if (message == WM_TIMER && wParam == kScriptTimer) {
+      script.Tick();
+      return 0;
+    }
+    if (message == WM_ENTERIDLE && wParam == 0) {
+      HWND dialog = reinterpret_cast<HWND>(lParam);
+      if (onDialogIdle && ++dialogIdles < 40)
+        onDialogIdle(dialog);
+      else
+        EndDialog(dialog, IDCANCEL);
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+// What the commanded DSP answers: the name of its show, its films, outputs, script and time.
+struct DspModel {
+  std::string showName { "D:\\Shows\\Gala 2024.nzq" };
+  std::int32_t mode { 7 };
+  std::int32_t target[16];
+  std::int32_t present[16] {};
+  std::int32_t scriptEnd { 100 };
+  std::int32_t time { 0 };
+  DspModel()
+  {
+    for (std::int32_t& t : target)
+      t = -1;
+  }
+};
+
+std::string Describe(const FakeCommandRequest& r)
+{
+  if (r.kind == 1)
+    return r.text;
+  if (r.kind == 4)
+    return "Time";
+  return r.text + "(" + std::to_string(r.args[0]) + "," + std::to_string(r.args[1]) + "," + std::to_string(r.args[2]) +
+    "," + std::to_string(r.args[3]) + ")";
+}
+
+class LBeamscapeRecordTest : public testing::Test {
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(m_tree.Ok());
+    m_clockWasVirtual = clock_is_virtual();
+    clock_set_real();
+    RestoreBuiltIn();
+    message_box_preset_answers({});
+    message_box_take_log();
+    fs::create_directories(m_tree.Path("tmp"));
+    fs::create_directories(m_tree.Path("shows"));
+    m_oldTmp = std::getenv("TMP") ? std::getenv("TMP") : "";
+    setenv("TMP", m_tree.Path("tmp").c_str(), 1);
+
+    m_app = std::make_unique<CWinApp>("RecordTest");
+    m_app->m_pMainWnd = &m_main;
+    m_handler.SetPorts(0, 0);
+    ASSERT_TRUE(m_dsp[0].Open(kLoopback));
+    ASSERT_TRUE(m_dsp[1].Open(kLoopback + 1, m_dsp[0].Port()));
+    ASSERT_TRUE(m_command.Open(kLoopback));
+    m_command.SetResponder([this](const FakeCommandRequest& r) { return Answer(r); });
+
+    ASSERT_NE(m_window.New<LBeamscapeDsp>(), nullptr);
+    W().previewClient.SetDiscovery(&m_handler, &m_directory);
+    W().previewClient.SetPort(m_dsp[0].Port());
+    W().dspClient.SetDiscovery(&m_handler, &m_directory);
+    W().dspClient.SetCommandPort(m_command.Port());
+    ASSERT_TRUE(W().CreateAsChild(&m_main, nullptr));
+    pin_driver_libraries(); // the driver stays mapped, so that the leak check at exit can name it
+    // The live view keeps the frame timer running; frames drawn in software under the sanitizers
+    // can take longer than its period, and then no dialog's loop would ever be idle for the
+    // answers these tests give from idle turns.
+    W().renderHeld = true;
+    Select({ "127.0.0.1", "127.0.0.2" });
+    ASSERT_NE(SetTimer(m_main.m_hWnd, kScriptTimer, kScriptTimerMs, nullptr), 0u);
+    PumpMessages();
+    m_priorityBefore = GetPriorityClass(GetCurrentProcess());
+  }
+  void TearDown() override
+  {
+    KillTimer(m_main.m_hWnd, kScriptTimer);
+    m_command.SetResponder(nullptr);
+    if (m_window) {
+      W().SetDrawFromDsp(false);
+      m_window.Clear(); // joins the connection tasks
+    }
+    m_app->m_pMainWnd = nullptr;
+    m_app.reset();
+    PumpMessages();
+    message_box_preset_answers({});
+    RestoreBuiltIn();
+    if (m_oldTmp.empty())
+      unsetenv("TMP");
+    else
+      setenv("TMP", m_oldTmp.c_str(), 1);
+    if (m_clockWasVirtual)
+      clock_set_virtual(clock_now_us());
+  }
+  static void RestoreBuiltIn()
+  {
+    set_beamscape_settings_path(XAString<char>());
+    const LBeamscapePars builtIn;
+    builtIn.SetAsDefaults();
+    builtIn.SendToHandlers(kBeamscapeMaskAll);
+  }
+
+  LBeamscapeDsp& W() { return *m_window; }
+  void Select(std::initializer_list<const char*> names)
+  {
+    std::vector<XAString<char>> list(names.begin(), names.end());
+    ASSERT_TRUE(W().SetDspList(list.data(), int(list.size()), false, nullptr));
+  }
+  std::vector<std::string> Names()
+  {
+    std::vector<std::string> out;
+    for (int i = 0; i < W().dspNames.GetSize(); ++i)
+      out.emplace_back(W().dspNames[i].CStr());
+    return out;
+  }
+
+  FakeDspCommandPeer::Answer Answer(const FakeCommandRequest& r)
+  {
+    std::lock_guard<std::mutex> lock(m_modelLock);
+    FakeDspCommandPeer::Answer a;
+    if (r.kind == 4)
+      a.time = m_model.time;
+    if (r.kind == 13 && r.text == "DspInfo" && r.args[0] == 200)
+      a.text = m_model.showName;
+    if (r.kind != 11)
+      return a;
+    const int sel = r.args[0], op = r.args[1], index = r.args[2] & 15;
+    if (r.text == "Script")
+      a.result = sel == 0 ? 0 : m_model.scriptEnd;
+    else if (sel == 300 && op == 0)
+      a.result = m_model.mode;
+    else if (sel == 110)
+      a.result = op == 0 ? m_model.target[index] : 2;
+    else if (sel == 100)
+      a.result = op == 2 ? m_model.present[index] : 1;
+    return a;
+  }
+  void Shape(const std::function<void(DspModel&)>& change)
+  {
+    std::lock_guard<std::mutex> lock(m_modelLock);
+    change(m_model);
+  }
+  std::vector<std::string> CommandLog()
+  {
+    std::vector<std::string> out;
+    for (const FakeCommandRequest& r : m_command.Requests())
+      out.push_back(Describe(r));
+    return out;
+  }
+
+  // The show plays on both DSPs: their parameters first, then n more images each, numbered on
+  // without gaps.
+  void Feed(int n)
+  {
+    for (int dsp = 0; dsp < 2; ++dsp) {
+      if (m_fed == 0) {
+        LChannelParams params;
+        params.frameRate = 25;
+        m_dsp[dsp].Send(FakeDspPreviewPeer::Params(dsp, 2, params));
+      }
+      for (int k = m_fed; k < m_fed + n; ++k)
+        m_dsp[dsp].Send(FakeDspPreviewPeer::Image(0, k, k + 1, ImageWords(dsp, k, m_extraMoves)));
+    }
+    m_fed += n;
+  }
+  // The stream reports when images arrive, so the count shown catches up only with more of
+  // them: the show goes on, an image per DSP and turn, until the window shows at least count.
+  bool FedUntilShown(int count)
+  {
+    if (ShownImages() >= count)
+      return true;
+    Feed(1);
+    return false;
+  }
+  static int ShownImages()
+  {
+    HWND status = StatusWindow();
+    std::string digits;
+    for (char c : status ? ItemText(status, CRecordNzqDlg::IDC_IMAGES) : std::string())
+      if (c >= '0' && c <= '9')
+        digits += c;
+    return digits.empty() ? 0 : std::stoi(digits);
+  }
+
+  // A destination that exists already.
+  std::string OldShow(const char* name)
+  {
+    const std::string path = m_tree.Path(std::string("shows/") + name);
+    m_tree.File(std::string("shows/") + name, kOldShow);
+    return path;
+  }
+
+  // After every outcome the live view has its DSPs back, the window is no longer busy, the main
+  // window shows normally and the process runs in its former class.
+  void ExpectEverythingBack()
+  {
+    EXPECT_EQ(Names(), std::vector<std::string>({ "127.0.0.1", "127.0.0.2" }));
+    EXPECT_EQ(W().previewClient.ServerCount(), 2);
+    EXPECT_FALSE(W().busy);
+    EXPECT_TRUE(W().renderHeld) << "the hold the test set, given back as it was";
+    EXPECT_EQ(W().cursorHideSuspend, 0);
+    EXPECT_TRUE(IsWindowVisible(m_main.m_hWnd));
+    EXPECT_FALSE(IsIconic(m_main.m_hWnd));
+    EXPECT_TRUE(IsWindowEnabled(m_main.m_hWnd));
+    EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), m_priorityBefore);
+    EXPECT_EQ(StatusWindow(), nullptr);
+  }
+
+  // The recording's own file never stays behind in the destination's folder.
+  void ExpectShowsFolder(const std::vector<std::string>& names) { EXPECT_EQ(Entries(m_tree.Path("shows")), names); }
+
+  TempTree m_tree;
+  std::string m_oldTmp;
+  int m_fed { 0 };
+  // More points in every image Feed sends.
+  int m_extraMoves { 0 };
+  bool m_clockWasVirtual { false };
+  DWORD m_priorityBefore { 0 };
+  std::unique_ptr<CWinApp> m_app;
+  MainWindow m_main;
+  LDspDirectory m_directory;
+  NetDspComHandler m_handler { &m_directory };
+  FakeDspPreviewPeer m_dsp[2];
+  // Before the command peer: its thread reads the model.
+  std::mutex m_modelLock;
+  DspModel m_model;
+  FakeDspCommandPeer m_command;
+  AMem<LBeamscapeDsp> m_window;
+};
+
+TEST_F(LBeamscapeRecordTest, StopAfterTheShowKeepsTheFileOpensItAndGivesEverythingBack)
+{
+  // An older show of that name is replaced only by the finished recording.
+  const std::string path = OldShow("gala.nzq");
+  HWND main = m_main.m_hWnd;
+  bool autoEnabledWhileReady = false;
+  bool autoEnabledWhileRecording = true;
+  DWORD priorityHidden = 0, priorityShown = 0, priorityHiddenAgain = 0;
+  bool iconicWhileReady = false;
+  message_box_preset_answers({ IDYES, IDOK });
+  m_main.script.Set({
+    { "the ready text", [] { return StatusLine() == kReady; },
+      [&] {
+        HWND status = StatusWindow();
+        EXPECT_EQ(ItemText(status, CRecordNzqDlg::IDC_DESTINATION), path);
+        autoEnabledWhileReady = IsWindowEnabled(GetDlgItem(status, CRecordNzqDlg::IDC_AUTO));
+        iconicWhileReady = IsIconic(main) && IsWindowVisible(status);
+        priorityHidden = GetPriorityClass(GetCurrentProcess());
+        Feed(6);
+      } },
+    { "the first images", [] { return StatusLine() == kRecording; },
+      [&] {
+        autoEnabledWhileRecording = IsWindowEnabled(GetDlgItem(StatusWindow(), CRecordNzqDlg::IDC_AUTO));
+        // "Show output while recording": the main window comes back and the class goes down.
+        SendMessageA(GetDlgItem(StatusWindow(), CRecordNzqDlg::IDC_SHOW_OUTPUT), BM_CLICK, 0, 0);
+      } },
+    { "the main window shown", [&] { return !IsIconic(main) && IsWindowVisible(main); },
+      [&] {
+        priorityShown = GetPriorityClass(GetCurrentProcess());
+        Screenshot({ main, StatusWindow() }, "record_over_main_window");
+        SendMessageA(GetDlgItem(StatusWindow(), CRecordNzqDlg::IDC_SHOW_OUTPUT), BM_CLICK, 0, 0);
+      } },
+    { "the main window minimised again", [&] { return IsIconic(main) != FALSE; },
+      [&] { priorityHiddenAgain = GetPriorityClass(GetCurrentProcess()); } },
+    { "the show recorded", [this] { return FedUntilShown(24); }, [] { Press(IDOK); } },
+  });
+
+  EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
+  EXPECT_EQ(m_main.script.Outcome(), "done");
+
+  EXPECT_TRUE(autoEnabledWhileReady);
+  EXPECT_FALSE(autoEnabledWhileRecording) << "the first image disables Auto";
+  EXPECT_TRUE(iconicWhileReady);
+  EXPECT_EQ(priorityHidden, HIGH_PRIORITY_CLASS);
+  EXPECT_EQ(priorityShown, m_priorityBefore);
+  EXPECT_EQ(priorityHiddenAgain, HIGH_PRIORITY_CLASS);
+
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, kStopQuestion);
+  EXPECT_EQ(boxes[0].caption, kCaption);
+  EXPECT_EQ(boxes[1].text, path + kSucceeded);
+  EXPECT_EQ(boxes[1].caption, kCaption);
+  EXPECT_EQ(boxes[1].type & MB_ICONMASK, MB_ICONINFORMATION);
+  ExpectEverythingBack();
+  ExpectShowsFolder({ "gala.nzq" });
+
+  // The finished show: both DSPs' images, compressed, its time range starting at the first.
+  LQuillonStream show;
+  ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
+  EXPECT_EQ(show.SlotsUsed(), 2);
+  EXPECT_EQ(show.StartTime(), ImageTime(0, 0));
+  EXPECT_GT(show.EndTime(), ImageTime(1, 5));
+  show.Close(true);
+
+  // The player opens and plays the new show. (Where the player's file opening is not part of
+  // this program yet, it opens nothing at all; then there is nothing more to see.)
+  const bool playing = W().IsShowOpen() && W().fileOpen && !W().paused;
+  if (!playing) {
+    W().CloseAll(false);
+    EXPECT_FALSE(W().OpenFile(XAString<char>(path.c_str()), XAString<char>(), -1, nullptr, true))
+      << "the player opens shows, but did not open the recording";
+  } else {
+    EXPECT_EQ(std::string(W().currentPath.CStr()), path);
+  }
+}
+
+TEST_F(LBeamscapeRecordTest, StopWhileADspNeverConnectsRecordsNothingAndKeepsTheOldShow)
+{
+  const std::string path = OldShow("gala.nzq");
+  Select({ "127.0.0.1", "127.0.0.3" }); // nothing listens on the second
+  std::string waitingLine;
+  m_main.script.Set({
+    { "the line naming the missing DSP",
+      [&] {
+        waitingLine = StatusLine();
+        return waitingLine.size() > 12 && waitingLine.compare(waitingLine.size() - 12, 12, " (127.0.0.3)") == 0;
+      },
+      [] { Press(IDOK); } },
+  });
+
+  EXPECT_FALSE(W().Record(XAString<char>(path.c_str())));
+  EXPECT_EQ(m_main.script.Outcome(), "done") << waitingLine;
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 1u) << "no question before the first image";
+  EXPECT_EQ(boxes[0].text, path + "\n\nNo images have been recorded!");
+  EXPECT_EQ(boxes[0].caption, kCaption);
+  EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONERROR);
+  EXPECT_EQ(FileBytes(path), kOldShow);
+  ExpectShowsFolder({ "gala.nzq" });
+  EXPECT_EQ(Names(), std::vector<std::string>({ "127.0.0.1", "127.0.0.3" }));
+  EXPECT_FALSE(W().busy);
+  EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), m_priorityBefore);
+}
+
+TEST_F(LBeamscapeRecordTest, AbortDuringTheCompressPassLeavesTheOldShowAsItWas)
+{
+  const std::string path = OldShow("gala.nzq");
+  std::string passLine;
+  message_box_preset_answers({ IDYES, IDYES });
+  m_main.script.Set({
+    { "the ready text", [] { return StatusLine() == kReady; }, [&] { Feed(6); } },
+    { "the show recorded", [this] { return FedUntilShown(12); }, [] { Press(IDOK); } },
+    // The next turn of the timer comes from the compress pass's own pumping.
+    { "the compress pass", [] { return StatusWindow() && StatusLine() != kRecording; },
+      [&] {
+        passLine = StatusLine();
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(StatusWindow(), IDOK)));
+        Press(CRecordNzqDlg::IDC_ABORT);
+      } },
+  });
+
+  EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
+  EXPECT_EQ(m_main.script.Outcome(), "done");
+  EXPECT_FALSE(passLine.empty());
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 2u) << "the questions only, no outcome box";
+  EXPECT_EQ(boxes[0].text, kStopQuestion);
+  EXPECT_EQ(boxes[1].text, kAbortQuestion);
+  EXPECT_EQ(FileBytes(path), kOldShow);
+  ExpectShowsFolder({ "gala.nzq" });
+  ExpectEverythingBack();
+}
+
+// DSP 1's clock runs 10 s behind DSP 0's, and DSP 1 restarts halfway (its connection drops, its
+// clock begins again at 1 s, its numbering afresh): every image both DSPs delivered is in the
+// show, in three slots, and the outcome is the plain success.
+TEST_F(LBeamscapeRecordTest, DspsWhoseClocksDifferRecordEveryImageAndARestartLosesNone)
+{
+  const std::string path = m_tree.Path("shows/apart.nzq");
+  constexpr int kBefore = 30;
+  constexpr int kAfter = 20;
+  // Multiples of 6 ms: whole units of the time words and whole milliseconds of the index.
+  constexpr std::int64_t kBehindUs = 9996000;
+  constexpr std::int64_t kRestartUs = 1002000;
+  auto timeOf = [](int dsp, int k, bool restarted) {
+    return restarted ? kRestartUs + k * 42000 : ImageTime(dsp, k) - dsp * kBehindUs;
+  };
+  std::vector<std::vector<std::uint32_t>> sent[3]; // DSP 0, DSP 1, DSP 1 restarted
+  auto send = [&](int dsp, int k, bool restarted) {
+    const int name = restarted ? 100 + k : k;
+    const std::vector<std::uint32_t> words = ImageWordsAt(dsp, name, timeOf(dsp, k, restarted));
+    sent[restarted ? 2 : dsp].push_back(words);
+    m_dsp[dsp].Send(FakeDspPreviewPeer::Image(0, k, k + 1, words));
+  };
+  // The images delivered are all in the file once the count shown takes in every "no image"
+  // sent after them too. One goes out per 300 ms, so that each is reported (the stream
+  // reports at most every 10 ticks) and none falls within the millisecond of the last image
+  // (which the compressed index would then hide), from the DSPs given in turn: none goes to a
+  // slot that gets real images afterwards (their times would be the wall clock's, not the DSP's).
+  int noImages = 0;
+  auto lastNoImage = std::chrono::steady_clock::now();
+  std::size_t requestsBefore = 0;
+  auto recorded = [&](int images, std::vector<int> dsps) {
+    if (ShownImages() >= images + noImages)
+      return true;
+    if (std::chrono::steady_clock::now() - lastNoImage > std::chrono::milliseconds(300)) {
+      lastNoImage = std::chrono::steady_clock::now();
+      m_dsp[dsps[std::size_t(noImages) % dsps.size()]].Send(FakeDspPreviewPeer::NoImage(0, 0, 0));
+      ++noImages;
+    }
+    return false;
+  };
+  // The restarted DSP's connection comes back after the client's 5 s wait.
+  m_main.script = TimerScript(std::chrono::seconds(40), [] {
+    if (HWND status = StatusWindow())
+      ::DestroyWindow(status);
+  });
+  message_box_preset_answers({ IDYES, IDOK });
+  m_main.script.Set({
+    { "the ready text", [] { return StatusLine() == kReady; },
+      [&] {
+        lastNoImage = std::chrono::steady_clock::now();
+        for (int k = 0; k < kBefore; ++k)
+          for (int dsp = 0; dsp < 2; ++dsp)
+            send(dsp, k, false);
+      } },
+    { "everything before the restart recorded", [&] { return recorded(2 * kBefore, { 1 }); },
+      [&] {
+        requestsBefore = m_dsp[1].Requests().size();
+        m_dsp[1].Drop();
+      } },
+    // The restarted DSP's images come in real time, after it is back.
+    { "DSP 1 back", [&] { return m_dsp[1].Requests().size() > requestsBefore; },
+      [&] {
+        for (int k = 0; k < kAfter; ++k) {
+          send(0, kBefore + k, false);
+          send(1, k, true);
+        }
+      } },
+    { "everything recorded", [&] { return recorded(2 * (kBefore + kAfter), { 0, 1 }); },
+      [&] {
+        EXPECT_EQ(ItemText(StatusWindow(), CRecordNzqDlg::IDC_CHANNELS), "3 ");
+        EXPECT_EQ(ItemText(StatusWindow(), CRecordNzqDlg::IDC_REFUSED), "0 ");
+        Press(IDOK);
+      } },
+  });
+
+  EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
+  EXPECT_EQ(m_main.script.Outcome(), "done");
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, path + kSucceeded);
+
+  LQuillonStream show;
+  ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
+  ASSERT_EQ(show.SlotsUsed(), 3);
+  // DSP 0's images in one slot, DSP 1's before and after its restart in one each.
+  const std::vector<std::vector<std::uint32_t>>* expected[3] = {};
+  for (int slot = 0; slot < 3; ++slot) {
+    const std::vector<LDspImage> images = SlotImages(show, slot);
+    const int server = show.SlotServer(slot);
+    std::string why = "no images";
+    for (int which = 0; which < 3; ++which)
+      if ((which == 0) == (server == 0) && !images.empty() && !sent[which].empty() &&
+          SameImages({ images[0] }, { sent[which][0] }, &why))
+        expected[slot] = &sent[which];
+    ASSERT_NE(expected[slot], nullptr) << "slot " << slot << " of DSP " << server;
+    EXPECT_TRUE(SameImages(images, *expected[slot], &why)) << "slot " << slot << " of DSP " << server << ": " << why;
+  }
+  show.Close(true);
+  ExpectEverythingBack();
+}
+
+// Under a lowered size limit the recording ends by itself: the status window warns first, then
+// tells where it ended; the show is finished as after Stop and holds every image up to there;
+// the outcome is a warning that names the time reached.
+TEST_F(LBeamscapeRecordTest, ARecordingThatReachesTheSizeLimitEndsByItselfAndKeepsTheShow)
+{
+  struct RestoreLimit {
+    ~RestoreLimit() { LQuillonStream::SetRecordLimit(LQuillonStream::kRecordLimitBytes); }
+  } restoreLimit;
+  // Images of about 8 KB, so that the index and the parameter records (13 KB) take little of
+  // the megabyte.
+  LQuillonStream::SetRecordLimit(1024 * 1024);
+  m_extraMoves = 1000;
+  const std::string path = m_tree.Path("shows/long.nzq");
+  std::string warning, ended, lastSize;
+  std::chrono::steady_clock::time_point lastFeed;
+  bool stopEnabledAtTheEnd = true;
+  auto notice = [] { return StatusWindow() ? ItemText(StatusWindow(), CRecordNzqDlg::IDC_NOTICE) : std::string(); };
+  message_box_preset_answers({ IDOK }); // the closing box, read from the log of boxes below
+  m_main.script.Set({
+    { "the ready text", [] { return StatusLine() == kReady; }, [&] { Feed(20); } },
+    { "the warning",
+      [&] {
+        if (notice().rfind("Warning", 0) == 0)
+          return true;
+        // A batch per 120 ms of real time (the flow may run several turns of this timer at
+        // once), each reported; from 700K on small enough that a report falls between 90 % and
+        // the end.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastFeed < std::chrono::milliseconds(120))
+          return false;
+        lastFeed = now;
+        lastSize = ItemText(StatusWindow(), CRecordNzqDlg::IDC_SIZE);
+        std::string digits;
+        for (char c : lastSize)
+          if (c >= '0' && c <= '9')
+            digits += c;
+        Feed(!digits.empty() && std::stoi(digits) >= 700 ? 1 : 4);
+        return false;
+      },
+      [&] {
+        warning = notice();
+        Screenshot({ StatusWindow() }, "record_near_limit");
+      } },
+    // Seen from the compress pass's pumping, after the recording has ended.
+    { "the end at the limit",
+      [&] {
+        if (notice().rfind("The file is full", 0) == 0)
+          return true;
+        Feed(10);
+        return false;
+      },
+      [&] {
+        ended = notice();
+        stopEnabledAtTheEnd = IsWindowEnabled(GetDlgItem(StatusWindow(), IDOK));
+        Screenshot({ StatusWindow() }, "record_limit_reached");
+      } },
+  });
+
+  EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
+  EXPECT_EQ(m_main.script.Outcome(), "done") << lastSize;
+  EXPECT_EQ(warning, "Warning: the file is nearly full. The recording ends by itself at 1,024K.");
+  EXPECT_FALSE(stopEnabledAtTheEnd);
+
+  // Every image of both DSPs from the first one on, none missing, up to where the file was full.
+  LQuillonStream show;
+  ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
+  ASSERT_EQ(show.SlotsUsed(), 2);
+  std::int64_t lastStart = 0;
+  for (int slot = 0; slot < 2; ++slot) {
+    const int dsp = show.SlotServer(slot);
+    const std::vector<LDspImage> images = SlotImages(show, slot);
+    EXPECT_GT(images.size(), 40u) << slot;
+    std::vector<std::vector<std::uint32_t>> words;
+    for (std::size_t k = 0; k < images.size(); ++k)
+      words.push_back(ImageWords(dsp, int(k), m_extraMoves));
+    std::string why;
+    EXPECT_TRUE(SameImages(images, words, &why)) << "slot " << slot << " of DSP " << dsp << ": " << why;
+    lastStart = std::max(lastStart, ImageTime(dsp, int(images.size()) - 1));
+  }
+  show.Close(true);
+
+  // The time reached is that of the last image (whose end may lie in the next frame).
+  auto code = [](std::int64_t frames) {
+    char text[32];
+    fmt_timecode25(text, std::int32_t(frames));
+    return std::string(text).substr(text[0] == ' ' ? 1 : 0);
+  };
+  const std::int64_t frames = lastStart / 40000;
+  EXPECT_TRUE(ended == "The file is full: the recording was ended at " + code(frames) + "." ||
+              ended == "The file is full: the recording was ended at " + code(frames + 1) + ".")
+    << ended;
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 1u) << "no question: the recording ended by itself";
+  const std::string tail = ", where it reached the size limit of 1,024K!\n\nNow consider Convert to add audio etc.\n";
+  EXPECT_TRUE(boxes[0].text == path + "\n\nFile was recorded up to " + code(frames) + tail ||
+              boxes[0].text == path + "\n\nFile was recorded up to " + code(frames + 1) + tail)
+    << boxes[0].text;
+  EXPECT_EQ(boxes[0].caption, kCaption);
+  EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONWARNING);
+  ExpectShowsFolder({ "long.nzq" });
+  ExpectEverythingBack();
+}
+
+// 33 image channels deliver one image each, one more than a show has slots: the image that
+// finds no slot is counted in the status window and named in the outcome, which is a warning.
+TEST_F(LBeamscapeRecordTest, ARefusedImageIsShownAndMakesTheOutcomeAWarning)
+{
+  const std::string path = m_tree.Path("shows/crowded.nzq");
+  std::string refusedShown;
+  auto lastNoImage = std::chrono::steady_clock::now();
+  // The question whether to stop, then the closing box (read from the log of boxes below).
+  message_box_preset_answers({ IDYES, IDOK });
+  m_main.script.Set({
+    { "the ready text", [] { return StatusLine() == kReady; },
+      [&] {
+        for (int channel = 0; channel < 32; ++channel)
+          m_dsp[0].Send(FakeDspPreviewPeer::Image(channel, 0, 0, ImageWords(0, channel)));
+        m_dsp[1].Send(FakeDspPreviewPeer::Image(0, 0, 0, ImageWords(1, 0)));
+        lastNoImage = std::chrono::steady_clock::now();
+      } },
+    // A "no image" now and then brings a report after the last image.
+    { "the refused image shown",
+      [&] {
+        refusedShown = ItemText(StatusWindow(), CRecordNzqDlg::IDC_REFUSED);
+        if (refusedShown == "1 ")
+          return true;
+        if (std::chrono::steady_clock::now() - lastNoImage > std::chrono::milliseconds(300)) {
+          lastNoImage = std::chrono::steady_clock::now();
+          m_dsp[0].Send(FakeDspPreviewPeer::NoImage(5, 0, 0));
+        }
+        return false;
+      },
+      [] { Press(IDOK); } },
+  });
+
+  EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
+  EXPECT_EQ(m_main.script.Outcome(), "done") << refusedShown;
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, path + "\n\nFile was recorded.\n\n1 image was refused (no free channel, or no valid time)!"
+                                  "\n\nNow consider Convert to add audio etc.\n");
+  EXPECT_EQ(boxes[1].type & MB_ICONMASK, MB_ICONWARNING);
+  LQuillonStream show;
+  ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
+  EXPECT_EQ(show.SlotsUsed(), 32);
+  show.Close(true);
+  ExpectEverythingBack();
+}
+
+TEST_F(LBeamscapeRecordTest, AShowThatCannotReplaceTheDestinationIsKeptUnderItsOwnName)
+{
+  // The destination becomes a folder with something in it while the show is recorded.
+  const std::string path = m_tree.Path("shows/gala.nzq");
+  message_box_preset_answers({ IDYES, IDOK });
+  m_main.script.Set({
+    { "the ready text", [] { return StatusLine() == kReady; },
+      [&] {
+        fs::create_directories(path + "/inside");
+        Feed(6);
+      } },
+    { "the show recorded", [this] { return FedUntilShown(12); }, [] { Press(IDOK); } },
+  });
+
+  EXPECT_FALSE(W().Record(XAString<char>(path.c_str())));
+  EXPECT_EQ(m_main.script.Outcome(), "done");
+  const std::vector<std::string> names = Entries(m_tree.Path("shows"));
+  ASSERT_EQ(names.size(), 2u);
+  const std::string kept = m_tree.Path("shows/" + (names[0] == "gala.nzq" ? names[1] : names[0]));
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 2u);
+  const std::string tail = "\n\nThe recording is kept as\n" + kept;
+  ASSERT_GT(boxes[1].text.size(), path.size() + 2 + tail.size()) << boxes[1].text;
+  EXPECT_EQ(boxes[1].text.substr(0, path.size() + 2), path + "\n\n") << boxes[1].text;
+  EXPECT_EQ(boxes[1].text.substr(boxes[1].text.size() - tail.size()), tail) << boxes[1].text;
+  EXPECT_EQ(boxes[1].type & MB_ICONMASK, MB_ICONERROR);
+  EXPECT_TRUE(fs::is_directory(path + "/inside"));
+  LQuillonStream show;
+  EXPECT_TRUE(show.Open(kept.c_str())) << show.GetError().GetErrorText().CStr();
+  ExpectEverythingBack();
+}
+
+TEST_F(LBeamscapeRecordTest, AutoPlaysEveryPassAndEndsTheRecordingWithoutTheStopQuestion)
+{
+  // One film on output 1, recorded on output 1; the time code is past the script end at once.
+  Shape([](DspModel& m) {
+    m.target[0] = 0;
+    m.present[0] = 1;
+    m.scriptEnd = 100;
+    m.time = 700;
+  });
+  ASSERT_TRUE(W().dspClient.SelectDsp(kLoopback, 300));
+  const std::string path = m_tree.Path("shows/auto.nzq");
+  std::pair<int, int> barRange { -1, -1 };
+  message_box_preset_answers({ IDOK });
+  m_main.script.Set({
+    { "the ready text", [] { return StatusLine() == kReady; }, [] { Press(CRecordNzqDlg::IDC_AUTO); } },
+    { "the first pass playing",
+      [&] {
+        const std::vector<std::string> log = CommandLog();
+        return std::find(log.begin(), log.end(), "Play 0") != log.end();
+      },
+      [&] {
+        PBRANGE range {};
+        SendMessageA(GetDlgItem(StatusWindow(), CRecordNzqDlg::IDC_PROGRESS), PBM_GETRANGE, TRUE,
+                     reinterpret_cast<LPARAM>(&range));
+        barRange = { range.iLow, range.iHigh };
+        Feed(3);
+      } },
+  });
+
+  EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
+  EXPECT_EQ(m_main.script.Outcome(), "done");
+  EXPECT_EQ(barRange, std::make_pair(0, 100)) << "the bar runs over the DSP's script";
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, path + kSucceeded);
+
+  // After the only pass, passes 2 to 16 mute the film; then it goes back to output 1.
+  const std::vector<std::string> log = CommandLog();
+  const auto played = std::find(log.begin(), log.end(), "Play 0");
+  ASSERT_NE(played, log.end());
+  std::vector<std::string> expected { "Play 0", "Time", "Stop" };
+  for (int pass = 1; pass < 16; ++pass)
+    expected.push_back("ReDirect film1 None");
+  for (const char* line : { "Break", "S1", "Stop", "ReDirect film1 1", "DspInfo(300,1,7,0)" })
+    expected.push_back(line);
+  EXPECT_EQ(std::vector<std::string>(played, log.end()), expected);
+  EXPECT_TRUE(fs::exists(path));
+  ExpectEverythingBack();
+}
+
+TEST_F(LBeamscapeRecordTest, AutoWithoutAnOutputFailsAndTheRecordingGoesOn)
+{
+  ASSERT_TRUE(W().dspClient.SelectDsp(kLoopback, 300));
+  const std::string path = m_tree.Path("shows/retry.nzq");
+  bool autoEnabledAgain = false;
+  std::string lineAfterFailure;
+  message_box_preset_answers({ IDOK, IDYES, IDOK });
+  m_main.script.Set({
+    { "the ready text", [] { return StatusLine() == kReady; }, [] { Press(CRecordNzqDlg::IDC_AUTO); } },
+    // The DSP asked for its last output: Start has failed and the failure has been told (the
+    // timer fires only when the flow pumps again).
+    { "the outputs asked for",
+      [this] {
+        const std::vector<std::string> log = CommandLog();
+        return std::find(log.begin(), log.end(), "DspInfo(100,3,15,0)") != log.end();
+      },
+      [&] {
+        autoEnabledAgain = IsWindowEnabled(GetDlgItem(StatusWindow(), CRecordNzqDlg::IDC_AUTO));
+        lineAfterFailure = StatusLine();
+        Feed(3);
+      } },
+    { "the show recorded", [this] { return FedUntilShown(6); }, [] { Press(IDOK); } },
+  });
+
+  EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
+  EXPECT_EQ(m_main.script.Outcome(), "done");
+  EXPECT_TRUE(autoEnabledAgain);
+  EXPECT_EQ(lineAfterFailure, kReady);
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].text, path + kAutoFailed);
+  EXPECT_EQ(boxes[0].caption, kCaption);
+  EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONERROR);
+  EXPECT_EQ(boxes[1].text, kStopQuestion);
+  EXPECT_EQ(boxes[2].text, path + kSucceeded);
+  EXPECT_TRUE(fs::exists(path)) << "the recording went on";
+  // No present output: nothing was redirected, nothing is to be put back.
+  for (const std::string& line : CommandLog())
+    EXPECT_EQ(line.find("ReDirect"), std::string::npos) << line;
+  ExpectEverythingBack();
+}
+
+TEST_F(LBeamscapeRecordTest, TheDestinationIsProposedByTheFirstDspAndCancellingRecordsNothing)
+{
+  struct Case {
+    const char* what;
+    const char* firstDsp;
+    const char* proposed;
+  };
+  const Case cases[] = {
+    { "the DSP names its show", "127.0.0.1", "Gala 2024" },
+    { "the DSP cannot be reached", "127.0.0.9", "" },
+  };
+  for (const Case& c : cases) {
+    Select({ c.firstDsp, "127.0.0.2" });
+    std::string shown = "(no dialog)";
+    std::string title;
+    m_main.dialogIdles = 0;
+    m_main.onDialogIdle = [&](HWND dialog) {
+      char text[MAX_PATH] = {};
+      GetWindowTextA(GetDlgItem(dialog, int(FileDialogItem::FileName)), text, MAX_PATH);
+      shown = text;
+      GetWindowTextA(dialog, text, MAX_PATH);
+      title = text;
+      EndDialog(dialog, IDCANCEL);
+    };
+    EXPECT_FALSE(W().OnRecord()) << c.what;
+    EXPECT_EQ(shown, c.proposed) << c.what;
+    EXPECT_EQ(title, "Select Destination") << c.what;
+    EXPECT_TRUE(message_box_take_log().empty()) << c.what;
+    EXPECT_FALSE(W().busy);
+  }
+  m_main.onDialogIdle = nullptr;
+  const std::vector<std::string> log = CommandLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "DspInfo(200,0,0,0)");
+
+  // A name chosen: the recording starts there (and is aborted at once).
+  Select({ "127.0.0.1", "127.0.0.2" });
+  const std::string path = m_tree.Path("shows/chosen.nzq");
+  m_main.dialogIdles = 0;
+  m_main.onDialogIdle = [&](HWND dialog) {
+    SetWindowTextA(GetDlgItem(dialog, int(FileDialogItem::FileName)), path.c_str());
+    SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+  };
+  std::string destination;
+  m_main.script.Set({
+    { "the ready text", [] { return StatusLine() == kReady; },
+      [&] {
+        destination = ItemText(StatusWindow(), CRecordNzqDlg::IDC_DESTINATION);
+        Press(CRecordNzqDlg::IDC_ABORT);
+      } },
+  });
+  EXPECT_TRUE(W().OnRecord()) << "aborted counts as done";
+  EXPECT_EQ(m_main.script.Outcome(), "done");
+  EXPECT_EQ(destination, path);
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(LBeamscapeRecordTest, ABusyWindowRecordsNothingAndRefusedKeysAreStillTaken)
+{
+  const std::string path = OldShow("gala.nzq");
+  CCmdUI item;
+  item.m_nID = LBeamscapeDsp::IDM_FILE_RECORD;
+  auto enabled = [&] {
+    item.DoUpdate(&W(), TRUE);
+    return item.m_enabled != FALSE;
+  };
+  EXPECT_TRUE(W().CanRecord());
+  EXPECT_TRUE(enabled());
+
+  W().busy = true;
+  EXPECT_FALSE(W().CanRecord());
+  EXPECT_FALSE(enabled());
+  EXPECT_FALSE(W().Record(XAString<char>(path.c_str())));
+  EXPECT_FALSE(W().OnRecord());
+  EXPECT_TRUE(W().busy) << "the flow that set it still runs";
+  // Alt+R refused, and S (with a settings path) refused by the running flow: both taken.
+  ui_input_key(VK_MENU, true);
+  PumpMessages();
+  ASSERT_LT(GetKeyState(VK_MENU), 0);
+  EXPECT_TRUE(W().OnSysKey('R', 1, 0));
+  ui_input_key(VK_MENU, false);
+  PumpMessages();
+  set_beamscape_settings_path("Nzq Creator");
+  EXPECT_TRUE(W().OnSysKey('S', 1, 0));
+  set_beamscape_settings_path(XAString<char>());
+  W().busy = false;
+
+  // R without Alt and S without a settings path are the base window's (which takes neither).
+  EXPECT_FALSE(W().OnSysKey('R', 1, 0));
+  EXPECT_FALSE(W().OnSysKey('S', 1, 0));
+
+  Select({});
+  EXPECT_FALSE(W().CanRecord());
+  EXPECT_FALSE(enabled());
+  // Without a DSP Record tells so and leaves the destination alone.
+  EXPECT_FALSE(W().Record(XAString<char>(path.c_str())));
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, path + "\n\nNo DSPs selected to record from!");
+  EXPECT_EQ(FileBytes(path), kOldShow);
+  ExpectShowsFolder({ "gala.nzq" });
+
+  // A destination that cannot be replaced (a folder) is refused before anything is recorded.
+  fs::create_directories(m_tree.Path("shows/folder.nzq"));
+  const std::string folder = m_tree.Path("shows/folder.nzq");
+  EXPECT_FALSE(W().Record(XAString<char>(folder.c_str())));
+  const std::vector<MessageBoxRecord> refused = message_box_take_log();
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].text.rfind(folder + "\n\n", 0), 0u) << refused[0].text;
+  EXPECT_GT(refused[0].text.size(), folder.size() + 2) << "a reason follows";
+  ExpectShowsFolder({ "folder.nzq", "gala.nzq" });
+
+  // A folder that is not there: nothing is made, the reason is told.
+  const std::string nowhere = m_tree.Path("missing/show.nzq");
+  Select({ "127.0.0.1" });
+  EXPECT_FALSE(W().Record(XAString<char>(nowhere.c_str())));
+  const std::vector<MessageBoxRecord> missing = message_box_take_log();
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_EQ(missing[0].text.rfind(nowhere + "\n\n", 0), 0u) << missing[0].text;
+  EXPECT_GT(missing[0].text.size(), nowhere.size() + 2) << "a reason follows";
+  EXPECT_FALSE(fs::exists(m_tree.Path("missing")));
+  EXPECT_FALSE(W().busy);
+}
+
+TEST(LBeamscapeRenderGuard, NestedGuardsReleaseAtTheOutermostOne)
+{
+  AMem<LBeamscapeDsp> window;
+  ASSERT_NE(window.New<LBeamscapeDsp>(), nullptr);
+  {
+    LBeamscapeRenderGuard outer(window.Data());
+    EXPECT_TRUE(window->renderHeld);
+    {
+      LBeamscapeRenderGuard inner(window.Data());
+      EXPECT_TRUE(window->renderHeld);
+    }
+    EXPECT_TRUE(window->renderHeld) << "the inner guard found it held";
+  }
+  EXPECT_FALSE(window->renderHeld);
+  LBeamscapeRenderGuard none(nullptr);
+}
+
+} // namespace
