@@ -1,6 +1,6 @@
 # Every library and test program compiles its sources in batches of NZQ_UNITY_BATCH files (0: one
-# by one), which parses the shared headers once per batch: the whole build takes about half the
-# CPU time. Names at file scope (anonymous namespaces, statics) are therefore unique in a folder.
+# by one), which parses the shared headers once per batch: a whole build with its tests takes
+# about 40 % less CPU time. Names at file scope (anonymous namespaces, statics) are therefore unique in a folder.
 set(NZQ_UNITY_BATCH 8 CACHE STRING "Sources compiled together in one unit (0: each on its own)")
 function(nzq_unity name)
   if(NZQ_UNITY_BATCH GREATER 0)

@@ -96,10 +96,9 @@ TEST(AudioFile, Mp3AfterTagsAndFalseFrameStartsKeepsItsFormatAndSound)
   TempDir dir;
   const std::vector<BYTE> mp3 = Mp3Tone(48000, 2, 24000);
   ASSERT_FALSE(mp3.empty());
-  std::vector<BYTE> apic = { 0 };
-  const char* mime = "image/png";
-  apic.insert(apic.end(), mime, mime + std::strlen(mime) + 1);
-  apic.insert(apic.end(), { 3, 0 }); // front cover, no description
+  // Text encoding 0, the MIME type, front cover, no description.
+  const std::string head = std::string(1, '\0') + "image/png" + std::string(1, '\0') + "\x03" + std::string(1, '\0');
+  std::vector<BYTE> apic(head.begin(), head.end());
   const std::vector<BYTE> picture = CoverPicture(40 * 1024);
   apic.insert(apic.end(), picture.begin(), picture.end());
   std::vector<BYTE> junk(500, 0x20);
