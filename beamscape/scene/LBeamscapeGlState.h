@@ -1,14 +1,14 @@
 #pragma once
 // LBeamscapeGlState: the GL state the visualisation draws every frame with, the viewport and its
 // perspective, the quality defaults chosen by the graphics driver, the driver's description, the
-// beam profile, binding the slots of the texture table and drawing vertex lists. It knows the GL call table, the
-// parameters and the sizes it is given, nothing of the window that owns it.
+// beam profile, binding the slots of the texture table and drawing vertex lists. It knows the GL
+// call table, the parameters and the sizes it is given, nothing of the window that owns it.
 // Thread: the one on which the context is current (the user-interface thread); every call that
 // takes the table expects that context to be current.
 
-#include "beamscape/params/LBeamscapePars.h"
 #include <functional>
 
+#include "beamscape/params/LBeamscapePars.h"
 #include "beamscape/scene/LBeamscapeGl.h"
 #include "beamscape/scene/LBeamscapeVertexArray.h"
 #include "platform/gl/WinGL.h"
