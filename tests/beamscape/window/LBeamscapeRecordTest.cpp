@@ -672,6 +672,8 @@ TEST_F(LBeamscapeRecordTest, DspsWhoseClocksDifferRecordEveryImageAndARestartLos
     // The restarted DSP's images come in real time, after it is back.
     { "DSP 1 back", [&] { return m_dsp[1].Requests().size() > requestsBefore; },
       [&] {
+        // The first "no image" follows these images by 300 ms, never within their millisecond.
+        lastNoImage = std::chrono::steady_clock::now();
         for (int k = 0; k < kAfter; ++k) {
           send(0, kBefore + k, false);
           send(1, k, true);
