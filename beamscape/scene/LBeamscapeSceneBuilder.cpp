@@ -11,9 +11,7 @@
 
 namespace {
 
-constexpr float kVisible = 0.001f;
 constexpr float kImageScale = 1.0f / 32768.0f;
-constexpr float kPi = 3.1415927f;
 
 bool HasColour(const LScanPoint& p) { return p.red != 0 || p.green != 0 || p.blue != 0; }
 
@@ -44,17 +42,17 @@ void Direction(float dx, float dy, float& ux, float& uy)
 // Finite and not zero: a size that a transform may divide by.
 bool UsableSize(float v) { return std::isfinite(v) && v != 0.0f; }
 
-bool AllFinite(std::initializer_list<float> values)
+} // namespace
+
+// ---- geometry
+
+bool LBeamscapeSceneBuilder::AllFinite(std::initializer_list<float> values)
 {
   for (float v : values)
     if (!std::isfinite(v))
       return false;
   return true;
 }
-
-} // namespace
-
-// ---- geometry
 
 bool LBeamscapeSceneBuilder::ComputeGraphicsTransform(const LChannelParams& record, const LBeamParamSet& set)
 {

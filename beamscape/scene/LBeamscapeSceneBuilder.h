@@ -20,6 +20,7 @@
 // points at are only read and the user-interface thread waits.
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "beamscape/scene/LBeamscapeVertexArray.h"
@@ -43,6 +44,12 @@ public:
   static constexpr int kSpotSlot = 2;
   static constexpr int kFogSlot = 3;
   static constexpr int kProfileSlot = 5;
+  // Passes, pictures and figures fainter than this are not drawn.
+  static constexpr float kVisible = 0.001f;
+  static constexpr float kPi = 3.1415927f;
+
+  // True when every value is finite: a transform made of them can be drawn.
+  static bool AllFinite(std::initializer_list<float> values);
 
   // One scanner origin of the frame with the brightest colour sent out of it.
   struct Spot {

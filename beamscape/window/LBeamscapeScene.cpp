@@ -11,21 +11,6 @@
 
 #include "beamscape/window/LBeamscape.h"
 
-namespace {
-
-constexpr float kVisible = 0.001f;
-constexpr float kPi = 3.1415927f;
-
-bool AllFinite(std::initializer_list<float> values)
-{
-  for (float v : values)
-    if (!std::isfinite(v))
-      return false;
-  return true;
-}
-
-} // namespace
-
 void LBeamscape::InitProjectionTables() { ResetTestGeometry(); }
 
 float LBeamscape::WrapPhase(float phase)
