@@ -75,40 +75,40 @@ void LSysTaskPool::WorkerBody(void* userData, std::int32_t)
 {
   auto* self = static_cast<Worker*>(userData);
   LSysTaskPool* pool = self->pool;
-  SysLock.Lock();
-  LSysTask* me = SysTaskCurrent(nullptr);
-  const std::int32_t bit = LSysTask::AllocSignal(me);
-  // Without a bit of its own the worker still finds new work, once per idle wait.
-  const std::uint32_t mask = bit >= 0 ? 1u << bit : 0;
-  if (self->task == me)
-    self->mask = mask;
-  SysUnlock();
-
   while (!pool->m_stop.load()) {
-    if (Batch* batch = pool->Acquire()) {
+    if (Batch* batch = pool->Acquire(*self)) {
       RunJobs(*batch);
       pool->Release(*batch);
       continue;
     }
-    LSysTask::WaitSignals(me, mask, kIdleWaitTicks, 0, nullptr);
+    pool->Sleep(*self);
   }
 
   SysLock.Lock();
   self->task = nullptr;
-  self->mask = 0;
   SysUnlock();
 }
 
-LSysTaskPool::Batch* LSysTaskPool::Acquire()
+LSysTaskPool::Batch* LSysTaskPool::Acquire(Worker& worker)
 {
   std::lock_guard<std::mutex> lock(m_mutex);
   for (Batch* batch : m_batches) {
     if (!batch->m_cancelled.load() && batch->m_next.load() < batch->m_count) {
       ++batch->m_running;
+      worker.idle = false;
       return batch;
     }
   }
+  worker.idle = true;
   return nullptr;
+}
+
+void LSysTaskPool::Sleep(Worker& worker)
+{
+  std::unique_lock<std::mutex> lock(m_mutex);
+  worker.wake.wait_for(lock, std::chrono::milliseconds(std::int64_t(kIdleWaitTicks) * 10),
+                       [&] { return worker.woken || m_stop.load(); });
+  worker.woken = false;
 }
 
 void LSysTaskPool::RunJobs(Batch& batch)
@@ -145,20 +145,30 @@ void LSysTaskPool::Start(Batch& batch)
   if (batch.m_pool || batch.m_count == 0)
     return;
   bool startWorkers = false;
+  // Only sleeping workers are woken, no more than the batch has jobs: a busy worker looks for
+  // the next batch itself when its job ends. A worker marks itself idle under the pool's lock
+  // when it finds no work, so one that looked before the batch was added is woken, and one
+  // that looks after it finds the batch.
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     startWorkers = !m_started && m_workerCount > 0;
     m_started = true;
     batch.m_pool = this;
     m_batches.push_back(&batch);
+    std::int32_t woken = 0;
+    for (Worker& w : m_workers) {
+      if (woken >= batch.m_count)
+        break;
+      if (w.idle) {
+        w.idle = false;
+        w.woken = true;
+        w.wake.notify_one();
+        ++woken;
+      }
+    }
   }
   if (startWorkers)
     StartWorkers();
-  SysLock.Lock();
-  for (const Worker& w : m_workers)
-    if (w.task && w.mask)
-      LSysTask::SendSignals(w.task, w.mask);
-  SysUnlock();
 }
 
 bool LSysTaskPool::Wait(Batch& batch, std::int32_t ticks)
@@ -223,9 +233,13 @@ void LSysTaskPool::Stop()
   SysLock.Lock();
   LMutexLock unlock(&SysLock);
   m_stop.store(true);
-  for (const Worker& w : m_workers)
-    if (w.task && w.mask)
-      LSysTask::SendSignals(w.task, w.mask);
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (Worker& w : m_workers) {
+      w.woken = true;
+      w.wake.notify_one();
+    }
+  }
   // Join releases SysLock while it waits; a worker clears its pointer under SysLock as it ends.
   for (Worker& w : m_workers) {
     if (LSysTask* task = w.task)

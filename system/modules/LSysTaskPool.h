@@ -7,10 +7,11 @@
 // Jobs of one batch run in any order and on any worker; the batch's owner makes them write
 // disjoint data, so the result does not depend on the number of workers or on their timing.
 //
-// The workers are named tasks (SysTaskCreate) started with the first batch. They follow the
-// stop protocol of every task: each publishes a signal bit and sleeps on it while there is no
-// work; Stop sets the stop flag under SysLock, sends the bits and joins each worker with a
-// time-out. The shared pool is made on first use and stopped at exit.
+// The workers are named tasks (SysTaskCreate) started with the first batch. A worker without
+// work sleeps on a condition of its own, woken by Start (only sleeping workers are woken, no
+// more than the batch has jobs) or after kIdleWaitTicks to look at the stop flag; Stop sets the
+// stop flag under SysLock, wakes every worker and joins each with a time-out. The shared pool is
+// made on first use and stopped at exit.
 //
 // Threads: Start, Wait and Cancel may be called from any thread, by the owner of the batch.
 // The pool's own lock guards the list of started batches and their running counts; it is never
@@ -93,13 +94,20 @@ private:
   struct Worker {
     LSysTaskPool* pool { nullptr };
     LSysTask* task { nullptr }; // guarded by SysLock; cleared by the task before it ends
-    std::uint32_t mask { 0 };   // guarded by SysLock; published by the task
+    // Guarded by the pool's lock: the worker found no work and sleeps (or is about to), and it
+    // was told to look again.
+    bool idle { false };
+    bool woken { false };
+    std::condition_variable wake;
   };
 
   static void WorkerBody(void* userData, std::int32_t index);
   void StartWorkers();
-  // A started batch with jobs left, now counted as running one more worker; null when none.
-  Batch* Acquire();
+  // A started batch with jobs left, now counted as running one more worker; null when none,
+  // and the worker is then marked idle.
+  Batch* Acquire(Worker& worker);
+  // Sleeps until Start or Stop wakes the worker, or kIdleWaitTicks have passed.
+  void Sleep(Worker& worker);
   // Runs jobs of the batch until none is left or it is cancelled.
   static void RunJobs(Batch& batch);
   void Release(Batch& batch);

@@ -1,6 +1,7 @@
 #include "system/modules/LSysTaskPool.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -138,6 +139,29 @@ TEST(LSysTaskPool, ABatchLeftRunningIsCancelledAndAwaitedByItsDestructor)
   }
   opener.join();
   EXPECT_EQ(gate.entered.load(), 1); // nothing began after the cancel
+}
+
+// Sleeping workers are woken by Start, one per job, long before their idle wait would have
+// them look again (kIdleWaitTicks, 1 s): a lost wake-up shows as jobs that begin that late.
+TEST(LSysTaskPool, StartWakesSleepingWorkersOnePerJob)
+{
+  LSysTaskPool pool(3, "PoolWake");
+  Counts first(3);
+  LSysTaskPool::Batch warm(&Counts::Job, &first, 3);
+  pool.Run(warm);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50)); // every worker asleep
+  for (int jobs : { 1, 3 }) {
+    Gate gate;
+    LSysTaskPool::Batch batch(&Gate::Job, &gate, jobs);
+    const auto started = std::chrono::steady_clock::now();
+    pool.Start(batch);
+    while (gate.entered.load() < jobs && std::chrono::steady_clock::now() - started < std::chrono::milliseconds(800))
+      std::this_thread::yield();
+    EXPECT_EQ(gate.entered.load(), jobs) << jobs << " jobs";
+    gate.open = true;
+    EXPECT_TRUE(pool.Wait(batch, LSysTaskPool::kWaitForever));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 TEST(LSysTaskPool, SharedPoolHasAWorkerPerProcessor)
