@@ -36,9 +36,11 @@ void LBeamscapeImageQueue::Build(const LBeamscapeSceneBuilder& view, LSysTaskPoo
   m_count = 0;
   if (count <= 0)
     return;
-  // Two more images in flight than workers: a worker finds the next image waiting while the
-  // calling thread draws the one before.
-  int room = std::min(count, std::max(1, pool.WorkerCount() + 2));
+  // Twice as many images in flight as workers (at least two more): images are handed back in
+  // order, so a slot is free again only once every image before it is drawn; with few spare
+  // slots one slow image (a worker that shares its processor) leaves the others idle.
+  const int workers = pool.WorkerCount();
+  int room = std::min(count, std::max({ 1, 2 * workers, workers + 2 }));
   while (int(m_slots.size()) < room) {
     std::unique_ptr<Slot> slot(new (std::nothrow) Slot);
     if (!slot)
