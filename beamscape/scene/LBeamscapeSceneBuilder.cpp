@@ -7,6 +7,10 @@
 #include <climits>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "beamscape/params/LBeamscapePars.h"
 
 namespace {
@@ -440,6 +444,137 @@ void LBeamscapeSceneBuilder::DrawGraphicsSegment(bool enhanced, float ax, float 
     TexCoord2(cap2 ? 1.0f : 0.5f, 1.0f);
 }
 
+void LBeamscapeSceneBuilder::FlushProfileSegments(SegmentQueue& queue)
+{
+  const int n = queue.count;
+  queue.count = 0;
+  if (n <= 0)
+    return;
+#if defined(__SSE2__)
+  constexpr int L = SegmentQueue::kLanes;
+  // Lanes past n repeat the first segment and are not written.
+  for (int k = n; k < L; ++k) {
+    queue.ax[k] = queue.ax[0];
+    queue.ay[k] = queue.ay[0];
+    queue.bx[k] = queue.bx[0];
+    queue.by[k] = queue.by[0];
+    queue.r[k] = queue.r[0];
+    queue.g[k] = queue.g[0];
+    queue.b[k] = queue.b[0];
+    queue.i0[k] = queue.i0[0];
+    queue.i1[k] = queue.i1[0];
+  }
+  const LBeamscapePars& pars = Pars();
+  const bool cap = pars.o_beam_cap;
+  const bool cap2 = pars.o_beam_cap2;
+  const float q = std::fabs(pars.o_graphics_size_x / pars.o_graphics_size_y);
+  const float px = (1.0f - graphicsDepth) * pixelSize;
+  const __m128 kx = _mm_set1_ps(q > 1.0f ? q * px : px);
+  const __m128 ky = _mm_set1_ps(q > 1.0f ? px : px / q);
+  const __m128 lw = _mm_set1_ps(pars.o_line_width * pars.o_beam_line_width);
+  const __m128 half = _mm_set1_ps(0.5f); // x / 2 is x * 0.5 exactly
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 sx = _mm_set1_ps(graphicsScaleX), ox = _mm_set1_ps(graphicsOffsetX);
+  const __m128 sy = _mm_set1_ps(graphicsScaleY), oy = _mm_set1_ps(graphicsOffsetY);
+  const __m128 Ax = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(queue.ax), sx), ox);
+  const __m128 Ay = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(queue.ay), sy), oy);
+  const __m128 Bx = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(queue.bx), sx), ox);
+  const __m128 By = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(queue.by), sy), oy);
+  // Direction: the unit direction, or the difference times its length when it is too short.
+  const __m128 dx = _mm_sub_ps(Bx, Ax), dy = _mm_sub_ps(By, Ay);
+  const __m128 len = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)));
+  const __m128 tiny = _mm_cmple_ps(len, _mm_set1_ps(1e-6f));
+  const auto select = [](__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
+  const __m128 ux = select(tiny, _mm_mul_ps(dx, len), _mm_div_ps(dx, len));
+  const __m128 uy = select(tiny, _mm_mul_ps(dy, len), _mm_div_ps(dy, len));
+  const __m128 negUy = _mm_xor_ps(uy, _mm_set1_ps(-0.0f));
+  alignas(16) float hx[L], hy[L], tx[L], ty[L], A[2][L], B[2][L], c0[3][L], c1[3][L];
+  _mm_store_ps(hx, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(negUy, kx), lw), half));
+  _mm_store_ps(hy, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(ux, ky), lw), half));
+  _mm_store_ps(tx, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(ux, kx), lw), half));
+  _mm_store_ps(ty, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(uy, ky), lw), half));
+  _mm_store_ps(A[0], Ax);
+  _mm_store_ps(A[1], Ay);
+  _mm_store_ps(B[0], Bx);
+  _mm_store_ps(B[1], By);
+  // The colours at both ends, as SetBeamColour gives them; the far end's intensity is divided
+  // by the graphics pass count, unless both ends are the same.
+  const __m128 rgb[3] = { _mm_setr_ps(queue.r[0], queue.r[1], queue.r[2], queue.r[3]),
+                          _mm_setr_ps(queue.g[0], queue.g[1], queue.g[2], queue.g[3]),
+                          _mm_setr_ps(queue.b[0], queue.b[1], queue.b[2], queue.b[3]) };
+  const auto colour = [&](__m128 intensity, float (*out)[L]) {
+    const __m128 k = _mm_div_ps(intensity, _mm_set1_ps(255.0f));
+    __m128 c[3];
+    for (int ch = 0; ch < 3; ++ch)
+      c[ch] = _mm_mul_ps(rgb[ch], k);
+    const __m128 m = _mm_max_ps(_mm_max_ps(c[0], c[1]), c[2]);
+    const __m128 over = _mm_cmpgt_ps(m, one);
+    for (int ch = 0; ch < 3; ++ch)
+      _mm_store_ps(out[ch], select(over, _mm_div_ps(c[ch], m), c[ch]));
+  };
+  const __m128 i0 = _mm_loadu_ps(queue.i0), i1 = _mm_loadu_ps(queue.i1);
+  colour(i0, c0);
+  colour(_mm_div_ps(i1, _mm_set1_ps(float(std::max(1, pars.o_graphics_passes)))), c1);
+  const int same = _mm_movemask_ps(_mm_cmpeq_ps(i0, i1));
+  const int still = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(Ax, Bx), _mm_cmpeq_ps(Ay, By)));
+
+  const int perSegment = 4 + (cap ? 4 : 0) + (cap2 ? 4 : 0);
+  int last = -1;
+  for (int k = 0; k < n; ++k) {
+    // A segment that ends where it starts covers no pixel, as in DrawGraphicsSegment.
+    if (still & (1 << k))
+      continue;
+    LBeamscapeVertex* v = m_out ? m_out->Extend(perSegment) : nullptr;
+    if (!v)
+      return;
+    const float ax = A[0][k], ay = A[1][k], bx = B[0][k], by = B[1][k];
+    const float h0 = hx[k], h1 = hy[k], t0 = tx[k], t1 = ty[k];
+    const float z = graphicsDepth;
+    float r = c0[0][k], g = c0[1][k], b = c0[2][k];
+    const auto put = [&](float x, float y, float s, float t) {
+      float* f = reinterpret_cast<float*>(v++);
+      _mm_storeu_ps(f, _mm_setr_ps(x, y, z, r));
+      _mm_storeu_ps(f + 4, _mm_setr_ps(g, b, s, t));
+      f[8] = 0.0f;
+    };
+    if (cap) {
+      put(ax + h0 - t0, ay + h1 - t1, 0.0f, 1.0f);
+      put(ax - h0 - t0, ay - h1 - t1, 0.0f, 0.0f);
+      put(ax - h0, ay - h1, 0.25f, 0.0f);
+      put(ax + h0, ay + h1, 0.25f, 1.0f);
+    }
+    put(ax + h0, ay + h1, 0.5f, 1.0f);
+    put(ax - h0, ay - h1, 0.5f, 0.0f);
+    if (!(same & (1 << k))) {
+      r = c1[0][k];
+      g = c1[1][k];
+      b = c1[2][k];
+    }
+    put(bx - h0, by - h1, 0.5f, 0.0f);
+    put(bx + h0, by + h1, 0.5f, 1.0f);
+    if (cap2) {
+      put(ax + h0, ay + h1, 0.75f, 1.0f);
+      put(ax - h0, ay - h1, 0.75f, 0.0f);
+      put(ax - h0 + t0, ay - h1 + t1, 1.0f, 0.0f);
+      put(ax + h0 + t0, ay + h1 + t1, 1.0f, 1.0f);
+    }
+    last = k;
+  }
+  // The colour and texture coordinate the last drawn segment leaves current.
+  if (last >= 0) {
+    if (same & (1 << last))
+      SetColour(c0[0][last], c0[1][last], c0[2][last]);
+    else
+      SetColour(c1[0][last], c1[1][last], c1[2][last]);
+    TexCoord2(cap2 ? 1.0f : 0.5f, 1.0f);
+  }
+#else
+  for (int k = 0; k < n; ++k)
+    DrawGraphicsSegment(true, queue.ax[k], queue.ay[k], queue.bx[k], queue.by[k], queue.r[k], queue.g[k], queue.b[k],
+                        queue.i0[k], queue.i1[k]);
+#endif
+}
+
 void LBeamscapeSceneBuilder::DrawFigureSegment(bool enhanced, float ax, float ay, float bx, float by, float z, std::uint8_t r,
                                    std::uint8_t g, std::uint8_t b)
 {
@@ -659,6 +794,8 @@ void LBeamscapeSceneBuilder::BuildGraphicsPass(const LScanPoint* points, int cou
   out.slot = enhanced && pars.o_beam_profile ? kProfileSlot : 0;
   out.texCoords = out.slot != 0;
   SetOutput(&out.vertices);
+  const bool profileQuads = enhanced && pars.o_beam_profile;
+  SegmentQueue queue;
   float prevX = 0.0f, prevY = 0.0f;
   int lastChannel = -1;
   for (int first = 0; first < count;) {
@@ -749,10 +886,14 @@ void LBeamscapeSceneBuilder::BuildGraphicsPass(const LScanPoint* points, int cou
             }
           }
         }
-        DrawGraphicsSegment(enhanced, ax, ay, bx, by, cr, cg, cb, i0, i1);
+        if (profileQuads)
+          QueueProfileSegment(queue, ax, ay, bx, by, cr, cg, cb, i0, i1);
+        else
+          DrawGraphicsSegment(enhanced, ax, ay, bx, by, cr, cg, cb, i0, i1);
         px = nextX;
         py = y;
       }
+      FlushProfileSegments(queue);
       prevX = px;
       prevY = py;
     }

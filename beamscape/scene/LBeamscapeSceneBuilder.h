@@ -206,6 +206,33 @@ protected:
 
   const LBeamscapePars& Pars() const { return *sceneParameters; }
 
+  // Enhanced segments of the projected picture drawn with the beam profile, gathered and built
+  // four side by side: the arithmetic of DrawGraphicsSegment lane by lane, so the vertices are
+  // the same. The transform must not change between QueueProfileSegment and the flush.
+  struct SegmentQueue {
+    static constexpr int kLanes = 4;
+    float ax[kLanes], ay[kLanes], bx[kLanes], by[kLanes], i0[kLanes], i1[kLanes];
+    std::uint8_t r[kLanes], g[kLanes], b[kLanes];
+    int count { 0 };
+  };
+  void QueueProfileSegment(SegmentQueue& queue, float ax, float ay, float bx, float by, std::uint8_t r,
+                           std::uint8_t g, std::uint8_t b, float i0, float i1)
+  {
+    const int k = queue.count;
+    queue.ax[k] = ax;
+    queue.ay[k] = ay;
+    queue.bx[k] = bx;
+    queue.by[k] = by;
+    queue.r[k] = r;
+    queue.g[k] = g;
+    queue.b[k] = b;
+    queue.i0[k] = i0;
+    queue.i1[k] = i1;
+    if (++queue.count == SegmentQueue::kLanes)
+      FlushProfileSegments(queue);
+  }
+  void FlushProfileSegments(SegmentQueue& queue);
+
 private:
   LBeamscapeVertexArray* m_out { nullptr };
   float m_colour[3] { 0, 0, 0 };
