@@ -476,10 +476,13 @@ void LBeamscapeSceneBuilder::FlushProfileSegments(SegmentQueue& queue)
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 sx = _mm_set1_ps(graphicsScaleX), ox = _mm_set1_ps(graphicsOffsetX);
   const __m128 sy = _mm_set1_ps(graphicsScaleY), oy = _mm_set1_ps(graphicsOffsetY);
-  const __m128 Ax = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(queue.ax), sx), ox);
-  const __m128 Ay = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(queue.ay), sy), oy);
-  const __m128 Bx = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(queue.bx), sx), ox);
-  const __m128 By = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(queue.by), sy), oy);
+  // The queue was just written lane by lane: read the same way, not as one wide load, which
+  // would wait for the lanes' writes to reach the cache.
+  const auto lanes = [](const float* f) { return _mm_setr_ps(f[0], f[1], f[2], f[3]); };
+  const __m128 Ax = _mm_add_ps(_mm_mul_ps(lanes(queue.ax), sx), ox);
+  const __m128 Ay = _mm_add_ps(_mm_mul_ps(lanes(queue.ay), sy), oy);
+  const __m128 Bx = _mm_add_ps(_mm_mul_ps(lanes(queue.bx), sx), ox);
+  const __m128 By = _mm_add_ps(_mm_mul_ps(lanes(queue.by), sy), oy);
   // Direction: the unit direction, or the difference times its length when it is too short.
   const __m128 dx = _mm_sub_ps(Bx, Ax), dy = _mm_sub_ps(By, Ay);
   const __m128 len = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)));
@@ -512,7 +515,7 @@ void LBeamscapeSceneBuilder::FlushProfileSegments(SegmentQueue& queue)
     for (int ch = 0; ch < 3; ++ch)
       _mm_store_ps(out[ch], select(over, _mm_div_ps(c[ch], m), c[ch]));
   };
-  const __m128 i0 = _mm_loadu_ps(queue.i0), i1 = _mm_loadu_ps(queue.i1);
+  const __m128 i0 = lanes(queue.i0), i1 = lanes(queue.i1);
   colour(i0, c0);
   colour(_mm_div_ps(i1, _mm_set1_ps(float(std::max(1, pars.o_graphics_passes)))), c1);
   const int same = _mm_movemask_ps(_mm_cmpeq_ps(i0, i1));
