@@ -43,6 +43,32 @@ void Direction(float dx, float dy, float& ux, float& uy)
   }
 }
 
+// The quads of an enhanced segment from A to B, half a line wide (h) with caps half a line long
+// (t), as put(x, y, s, t) takes their vertices with the beam profile's texture coordinates:
+// the start cap, the segment (farEnd() is called before its far end) and the end cap.
+template <typename Put, typename FarEnd>
+void SegmentQuads(bool cap, bool cap2, float Ax, float Ay, float Bx, float By, float hx, float hy, float tx, float ty,
+                  Put&& put, FarEnd&& farEnd)
+{
+  if (cap) {
+    put(Ax + hx - tx, Ay + hy - ty, 0.0f, 1.0f);
+    put(Ax - hx - tx, Ay - hy - ty, 0.0f, 0.0f);
+    put(Ax - hx, Ay - hy, 0.25f, 0.0f);
+    put(Ax + hx, Ay + hy, 0.25f, 1.0f);
+  }
+  put(Ax + hx, Ay + hy, 0.5f, 1.0f);
+  put(Ax - hx, Ay - hy, 0.5f, 0.0f);
+  farEnd();
+  put(Bx - hx, By - hy, 0.5f, 0.0f);
+  put(Bx + hx, By + hy, 0.5f, 1.0f);
+  if (cap2) {
+    put(Ax + hx, Ay + hy, 0.75f, 1.0f);
+    put(Ax - hx, Ay - hy, 0.75f, 0.0f);
+    put(Ax - hx + tx, Ay - hy + ty, 1.0f, 0.0f);
+    put(Ax + hx + tx, Ay + hy + ty, 1.0f, 1.0f);
+  }
+}
+
 // Finite and not zero: a size that a transform may divide by.
 bool UsableSize(float v) { return std::isfinite(v) && v != 0.0f; }
 
@@ -419,27 +445,11 @@ void LBeamscapeSceneBuilder::DrawGraphicsSegment(bool enhanced, float ax, float 
     else
       *v++ = { x, y, z, m_colour[0], m_colour[1], m_colour[2], m_texCoord[0], m_texCoord[1], m_texCoord[2] };
   };
-  if (cap) {
-    put(Ax + hx - tx, Ay + hy - ty, 0.0f, 1.0f);
-    put(Ax - hx - tx, Ay - hy - ty, 0.0f, 0.0f);
-    put(Ax - hx, Ay - hy, 0.25f, 0.0f);
-    put(Ax + hx, Ay + hy, 0.25f, 1.0f);
-  }
-  put(Ax + hx, Ay + hy, 0.5f, 1.0f);
-  put(Ax - hx, Ay - hy, 0.5f, 0.0f);
-  if (i0 != i1) {
+  SegmentQuads(cap, cap2, Ax, Ay, Bx, By, hx, hy, tx, ty, put, [&] {
     // The end intensity of an enhanced segment is divided by the graphics pass count.
-    const int passes = std::max(1, pars.o_graphics_passes);
-    SetBeamColour(r, g, b, i1 / float(passes), false);
-  }
-  put(Bx - hx, By - hy, 0.5f, 0.0f);
-  put(Bx + hx, By + hy, 0.5f, 1.0f);
-  if (cap2) {
-    put(Ax + hx, Ay + hy, 0.75f, 1.0f);
-    put(Ax - hx, Ay - hy, 0.75f, 0.0f);
-    put(Ax - hx + tx, Ay - hy + ty, 1.0f, 0.0f);
-    put(Ax + hx + tx, Ay + hy + ty, 1.0f, 1.0f);
-  }
+    if (i0 != i1)
+      SetBeamColour(r, g, b, i1 / float(std::max(1, pars.o_graphics_passes)), false);
+  });
   if (profile)
     TexCoord2(cap2 ? 1.0f : 0.5f, 1.0f);
 }
@@ -530,8 +540,6 @@ void LBeamscapeSceneBuilder::FlushProfileSegments(SegmentQueue& queue)
     LBeamscapeVertex* v = m_out ? m_out->Extend(perSegment) : nullptr;
     if (!v)
       return;
-    const float ax = A[0][k], ay = A[1][k], bx = B[0][k], by = B[1][k];
-    const float h0 = hx[k], h1 = hy[k], t0 = tx[k], t1 = ty[k];
     const float z = graphicsDepth;
     float r = c0[0][k], g = c0[1][k], b = c0[2][k];
     const auto put = [&](float x, float y, float s, float t) {
@@ -540,27 +548,13 @@ void LBeamscapeSceneBuilder::FlushProfileSegments(SegmentQueue& queue)
       _mm_storeu_ps(f + 4, _mm_setr_ps(g, b, s, t));
       f[8] = 0.0f;
     };
-    if (cap) {
-      put(ax + h0 - t0, ay + h1 - t1, 0.0f, 1.0f);
-      put(ax - h0 - t0, ay - h1 - t1, 0.0f, 0.0f);
-      put(ax - h0, ay - h1, 0.25f, 0.0f);
-      put(ax + h0, ay + h1, 0.25f, 1.0f);
-    }
-    put(ax + h0, ay + h1, 0.5f, 1.0f);
-    put(ax - h0, ay - h1, 0.5f, 0.0f);
-    if (!(same & (1 << k))) {
-      r = c1[0][k];
-      g = c1[1][k];
-      b = c1[2][k];
-    }
-    put(bx - h0, by - h1, 0.5f, 0.0f);
-    put(bx + h0, by + h1, 0.5f, 1.0f);
-    if (cap2) {
-      put(ax + h0, ay + h1, 0.75f, 1.0f);
-      put(ax - h0, ay - h1, 0.75f, 0.0f);
-      put(ax - h0 + t0, ay - h1 + t1, 1.0f, 0.0f);
-      put(ax + h0 + t0, ay + h1 + t1, 1.0f, 1.0f);
-    }
+    SegmentQuads(cap, cap2, A[0][k], A[1][k], B[0][k], B[1][k], hx[k], hy[k], tx[k], ty[k], put, [&] {
+      if (!(same & (1 << k))) {
+        r = c1[0][k];
+        g = c1[1][k];
+        b = c1[2][k];
+      }
+    });
     last = k;
   }
   // The colour and texture coordinate the last drawn segment leaves current.
