@@ -16,6 +16,9 @@ constexpr const char* kErrorMemory = "Read error (jpg2)!";
 constexpr const char* kErrorLibrary = "Read error!\nJPEG: %s";
 // What the error exit throws; Read catches it and asks the library for its message.
 constexpr const char* kThrownText = "JPeg-Error";
+// The reader's own message, after the library's table.
+constexpr int kTooManyScans = 1000;
+const char* const kOwnMessages[] = { "Too many scans in progressive JPEG file (more than %d)", nullptr };
 
 // One colour of an RGB pixel from the ink that takes it away and the black ink: without ink the
 // colour is full, each ink scales it down. Inverted samples give the remaining light directly.
@@ -35,6 +38,10 @@ LJPegReader::LJPegReader()
   std::memset(static_cast<jpeg_decompress_struct*>(this), 0, sizeof(jpeg_decompress_struct));
   jpeg_std_error(&m_errorManager);
   m_errorManager.error_exit = &ErrorExit;
+  m_errorManager.addon_message_table = kOwnMessages;
+  m_errorManager.first_addon_message = kTooManyScans;
+  m_errorManager.last_addon_message = kTooManyScans;
+  m_progress.progress_monitor = &Progress;
   err = &m_errorManager;
 }
 
@@ -54,6 +61,14 @@ void LJPegReader::ErrorExit(j_common_ptr)
 {
   // Never returns to the library and never ends the process: the throw unwinds to Read.
   throw kThrownText;
+}
+
+void LJPegReader::Progress(j_common_ptr info)
+{
+  // Called as the library reads each scan of a multi-scan picture.
+  j_decompress_ptr decompressor = reinterpret_cast<j_decompress_ptr>(info);
+  if (decompressor->input_scan_number > kMaxScans)
+    ERREXIT1(info, kTooManyScans, kMaxScans);
 }
 
 void LJPegReader::InitSource(j_decompress_ptr) {}
@@ -161,6 +176,7 @@ CError LJPegReader::Decode(LHMemPtr& result, std::int32_t maxWidth, std::int32_t
   // The library's own working memory (progressive coefficients of a huge picture, say) is held to
   // the limit of the pixels themselves; past it the library reports an error.
   mem->max_memory_to_use = long(LRasterImage::kMaxPixelBytes);
+  progress = &m_progress;
   if (m_archive) {
     m_sourceManager.init_source = &InitSource;
     m_sourceManager.fill_input_buffer = &FillInputBuffer;

@@ -29,6 +29,10 @@ class LJPegReader : public jpeg_decompress_struct {
 public:
   // The maxima the system passes: no limit.
   static constexpr std::int32_t kNoLimit = 0x7FFFFFFF;
+  // A progressive picture of more scans is an error. Every scan passes over the whole picture,
+  // and a few bytes make a scan, so the count bounds the work a small file can cause; pictures
+  // that encoders write have a few dozen at most.
+  static constexpr int kMaxScans = 500;
 
   LJPegReader();
   virtual ~LJPegReader();
@@ -51,6 +55,7 @@ private:
   static boolean FillInputBuffer(j_decompress_ptr info);
   static void SkipInputData(j_decompress_ptr info, long count);
   static void TermSource(j_decompress_ptr info);
+  static void Progress(j_common_ptr info);
 
   // Closes the file and aborts a started decompression.
   void CleanUp();
@@ -63,6 +68,7 @@ private:
   bool m_created { false };
   std::FILE* m_file { nullptr }; // owned while open
   jpeg_source_mgr m_sourceManager {};
+  jpeg_progress_mgr m_progress {};
   LArchiveBase* m_archive { nullptr }; // not owned; set for the duration of a read
   // Bytes of the archive's read buffer handed to the library by the last fill and not yet
   // consumed in the archive.

@@ -289,6 +289,37 @@ TEST(JPegReader, MalformedPicturesGiveTheLibrarysMessage)
   EXPECT_FALSE(d.error.IsError()) << d.error.GetErrorText().CStr();
 }
 
+TEST(JPegReader, ProgressivePicturesOfTooManyScansAreAnError)
+{
+  // The picture's last scan repeated until the picture has the given number of scans. The
+  // library only warns about the repeats and decodes them.
+  const Bytes picture =
+    WriteJpeg({ .components = 1, .progressive = true }, [](int x, int y, std::uint8_t* grey) { *grey = std::uint8_t(x * y); });
+  std::size_t lastScan = 0;
+  int scans = 0;
+  for (std::size_t i = 0; i + 1 < picture.size(); ++i)
+    if (picture[i] == 0xFF && picture[i + 1] == 0xDA) {
+      lastScan = i;
+      ++scans;
+    }
+  const std::size_t end = picture.size() - 2;
+  ASSERT_GT(scans, 1);
+  ASSERT_EQ(picture[end + 1], 0xD9);
+  auto withScans = [&](int count) {
+    Bytes bytes(picture.begin(), picture.begin() + std::ptrdiff_t(end));
+    for (int i = scans; i < count; ++i)
+      bytes.insert(bytes.end(), picture.begin() + std::ptrdiff_t(lastScan), picture.begin() + std::ptrdiff_t(end));
+    bytes.insert(bytes.end(), picture.begin() + std::ptrdiff_t(end), picture.end());
+    return bytes;
+  };
+  LJPegReader reader;
+  Decoded d = ReadBytes(reader, withScans(LJPegReader::kMaxScans));
+  EXPECT_FALSE(d.error.IsError()) << d.error.GetErrorText().CStr();
+  d = ReadBytes(reader, withScans(LJPegReader::kMaxScans + 1));
+  EXPECT_EQ(d.error.GetErrorText(), "Read error!\nJPEG: Too many scans in progressive JPEG file (more than 500)");
+  EXPECT_TRUE(d.image.IsNull());
+}
+
 TEST(JPegReader, AnArchiveHoldingAnErrorIsAReadError)
 {
   ByteArchive archive(WriteJpeg({}, Halves));
