@@ -1,9 +1,7 @@
 // The JPEG reader. Control byte: 0 reads at full size; otherwise the picture is shrunk while
 // decoding to fit within (16 << (c & 7)) by (16 << (c >> 3 & 7)) pixels.
-//
-// Pictures whose header states more than a million pixels are not decoded: the reader decodes
-// what the header states, at every scale, so a few bytes would keep it busy for seconds on a
-// picture of a gigabyte. Headers the library cannot read still go to the reader.
+// Pictures of more than kFuzzMaxPixels are left out, at every scale: shrinking does not help, as
+// the library still reads every block. Headers the library cannot read still go to the reader.
 
 // The reader's header brings the library's, with the platform's TRUE and FALSE.
 #include "media/image/LJPegReader.h"
@@ -13,8 +11,9 @@
 
 namespace {
 
-// Pixels the header states, or 0 when the library finds no readable header.
-std::int64_t StatedPixels(const std::uint8_t* data, std::size_t size)
+// Whether the header states more than kFuzzMaxPixels; false when the library finds no readable
+// header.
+bool JpegTooLarge(const std::uint8_t* data, std::size_t size)
 {
   jpeg_decompress_struct info {};
   jpeg_error_mgr errors {};
@@ -22,15 +21,15 @@ std::int64_t StatedPixels(const std::uint8_t* data, std::size_t size)
   errors.error_exit = [](j_common_ptr) { throw 0; };
   errors.emit_message = [](j_common_ptr, int) {};
   jpeg_create_decompress(&info);
-  std::int64_t pixels = 0;
+  bool tooLarge = false;
   try {
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK)
-      pixels = std::int64_t(info.image_width) * info.image_height;
+      tooLarge = std::int64_t(info.image_width) * info.image_height > kFuzzMaxPixels;
   } catch (int) {
   }
   jpeg_destroy_decompress(&info);
-  return pixels;
+  return tooLarge;
 }
 
 } // namespace
@@ -41,7 +40,7 @@ NZQ_FUZZ_TARGET(jpeg)
   const std::uint8_t control = input.Byte();
   const std::int32_t maxWidth = control == 0 ? LJPegReader::kNoLimit : 16 << (control & 7);
   const std::int32_t maxHeight = control == 0 ? LJPegReader::kNoLimit : 16 << (control >> 3 & 7);
-  if (StatedPixels(input.Rest(), input.RestSize()) > 1000000)
+  if (JpegTooLarge(input.Rest(), input.RestSize()))
     return 0;
   LArchiveXString<XAString<char>> archive(input.Rest(), int(input.RestSize()), false);
   LJPegReader reader;
