@@ -29,6 +29,38 @@ template <typename T> int RunEnd(const T* items, int first, int count)
   return end;
 }
 
+// The fog sheets of a run's points [first, end): sheet(a, b, colour, i0, i1) from the point before
+// (the first point starts at 0, 0) to each lit point, in n steps of a sheet each when its
+// intensity changes and n > 1.
+template <typename Sheet>
+void ForEachFogSheet(const LScanPoint* points, int first, int end, int n, Sheet&& sheet)
+{
+  float prevX = 0.0f, prevY = 0.0f;
+  for (int i = first; i < end; ++i) {
+    const LScanPoint& p = points[i];
+    const float x = float(p.x) * kImageScale;
+    const float y = float(p.y) * kImageScale;
+    const float i0 = p.intensityStart;
+    const float i1 = p.intensityEnd;
+    if (HasColour(p) && (i0 > 0.0f || i1 > 0.0f)) {
+      if (i0 == i1 || n < 2) {
+        sheet(prevX, prevY, x, y, p.red, p.green, p.blue, i0, i1);
+      } else {
+        const float dx = (x - prevX) / float(n), dy = (y - prevY) / float(n), di = (i1 - i0) / float(n);
+        float sx = prevX, sy = prevY, si = i0;
+        for (int j = 0; j < n; ++j) {
+          sheet(sx, sy, sx + dx, sy + dy, p.red, p.green, p.blue, si, si + di);
+          sx += dx;
+          sy += dy;
+          si += di;
+        }
+      }
+    }
+    prevX = x;
+    prevY = y;
+  }
+}
+
 // Unit direction of d, or d scaled by its length when it is too short to have one: a
 // zero-width primitive rather than a division by zero.
 void Direction(float dx, float dy, float& ux, float& uy)
@@ -228,7 +260,7 @@ void LBeamscapeSceneBuilder::PlaySpotMarks(const std::vector<SpotMark>& marks)
   }
 }
 
-void LBeamscapeSceneBuilder::SetBeamColour(std::uint8_t r, std::uint8_t g, std::uint8_t b, float intensity, bool toSpot)
+void LBeamscapeSceneBuilder::BeamColour(std::uint8_t r, std::uint8_t g, std::uint8_t b, float intensity, float* colour)
 {
   const float k = intensity / 255.0f;
   float rf = float(r) * k;
@@ -240,6 +272,16 @@ void LBeamscapeSceneBuilder::SetBeamColour(std::uint8_t r, std::uint8_t g, std::
     gf /= m;
     bf /= m;
   }
+  colour[0] = rf;
+  colour[1] = gf;
+  colour[2] = bf;
+}
+
+void LBeamscapeSceneBuilder::SetBeamColour(std::uint8_t r, std::uint8_t g, std::uint8_t b, float intensity, bool toSpot)
+{
+  float colour[3];
+  BeamColour(r, g, b, intensity, colour);
+  const float rf = colour[0], gf = colour[1], bf = colour[2];
   if (toSpot) {
     if (m_spotMarks) {
       // Every colour for a spot follows the lookup of its origin in the same image.
@@ -344,6 +386,80 @@ void LBeamscapeSceneBuilder::DrawFogQuad(float ax, float ay, float bx, float by,
   SetBeamColour(r, g, b, fogFar * i1, true);
   FogTexCoord(fbx, fby, farDepth);
   Vertex(fbx, fby, farDepth);
+}
+
+void LBeamscapeSceneBuilder::FogTrianglesOfRun(const LScanPoint* points, int first, int end, bool fast)
+{
+  const int n = Pars().o_fog_oversample;
+  if (!fast || !m_spotMarks) {
+    ForEachFogSheet(points, first, end, n, [this](auto... sheet) { DrawFogTriangle(sheet...); });
+    return;
+  }
+  // What DrawFogTriangle works out again for every sheet: the origin's texture coordinate and
+  // the far plane's first one. The current colour and texture coordinate are left as it would
+  // leave them.
+  const float before[3] = { m_texCoord[0], m_texCoord[1], m_texCoord[2] };
+  FogTexCoord(originX, originY, originZ);
+  const float origin[3] = { m_texCoord[0], m_texCoord[1], m_texCoord[2] };
+  FogTexCoord(0.0f, 0.0f, farDepth);
+  const float farS = m_texCoord[0];
+  std::copy(before, before + 3, m_texCoord);
+  const float scale = Pars().o_fog_scale;
+  const float scaleT = Pars().o_fog_scale_y, scaleP = Pars().o_fog_scale_x;
+  // Every colour of the run lightens the spot mark of its origin, the last one.
+  SpotMark* mark = m_spotMarks->empty() ? nullptr : &m_spotMarks->back();
+  SpotMark spot = mark ? *mark : SpotMark {};
+  const auto toSpot = [&spot](const float* c) {
+    spot.r = std::max(spot.r, c[0]);
+    spot.g = std::max(spot.g, c[1]);
+    spot.b = std::max(spot.b, c[2]);
+    spot.lit = true;
+  };
+  float colour[3][3];
+  const float* lastColour = nullptr;
+  float lastTex[3];
+  bool texSet = false;
+  ForEachFogSheet(points, first, end, n, [&](float ax, float ay, float bx, float by, std::uint8_t r, std::uint8_t g,
+                                             std::uint8_t b, float i0, float i1) {
+    const float fax = ax * farScaleX + farOffsetX;
+    const float fay = ay * farScaleY + farOffsetY;
+    const float fbx = bx * farScaleX + farOffsetX;
+    const float fby = by * farScaleY + farOffsetY;
+    BeamColour(r, g, b, fogNear * std::max(i0, i1), colour[0]);
+    toSpot(colour[0]);
+    BeamColour(r, g, b, fogFar * i0, colour[1]);
+    toSpot(colour[1]);
+    lastColour = colour[1];
+    if (i0 != i1) {
+      BeamColour(r, g, b, fogFar * i1, colour[2]);
+      toSpot(colour[2]);
+      lastColour = colour[2];
+    }
+    // A sheet whose far edge is a point covers no pixel: only its colours count.
+    if (fax == fbx && fay == fby)
+      return;
+    const float ta = fogPhase[1] + (fogRotSin * fax + fogRotCos * fay) * scale * scaleT;
+    const float tb = fogPhase[1] + (fogRotSin * fbx + fogRotCos * fby) * scale * scaleT;
+    const float pa = fogVolume ? fogPhase[2] + (fogRotCos * fax - fogRotSin * fay) * scale * scaleP : 0.0f;
+    const float pb = fogVolume ? fogPhase[2] + (fogRotCos * fbx - fogRotSin * fby) * scale * scaleP : 0.0f;
+    if (LBeamscapeVertex* v = m_out ? m_out->Extend(3) : nullptr) {
+      const float* c = colour[0];
+      const float* far = lastColour;
+      v[0] = { originX, originY, originZ, c[0], c[1], c[2], origin[0], origin[1], origin[2] };
+      v[1] = { fax, fay, farDepth, colour[1][0], colour[1][1], colour[1][2], farS, ta, pa };
+      v[2] = { fbx, fby, farDepth, far[0], far[1], far[2], farS, tb, pb };
+    }
+    lastTex[0] = farS;
+    lastTex[1] = tb;
+    lastTex[2] = pb;
+    texSet = true;
+  });
+  if (mark)
+    *mark = spot;
+  if (lastColour)
+    SetColour(lastColour[0], lastColour[1], lastColour[2]);
+  if (texSet)
+    std::copy(lastTex, lastTex + 3, m_texCoord);
 }
 
 void LBeamscapeSceneBuilder::DrawBeam(bool enhanced, float u, float v, float r, float g, float b, float s)
@@ -684,33 +800,10 @@ void LBeamscapeSceneBuilder::BuildFogPass(const LScanPoint* points, int count, c
         continue;
       if (!ComputeFogTransform(record, set) || !(fogNear > kVisible))
         continue;
-      float prevX = 0.0f, prevY = 0.0f;
-      for (int i = first; i < end; ++i) {
-        const LScanPoint& p = points[i];
-        const float x = float(p.x) * kImageScale;
-        const float y = float(p.y) * kImageScale;
-        const float i0 = p.intensityStart;
-        const float i1 = p.intensityEnd;
-        if (HasColour(p) && (i0 > 0.0f || i1 > 0.0f)) {
-          if (quads) {
-            DrawFogQuad(prevX, prevY, x, y, p.red, p.green, p.blue, i0, i1);
-          } else if (i0 == i1 || pars.o_fog_oversample < 2) {
-            DrawFogTriangle(prevX, prevY, x, y, p.red, p.green, p.blue, i0, i1);
-          } else {
-            const int n = pars.o_fog_oversample;
-            const float dx = (x - prevX) / float(n), dy = (y - prevY) / float(n), di = (i1 - i0) / float(n);
-            float sx = prevX, sy = prevY, si = i0;
-            for (int j = 0; j < n; ++j) {
-              DrawFogTriangle(sx, sy, sx + dx, sy + dy, p.red, p.green, p.blue, si, si + di);
-              sx += dx;
-              sy += dy;
-              si += di;
-            }
-          }
-        }
-        prevX = x;
-        prevY = y;
-      }
+      if (quads)
+        ForEachFogSheet(points, first, end, 1, [this](auto... sheet) { DrawFogQuad(sheet...); });
+      else
+        FogTrianglesOfRun(points, first, end, m_spotMarks != nullptr);
     }
     first = end;
   }

@@ -117,6 +117,8 @@ public:
   // The current colour: a byte colour times intensity / 255, its brightest channel at most 1;
   // toSpot also lightens the current spot.
   void SetBeamColour(std::uint8_t r, std::uint8_t g, std::uint8_t b, float intensity, bool toSpot);
+  // That colour, without changing the current one.
+  static void BeamColour(std::uint8_t r, std::uint8_t g, std::uint8_t b, float intensity, float* colour);
   void SetScaledColour(float r, float g, float b, float s);
   // The current texture coordinate: the fog texture's coordinate of a world point (a flat fog
   // uses the first two).
@@ -232,6 +234,14 @@ protected:
       FlushProfileSegments(queue);
   }
   void FlushProfileSegments(SegmentQueue& queue);
+
+  // Fog sheets as triangles (DrawFogTriangle) for a run's points [first, end) with the current
+  // transform, oversampled as the parameters ask. fast, in an image's builder: what stays the
+  // same over the run (the origin's vertex, the far plane's first texture coordinate, the spot
+  // mark) is worked out once, with the same vertices, colours and marks as a result.
+  void FogTrianglesOfRun(const LScanPoint* points, int first, int end, bool fast);
+  // Where spot lookups are noted (null: the spot table itself).
+  void SetSpotMarks(std::vector<SpotMark>* marks) { m_spotMarks = marks; }
 
 private:
   LBeamscapeVertexArray* m_out { nullptr };
