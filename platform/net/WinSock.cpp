@@ -108,9 +108,14 @@ bool Destination(std::uint32_t* address)
 }
 
 // The selects in progress and their wake-up objects, so that closing a socket ends every select
-// that waits on it at once, as under Winsock, instead of leaving it to its time-out.
+// that waits on it at once, as under Winsock, instead of leaving it to its time-out. A socket
+// closed while a select is on its way to waiting, or while it waits, is marked in the waiter:
+// its number may already belong to another object (the select's own wake-up object, say), so it
+// must not be looked at again.
 struct SelectWaiter {
   std::vector<int> fds;
+  std::vector<char> closed; // guarded by WaitersMutex
+  std::atomic<bool> anyClosed { false };
   int wakeFd { -1 };
 };
 
@@ -127,14 +132,42 @@ std::vector<SelectWaiter*>& Waiters()
   return *waiters;
 }
 
+// The socket numbers handed out and not yet closed; guarded by WaitersMutex.
+std::vector<bool>& OpenSockets()
+{
+  static std::vector<bool>* open = new std::vector<bool>;
+  return *open;
+}
+
+void MarkOpen(int fd, bool open)
+{
+  std::vector<bool>& sockets = OpenSockets();
+  if (std::size_t(fd) >= sockets.size())
+    sockets.resize(std::size_t(fd) + 1, false);
+  sockets[std::size_t(fd)] = open;
+}
+
+void NoteOpened(int fd)
+{
+  std::lock_guard<std::mutex> lock(WaitersMutex());
+  MarkOpen(fd, true);
+}
+
 class WaiterRegistration {
 public:
+  // A socket that is closed already counts as closed during the wait.
   WaiterRegistration(const std::vector<native_net::PollEntry>& entries, int wakeFd)
   {
-    for (const native_net::PollEntry& e : entries)
-      m_waiter.fds.push_back(e.fd);
     m_waiter.wakeFd = wakeFd;
     std::lock_guard<std::mutex> lock(WaitersMutex());
+    const std::vector<bool>& open = OpenSockets();
+    for (const native_net::PollEntry& e : entries) {
+      m_waiter.fds.push_back(e.fd);
+      const bool isOpen = std::size_t(e.fd) < open.size() && open[std::size_t(e.fd)];
+      m_waiter.closed.push_back(isOpen ? 0 : 1);
+      if (!isOpen)
+        m_waiter.anyClosed = true;
+    }
     Waiters().push_back(&m_waiter);
   }
   ~WaiterRegistration()
@@ -151,23 +184,49 @@ public:
   WaiterRegistration(const WaiterRegistration&) = delete;
   WaiterRegistration& operator=(const WaiterRegistration&) = delete;
 
+  // When a socket of the wait was closed: its entry becomes failed and nothing else of it, the
+  // other entries keep their last results, and the count of entries that are ready is returned.
+  // Otherwise -1: the entries are to be looked at.
+  int ClosedResult(std::vector<native_net::PollEntry>& entries) const
+  {
+    if (!m_waiter.anyClosed.load())
+      return -1;
+    std::lock_guard<std::mutex> lock(WaitersMutex());
+    int ready = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (m_waiter.closed[i]) {
+        entries[i].readable = false;
+        entries[i].writable = false;
+        entries[i].failed = true;
+      }
+      if (entries[i].readable || entries[i].writable || entries[i].failed)
+        ++ready;
+    }
+    return ready;
+  }
+
 private:
   SelectWaiter m_waiter;
 };
 
-void WakeWaitersOf(int fd)
+// Closes a socket and ends the selects that wait on it.
+int CloseAndWake(int fd, int* error)
 {
   std::lock_guard<std::mutex> lock(WaitersMutex());
+  MarkOpen(fd, false);
+  const int rc = native_net::close_socket(fd, error);
   for (SelectWaiter* w : Waiters())
-    for (int f : w->fds)
-      if (f == fd) {
+    for (std::size_t i = 0; i < w->fds.size(); ++i)
+      if (w->fds[i] == fd) {
+        w->closed[i] = 1;
+        w->anyClosed = true;
         native_net::wake_signal(w->wakeFd);
-        break;
       }
+  return rc;
 }
 
-// The real-time wait of select: the sockets and the wake-up object; after a wake-up the sockets
-// are looked at once more, so that a closed one shows as failed.
+// The real-time wait of select: the sockets and the wake-up object; a socket closed meanwhile
+// shows as failed.
 int RealWait(std::vector<native_net::PollEntry>& entries, std::int64_t timeoutUs, int* error)
 {
   const int wake = native_net::wake_create(error);
@@ -176,10 +235,16 @@ int RealWait(std::vector<native_net::PollEntry>& entries, std::int64_t timeoutUs
   int result = 0;
   {
     WaiterRegistration registration(entries, wake);
-    result = native_net::poll_sockets_or_wake(entries.data(), int(entries.size()), wake, timeoutUs, error);
+    result = registration.ClosedResult(entries);
+    if (result < 0) {
+      result = native_net::poll_sockets_or_wake(entries.data(), int(entries.size()), wake, timeoutUs, error);
+      const int closed = registration.ClosedResult(entries);
+      if (closed >= 0)
+        result = closed;
+      else if (result == 0 && timeoutUs != 0)
+        result = native_net::poll_sockets(entries.data(), int(entries.size()), 0, error);
+    }
   }
-  if (result == 0 && timeoutUs != 0)
-    result = native_net::poll_sockets(entries.data(), int(entries.size()), 0, error);
   native_net::wake_close(wake);
   return result;
 }
@@ -287,6 +352,9 @@ int VirtualWait(std::vector<native_net::PollEntry>& entries, const std::vector<w
   {
     std::unique_lock<std::mutex> lock(clock_dispatch_mutex());
     for (;;) {
+      result = registration.ClosedResult(entries);
+      if (result >= 0)
+        break;
       result = native_net::poll_sockets(entries.data(), int(entries.size()), 0, &error);
       if (result < 0 || AnyReady(entries, sockets, e))
         break;
@@ -375,6 +443,7 @@ SOCKET socket(int af, int type, int protocol)
     SetLastError(DWORD(error));
     return INVALID_SOCKET;
   }
+  NoteOpened(fd);
   return SOCKET(fd);
 }
 
@@ -384,8 +453,7 @@ int closesocket(SOCKET s)
   if (fd < 0)
     return SOCKET_ERROR;
   int error = 0;
-  const int rc = native_net::close_socket(fd, &error);
-  WakeWaitersOf(fd);
+  const int rc = CloseAndWake(fd, &error);
   return rc < 0 ? Failed(error) : 0;
 }
 
@@ -508,6 +576,7 @@ SOCKET accept(SOCKET s, sockaddr* address, int* length)
     SetLastError(DWORD(error));
     return INVALID_SOCKET;
   }
+  NoteOpened(accepted);
   WriteAddress(address, length, peer, port);
   return SOCKET(accepted);
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/platform/base/ThreadTestSupport.h"
@@ -228,6 +230,43 @@ TEST_F(WinSockTest, SelectTimeOutRunsOnTheVirtualClockAndReadinessEndsItAtOnce)
   ASSERT_EQ(sendto(sender, "d", 1, 0, Raw(to), int(sizeof to)), 1);
   ASSERT_TRUE(reader.Finish());
   EXPECT_EQ(result, 1);
+}
+
+TEST_F(WinSockTest, ClosingASocketEndsItsSelectEvenWhenItsNumberNamesAnotherObjectAtOnce)
+{
+  // A socket's number is free again once it is closed, and the next object opened (a select's
+  // own wake-up object, say) may take it: the select must not wait on that object instead.
+  int pipeEnds[2] = { -1, -1 };
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  VirtualClockScope clock;
+  // Closed before the select looks at it, and during its wait.
+  for (const bool duringWait : { false, true }) {
+    const SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_NE(s, INVALID_SOCKET);
+    BindLoopback(s);
+    if (!duringWait) {
+      closesocket(s);
+      ASSERT_EQ(::dup2(pipeEnds[0], int(s)), int(s));
+    }
+    int result = -2;
+    bool failed = false;
+    TestThread waiter([&] {
+      winsock::fd_set r {}, w {}, e {};
+      result = Select(s, true, false, 60000000, &r, &w, &e);
+      failed = FdIsSet(s, &e) != 0;
+    });
+    if (duringWait) {
+      ASSERT_TRUE(waiter.Sleeping());
+      closesocket(s);
+      ASSERT_EQ(::dup2(pipeEnds[0], int(s)), int(s));
+    }
+    ASSERT_TRUE(waiter.Finish()) << "closed during the wait: " << duringWait;
+    EXPECT_EQ(result, 1) << duringWait;
+    EXPECT_TRUE(failed) << duringWait;
+    ::close(int(s));
+  }
+  ::close(pipeEnds[0]);
+  ::close(pipeEnds[1]);
 }
 
 } // namespace
