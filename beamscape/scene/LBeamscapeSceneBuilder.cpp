@@ -334,13 +334,10 @@ void LBeamscapeSceneBuilder::FogTexCoord(float x, float y, float z)
 void LBeamscapeSceneBuilder::DrawFogTriangle(float ax, float ay, float bx, float by, std::uint8_t r, std::uint8_t g,
                                  std::uint8_t b, float i0, float i1)
 {
-  const float fax = ax * farScaleX + farOffsetX;
-  const float fay = ay * farScaleY + farOffsetY;
-  const float fbx = bx * farScaleX + farOffsetX;
-  const float fby = by * farScaleY + farOffsetY;
+  const FarEdge far = FarEdgeOf(ax, ay, bx, by);
   // A sheet whose far edge is a point (the scanner stood still) covers no pixel: its colours
   // still light the spot, but no vertex is sent.
-  if (fax == fbx && fay == fby) {
+  if (far.IsPoint()) {
     SetBeamColour(r, g, b, fogNear * std::max(i0, i1), true);
     SetBeamColour(r, g, b, fogFar * i0, true);
     if (i0 != i1)
@@ -351,23 +348,20 @@ void LBeamscapeSceneBuilder::DrawFogTriangle(float ax, float ay, float bx, float
   FogTexCoord(originX, originY, originZ);
   Vertex(originX, originY, originZ);
   SetBeamColour(r, g, b, fogFar * i0, true);
-  FogTexCoord(fax, fay, farDepth);
-  Vertex(fax, fay, farDepth);
+  FogTexCoord(far.ax, far.ay, farDepth);
+  Vertex(far.ax, far.ay, farDepth);
   if (i0 != i1)
     SetBeamColour(r, g, b, fogFar * i1, true);
-  FogTexCoord(fbx, fby, farDepth);
-  Vertex(fbx, fby, farDepth);
+  FogTexCoord(far.bx, far.by, farDepth);
+  Vertex(far.bx, far.by, farDepth);
 }
 
 void LBeamscapeSceneBuilder::DrawFogQuad(float ax, float ay, float bx, float by, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                              float i0, float i1)
 {
-  const float fax = ax * farScaleX + farOffsetX;
-  const float fay = ay * farScaleY + farOffsetY;
-  const float fbx = bx * farScaleX + farOffsetX;
-  const float fby = by * farScaleY + farOffsetY;
+  const FarEdge far = FarEdgeOf(ax, ay, bx, by);
   // Both near corners are the origin: with a far edge that is a point the quad covers nothing.
-  if (fax == fbx && fay == fby) {
+  if (far.IsPoint()) {
     SetBeamColour(r, g, b, fogNear * i0, true);
     SetBeamColour(r, g, b, fogNear * i1, true);
     SetBeamColour(r, g, b, fogFar * i0, true);
@@ -381,11 +375,11 @@ void LBeamscapeSceneBuilder::DrawFogQuad(float ax, float ay, float bx, float by,
   FogTexCoord(originX, originY, originZ);
   Vertex(originX, originY, originZ);
   SetBeamColour(r, g, b, fogFar * i0, true);
-  FogTexCoord(fax, fay, farDepth);
-  Vertex(fax, fay, farDepth);
+  FogTexCoord(far.ax, far.ay, farDepth);
+  Vertex(far.ax, far.ay, farDepth);
   SetBeamColour(r, g, b, fogFar * i1, true);
-  FogTexCoord(fbx, fby, farDepth);
-  Vertex(fbx, fby, farDepth);
+  FogTexCoord(far.bx, far.by, farDepth);
+  Vertex(far.bx, far.by, farDepth);
 }
 
 void LBeamscapeSceneBuilder::FogTrianglesOfRun(const LScanPoint* points, int first, int end, bool fast)
@@ -421,10 +415,7 @@ void LBeamscapeSceneBuilder::FogTrianglesOfRun(const LScanPoint* points, int fir
   bool texSet = false;
   ForEachFogSheet(points, first, end, n, [&](float ax, float ay, float bx, float by, std::uint8_t r, std::uint8_t g,
                                              std::uint8_t b, float i0, float i1) {
-    const float fax = ax * farScaleX + farOffsetX;
-    const float fay = ay * farScaleY + farOffsetY;
-    const float fbx = bx * farScaleX + farOffsetX;
-    const float fby = by * farScaleY + farOffsetY;
+    const FarEdge far = FarEdgeOf(ax, ay, bx, by);
     BeamColour(r, g, b, fogNear * std::max(i0, i1), colour[0]);
     toSpot(colour[0]);
     BeamColour(r, g, b, fogFar * i0, colour[1]);
@@ -436,18 +427,19 @@ void LBeamscapeSceneBuilder::FogTrianglesOfRun(const LScanPoint* points, int fir
       lastColour = colour[2];
     }
     // A sheet whose far edge is a point covers no pixel: only its colours count.
-    if (fax == fbx && fay == fby)
+    if (far.IsPoint())
       return;
-    const float ta = fogPhase[1] + (fogRotSin * fax + fogRotCos * fay) * scale * scaleT;
-    const float tb = fogPhase[1] + (fogRotSin * fbx + fogRotCos * fby) * scale * scaleT;
-    const float pa = fogVolume ? fogPhase[2] + (fogRotCos * fax - fogRotSin * fay) * scale * scaleP : 0.0f;
-    const float pb = fogVolume ? fogPhase[2] + (fogRotCos * fbx - fogRotSin * fby) * scale * scaleP : 0.0f;
+    const float ta = fogPhase[1] + (fogRotSin * far.ax + fogRotCos * far.ay) * scale * scaleT;
+    const float tb = fogPhase[1] + (fogRotSin * far.bx + fogRotCos * far.by) * scale * scaleT;
+    const float pa = fogVolume ? fogPhase[2] + (fogRotCos * far.ax - fogRotSin * far.ay) * scale * scaleP : 0.0f;
+    const float pb = fogVolume ? fogPhase[2] + (fogRotCos * far.bx - fogRotSin * far.by) * scale * scaleP : 0.0f;
     if (LBeamscapeVertex* v = m_out ? m_out->Extend(3) : nullptr) {
-      const float* c = colour[0];
-      const float* far = lastColour;
-      v[0] = { originX, originY, originZ, c[0], c[1], c[2], origin[0], origin[1], origin[2] };
-      v[1] = { fax, fay, farDepth, colour[1][0], colour[1][1], colour[1][2], farS, ta, pa };
-      v[2] = { fbx, fby, farDepth, far[0], far[1], far[2], farS, tb, pb };
+      const float* c0 = colour[0];
+      const float* c1 = colour[1];
+      const float* c2 = lastColour;
+      v[0] = { originX, originY, originZ, c0[0], c0[1], c0[2], origin[0], origin[1], origin[2] };
+      v[1] = { far.ax, far.ay, farDepth, c1[0], c1[1], c1[2], farS, ta, pa };
+      v[2] = { far.bx, far.by, farDepth, c2[0], c2[1], c2[2], farS, tb, pb };
     }
     lastTex[0] = farS;
     lastTex[1] = tb;

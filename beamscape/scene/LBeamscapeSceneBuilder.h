@@ -123,6 +123,17 @@ public:
   // The current texture coordinate: the fog texture's coordinate of a world point (a flat fog
   // uses the first two).
   void FogTexCoord(float x, float y, float z);
+  // The far edge of a fog sheet between image points a and b: where their beams meet the far
+  // plane. An edge that is a point (the scanner stood still) leaves the sheet without area.
+  struct FarEdge {
+    float ax, ay, bx, by;
+    bool IsPoint() const { return ax == bx && ay == by; }
+  };
+  FarEdge FarEdgeOf(float ax, float ay, float bx, float by) const
+  {
+    return { ax * farScaleX + farOffsetX, ay * farScaleY + farOffsetY, bx * farScaleX + farOffsetX,
+             by * farScaleY + farOffsetY };
+  }
   // ---- primitives, appended to the current list
   // Fog sheets from the origin to the far plane, between image points a and b.
   void DrawFogTriangle(float ax, float ay, float bx, float by, std::uint8_t r, std::uint8_t g, std::uint8_t b,

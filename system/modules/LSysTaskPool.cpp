@@ -106,7 +106,7 @@ LSysTaskPool::Batch* LSysTaskPool::Acquire(Worker& worker)
 void LSysTaskPool::Sleep(Worker& worker)
 {
   std::unique_lock<std::mutex> lock(m_mutex);
-  worker.wake.wait_for(lock, std::chrono::milliseconds(std::int64_t(kIdleWaitTicks) * 10),
+  worker.wake.wait_for(lock, std::chrono::microseconds(std::int64_t(kIdleWaitTicks) * kSysTickUs),
                        [&] { return worker.woken || m_stop.load(); });
   worker.woken = false;
 }

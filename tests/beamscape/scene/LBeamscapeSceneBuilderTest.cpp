@@ -93,15 +93,8 @@ TEST(LBeamscapeSceneBuilder, ProfileSegmentsBuiltSideBySideAreTheSegmentsDrawnOn
 
 LScanPoint FogPoint(int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b, float i0, float i1)
 {
-  LScanPoint p;
-  p.x = std::int16_t(x);
-  p.y = std::int16_t(y);
-  p.red = r;
-  p.green = g;
-  p.blue = b;
-  p.intensityStart = i0;
-  p.intensityEnd = i1;
-  return p;
+  return { .x = std::int16_t(x), .y = std::int16_t(y), .red = r, .green = g, .blue = b, .intensityStart = i0,
+           .intensityEnd = i1 };
 }
 
 TEST(LBeamscapeSceneBuilder, FogSheetsBuiltARunAtATimeAreTheSheetsDrawnOneByOne)
