@@ -101,6 +101,59 @@ void SegmentQuads(bool cap, bool cap2, float Ax, float Ay, float Bx, float By, f
   }
 }
 
+#if defined(__SSE2__)
+// Four lanes from four floats that were just written one by one: read the same way, not as one
+// wide load, which would wait for the writes to reach the cache.
+inline __m128 Lanes(const float* f) { return _mm_setr_ps(f[0], f[1], f[2], f[3]); }
+inline __m128 Lanes(const std::uint8_t* v) { return _mm_setr_ps(v[0], v[1], v[2], v[3]); }
+
+inline __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+
+// LBeamscapeSceneBuilder::BeamColour for four lanes: rgb the channels, c the colour's channels.
+inline void BeamColours(const __m128* rgb, __m128 intensity, __m128* c)
+{
+  const __m128 k = _mm_div_ps(intensity, _mm_set1_ps(255.0f));
+  for (int ch = 0; ch < 3; ++ch)
+    c[ch] = _mm_mul_ps(rgb[ch], k);
+  const __m128 m = _mm_max_ps(_mm_max_ps(c[0], c[1]), c[2]);
+  const __m128 over = _mm_cmpgt_ps(m, _mm_set1_ps(1.0f));
+  if (_mm_movemask_ps(over))
+    for (int ch = 0; ch < 3; ++ch)
+      c[ch] = Select(over, _mm_div_ps(c[ch], m), c[ch]);
+}
+
+// out[k] = x[k], y[k], x[k], y[k] for each lane k of x and y.
+void PairsOfLanes(__m128 x, __m128 y, __m128* out)
+{
+  const __m128 lo = _mm_unpacklo_ps(x, y), hi = _mm_unpackhi_ps(x, y);
+  out[0] = _mm_movelh_ps(lo, lo);
+  out[1] = _mm_movehl_ps(lo, lo);
+  out[2] = _mm_movelh_ps(hi, hi);
+  out[3] = _mm_movehl_ps(hi, hi);
+}
+
+// The four vertices of a quad, 36 floats from f, in nine stores: corners xy01 = x0, y0, x1, y1
+// and xy23 = x2, y2, x3, y3 at depth z (in every lane), colour ca = r, g, b, 0 for the first two
+// and cb for the last two, texture coordinates st01 = s0, t0, s1, t1 and st23, and 0 for the third.
+static_assert(sizeof(LBeamscapeVertex) == 9 * sizeof(float), "a vertex is nine floats, side by side");
+inline void PutQuad(float* f, __m128 xy01, __m128 xy23, __m128 z, __m128 ca, __m128 cb, __m128 st01, __m128 st23)
+{
+  const auto shiftUp = [](__m128 a) { return _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(a), 4)); };
+  const __m128 bs1 = _mm_shuffle_ps(ca, st01, _MM_SHUFFLE(2, 2, 2, 2));                     // ba ba s1 s1
+  const __m128 b3 = _mm_shuffle_ps(cb, st23, _MM_SHUFFLE(3, 2, 3, 2));                      // bb 0 s3 t3
+  const __m128 t1 = _mm_castsi128_ps(_mm_srli_si128(_mm_castps_si128(st01), 12));           // t1 0 0 0
+  _mm_storeu_ps(f, _mm_shuffle_ps(xy01, _mm_unpacklo_ps(z, ca), _MM_SHUFFLE(1, 0, 1, 0)));  // x0 y0 z ra
+  _mm_storeu_ps(f + 4, _mm_shuffle_ps(ca, st01, _MM_SHUFFLE(1, 0, 2, 1)));                  // ga ba s0 t0
+  _mm_storeu_ps(f + 8, shiftUp(_mm_shuffle_ps(xy01, z, _MM_SHUFFLE(0, 0, 3, 2))));          // 0 x1 y1 z
+  _mm_storeu_ps(f + 12, _mm_shuffle_ps(ca, bs1, _MM_SHUFFLE(2, 0, 1, 0)));                  // ra ga ba s1
+  _mm_storeu_ps(f + 16, _mm_movelh_ps(t1, xy23));                                           // t1 0 x2 y2
+  _mm_storeu_ps(f + 20, _mm_shuffle_ps(_mm_unpacklo_ps(z, cb), cb, _MM_SHUFFLE(2, 1, 1, 0))); // z rb gb bb
+  _mm_storeu_ps(f + 24, _mm_shuffle_ps(st23, shiftUp(xy23), _MM_SHUFFLE(3, 0, 1, 0)));      // s2 t2 0 x3
+  _mm_storeu_ps(f + 28, _mm_shuffle_ps(_mm_unpackhi_ps(xy23, z), cb, _MM_SHUFFLE(1, 0, 3, 2))); // y3 z rb gb
+  _mm_storeu_ps(f + 32, _mm_shuffle_ps(b3, b3, _MM_SHUFFLE(1, 3, 2, 0)));                   // bb s3 t3 0
+}
+#endif
+
 // Finite and not zero: a size that a transform may divide by.
 bool UsableSize(float v) { return std::isfinite(v) && v != 0.0f; }
 
@@ -385,10 +438,18 @@ void LBeamscapeSceneBuilder::DrawFogQuad(float ax, float ay, float bx, float by,
 void LBeamscapeSceneBuilder::FogTrianglesOfRun(const LScanPoint* points, int first, int end, bool fast)
 {
   const int n = Pars().o_fog_oversample;
-  if (!fast || !m_spotMarks) {
-    ForEachFogSheet(points, first, end, n, [this](auto... sheet) { DrawFogTriangle(sheet...); });
+#if defined(__SSE2__)
+  if (fast && m_spotMarks) {
+    FogSheetsOfRun(points, first, end, n);
     return;
   }
+#endif
+  ForEachFogSheet(points, first, end, n, [this](auto... sheet) { DrawFogTriangle(sheet...); });
+}
+
+#if defined(__SSE2__)
+void LBeamscapeSceneBuilder::FogSheetsOfRun(const LScanPoint* points, int first, int end, int n)
+{
   // What DrawFogTriangle works out again for every sheet: the origin's texture coordinate and
   // the far plane's first one. The current colour and texture coordinate are left as it would
   // leave them.
@@ -399,60 +460,131 @@ void LBeamscapeSceneBuilder::FogTrianglesOfRun(const LScanPoint* points, int fir
   const float farS = m_texCoord[0];
   std::copy(before, before + 3, m_texCoord);
   const float scale = Pars().o_fog_scale;
-  const float scaleT = Pars().o_fog_scale_y, scaleP = Pars().o_fog_scale_x;
+  const __m128 scaleT = _mm_set1_ps(Pars().o_fog_scale_y), scaleP = _mm_set1_ps(Pars().o_fog_scale_x);
+  const __m128 scaleAll = _mm_set1_ps(scale);
+  const __m128 rotSin = _mm_set1_ps(fogRotSin), rotCos = _mm_set1_ps(fogRotCos);
+  const __m128 farSX = _mm_set1_ps(farScaleX), farOX = _mm_set1_ps(farOffsetX);
+  const __m128 farSY = _mm_set1_ps(farScaleY), farOY = _mm_set1_ps(farOffsetY);
   // Every colour of the run lightens the spot mark of its origin, the last one.
   SpotMark* mark = m_spotMarks->empty() ? nullptr : &m_spotMarks->back();
   SpotMark spot = mark ? *mark : SpotMark {};
-  const auto toSpot = [&spot](const float* c) {
-    spot.r = std::max(spot.r, c[0]);
-    spot.g = std::max(spot.g, c[1]);
-    spot.b = std::max(spot.b, c[2]);
-    spot.lit = true;
-  };
-  float colour[3][3];
-  const float* lastColour = nullptr;
+  float lastColour[3];
+  bool coloured = false;
   float lastTex[3];
   bool texSet = false;
+
+  // The sheets four at a time: far edges, colours and texture coordinates side by side, then
+  // the spot, the vertices and what is left current one sheet after the other.
+  constexpr int L = 4;
+  struct {
+    float ax[L], ay[L], bx[L], by[L], i0[L], i1[L];
+    std::uint8_t r[L], g[L], b[L];
+    int count = 0;
+  } queue;
+  const auto flush = [&] {
+    const int count = queue.count;
+    queue.count = 0;
+    if (count == 0)
+      return;
+    // Lanes past count repeat the first sheet and are not used.
+    for (int k = count; k < L; ++k) {
+      queue.ax[k] = queue.ax[0];
+      queue.ay[k] = queue.ay[0];
+      queue.bx[k] = queue.bx[0];
+      queue.by[k] = queue.by[0];
+      queue.r[k] = queue.r[0];
+      queue.g[k] = queue.g[0];
+      queue.b[k] = queue.b[0];
+      queue.i0[k] = queue.i0[0];
+      queue.i1[k] = queue.i1[0];
+    }
+    const __m128 i0 = Lanes(queue.i0), i1 = Lanes(queue.i1);
+    const __m128 rgb[3] = { Lanes(queue.r), Lanes(queue.g), Lanes(queue.b) };
+    alignas(16) float c[3][3][L]; // near, far at i0, far at i1; channel; lane
+    for (int which = 0; which < 3; ++which) {
+      const __m128 intensity = which == 0 ? _mm_mul_ps(_mm_set1_ps(fogNear), _mm_max_ps(i1, i0))
+                                          : _mm_mul_ps(_mm_set1_ps(fogFar), which == 1 ? i0 : i1);
+      __m128 channels[3];
+      BeamColours(rgb, intensity, channels);
+      for (int ch = 0; ch < 3; ++ch)
+        _mm_store_ps(c[which][ch], channels[ch]);
+    }
+    const __m128 fax = _mm_add_ps(_mm_mul_ps(Lanes(queue.ax), farSX), farOX);
+    const __m128 fay = _mm_add_ps(_mm_mul_ps(Lanes(queue.ay), farSY), farOY);
+    const __m128 fbx = _mm_add_ps(_mm_mul_ps(Lanes(queue.bx), farSX), farOX);
+    const __m128 fby = _mm_add_ps(_mm_mul_ps(Lanes(queue.by), farSY), farOY);
+    // The far corners' texture coordinates, as FogTexCoord gives them.
+    const auto texT = [&](__m128 x, __m128 y) {
+      const __m128 rotated = _mm_add_ps(_mm_mul_ps(rotSin, x), _mm_mul_ps(rotCos, y));
+      return _mm_add_ps(_mm_set1_ps(fogPhase[1]), _mm_mul_ps(_mm_mul_ps(rotated, scaleAll), scaleT));
+    };
+    const auto texP = [&](__m128 x, __m128 y) {
+      if (!fogVolume)
+        return _mm_setzero_ps();
+      const __m128 rotated = _mm_sub_ps(_mm_mul_ps(rotCos, x), _mm_mul_ps(rotSin, y));
+      return _mm_add_ps(_mm_set1_ps(fogPhase[2]), _mm_mul_ps(_mm_mul_ps(rotated, scaleAll), scaleP));
+    };
+    alignas(16) float far[4][L], t[2][L], p[2][L];
+    _mm_store_ps(far[0], fax);
+    _mm_store_ps(far[1], fay);
+    _mm_store_ps(far[2], fbx);
+    _mm_store_ps(far[3], fby);
+    _mm_store_ps(t[0], texT(fax, fay));
+    _mm_store_ps(t[1], texT(fbx, fby));
+    _mm_store_ps(p[0], texP(fax, fay));
+    _mm_store_ps(p[1], texP(fbx, fby));
+    const int point = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(fax, fbx), _mm_cmpeq_ps(fay, fby)));
+    const int twoColours = _mm_movemask_ps(_mm_cmpneq_ps(i0, i1));
+    for (int k = 0; k < count; ++k) {
+      const int colours = twoColours & (1 << k) ? 3 : 2;
+      for (int which = 0; which < colours; ++which) {
+        spot.r = std::max(spot.r, c[which][0][k]);
+        spot.g = std::max(spot.g, c[which][1][k]);
+        spot.b = std::max(spot.b, c[which][2][k]);
+      }
+      spot.lit = true;
+      const int lastWhich = colours - 1;
+      for (int ch = 0; ch < 3; ++ch)
+        lastColour[ch] = c[lastWhich][ch][k];
+      coloured = true;
+      // A sheet whose far edge is a point covers no pixel: only its colours count.
+      if (point & (1 << k))
+        continue;
+      if (LBeamscapeVertex* v = m_out ? m_out->Extend(3) : nullptr) {
+        v[0] = { originX, originY, originZ, c[0][0][k], c[0][1][k], c[0][2][k], origin[0], origin[1], origin[2] };
+        v[1] = { far[0][k], far[1][k], farDepth, c[1][0][k], c[1][1][k], c[1][2][k], farS, t[0][k], p[0][k] };
+        v[2] = { far[2][k], far[3][k], farDepth, lastColour[0], lastColour[1], lastColour[2], farS, t[1][k], p[1][k] };
+      }
+      lastTex[0] = farS;
+      lastTex[1] = t[1][k];
+      lastTex[2] = p[1][k];
+      texSet = true;
+    }
+  };
   ForEachFogSheet(points, first, end, n, [&](float ax, float ay, float bx, float by, std::uint8_t r, std::uint8_t g,
                                              std::uint8_t b, float i0, float i1) {
-    const FarEdge far = FarEdgeOf(ax, ay, bx, by);
-    BeamColour(r, g, b, fogNear * std::max(i0, i1), colour[0]);
-    toSpot(colour[0]);
-    BeamColour(r, g, b, fogFar * i0, colour[1]);
-    toSpot(colour[1]);
-    lastColour = colour[1];
-    if (i0 != i1) {
-      BeamColour(r, g, b, fogFar * i1, colour[2]);
-      toSpot(colour[2]);
-      lastColour = colour[2];
-    }
-    // A sheet whose far edge is a point covers no pixel: only its colours count.
-    if (far.IsPoint())
-      return;
-    const float ta = fogPhase[1] + (fogRotSin * far.ax + fogRotCos * far.ay) * scale * scaleT;
-    const float tb = fogPhase[1] + (fogRotSin * far.bx + fogRotCos * far.by) * scale * scaleT;
-    const float pa = fogVolume ? fogPhase[2] + (fogRotCos * far.ax - fogRotSin * far.ay) * scale * scaleP : 0.0f;
-    const float pb = fogVolume ? fogPhase[2] + (fogRotCos * far.bx - fogRotSin * far.by) * scale * scaleP : 0.0f;
-    if (LBeamscapeVertex* v = m_out ? m_out->Extend(3) : nullptr) {
-      const float* c0 = colour[0];
-      const float* c1 = colour[1];
-      const float* c2 = lastColour;
-      v[0] = { originX, originY, originZ, c0[0], c0[1], c0[2], origin[0], origin[1], origin[2] };
-      v[1] = { far.ax, far.ay, farDepth, c1[0], c1[1], c1[2], farS, ta, pa };
-      v[2] = { far.bx, far.by, farDepth, c2[0], c2[1], c2[2], farS, tb, pb };
-    }
-    lastTex[0] = farS;
-    lastTex[1] = tb;
-    lastTex[2] = pb;
-    texSet = true;
+    const int k = queue.count;
+    queue.ax[k] = ax;
+    queue.ay[k] = ay;
+    queue.bx[k] = bx;
+    queue.by[k] = by;
+    queue.r[k] = r;
+    queue.g[k] = g;
+    queue.b[k] = b;
+    queue.i0[k] = i0;
+    queue.i1[k] = i1;
+    if (++queue.count == L)
+      flush();
   });
+  flush();
   if (mark)
     *mark = spot;
-  if (lastColour)
+  if (coloured)
     SetColour(lastColour[0], lastColour[1], lastColour[2]);
   if (texSet)
     std::copy(lastTex, lastTex + 3, m_texCoord);
 }
+#endif
 
 void LBeamscapeSceneBuilder::DrawBeam(bool enhanced, float u, float v, float r, float g, float b, float s)
 {
@@ -591,55 +723,50 @@ void LBeamscapeSceneBuilder::FlushProfileSegments(SegmentQueue& queue)
   const __m128 ky = _mm_set1_ps(q > 1.0f ? px : px / q);
   const __m128 lw = _mm_set1_ps(pars.o_line_width * pars.o_beam_line_width);
   const __m128 half = _mm_set1_ps(0.5f); // x / 2 is x * 0.5 exactly
-  const __m128 one = _mm_set1_ps(1.0f);
   const __m128 sx = _mm_set1_ps(graphicsScaleX), ox = _mm_set1_ps(graphicsOffsetX);
   const __m128 sy = _mm_set1_ps(graphicsScaleY), oy = _mm_set1_ps(graphicsOffsetY);
-  // The queue was just written lane by lane: read the same way, not as one wide load, which
-  // would wait for the lanes' writes to reach the cache.
-  const auto lanes = [](const float* f) { return _mm_setr_ps(f[0], f[1], f[2], f[3]); };
-  const __m128 Ax = _mm_add_ps(_mm_mul_ps(lanes(queue.ax), sx), ox);
-  const __m128 Ay = _mm_add_ps(_mm_mul_ps(lanes(queue.ay), sy), oy);
-  const __m128 Bx = _mm_add_ps(_mm_mul_ps(lanes(queue.bx), sx), ox);
-  const __m128 By = _mm_add_ps(_mm_mul_ps(lanes(queue.by), sy), oy);
+  const __m128 Ax = _mm_add_ps(_mm_mul_ps(Lanes(queue.ax), sx), ox);
+  const __m128 Ay = _mm_add_ps(_mm_mul_ps(Lanes(queue.ay), sy), oy);
+  const __m128 Bx = _mm_add_ps(_mm_mul_ps(Lanes(queue.bx), sx), ox);
+  const __m128 By = _mm_add_ps(_mm_mul_ps(Lanes(queue.by), sy), oy);
   // Direction: the unit direction, or the difference times its length when it is too short.
   const __m128 dx = _mm_sub_ps(Bx, Ax), dy = _mm_sub_ps(By, Ay);
   const __m128 len = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)));
   const __m128 tiny = _mm_cmple_ps(len, _mm_set1_ps(1e-6f));
-  const auto select = [](__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
-  const __m128 ux = select(tiny, _mm_mul_ps(dx, len), _mm_div_ps(dx, len));
-  const __m128 uy = select(tiny, _mm_mul_ps(dy, len), _mm_div_ps(dy, len));
+  const __m128 ux = Select(tiny, _mm_mul_ps(dx, len), _mm_div_ps(dx, len));
+  const __m128 uy = Select(tiny, _mm_mul_ps(dy, len), _mm_div_ps(dy, len));
   const __m128 negUy = _mm_xor_ps(uy, _mm_set1_ps(-0.0f));
-  alignas(16) float hx[L], hy[L], tx[L], ty[L], A[2][L], B[2][L], c0[3][L], c1[3][L];
-  _mm_store_ps(hx, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(negUy, kx), lw), half));
-  _mm_store_ps(hy, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(ux, ky), lw), half));
-  _mm_store_ps(tx, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(ux, kx), lw), half));
-  _mm_store_ps(ty, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(uy, ky), lw), half));
-  _mm_store_ps(A[0], Ax);
-  _mm_store_ps(A[1], Ay);
-  _mm_store_ps(B[0], Bx);
-  _mm_store_ps(B[1], By);
+  const __m128 hx = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(negUy, kx), lw), half);
+  const __m128 hy = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(ux, ky), lw), half);
+  const __m128 tx = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(ux, kx), lw), half);
+  const __m128 ty = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(uy, ky), lw), half);
+  // Each segment's ends, half width and cap length as x, y, x, y.
+  __m128 A[L], B[L], H[L], T[L];
+  PairsOfLanes(Ax, Ay, A);
+  PairsOfLanes(Bx, By, B);
+  PairsOfLanes(hx, hy, H);
+  PairsOfLanes(tx, ty, T);
   // The colours at both ends, as SetBeamColour gives them; the far end's intensity is divided
   // by the graphics pass count, unless both ends are the same.
-  const __m128 rgb[3] = { _mm_setr_ps(queue.r[0], queue.r[1], queue.r[2], queue.r[3]),
-                          _mm_setr_ps(queue.g[0], queue.g[1], queue.g[2], queue.g[3]),
-                          _mm_setr_ps(queue.b[0], queue.b[1], queue.b[2], queue.b[3]) };
-  const auto colour = [&](__m128 intensity, float (*out)[L]) {
-    const __m128 k = _mm_div_ps(intensity, _mm_set1_ps(255.0f));
-    __m128 c[3];
-    for (int ch = 0; ch < 3; ++ch)
-      c[ch] = _mm_mul_ps(rgb[ch], k);
-    const __m128 m = _mm_max_ps(_mm_max_ps(c[0], c[1]), c[2]);
-    const __m128 over = _mm_cmpgt_ps(m, one);
-    for (int ch = 0; ch < 3; ++ch)
-      _mm_store_ps(out[ch], select(over, _mm_div_ps(c[ch], m), c[ch]));
-  };
-  const __m128 i0 = lanes(queue.i0), i1 = lanes(queue.i1);
-  colour(i0, c0);
-  colour(_mm_div_ps(i1, _mm_set1_ps(float(std::max(1, pars.o_graphics_passes)))), c1);
-  const int same = _mm_movemask_ps(_mm_cmpeq_ps(i0, i1));
+  const __m128 rgb[3] = { Lanes(queue.r), Lanes(queue.g), Lanes(queue.b) };
+  const __m128 i0 = Lanes(queue.i0), i1 = Lanes(queue.i1);
+  __m128 c0[4], c1[4];
+  BeamColours(rgb, i0, c0);
+  BeamColours(rgb, _mm_div_ps(i1, _mm_set1_ps(float(std::max(1, pars.o_graphics_passes)))), c1);
+  const __m128 same = _mm_cmpeq_ps(i0, i1);
+  for (int ch = 0; ch < 3; ++ch)
+    c1[ch] = Select(same, c0[ch], c1[ch]);
+  // Lane k of the colours becomes C0[k] = r, g, b, 0 (and C1[k]).
+  c0[3] = c1[3] = _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(c0[0], c0[1], c0[2], c0[3]);
+  _MM_TRANSPOSE4_PS(c1[0], c1[1], c1[2], c1[3]);
   const int still = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(Ax, Bx), _mm_cmpeq_ps(Ay, By)));
 
   const int perSegment = 4 + (cap ? 4 : 0) + (cap2 ? 4 : 0);
+  const __m128 z = _mm_set1_ps(graphicsDepth);
+  // x, y, -x, -y and -x, -y, x, y: the first two corners of a quad and the last two.
+  const __m128 firstTwo = _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f);
+  const __m128 lastTwo = _mm_setr_ps(-0.0f, -0.0f, 0.0f, 0.0f);
   int last = -1;
   for (int k = 0; k < n; ++k) {
     // A segment that ends where it starts covers no pixel, as in DrawGraphicsSegment.
@@ -648,29 +775,28 @@ void LBeamscapeSceneBuilder::FlushProfileSegments(SegmentQueue& queue)
     LBeamscapeVertex* v = m_out ? m_out->Extend(perSegment) : nullptr;
     if (!v)
       return;
-    const float z = graphicsDepth;
-    float r = c0[0][k], g = c0[1][k], b = c0[2][k];
-    const auto put = [&](float x, float y, float s, float t) {
-      float* f = reinterpret_cast<float*>(v++);
-      _mm_storeu_ps(f, _mm_setr_ps(x, y, z, r));
-      _mm_storeu_ps(f + 4, _mm_setr_ps(g, b, s, t));
-      f[8] = 0.0f;
-    };
-    SegmentQuads(cap, cap2, A[0][k], A[1][k], B[0][k], B[1][k], hx[k], hy[k], tx[k], ty[k], put, [&] {
-      if (!(same & (1 << k))) {
-        r = c1[0][k];
-        g = c1[1][k];
-        b = c1[2][k];
-      }
-    });
+    float* f = reinterpret_cast<float*>(v);
+    // The corners as SegmentQuads gives them: A + h, A - h, B - h, B + h, less or more t.
+    const __m128 Ah = _mm_add_ps(A[k], _mm_xor_ps(H[k], firstTwo));
+    const __m128 AhLast = _mm_add_ps(A[k], _mm_xor_ps(H[k], lastTwo));
+    if (cap) {
+      PutQuad(f, _mm_sub_ps(Ah, T[k]), AhLast, z, c0[k], c0[k], _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f),
+              _mm_setr_ps(0.25f, 0.0f, 0.25f, 1.0f));
+      f += 36;
+    }
+    PutQuad(f, Ah, _mm_add_ps(B[k], _mm_xor_ps(H[k], lastTwo)), z, c0[k], c1[k], _mm_setr_ps(0.5f, 1.0f, 0.5f, 0.0f),
+            _mm_setr_ps(0.5f, 0.0f, 0.5f, 1.0f));
+    f += 36;
+    if (cap2)
+      PutQuad(f, Ah, _mm_add_ps(AhLast, T[k]), z, c1[k], c1[k], _mm_setr_ps(0.75f, 1.0f, 0.75f, 0.0f),
+              _mm_setr_ps(1.0f, 0.0f, 1.0f, 1.0f));
     last = k;
   }
   // The colour and texture coordinate the last drawn segment leaves current.
   if (last >= 0) {
-    if (same & (1 << last))
-      SetColour(c0[0][last], c0[1][last], c0[2][last]);
-    else
-      SetColour(c1[0][last], c1[1][last], c1[2][last]);
+    alignas(16) float c[4];
+    _mm_store_ps(c, c1[last]);
+    SetColour(c[0], c[1], c[2]);
     TexCoord2(cap2 ? 1.0f : 0.5f, 1.0f);
   }
 #else

@@ -247,10 +247,13 @@ protected:
   void FlushProfileSegments(SegmentQueue& queue);
 
   // Fog sheets as triangles (DrawFogTriangle) for a run's points [first, end) with the current
-  // transform, oversampled as the parameters ask. fast, in an image's builder: what stays the
-  // same over the run (the origin's vertex, the far plane's first texture coordinate, the spot
-  // mark) is worked out once, with the same vertices, colours and marks as a result.
+  // transform, oversampled as the parameters ask. fast, in an image's builder: FogSheetsOfRun,
+  // with the same vertices, colours and marks as a result.
   void FogTrianglesOfRun(const LScanPoint* points, int first, int end, bool fast);
+  // The sheets four side by side (with SSE2), n steps to a sheet; what stays the same over the
+  // run (the origin's vertex, the far plane's first texture coordinate, the spot mark) is worked
+  // out once.
+  void FogSheetsOfRun(const LScanPoint* points, int first, int end, int n);
   // Where spot lookups are noted (null: the spot table itself).
   void SetSpotMarks(std::vector<SpotMark>* marks) { m_spotMarks = marks; }
 

@@ -105,6 +105,7 @@ TEST(LBeamscapeSceneBuilder, FogSheetsBuiltARunAtATimeAreTheSheetsDrawnOneByOne)
     FogPoint(-7000, 12000, 30, 200, 90, 0.0f, 0.0f),  // no intensity: no sheet
     FogPoint(-3000, 5000, 30, 200, 90, 0.2f, 0.8f),   // two intensities: oversampled
     FogPoint(-3000, 5000, 255, 255, 255, 0.7f, 0.4f), // still: a far edge that is a point
+    FogPoint(-3000, -9000, 90, 90, 90, 0.6f, 0.6f),   // straight down: the same x, not still
     FogPoint(20000, -15000, 255, 128, 1, 6.0f, 9.5f), // brighter than 1: scaled down
     FogPoint(-32768, 32767, 10, 20, 30, 0.3f, 0.3f),  // the corner of the image
   };
