@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "platform/base/Handles.h"
 #include "system/modules/LMutex.h"
@@ -240,9 +241,15 @@ void LSysTaskPool::Stop()
       w.wake.notify_one();
     }
   }
-  // Join releases SysLock while it waits; a worker clears its pointer under SysLock as it ends.
+  // Join releases SysLock while it waits, and a worker clears its pointer under SysLock as it
+  // ends, before its record leaves the task list. So the records are taken while SysLock is
+  // still held: a worker that ends while another one is joined is joined too, not skipped
+  // while its thread is still on its way out. The record of one that has gone is no longer
+  // listed, and Join returns at once.
+  for (Worker& w : m_workers)
+    w.joining = w.task;
   for (Worker& w : m_workers) {
-    if (LSysTask* task = w.task)
+    if (LSysTask* task = std::exchange(w.joining, nullptr))
       LSysTask::Join(task, kStopJoinTicks);
   }
   m_liveWorkers.store(0);

@@ -94,6 +94,7 @@ private:
   struct Worker {
     LSysTaskPool* pool { nullptr };
     LSysTask* task { nullptr }; // guarded by SysLock; cleared by the task before it ends
+    LSysTask* joining { nullptr }; // the task Stop still has to join
     // Guarded by the pool's lock: the worker found no work and sleeps (or is about to), and it
     // was told to look again.
     bool idle { false };
