@@ -475,29 +475,14 @@ void LBeamscapeSceneBuilder::FogSheetsOfRun(const LScanPoint* points, int first,
 
   // The sheets four at a time: far edges, colours and texture coordinates side by side, then
   // the spot, the vertices and what is left current one sheet after the other.
-  constexpr int L = 4;
-  struct {
-    float ax[L], ay[L], bx[L], by[L], i0[L], i1[L];
-    std::uint8_t r[L], g[L], b[L];
-    int count = 0;
-  } queue;
+  constexpr int L = SegmentQueue::kLanes;
+  SegmentQueue queue;
   const auto flush = [&] {
     const int count = queue.count;
     queue.count = 0;
     if (count == 0)
       return;
-    // Lanes past count repeat the first sheet and are not used.
-    for (int k = count; k < L; ++k) {
-      queue.ax[k] = queue.ax[0];
-      queue.ay[k] = queue.ay[0];
-      queue.bx[k] = queue.bx[0];
-      queue.by[k] = queue.by[0];
-      queue.r[k] = queue.r[0];
-      queue.g[k] = queue.g[0];
-      queue.b[k] = queue.b[0];
-      queue.i0[k] = queue.i0[0];
-      queue.i1[k] = queue.i1[0];
-    }
+    queue.RepeatFirst(count);
     const __m128 i0 = Lanes(queue.i0), i1 = Lanes(queue.i1);
     const __m128 rgb[3] = { Lanes(queue.r), Lanes(queue.g), Lanes(queue.b) };
     alignas(16) float c[3][3][L]; // near, far at i0, far at i1; channel; lane
@@ -563,17 +548,7 @@ void LBeamscapeSceneBuilder::FogSheetsOfRun(const LScanPoint* points, int first,
   };
   ForEachFogSheet(points, first, end, n, [&](float ax, float ay, float bx, float by, std::uint8_t r, std::uint8_t g,
                                              std::uint8_t b, float i0, float i1) {
-    const int k = queue.count;
-    queue.ax[k] = ax;
-    queue.ay[k] = ay;
-    queue.bx[k] = bx;
-    queue.by[k] = by;
-    queue.r[k] = r;
-    queue.g[k] = g;
-    queue.b[k] = b;
-    queue.i0[k] = i0;
-    queue.i1[k] = i1;
-    if (++queue.count == L)
+    if (queue.Add(ax, ay, bx, by, r, g, b, i0, i1))
       flush();
   });
   flush();
@@ -702,18 +677,7 @@ void LBeamscapeSceneBuilder::FlushProfileSegments(SegmentQueue& queue)
     return;
 #if defined(__SSE2__)
   constexpr int L = SegmentQueue::kLanes;
-  // Lanes past n repeat the first segment and are not written.
-  for (int k = n; k < L; ++k) {
-    queue.ax[k] = queue.ax[0];
-    queue.ay[k] = queue.ay[0];
-    queue.bx[k] = queue.bx[0];
-    queue.by[k] = queue.by[0];
-    queue.r[k] = queue.r[0];
-    queue.g[k] = queue.g[0];
-    queue.b[k] = queue.b[0];
-    queue.i0[k] = queue.i0[0];
-    queue.i1[k] = queue.i1[0];
-  }
+  queue.RepeatFirst(n);
   const LBeamscapePars& pars = Pars();
   const bool cap = pars.o_beam_cap;
   const bool cap2 = pars.o_beam_cap2;

@@ -219,29 +219,52 @@ protected:
 
   const LBeamscapePars& Pars() const { return *sceneParameters; }
 
-  // Enhanced segments of the projected picture drawn with the beam profile, gathered and built
-  // four side by side: the arithmetic of DrawGraphicsSegment lane by lane, so the vertices are
-  // the same. The transform must not change between QueueProfileSegment and the flush.
+  // Segments from a to b with a colour and two intensities, gathered to be built four side by
+  // side: the projected picture's enhanced segments drawn with the beam profile (the arithmetic
+  // of DrawGraphicsSegment lane by lane, so the vertices are the same; the transform must not
+  // change between QueueProfileSegment and the flush) and an image's fog sheets.
   struct SegmentQueue {
     static constexpr int kLanes = 4;
     float ax[kLanes], ay[kLanes], bx[kLanes], by[kLanes], i0[kLanes], i1[kLanes];
     std::uint8_t r[kLanes], g[kLanes], b[kLanes];
     int count { 0 };
+
+    // True when the queue is full.
+    bool Add(float ax_, float ay_, float bx_, float by_, std::uint8_t r_, std::uint8_t g_, std::uint8_t b_, float i0_,
+             float i1_)
+    {
+      const int k = count;
+      ax[k] = ax_;
+      ay[k] = ay_;
+      bx[k] = bx_;
+      by[k] = by_;
+      r[k] = r_;
+      g[k] = g_;
+      b[k] = b_;
+      i0[k] = i0_;
+      i1[k] = i1_;
+      return ++count == kLanes;
+    }
+    // Lanes from used on repeat the first one, to be worked out but not used.
+    void RepeatFirst(int used)
+    {
+      for (int k = used; k < kLanes; ++k) {
+        ax[k] = ax[0];
+        ay[k] = ay[0];
+        bx[k] = bx[0];
+        by[k] = by[0];
+        r[k] = r[0];
+        g[k] = g[0];
+        b[k] = b[0];
+        i0[k] = i0[0];
+        i1[k] = i1[0];
+      }
+    }
   };
   void QueueProfileSegment(SegmentQueue& queue, float ax, float ay, float bx, float by, std::uint8_t r,
                            std::uint8_t g, std::uint8_t b, float i0, float i1)
   {
-    const int k = queue.count;
-    queue.ax[k] = ax;
-    queue.ay[k] = ay;
-    queue.bx[k] = bx;
-    queue.by[k] = by;
-    queue.r[k] = r;
-    queue.g[k] = g;
-    queue.b[k] = b;
-    queue.i0[k] = i0;
-    queue.i1[k] = i1;
-    if (++queue.count == SegmentQueue::kLanes)
+    if (queue.Add(ax, ay, bx, by, r, g, b, i0, i1))
       FlushProfileSegments(queue);
   }
   void FlushProfileSegments(SegmentQueue& queue);
