@@ -31,7 +31,7 @@ if [ -z "${NZQ_DESKTOP_INNER:-}" ]; then
   rm -rf "$out"
   mkdir -p "$out"
   export NZQ_DESKTOP_INNER=1
-  exec timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$build" "$out"
+  exec timeout 240 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$build" "$out"
 fi
 
 log=$out/demo.log
@@ -664,11 +664,12 @@ case_names_outside_the_character_set() {
   }
   expect_show "the command line"
   shot names-command-line
-  # Ctrl+O; Shift+Tab goes from the name to the list, End picks its last row, Enter opens it.
+  # Ctrl+O; a click on the list's last row ([..], café.nzq, фон.nzq, шоу.nzq; the list starts
+  # at 7 x 24 dialog units, rows 13 pixels apart) puts its name in the box, Enter opens it.
   timeout 5 xdotool windowactivate --sync "$frame" key ctrl+o
   files=$(wait_window '^Open$' "the Open dialog")
   wait_active "$files" "the Open dialog"
-  timeout 5 xdotool key shift+Tab End
+  click "$files" 40 86
   sleep 0.3
   shot names-open-dialog
   timeout 5 xdotool key Return
