@@ -8,7 +8,7 @@
 #
 #   scripts/desktop-test.sh BUILD_DIR [OUTPUT_DIR]    (OUTPUT_DIR: BUILD_DIR/desktop-test)
 #
-# Every wait is bounded; the whole run takes seconds.
+# Every wait is bounded; the whole run takes a few minutes at most.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then

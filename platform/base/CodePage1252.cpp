@@ -190,17 +190,12 @@ void cp1252_append_carried(std::string& out, char32_t code)
 std::string cp1252_plain(const char* text, char replacement)
 {
   std::string out;
-  if (!text)
-    return out;
-  const std::size_t length = std::char_traits<char>::length(text);
-  for (std::size_t i = 0; i < length;) {
-    const Cp1252Char ch = cp1252_read_char(text + i, length - i);
+  cp1252_for_each_char(text, [&](const Cp1252Char& ch) {
     if (ch.kind == Cp1252Char::Kind::Plain)
-      out.push_back(text[i]);
+      out.push_back(char(ch.code));
     else if (ch.kind != Cp1252Char::Kind::Digit)
       out.push_back(replacement);
-    i += std::size_t(ch.length);
-  }
+  });
   return out;
 }
 

@@ -67,6 +67,16 @@ struct Cp1252Char {
 
 // The character at text (length bytes left, length >= 1).
 Cp1252Char cp1252_read_char(const char* text, std::size_t length);
+// Calls visit(const Cp1252Char&) for each character of a text (null: none).
+template <typename Visit> void cp1252_for_each_char(const char* text, Visit visit)
+{
+  const std::size_t length = text ? std::char_traits<char>::length(text) : 0;
+  for (std::size_t i = 0; i < length;) {
+    const Cp1252Char ch = cp1252_read_char(text + i, length - i);
+    visit(ch);
+    i += std::size_t(ch.length);
+  }
+}
 // Appends the carried form of code: a Unicode scalar value, or 0xDC00 plus a byte that is not
 // UTF-8.
 void cp1252_append_carried(std::string& out, char32_t code);

@@ -106,18 +106,13 @@ void AppendOutside(std::string& out, const Cp1252Char& ch, Output output)
 std::string Outside(const char* text, Output output)
 {
   std::string out;
-  if (!text)
-    return out;
-  const std::size_t length = std::char_traits<char>::length(text);
-  for (std::size_t i = 0; i < length;) {
-    const Cp1252Char ch = cp1252_read_char(text + i, length - i);
+  cp1252_for_each_char(text, [&](const Cp1252Char& ch) {
     // A plain '\\' separates folders; a carried one is part of a name.
     if (output == Output::NameBytes && ch.kind == Cp1252Char::Kind::Plain && ch.code == '\\')
       out.push_back('/');
     else
       AppendOutside(out, ch, output);
-    i += std::size_t(ch.length);
-  }
+  });
   return out;
 }
 
@@ -155,12 +150,10 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 std::vector<Cp1252Char> Characters(const std::string& component)
 {
   std::vector<Cp1252Char> chars;
-  for (std::size_t i = 0; i < component.size();) {
-    const Cp1252Char ch = cp1252_read_char(component.data() + i, component.size() - i);
+  cp1252_for_each_char(component.c_str(), [&](const Cp1252Char& ch) {
     if (ch.kind != Cp1252Char::Kind::Digit)
       chars.push_back(ch);
-    i += std::size_t(ch.length);
-  }
+  });
   return chars;
 }
 
