@@ -8,7 +8,7 @@
 #
 #   scripts/desktop-test.sh BUILD_DIR [OUTPUT_DIR]    (OUTPUT_DIR: BUILD_DIR/desktop-test)
 #
-# Every wait is bounded; the whole run takes seconds.
+# Every wait is bounded; the whole run takes a few minutes at most.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
@@ -31,7 +31,7 @@ if [ -z "${NZQ_DESKTOP_INNER:-}" ]; then
   rm -rf "$out"
   mkdir -p "$out"
   export NZQ_DESKTOP_INNER=1
-  exec timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$build" "$out"
+  exec timeout 240 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$build" "$out"
 fi
 
 log=$out/demo.log
@@ -636,6 +636,50 @@ case_show_name_on_command_line() {
   close_program
 }
 
+# A folder with "café.nzq", "фон.nzq" and "шоу.nzq": both Cyrillic names show as "???.nzq", and
+# "фон.nzq" is no show at all. "шоу.nzq" given on the command line, and then picked as the last
+# row of the Open dialog, opens itself (no error box; the caption names it) and never its sibling.
+case_names_outside_the_character_set() {
+  local home=$out/home-names frame files caption="" i
+  mkdir -p "$home/Shows"
+  tail -c +2 "$root/tests/fuzz/seeds/showfile/compressed-file" >"$home/Shows/café.nzq"
+  tail -c +2 "$root/tests/fuzz/seeds/showfile/compressed-file" >"$home/Shows/шоу.nzq"
+  echo "not a show" >"$home/Shows/фон.nzq"
+  program_stderr=$out/nzqcreator-names.stderr
+  program_env "$home"
+  env "${program_environment[@]}" unshare -rn sh -c 'cd "$1" && exec "$0" "шоу.nzq"' "$program" "$home/Shows" \
+    >"$out/nzqcreator-names.log" 2>"$program_stderr" </dev/null &
+  program_pid=$!
+  pids+=("$program_pid")
+  frame=$(wait_window '^Nzq Creator' "the main window")
+  expect_show() {
+    for ((i = 0; i < 200; ++i)); do
+      caption=$(caption_of "$frame")
+      [ "$caption" = "Nzq Creator - шоу.nzq" ] && break
+      sleep 0.05
+    done
+    sleep 0.5 # an error box would come up after the file was read
+    xdotool search --onlyvisible --name 'failed!$' >/dev/null 2>&1 && fail "$1 opened the wrong file: an error box came up"
+    [ "$caption" = "Nzq Creator - шоу.nzq" ] || fail "$1 did not open шоу.nzq; the caption is \"$caption\""
+  }
+  expect_show "the command line"
+  shot names-command-line
+  # Ctrl+O; a click on the list's last row ([..], café.nzq, фон.nzq, шоу.nzq; the list starts
+  # at 7 x 24 dialog units, rows 13 pixels apart) puts its name in the box, Enter opens it.
+  timeout 5 xdotool windowactivate --sync "$frame" key ctrl+o
+  files=$(wait_window '^Open$' "the Open dialog")
+  wait_active "$files" "the Open dialog"
+  click "$files" 40 86
+  sleep 0.3
+  shot names-open-dialog
+  timeout 5 xdotool key Return
+  wait_no_window '^Open$' "the Open dialog"
+  expect_show "the Open dialog"
+  shot names-open-dialog-chosen
+  timeout 5 xdotool windowactivate --sync "$frame"
+  close_program
+}
+
 # A recording from a simulated DSP (tests/net/dsp_simulator), aborted from the status window:
 # afterwards the main window has the keyboard at once, Alt+Enter shows the full-screen view and
 # takes it back, and nothing of the recording stays behind. The program and the DSP run in a
@@ -726,6 +770,7 @@ case_restart_maximized
 # them, its discovery broadcast could leave the machine, so those cases do not run.
 if unshare -rn true 2>/dev/null; then
   case_show_name_on_command_line
+  case_names_outside_the_character_set
   case_keys_after_aborted_recording
 else
   echo "desktop-test: no user namespaces here (unshare -rn): the cases of the program itself did not run" >&2

@@ -3,6 +3,7 @@
 #include "media/image/LJPegReader.h"
 #include "media/image/LPngReader.h"
 #include "media/image/LRasterImage.h"
+#include "platform/base/CodePage1252.h"
 #include "system/archive/LArchiveFile.h"
 #include "system/archive/LArchiveXString.h"
 #include "system/defines/StrFunctions.h"
@@ -144,7 +145,8 @@ void LQuillonBitmap::Write(LArchiveBase& archive) const
   archive.WriteString(m_fileBytes);
   if (m_fileBytes.IsEmpty())
     return;
-  archive.WriteString(m_fileName);
+  // Show and parameter files keep plain Windows-1252: a carried letter is stored as '?'.
+  archive.WriteString(XAString<char>(cp1252_plain(m_fileName.CStr()).c_str()));
   if (version == kVersionKind)
     archive.WriteCount(std::int32_t(m_kind));
   archive.WriteFloat(m_sizeX);

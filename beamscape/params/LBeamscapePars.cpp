@@ -6,6 +6,7 @@
 #include "beamscape/params/BeamscapeParamTable.h"
 #include "beamscape/params/BeamscapeRegistration.h"
 #include "beamscape/params/LBeamscapeParamHandlers.h"
+#include "platform/base/CodePage1252.h"
 #include "system/archive/LArchiveBase.h"
 #include "system/archive/LArchiveXString.h"
 #include "system/modules/LRegistryKey.h"
@@ -310,7 +311,9 @@ void LBeamscapePars::Write(LArchiveBase& archive, uint32_t mask) const
       archive.WriteDouble(double(this->*row.floatField));
       break;
     case BeamscapeParamKind::Text:
-      archive.WriteString(this->*row.textField);
+      // Parameter and show files keep plain Windows-1252: a carried letter of a picture's
+      // name is stored as '?', which finds the picture again when no sibling fits as well.
+      archive.WriteString(XAString<char>(cp1252_plain((this->*row.textField).CStr()).c_str()));
       break;
     }
   });

@@ -12,6 +12,7 @@
 #include "beamscape/scene/LW32GetGlyphIndices.h"
 #include "media/image/LRasterImage.h"
 #include "media/image/LWBmp.h"
+#include "platform/base/CodePage1252.h"
 
 namespace {
 
@@ -42,7 +43,12 @@ template <typename Visit, typename NewLine> void WalkText(const XAString<char>& 
       i += brk;
       continue;
     }
-    visit(static_cast<unsigned char>(s[i]));
+    // A carried character (a name's letter the code page lacks) shows as its '?' alone.
+    const auto byte = static_cast<unsigned char>(s[i]);
+    if (byte == kCarriedMark)
+      visit(static_cast<unsigned char>('?'));
+    else if (!cp1252_is_carried_digit(byte))
+      visit(byte);
     ++i;
   }
 }

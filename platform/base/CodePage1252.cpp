@@ -97,3 +97,113 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int count, WCHA
     out[i] = cp1252_to_unicode(static_cast<unsigned char>(text[i]));
   return count;
 }
+
+namespace {
+
+constexpr unsigned char kDigitBytes[4] = { 0x8D, 0x8F, 0x90, 0x9D };
+
+struct CarriedClass {
+  int digits;
+  char32_t first; // the number counted from
+  char32_t end;   // the first number past the class
+};
+// Class 0 keeps the letters of Latin Extended, Greek and Cyrillic short.
+constexpr CarriedClass kCarriedClasses[4] = {
+  { 5, 0x100, 0x500 },
+  { 6, 0, 0x1000 },
+  { 8, 0, 0x10000 },
+  { 11, 0, 0x110000 },
+};
+
+int DigitValue(unsigned char byte)
+{
+  for (int d = 0; d < 4; ++d)
+    if (kDigitBytes[d] == byte)
+      return d;
+  return -1;
+}
+
+int ClassOf(char32_t code)
+{
+  for (int c = 0; c < 4; ++c)
+    if (code >= kCarriedClasses[c].first && code < kCarriedClasses[c].end)
+      return c;
+  return -1;
+}
+
+bool Carriable(char32_t code)
+{
+  if (code == 0 || code > 0x10FFFF)
+    return false;
+  // Surrogates are no characters; the range 0xDC80 to 0xDCFF holds the bytes that are not UTF-8.
+  return code < 0xD800 || code > 0xDFFF || (code >= 0xDC80 && code <= 0xDCFF);
+}
+
+} // namespace
+
+bool cp1252_is_carried_digit(unsigned char byte) { return DigitValue(byte) >= 0; }
+
+Cp1252Char cp1252_read_char(const char* text, std::size_t length)
+{
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  Cp1252Char ch;
+  if (s[0] != kCarriedMark) {
+    ch.kind = cp1252_is_carried_digit(s[0]) ? Cp1252Char::Kind::Digit : Cp1252Char::Kind::Plain;
+    ch.code = s[0];
+    return ch;
+  }
+  ch.kind = Cp1252Char::Kind::Unknown;
+  const int c = length > 1 ? DigitValue(s[1]) : -1;
+  if (c < 0 || length < std::size_t(2 + kCarriedClasses[c].digits))
+    return ch;
+  char32_t value = 0;
+  for (int i = 0; i < kCarriedClasses[c].digits; ++i) {
+    const int d = DigitValue(s[2 + i]);
+    if (d < 0)
+      return ch;
+    value = value * 4 + char32_t(d);
+  }
+  value += kCarriedClasses[c].first;
+  // Only the one form the encoder writes counts: equal names stay equal strings.
+  if (ClassOf(value) != c || !Carriable(value))
+    return ch;
+  ch.kind = Cp1252Char::Kind::Carried;
+  ch.length = 2 + kCarriedClasses[c].digits;
+  ch.code = value;
+  return ch;
+}
+
+void cp1252_append_carried(std::string& out, char32_t code)
+{
+  const int c = Carriable(code) ? ClassOf(code) : -1;
+  if (c < 0) {
+    out.push_back('?');
+    return;
+  }
+  out.push_back(char(kCarriedMark));
+  out.push_back(char(kDigitBytes[c]));
+  const char32_t value = code - kCarriedClasses[c].first;
+  for (int i = kCarriedClasses[c].digits - 1; i >= 0; --i)
+    out.push_back(char(kDigitBytes[(value >> (2 * i)) & 3]));
+}
+
+std::string cp1252_plain(const char* text, char replacement)
+{
+  std::string out;
+  cp1252_for_each_char(text, [&](const Cp1252Char& ch) {
+    if (ch.kind == Cp1252Char::Kind::Plain)
+      out.push_back(char(ch.code));
+    else if (ch.kind != Cp1252Char::Kind::Digit)
+      out.push_back(replacement);
+  });
+  return out;
+}
+
+char32_t cp1252_shown(unsigned char byte)
+{
+  if (byte == kCarriedMark)
+    return U'?';
+  if (cp1252_is_carried_digit(byte))
+    return 0;
+  return cp1252_to_unicode(byte);
+}

@@ -76,6 +76,9 @@ constexpr OwnText kOwnTexts[] = {
   { ERROR_HANDLE_EOF, "End of file reached" },
   { ERROR_INSUFFICIENT_BUFFER, "Buffer too small" },
   { ERROR_MR_MID_NOT_FOUND, "No message text for this error number" },
+  { ERROR_NAME_MATCHES_SEVERAL, "The name matches more than one file: its letters shown as '?' are not known, so "
+                                "nothing was opened, replaced or deleted" },
+  { ERROR_NAME_LETTERS_UNKNOWN, "The name has letters shown as '?' that are not known, so no file is made under it" },
 };
 
 const char* TextOf(DWORD error, char* scratch, std::size_t scratchSize)

@@ -52,6 +52,12 @@ constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
 // applications) plus the errno value, so that its text can still be found.
 constexpr DWORD kErrnoErrorBit = 0x20000000;
 
+// Errors of names with letters that are not known (CodePage1252.h), in the same range above the
+// errno values. A name of the system whose letters shown as '?' fit more than one entry of its
+// folder; a new file that would get a '?' in place of a letter that is not known.
+constexpr DWORD ERROR_NAME_MATCHES_SEVERAL = kErrnoErrorBit | 0x10001;
+constexpr DWORD ERROR_NAME_LETTERS_UNKNOWN = kErrnoErrorBit | 0x10002;
+
 // The calling thread's last error; each thread has its own, 0 when a thread starts.
 DWORD GetLastError();
 void SetLastError(DWORD error);

@@ -309,7 +309,9 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD
     flags = (flags & ~O_ACCMODE) | O_RDWR;
   }
 
-  std::string native = fs_native_path(name, true);
+  std::string native;
+  if (!fs_resolve_name(name, mayCreate ? FsNameUse::New : FsNameUse::Existing, native))
+    return INVALID_HANDLE_VALUE;
   mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
   bool existed = false;
   int fd = -1;
@@ -468,7 +470,9 @@ BOOL CreateDirectoryA(LPCSTR name, SECURITY_ATTRIBUTES*)
 {
   if (!ValidName(name))
     return FALSE;
-  std::string native = fs_native_path(name, false);
+  std::string native;
+  if (!fs_resolve_name(name, FsNameUse::New, native))
+    return FALSE;
   if (mkdir(native.c_str(), 0777) != 0) {
     if (errno == EEXIST)
       return SetError(ERROR_ALREADY_EXISTS);
@@ -483,7 +487,9 @@ BOOL RemoveDirectoryA(LPCSTR name)
 {
   if (!ValidName(name))
     return FALSE;
-  std::string native = fs_native_path(name, true);
+  std::string native;
+  if (!fs_resolve_name(name, FsNameUse::Existing, native))
+    return FALSE;
   struct stat st;
   if (lstat(native.c_str(), &st) != 0) {
     SetPathError(errno, native);
@@ -515,7 +521,9 @@ BOOL DeleteFileA(LPCSTR name)
 {
   if (!ValidName(name))
     return FALSE;
-  std::string native = fs_native_path(name, true);
+  std::string native;
+  if (!fs_resolve_name(name, FsNameUse::Existing, native))
+    return FALSE;
   struct stat st;
   if (lstat(native.c_str(), &st) != 0) {
     SetPathError(errno, native);
@@ -533,8 +541,12 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags)
 {
   if (!ValidName(from) || !ValidName(to))
     return FALSE;
-  std::string fromNative = fs_native_path(from, true);
-  std::string toNative = fs_native_path(to, (flags & MOVEFILE_REPLACE_EXISTING) != 0);
+  // Both names are resolved before anything moves: a target that fits several files, or a new
+  // one with letters that are not known, leaves every file as it was.
+  std::string fromNative;
+  std::string toNative;
+  if (!fs_resolve_name(from, FsNameUse::Existing, fromNative) || !fs_resolve_name(to, FsNameUse::New, toNative))
+    return FALSE;
   struct stat st;
   if (lstat(fromNative.c_str(), &st) != 0) {
     SetPathError(errno, fromNative);
@@ -579,8 +591,11 @@ BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists)
   if (!ValidName(from) || !ValidName(to))
     return FALSE;
   // As on Windows, a target that is a symbolic link gets the linked file replaced; the link stays.
-  std::string target = fs_follow_links(fs_native_path(to, !failIfExists));
-  if (!CopyFileNative(fs_native_path(from, true), target, failIfExists != FALSE))
+  std::string fromNative;
+  std::string toNative;
+  if (!fs_resolve_name(from, FsNameUse::Existing, fromNative) || !fs_resolve_name(to, FsNameUse::New, toNative))
+    return FALSE;
+  if (!CopyFileNative(fromNative, fs_follow_links(toNative), failIfExists != FALSE))
     return FALSE;
   SetLastError(ERROR_SUCCESS);
   return TRUE;
@@ -672,7 +687,9 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size)
 BOOL GetVolumeInformationA(LPCSTR root, LPSTR volumeName, DWORD volumeNameSize, LPDWORD serialNumber,
   LPDWORD maxComponentLength, LPDWORD fileSystemFlags, LPSTR fileSystemName, DWORD fileSystemNameSize)
 {
-  std::string native = root && *root ? fs_native_path(root, true) : std::string(".");
+  std::string native = ".";
+  if (root && *root && !fs_resolve_name(root, FsNameUse::Existing, native))
+    return FALSE;
   struct statvfs vfs;
   if (statvfs(native.c_str(), &vfs) != 0) {
     SetPathError(errno, native);

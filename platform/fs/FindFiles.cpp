@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/base/CodePage1252.h"
 #include "platform/fs/FileApi.h"
 #include "platform/fs/NativeNames.h"
 
@@ -53,38 +54,16 @@ FILETIME ToFileTime(const struct timespec& t)
 
 unsigned char FoldAscii(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
-// '*' matches any run, '?' one character; ASCII letters match in either case.
-bool Glob(const char* p, const char* n)
+// The name as cFileName holds it. A carried name too long for it keeps its letters as letters
+// that are not known (shown as '?', found again when no sibling fits the same way).
+std::string FitName(const std::string& ansiName)
 {
-  const char* star = nullptr;
-  const char* resume = nullptr;
-  while (*n) {
-    if (*p == '*') {
-      star = ++p;
-      resume = n;
-    } else if (*p == '?' || (*p && FoldAscii(*p) == FoldAscii(*n))) {
-      ++p;
-      ++n;
-    } else if (star) {
-      p = star;
-      n = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (*p == '*')
-    ++p;
-  return *p == 0;
-}
-
-// A trailing ".*" also matches names without an extension, so "*.*" lists every name.
-bool MatchPattern(const std::string& pattern, const std::string& name)
-{
-  if (Glob(pattern.c_str(), name.c_str()))
-    return true;
-  if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0)
-    return Glob(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
-  return false;
+  if (ansiName.size() < MAX_PATH)
+    return ansiName;
+  std::string name = cp1252_plain(ansiName.c_str(), char(kCarriedMark));
+  if (name.size() >= MAX_PATH)
+    name.resize(MAX_PATH - 1);
+  return name;
 }
 
 void Fill(WIN32_FIND_DATAA& data, const std::string& ansiName, const struct stat& st, bool link)
@@ -105,9 +84,8 @@ void Fill(WIN32_FIND_DATAA& data, const std::string& ansiName, const struct stat
   std::uint64_t size = dir ? 0 : std::uint64_t(st.st_size);
   data.nFileSizeHigh = DWORD(size >> 32);
   data.nFileSizeLow = DWORD(size & 0xFFFFFFFF);
-  std::size_t n = std::min<std::size_t>(ansiName.size(), MAX_PATH - 1);
-  std::memcpy(data.cFileName, ansiName.data(), n);
-  data.cFileName[n] = '\0';
+  const std::string name = FitName(ansiName);
+  std::memcpy(data.cFileName, name.c_str(), name.size() + 1);
 }
 
 // "." first, ".." second, then case-insensitively, then by byte.
@@ -127,6 +105,7 @@ bool EntryLess(const WIN32_FIND_DATAA& a, const WIN32_FIND_DATAA& b)
   return std::strcmp(a.cFileName, b.cFileName) < 0;
 }
 
+// Carried characters hold neither byte.
 bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
 void SetErrnoPathError(int error)
@@ -140,7 +119,9 @@ void SetErrnoPathError(int error)
 // Fills state with the matching entries of the folder; false with the last error set.
 bool ListFolder(const std::string& folderAnsi, const std::string& namePattern, FindState& state)
 {
-  std::string native = folderAnsi.empty() ? std::string(".") : fs_native_path(folderAnsi.c_str(), true);
+  std::string native = ".";
+  if (!folderAnsi.empty() && !fs_resolve_name(folderAnsi.c_str(), FsNameUse::Existing, native))
+    return false;
   DIR* dir = opendir(native.c_str());
   if (!dir) {
     SetErrnoPathError(errno);
@@ -149,7 +130,7 @@ bool ListFolder(const std::string& folderAnsi, const std::string& namePattern, F
   int dfd = dirfd(dir);
   while (dirent* e = readdir(dir)) {
     std::string ansi = fs_ansi_from_utf8(e->d_name);
-    if (!MatchPattern(namePattern, ansi))
+    if (!fs_name_matches(namePattern.c_str(), ansi.c_str()))
       continue;
     struct stat st;
     if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -195,13 +176,18 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data)
     }
   } else {
     // A plain name: the operating system looks the one entry up.
-    std::string native = fs_native_path(pattern, true);
+    std::string native;
+    if (!fs_resolve_name(pattern, FsNameUse::Existing, native)) {
+      delete state;
+      return INVALID_HANDLE_VALUE;
+    }
+    const std::size_t slash = native.find_last_of('/');
     struct stat st;
     if (lstat(native.c_str(), &st) != 0) {
       int e = errno;
       delete state;
       if (e == ENOENT) {
-        std::string folderNative = folder.empty() ? std::string(".") : fs_native_path(folder.c_str(), true);
+        const std::string folderNative = slash == std::string::npos ? std::string(".") : native.substr(0, slash + 1);
         struct stat fst;
         SetLastError(stat(folderNative.c_str(), &fst) == 0 && S_ISDIR(fst.st_mode) ? ERROR_FILE_NOT_FOUND
                                                                                    : ERROR_PATH_NOT_FOUND);
@@ -213,8 +199,9 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data)
     bool link = S_ISLNK(st.st_mode);
     if (link)
       stat(native.c_str(), &st);
+    // The entry's own name: a letter that was not known in the pattern is known now.
     WIN32_FIND_DATAA entry;
-    Fill(entry, name, st, link);
+    Fill(entry, fs_ansi_from_utf8(native.c_str() + (slash == std::string::npos ? 0 : slash + 1)), st, link);
     state->entries.push_back(entry);
   }
   if (state->entries.empty()) {

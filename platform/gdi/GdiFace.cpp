@@ -11,6 +11,8 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include "platform/base/CodePage1252.h"
+
 namespace {
 
 // Guards the FreeType library, every face and the face cache.
@@ -55,11 +57,6 @@ std::vector<std::shared_ptr<GdiFace>>& KeptFaces()
   static std::vector<std::shared_ptr<GdiFace>> kept;
   return kept;
 }
-
-const std::uint16_t kCp1252High[32] = {
-  0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
 
 bool EqualNoCase(const char* a, const char* b)
 {
@@ -127,12 +124,7 @@ bool FindFile(const std::string& family, const LOGFONTA& lf, std::string& file, 
 
 } // namespace
 
-std::uint32_t gdi_cp1252_to_unicode(unsigned char c)
-{
-  if (c >= 0x80 && c < 0xA0)
-    return kCp1252High[c - 0x80];
-  return c;
-}
+std::uint32_t gdi_cp1252_to_unicode(unsigned char c) { return cp1252_shown(c); }
 
 std::string GdiFace::MapFaceName(const char* faceName)
 {
@@ -217,7 +209,8 @@ const GdiFace::Glyph& GdiFace::GetGlyph(std::uint32_t codePoint)
   Glyph g;
   FT_Face face = static_cast<FT_Face>(m_face);
   const FT_Int32 flags = FT_LOAD_RENDER | (m_mono ? (FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) : FT_LOAD_TARGET_NORMAL);
-  if (FT_Load_Char(face, codePoint, flags) == 0) {
+  // Code 0 is the digits of a carried character: no glyph, no advance.
+  if (codePoint != 0 && FT_Load_Char(face, codePoint, flags) == 0) {
     const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& bm = slot->bitmap;
     g.advance = int((slot->advance.x + 32) >> 6);

@@ -61,5 +61,6 @@ private:
   std::map<std::uint32_t, bool> m_missingTables;
 };
 
-// Unicode code point of a character of code page 1252.
+// Unicode code point of a byte of held text as it shows (cp1252_shown: 0 for the digits of a
+// carried character, which draw nothing).
 std::uint32_t gdi_cp1252_to_unicode(unsigned char c);

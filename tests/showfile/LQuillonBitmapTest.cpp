@@ -14,6 +14,7 @@
 #undef FALSE
 
 #include "ShowfileTestUtil.h"
+#include "platform/base/CodePage1252.h"
 #include "media/image/LRasterImage.h"
 #include "system/modules/hmem/LHMemPtr.h"
 
@@ -161,6 +162,16 @@ TEST(LQuillonBitmap, PngRecordCarriesNoKind)
   // Copies share the decoded image; clearing a copy leaves the original.
   renamed.Clear();
   EXPECT_EQ(WidthOf(bitmap.Image()), 4);
+
+  // A name's letters the code page lacks, carried in the program, are stored as '?': show files
+  // keep plain Windows-1252.
+  std::string carried;
+  cp1252_append_carried(carried, 0x444);
+  LQuillonBitmap named;
+  ASSERT_FALSE(named.Load(("/pictures/" + carried + "on.png").c_str(), &png, 1, 1, 0, 0, 1).IsError());
+  MemArchive stored(ToString(Written([&](MemArchive& a) { named.Write(a); })), -1);
+  back.Read(stored);
+  EXPECT_STREQ(back.FileName().CStr(), "?on.png");
 }
 
 TEST(LQuillonBitmap, EmptyAndDamagedRecords)

@@ -9,7 +9,9 @@ LFileDialog::LFileDialog(bool open, const char* defaultExtension, const char* fi
   char* names = m_names.AllocRaw(kNameBufferBytes);
   if (!names)
     return;
-  const char* initial = m_ofn.lpstrFile ? m_ofn.lpstrFile : "";
+  // The name as given: the base's own buffer holds MAX_PATH bytes, fewer than a name with
+  // carried letters may take.
+  const char* initial = fileName ? fileName : "";
   const std::size_t n = strnlen(initial, kNameBufferBytes - 2);
   std::memcpy(names, initial, n);
   std::memset(names + n, 0, kNameBufferBytes - n);

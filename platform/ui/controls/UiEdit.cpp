@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/base/CodePage1252.h"
 #include "platform/base/GlobalMemory.h"
 #include "platform/ui/core/Clipboard.h"
 #include "platform/ui/controls/UiControls.h"
@@ -149,6 +150,8 @@ public:
     HGDIOBJ old = SelectObject(dc, Font());
     int best = l.start, bestDist = 1 << 30;
     for (int i = 0; i <= l.length; ++i) {
+      if (InsideCarried(l.start + i))
+        continue;
       const int w = TextWidth(dc, Shown(l.start, i));
       const int d = std::abs(w - x);
       if (d < bestDist) {
@@ -341,18 +344,30 @@ public:
       ++pos;
     return pos;
   }
-  // Steps over a line break as one position.
+  // A carried character (a name's letter the code page lacks, CodePage1252.h) is one character
+  // to the caret: no position lies among its digits.
+  bool InsideCarried(int pos) const
+  {
+    return pos > 0 && pos < Length() && cp1252_is_carried_digit(static_cast<unsigned char>(m_text[std::size_t(pos)]));
+  }
+  // Steps over a line break and a carried character as one position.
   int Prev(int pos) const
   {
     if (pos >= 2 && m_text[std::size_t(pos - 1)] == '\n' && m_text[std::size_t(pos - 2)] == '\r')
       return pos - 2;
-    return std::max(pos - 1, 0);
+    pos = std::max(pos - 1, 0);
+    while (InsideCarried(pos))
+      --pos;
+    return pos;
   }
   int Next(int pos) const
   {
     if (pos + 1 < Length() && m_text[std::size_t(pos)] == '\r' && m_text[std::size_t(pos) + 1] == '\n')
       return pos + 2;
-    return std::min(pos + 1, Length());
+    pos = std::min(pos + 1, Length());
+    while (InsideCarried(pos))
+      ++pos;
+    return pos;
   }
 
   void MoveCaret(int pos, bool extend)

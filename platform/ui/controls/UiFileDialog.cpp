@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/fs/FileApi.h"
+#include "platform/fs/NativeNames.h"
 #include "platform/ui/controls/UiControls.h"
 
 namespace {
@@ -177,30 +178,6 @@ std::string FolderOf(const std::string& path)
 
 unsigned char Fold(char c) { return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c))); }
 
-// '*' and '?' against a name, without regard to ASCII case.
-bool Matches(const char* pattern, const char* name)
-{
-  const char* star = nullptr;
-  const char* resume = nullptr;
-  while (*name) {
-    if (*pattern == '*') {
-      star = pattern++;
-      resume = name;
-    } else if (*pattern == '?' || (*pattern && Fold(*pattern) == Fold(*name))) {
-      ++pattern;
-      ++name;
-    } else if (star) {
-      pattern = star + 1;
-      name = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (*pattern == '*')
-    ++pattern;
-  return *pattern == '\0';
-}
-
 // A list of patterns separated by ';'; "*.*" matches every name, also one without a dot.
 bool MatchesAny(const std::string& patterns, const std::string& name)
 {
@@ -210,7 +187,7 @@ bool MatchesAny(const std::string& patterns, const std::string& name)
     if (end == std::string::npos)
       end = patterns.size();
     const std::string p = Trim(patterns.substr(pos, end - pos));
-    if (p == "*.*" || (!p.empty() && Matches(p.c_str(), name.c_str())))
+    if (p == "*.*" || (!p.empty() && fs_name_matches(p.c_str(), name.c_str())))
       return true;
     pos = end + 1;
   }

@@ -9,6 +9,7 @@
 
 #include "platform/base/CodePage1252.h"
 #include "platform/base/Threads.h"
+#include "platform/fs/NativeNames.h"
 #include "platform/ui/core/UiCtl.h"
 #include "platform/ui/core/UiInternal.h"
 #include "platform/ui/core/UiScale.h"
@@ -60,30 +61,20 @@ std::vector<Button> ButtonsOf(UINT type)
   }
 }
 
-// The terminal speaks UTF-8; the system's texts are code page 1252.
+// The terminal speaks UTF-8; the system's texts are code page 1252 (with carried letters).
 std::string TerminalText(const char* text)
 {
-  std::string out;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : ""); *p; ++p) {
+  std::string lines;
+  for (const char* p = text ? text : ""; *p; ++p) {
     if (*p == '\r') {
-      out.push_back('\n');
+      lines.push_back('\n');
       if (p[1] == '\n')
         ++p;
       continue;
     }
-    char32_t c = cp1252_to_unicode(*p);
-    if (c < 0x80) {
-      out.push_back(char(c));
-    } else if (c < 0x800) {
-      out.push_back(char(0xC0 | (c >> 6)));
-      out.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(char(0xE0 | (c >> 12)));
-      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (c & 0x3F)));
-    }
+    lines.push_back(*p);
   }
-  return out;
+  return utf8_from_cp1252(lines.c_str());
 }
 
 // Asks on the terminal: the first letter of a button (in either case) or an empty line for the

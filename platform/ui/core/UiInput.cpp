@@ -410,13 +410,20 @@ void ui_input_text(const char* utf8)
   // Bounded by the text: every step consumes at least one byte.
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p;) {
     const long cp = NextCodePoint(p);
-    // Control characters come from their keys; C1 controls and what the code page lacks go.
-    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0) || cp > 0xFFFF)
+    // Control characters come from their keys; C1 controls go.
+    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0))
       continue;
-    const int byte = unicode_to_cp1252(char16_t(cp));
-    if (byte < 0)
+    const int byte = cp > 0xFFFF ? -1 : unicode_to_cp1252(char16_t(cp));
+    if (byte >= 0) {
+      Queue(target, WM_CHAR, WPARAM(byte), 1);
       continue;
-    Queue(target, WM_CHAR, WPARAM(byte), 1);
+    }
+    // A letter the code page lacks arrives as its carried form, a WM_CHAR for each byte, so
+    // that a name typed into an edit reaches the file it names.
+    std::string carried;
+    cp1252_append_carried(carried, char32_t(cp));
+    for (char c : carried)
+      Queue(target, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 1);
   }
 }
 

@@ -17,8 +17,9 @@ void ui_input_mouse_left();
 // A key went down or up; virtual-key codes, VK_SHIFT, VK_CONTROL and VK_MENU for the modifiers.
 void ui_input_key(int virtualKey, bool down);
 // Text typed, in UTF-8, as the desktop's keyboard layout and input method made it. Each character
-// becomes a WM_CHAR in code page 1252 for the focus window; characters the code page lacks are
-// dropped, and so is text typed with Alt or Ctrl held alone, or with no focus window (those make
+// becomes a WM_CHAR in code page 1252 for the focus window; a character the code page lacks
+// becomes one WM_CHAR for each byte of its carried form (CodePage1252.h). Text typed with Alt or
+// Ctrl held alone, or with no focus window, is dropped (those make
 // WM_SYSCHAR and control characters from their keys; Ctrl with Alt is AltGr and types text).
 void ui_input_text(const char* utf8);
 // Whether printable characters arrive through ui_input_text (the desktop backend) rather than

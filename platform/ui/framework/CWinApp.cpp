@@ -125,12 +125,13 @@ int AfxWinMain(int argc, char** argv)
   // The window layer's parts that the program chooses: the standard controls and the backend.
   ui_install_standard_controls();
   ui_install_default_backend();
-  // The desktop hands the arguments over in UTF-8 (a file manager's "Open with" too); inside the
-  // program every name is in its code page. They are converted once, here: what the code page
-  // lacks becomes '?', which the file layer still resolves to the file on disk.
+  // The desktop hands the arguments over as the bytes of names on disk (UTF-8, from a file
+  // manager's "Open with" too); inside the program every name is in its code page. They are
+  // converted once, here, as names: what the code page lacks (and a byte that is not UTF-8) is
+  // carried, so each argument leads back to exactly the file it named.
   app->m_args.clear();
   for (int i = 0; i < argc && argv && argv[i]; ++i)
-    app->m_args.push_back(cp1252_from_utf8(argv[i]));
+    app->m_args.push_back(fs_ansi_from_utf8(argv[i]));
   app->m_argPointers.clear();
   for (std::string& a : app->m_args)
     app->m_argPointers.push_back(a.data());

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "beamscape/window/LBeamscapeRenderGuard.h"
+#include "platform/fs/NativeNames.h"
 #include "platform/ui/framework/CWinApp.h"
 #include "platform/ui/core/MessageBox.h"
 #include "platform/ui/core/UiInput.h"
@@ -172,4 +173,50 @@ TEST_F(ConvertTest, RenderingHoldsNestWithTheWindowsOwnGuard)
     EXPECT_TRUE(W().renderHeld);
   }
   EXPECT_FALSE(W().renderHeld);
+}
+
+// Two shows whose names differ only in letters the code page lacks (both show as "???.nzq"):
+// each named on the command line plays itself, and a conversion to one of them makes that one
+// and leaves the other byte for byte as it was. (An existing destination takes the user's
+// confirmation through the file dialog; replacing is the file layer's rename, tested there.)
+TEST_F(ConvertTest, ShowsNamedApartOnlyByLettersTheCodePageLacks)
+{
+  const std::string fonDisk = m_tree.Path("\xD1\x84\xD0\xBE\xD0\xBD.nzq");  // фон.nzq
+  const std::string shouDisk = m_tree.Path("\xD1\x88\xD0\xBE\xD1\x83.nzq"); // шоу.nzq
+  // The names as the command line and the file dialog give them to the program.
+  const std::string fon = fs_ansi_from_utf8(fonDisk.c_str()), shou = fs_ansi_from_utf8(shouDisk.c_str());
+  WriteShow(fon, 1 * kSecond);
+  WriteShow(shou, 3 * kSecond);
+  const std::string fonBytes = FileBytes(fonDisk);
+  ASSERT_FALSE(fonBytes.empty());
+  for (const std::string& name : { fon, shou }) {
+    ASSERT_TRUE(W().OpenPaths(name.c_str(), true));
+    EXPECT_EQ(W().currentPath, XAString<char>(name.c_str()));
+    const std::int64_t length = W().stream.EndTime() - W().stream.StartTime();
+    EXPECT_EQ(length > 2 * kSecond, name == shou) << length;
+  }
+
+  W().CloseAll(false);
+  ASSERT_TRUE(DeleteFileA(shou.c_str()));
+
+  const std::string ogg = m_tree.Path("tone.ogg");
+  EncodeTone(ogg, 22050, 1, 1.0);
+  const std::string source = m_tree.Path("show.nzq");
+  WriteShow(source, 2 * kSecond, ogg);
+  ASSERT_TRUE(W().OpenFile(source.c_str(), XAString<char>(), -1, nullptr, true));
+  m_parent.script = [&](HWND dlg) {
+    auto* dialog = dynamic_cast<SaveNzqOptsDlg*>(CWnd::FromHandlePermanent(dlg));
+    ASSERT_NE(dialog, nullptr);
+    LValueModifyMsgToReceiver(dialog->Handler(SaveNzqOptsDlg::Value::DestinationFile).AsReceiver())
+      .SetTextSz(SaveNzqOptsDlg::kChangeFlags, shou.c_str(), VALUE_ATTR_VALUE);
+    SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+    SendMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+  };
+  EXPECT_TRUE(W().OnConvert());
+  EXPECT_EQ(W().currentPath, XAString<char>(shou.c_str()));
+  EXPECT_EQ(FileBytes(fonDisk), fonBytes);
+  LQuillonStream result;
+  ASSERT_TRUE(result.Open(shou.c_str()));
+  EXPECT_GT(result.AudioLength(), 0) << "the converted show has the name given";
+  result.Close(false);
 }

@@ -27,6 +27,7 @@
 #include "beamscape/scene/LBeamscapeReadback.h"
 #include "media/image/LRasterImage.h"
 #include "media/sound/WaveFormatFunctions.h"
+#include "platform/fs/NativeNames.h"
 #include "platform/shell/ShellApi.h"
 #include "platform/ui/framework/CWinApp.h"
 #include "platform/ui/core/MessageBox.h"
@@ -767,4 +768,31 @@ TEST_F(LBeamscapeWriteAviTest, AltAOpensTheCommandWhenItMayRun)
   EXPECT_EQ(opened, 1);
   EXPECT_FALSE(fs::exists(Path("keys.avi")));
   EXPECT_TRUE(message_box_take_log().empty());
+}
+
+// A show whose name differs from its neighbour's only in letters the code page lacks (both show
+// as "???"): its video, written beside it, replaces the one of its own name and leaves the
+// neighbour's byte for byte as it was.
+TEST_F(LBeamscapeWriteAviTest, TheVideoReplacesTheFileOfItsOwnNameOnly)
+{
+  const std::string fon = Path("\xD1\x84\xD0\xBE\xD0\xBD.avi"); // фон.avi
+  const std::string shou = Path("\xD1\x88\xD0\xBE\xD1\x83");    // шоу
+  std::ofstream(fon, std::ios::binary) << "RIFF the neighbour's video";
+  std::ofstream(shou + ".avi", std::ios::binary) << "RIFF an earlier video of this show";
+  const std::string held = fs_ansi_from_utf8(shou.c_str()); // as the command line gives it
+  playtest::WriteShow(held + ".nzq", kSecond, std::string(), kStart);
+  ASSERT_TRUE(W().OpenFile(XAString<char>((held + ".nzq").c_str()), XAString<char>(), -1, nullptr, false));
+  W().Pause();
+  W().aviOptions.SetHandler(0, make_fourcc('D', 'I', 'B', ' '));
+  EXPECT_FALSE(Run({ { [] { return Idle(); },
+                       [] {
+                         SendMessageA(GetDlgItem(SaveAviWindow()->m_hWnd, LSaveAviDlg::IDC_OVERWRITE), BM_CLICK, 0, 0);
+                         Press(IDOK);
+                       } },
+                     { [] { return IdleWith("Done."); }, [] { Press(IDCANCEL); } } }));
+  EXPECT_TRUE(message_box_take_log().empty());
+  EXPECT_EQ(Slurp(fon), "RIFF the neighbour's video");
+  const avi_test::AviFile file = avi_test::Parse(shou + ".avi");
+  EXPECT_TRUE(file.errors.empty()) << file.errors.front();
+  EXPECT_EQ(VideoChunks(file), 25);
 }

@@ -55,3 +55,52 @@ TEST(CodePage1252, BytesToWide)
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
   SetLastError(ERROR_SUCCESS);
 }
+
+// Every kind of character a name may carry reads back as itself, in one piece that shows as
+// one '?' and holds no byte of the code page's own characters.
+TEST(CodePage1252, CarriedCharactersReadBackWhole)
+{
+  const char32_t codes[] = {
+    0x100, 0x436, 0x4FF,   // the short class: Latin Extended and Cyrillic
+    0x5D0, 0x81, '\\', '?', // below 0x1000: Hebrew, an unassigned byte's control, ASCII a name cannot hold
+    0x4E2D, 0xDCE9,         // a CJK ideograph, a byte 0xE9 that was not UTF-8
+    0x1F600, 0x10FFFF,      // beyond 16 bits
+  };
+  const std::size_t lengths[] = { 7, 7, 7, 8, 8, 8, 8, 10, 10, 13, 13 };
+  for (std::size_t i = 0; i < std::size(codes); ++i) {
+    std::string text;
+    cp1252_append_carried(text, codes[i]);
+    ASSERT_EQ(text.size(), lengths[i]) << i;
+    const Cp1252Char ch = cp1252_read_char(text.c_str(), text.size());
+    EXPECT_EQ(ch.kind, Cp1252Char::Kind::Carried) << i;
+    EXPECT_EQ(ch.code, codes[i]) << i;
+    EXPECT_EQ(std::size_t(ch.length), text.size()) << i;
+    EXPECT_EQ(cp1252_shown(static_cast<unsigned char>(text[0])), U'?');
+    for (std::size_t k = 1; k < text.size(); ++k)
+      EXPECT_EQ(cp1252_shown(static_cast<unsigned char>(text[k])), 0u) << i;
+    EXPECT_EQ(text.find_first_of("/\\.?*:"), std::string::npos) << i;
+    EXPECT_EQ(cp1252_plain(("a" + text + "b").c_str()), "a?b") << i;
+    EXPECT_EQ(cp1252_plain(text.c_str(), char(kCarriedMark)), std::string(1, char(kCarriedMark))) << i;
+  }
+}
+
+// A carried character cut short, or bytes that are not the one form written, are a letter that is
+// not known (the mark) and stray digits that stand for nothing, never another character.
+TEST(CodePage1252, BrokenCarriedCharactersAreNotKnown)
+{
+  std::string zhe;
+  cp1252_append_carried(zhe, 0x436);
+  for (std::size_t cut = 1; cut < zhe.size(); ++cut) {
+    const std::string text = zhe.substr(0, cut) + ".nzq";
+    const Cp1252Char ch = cp1252_read_char(text.c_str(), text.size());
+    EXPECT_EQ(ch.kind, Cp1252Char::Kind::Unknown) << cut;
+    EXPECT_EQ(ch.length, 1) << cut;
+    EXPECT_EQ(cp1252_plain(text.c_str()), "?.nzq") << cut;
+  }
+  // U+0436 written in class 1 rather than the short class: not the form the encoder writes.
+  const char notCanonical[] = "\x81\x8F\x8F\x8D\x9D\x8F\x8F\x90";
+  EXPECT_EQ(cp1252_read_char(notCanonical, 8).kind, Cp1252Char::Kind::Unknown);
+  const char digit[] = "\x9D";
+  EXPECT_EQ(cp1252_read_char(digit, 1).kind, Cp1252Char::Kind::Digit);
+  EXPECT_EQ(cp1252_read_char("?", 1).kind, Cp1252Char::Kind::Plain);
+}

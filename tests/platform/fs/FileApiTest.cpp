@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/base/CodePage1252.h"
 #include "platform/fs/NativeNames.h"
 #include "tests/system/fs/TempTree.h"
 
@@ -242,37 +244,148 @@ TEST_F(FileApi, Windows1252NamesRoundTripThroughUtf8)
   EXPECT_EQ(List(P("*.nzq")), (std::vector<std::string> { ansi }));
 }
 
-TEST_F(FileApi, NamesOutsideTheCodePageStayReachable)
-{
-  // A Japanese name and a name that is not UTF-8 at all, both made by other programs.
-  tree.File("\xE6\x97\xA5\xE6\x9C\xAC.nzq", "japan");
-  tree.File("bad\xFF.nzq", "latin");
-  std::vector<std::string> names = List(P("*.nzq"));
-  EXPECT_EQ(names, (std::vector<std::string> { "??.nzq", "bad?.nzq" }));
+// The system's name of a UTF-8 name on disk: what the code page lacks is carried.
+std::string Held(const std::string& utf8) { return fs_ansi_from_utf8(utf8.c_str()); }
 
-  const std::pair<std::string, std::string> files[] = { { "??.nzq", "japan" }, { "bad?.nzq", "latin" } };
-  for (const auto& [shown, contents] : files) {
-    HANDLE h = CreateFileA(P(shown).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << shown;
-    char buffer[8] = {};
+// Two shows whose names differ only in letters the code page lacks, and two names that are not
+// UTF-8 and differ only in a byte: each name the system is given reaches its own file.
+class FileApiSiblings : public FileApi {
+protected:
+  void SetUp() override
+  {
+    FileApi::SetUp();
+    for (const auto& [name, contents] : kFiles)
+      tree.File(name, contents);
+  }
+  static constexpr std::pair<const char*, const char*> kFiles[] = {
+    { "\xD1\x84\xD0\xBE\xD0\xBD.nzq", "fon" },  // фон.nzq
+    { "\xD1\x88\xD0\xBE\xD1\x83.nzq", "shou" }, // шоу.nzq
+    { "caf\xE8.nzq", "grave" },
+    { "caf\xE9.nzq", "acute" },
+  };
+  std::string Contents(const std::string& name) const { return ReadAll(tree.Path(name)); }
+};
+
+TEST_F(FileApiSiblings, EachNameReachesItsOwnFile)
+{
+  // The listing shows each as '?', yet keeps them apart; it holds what the command line gives.
+  const std::vector<std::string> listed = List(P("*.nzq"));
+  std::vector<std::string> shown;
+  for (const std::string& name : listed)
+    shown.push_back(cp1252_plain(name.c_str()));
+  EXPECT_EQ(shown, (std::vector<std::string> { "caf?.nzq", "caf?.nzq", "???.nzq", "???.nzq" }));
+
+  for (const auto& [name, contents] : kFiles) {
+    const std::string held = P(Held(name));
+    EXPECT_NE(std::find(listed.begin(), listed.end(), Held(name)), listed.end()) << contents;
+    HANDLE h = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << contents;
+    char buffer[16] = {};
     DWORD n = 0;
-    EXPECT_TRUE(ReadFile(h, buffer, 7, &n, nullptr));
+    EXPECT_TRUE(ReadFile(h, buffer, sizeof buffer, &n, nullptr));
     EXPECT_EQ(std::string(buffer, n), contents);
     CloseHandle(h);
+    EXPECT_EQ(List(held), (std::vector<std::string> { Held(name) }));
   }
 }
 
-// A '\' in a name on disk is a separator to the system: the name is shown with '?' and reaches
-// that entry, never the sibling or parent its text would name.
-TEST_F(FileApi, BackslashInANameOnDiskIsShownAsQuestionMark)
+// What Record, Convert and Write AVI do with a destination: an existing one checked by opening
+// it, a work file beside it renamed over it; a new one made; a failed run's file deleted.
+TEST_F(FileApiSiblings, ResultsReplaceTheNamedFileOnly)
+{
+  const std::string shou = P(Held(kFiles[1].first));
+  const std::string work = P("xy00000001.nzq");
+  HANDLE check = CreateFileA(shou.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(check, INVALID_HANDLE_VALUE);
+  CloseHandle(check);
+  tree.File("xy00000001.nzq", "result");
+  EXPECT_TRUE(MoveFileExA(work.c_str(), shou.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(Contents(kFiles[1].first), "result");
+  EXPECT_EQ(Contents(kFiles[0].first), "fon");
+
+  const std::string film = P(Held("\xD1\x88\xD0\xBE\xD1\x83.avi"));
+  HANDLE h = CreateFileA(film.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  EXPECT_TRUE(tree.Exists("\xD1\x88\xD0\xBE\xD1\x83.avi"));
+  EXPECT_TRUE(DeleteFileA(film.c_str()));
+  EXPECT_FALSE(tree.Exists("\xD1\x88\xD0\xBE\xD1\x83.avi"));
+  EXPECT_TRUE(DeleteFileA(P(Held(kFiles[3].first)).c_str()));
+  EXPECT_EQ(Contents(kFiles[2].first), "grave");
+}
+
+// With only the '?' form held (an older settings file, a show's embedded name, a carried letter
+// cut short), a name that fits several files is refused and touches nothing; a name that fits
+// one still reaches it; a new file never gets a '?' in place of a letter that is not known.
+TEST_F(FileApiSiblings, OnlyTheQuestionMarkFormIsNeverAGuess)
+{
+  const std::string work = P("xy00000002.nzq");
+  tree.File("xy00000002.nzq", "result");
+  const std::string path = P("???.nzq");
+  EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_NAME_MATCHES_SEVERAL);
+  EXPECT_FALSE(MoveFileExA(work.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), ERROR_NAME_MATCHES_SEVERAL);
+  EXPECT_FALSE(DeleteFileA(path.c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_NAME_MATCHES_SEVERAL);
+  EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_NAME_MATCHES_SEVERAL);
+  EXPECT_EQ(Contents(kFiles[0].first), "fon");
+  EXPECT_EQ(Contents(kFiles[1].first), "shou");
+  EXPECT_EQ(Contents("xy00000002.nzq"), "result");
+  char text[256] = {};
+  ASSERT_GT(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_NAME_MATCHES_SEVERAL, 0, text, sizeof text, nullptr), 0u);
+  EXPECT_NE(std::string(text).find("matches more than one file"), std::string::npos);
+
+  // New names: refused before anything is made.
+  EXPECT_EQ(CreateFileA(P("???.avi").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_NAME_LETTERS_UNKNOWN);
+  EXPECT_FALSE(MoveFileExA(work.c_str(), P("???.avi").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), ERROR_NAME_LETTERS_UNKNOWN);
+  EXPECT_FALSE(CreateDirectoryA(P("???").c_str(), nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_NAME_LETTERS_UNKNOWN);
+  EXPECT_EQ(List(P("*.avi")), std::vector<std::string>());
+
+  // Once only one file fits, that one is used: a carried name cut inside its last letter, or the
+  // '?' form after the sibling has gone.
+  std::string cut = Held(kFiles[1].first);
+  cut = cut.substr(0, cut.find('.') - 1) + ".nzq";
+  HANDLE h = CreateFileA(P(cut).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char buffer[8] = {};
+  DWORD n = 0;
+  EXPECT_TRUE(ReadFile(h, buffer, sizeof buffer, &n, nullptr));
+  EXPECT_EQ(std::string(buffer, n), "shou");
+  CloseHandle(h);
+  EXPECT_TRUE(DeleteFileA(P(Held(kFiles[0].first)).c_str()));
+  EXPECT_TRUE(MoveFileExA(work.c_str(), P("???.nzq").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(Contents(kFiles[1].first), "result");
+  // A '?' stands only for a letter the code page lacks: "caf?" fits both, "cafe" neither.
+  EXPECT_FALSE(DeleteFileA(P("caf?.nzq").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_NAME_MATCHES_SEVERAL);
+  EXPECT_FALSE(DeleteFileA(P("cafe.nzq").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+// A '\' or '?' in a name on disk is carried: shown as '?', it reaches that entry, never the
+// sibling or parent its text would name, and is no wildcard.
+TEST_F(FileApi, BackslashAndQuestionMarkInANameOnDisk)
 {
   tree.File("x", "sibling");
   tree.Dir("d");
   tree.File("d/..\\x", "inner");
-  EXPECT_EQ(List(P("d/*.*")), (std::vector<std::string> { ".", "..", "..?x" }));
-  EXPECT_TRUE(DeleteFileA(P("d/..?x").c_str()));
+  tree.File("d/a?", "question");
+  tree.File("d/ab", "plain");
+  const std::vector<std::string> listed = List(P("d/*.*"));
+  ASSERT_EQ(listed.size(), 5u);
+  EXPECT_EQ(listed[2], Held("..\\x"));
+  EXPECT_EQ(cp1252_plain(listed[2].c_str()), "..?x");
+  EXPECT_EQ(List(P("d/" + Held("a?"))), (std::vector<std::string> { Held("a?") }));
+  EXPECT_TRUE(DeleteFileA(P("d/" + Held("..\\x")).c_str()));
   EXPECT_FALSE(tree.Exists("d/..\\x"));
   EXPECT_EQ(ReadAll(P("x")), "sibling");
+  EXPECT_TRUE(DeleteFileA(P("d/" + Held("a?")).c_str()));
+  EXPECT_EQ(ReadAll(P("d/ab")), "plain");
 }
 
 // Copying onto a symbolic link replaces the file it links to, as on Windows; the link stays.

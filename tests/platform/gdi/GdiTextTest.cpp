@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/CodePage1252.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/GdiFace.h"
 #include "platform/gdi/WinGdi.h"
@@ -208,3 +209,28 @@ TEST(GdiText, GetFontDataReadsARealCmapTable)
 }
 
 } // namespace
+
+// A name's letters the code page lacks are carried (CodePage1252.h): each shows as one '?', with
+// the same extent and the same pixels as the text that holds only the '?'.
+TEST(GdiText, CarriedLettersShowAsOneQuestionMarkEach)
+{
+  std::string carried = "a";
+  for (char32_t letter : { char32_t(0x448), char32_t(0x43E), char32_t(0x4E2D) })
+    cp1252_append_carried(carried, letter);
+  carried += ".nzq";
+  const std::string plain = "a???.nzq";
+  TextCanvas a(-11, "MS Sans Serif"), b(-11, "MS Sans Serif");
+  SIZE sa {}, sb {};
+  ASSERT_TRUE(GetTextExtentPoint32A(a.dc, carried.c_str(), int(carried.size()), &sa));
+  ASSERT_TRUE(GetTextExtentPoint32A(b.dc, plain.c_str(), int(plain.size()), &sb));
+  EXPECT_EQ(sa.cx, sb.cx);
+  RECT r { 0, 0, kW, kH };
+  DrawTextA(a.dc, carried.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+  DrawTextA(b.dc, plain.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+  int differing = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      differing += a.Gray(x, y) != b.Gray(x, y);
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(a.InkColumns(kW).second, 0);
+}

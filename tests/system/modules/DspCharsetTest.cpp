@@ -157,6 +157,9 @@ TEST(DspCharset, WideConversions)
     EXPECT_EQ(wide.CStr()[i], wantWide[i]);
   // Windows text through 16 bits and back through the DSP set keeps every mapped character.
   EXPECT_EQ(Bytes(S::ConstructFromWideAnsi(wide.CStr(), '?')), Bytes({ 'A', 0x80, 0x91, 0x84, 0xFC }));
+  // So does a name's carried letter (a value holding a path to "шоу.nzq").
+  const std::string carried = Bytes({ 0x81, 0x8D, 0x8F, 0x90, 0x9D, 0x8D, 0x8F, '.' });
+  EXPECT_EQ(Bytes(S::ConstructFromWideAnsi(W::ConstructFromAnsi(carried.c_str(), u'?').CStr(), '?')), carried);
 }
 
 TEST(DspCharset, EscapeEncoding)

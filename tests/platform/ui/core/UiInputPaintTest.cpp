@@ -1,4 +1,5 @@
 #include "platform/ui/core/UiCompose.h"
+#include "platform/base/CodePage1252.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 namespace {
@@ -282,8 +283,8 @@ TEST_F(UiTest, TypedTextBecomesCharactersOfCodePage1252)
   press(0, "\xC3\xA9"); // é from a key without a US code
   press('L', "l");
   press('2', "\xE2\x82\xAC");        // €, 0x80 in the code page
-  press('Q', "\xD0\xB6");             // Cyrillic zhe: not in the code page, dropped
-  press('S', "\xF0\x9F\x98\x80");    // beyond 16 bits: dropped
+  press('Q', "\xD0\xB6");             // Cyrillic zhe: not in the code page, carried
+  press('S', "\xF0\x9F\x98\x80");    // beyond 16 bits: carried
   press('T', "\xC3");                  // a truncated sequence: dropped
   press('U', "\xC0\xAF\xED\xA0\x80"); // overlong '/', a surrogate: dropped
   press(VK_BACK, nullptr);              // control characters come from the keys
@@ -302,7 +303,10 @@ TEST_F(UiTest, TypedTextBecomesCharactersOfCodePage1252)
     if (m.message == WM_SYSCHAR)
       sysChars += char(m.wParam);
   }
-  EXPECT_EQ(chars, std::string("h\xE9l\x80\b\x03\x80"));
+  std::string carried;
+  cp1252_append_carried(carried, 0x436);
+  cp1252_append_carried(carried, 0x1F600);
+  EXPECT_EQ(chars, "h\xE9l\x80" + carried + "\b\x03\x80");
   EXPECT_EQ(sysChars, "x");
   // The key messages still come from the key codes, each before its character.
   std::vector<UINT> order;

@@ -1,6 +1,7 @@
 // The open and save file dialogs over a temporary folder, driven by injected input from the
 // owner's idle notifications while the dialog's modal loop runs.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/CodePage1252.h"
+#include "platform/fs/NativeNames.h"
 #include "platform/ui/framework/CFileDialog.h"
 #include "platform/ui/core/WinCtrl.h"
 #include "tests/platform/ui/UiTestSupport.h"
@@ -339,3 +342,45 @@ TEST_F(FileDialogTest, AChoiceLargerThanTheBufferIsRefusedAndNothingIsWritten)
 }
 
 } // namespace
+
+// Two shows whose names differ only in letters the code page lacks both show as "???.nzq"; the
+// entry picked is the file chosen, and a name typed with such letters is the name saved.
+TEST_F(FileDialogTest, NamesWithLettersTheCodePageLacksStayApart)
+{
+  const std::string fon = "\xD1\x84\xD0\xBE\xD0\xBD", shou = "\xD1\x88\xD0\xBE\xD1\x83"; // фон, шоу
+  std::ofstream(m_dir + "/" + fon + ".nzq") << "fon";
+  std::ofstream(m_dir + "/" + shou + ".nzq") << "shou";
+  const auto held = [](const std::string& utf8) { return fs_ansi_from_utf8(utf8.c_str()); };
+  for (const std::string& name : { fon, shou }) {
+    OPENFILENAMEA ofn = Ofn(kOpenFlags, "Nzq Files (*.nzq)\0*.nzq\0\0");
+    Script({ [&](HWND dlg) {
+      const std::vector<std::string> rows = ListTexts(dlg);
+      EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const std::string& r) { return cp1252_plain(r.c_str()) == "???.nzq"; }), 2);
+      ClickRow(dlg, held(name + ".nzq"), 2);
+    } });
+    ASSERT_TRUE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(std::string(m_buffer), m_dir + "/" + held(name + ".nzq"));
+  }
+
+  // Typed from the desktop's keyboard: a letter taken back with Backspace goes as a whole.
+  struct TextInput {
+    TextInput() { ui_input_set_text_input(true); }
+    ~TextInput() { ui_input_set_text_input(false); }
+  } on;
+  std::snprintf(m_buffer, sizeof m_buffer, "%s/", m_dir.c_str());
+  OPENFILENAMEA ofn = Ofn(kSaveFlags, "Nzq Files (*.nzq)\0*.nzq\0\0");
+  message_box_preset_answers({ IDYES });
+  Script({ [&](HWND dlg) {
+    SetFocus(ItemOf(dlg, FileDialogItem::FileName));
+    ui_input_text((shou + "\xD0\xB6").c_str()); // шоуж
+    Key(VK_BACK);
+  },
+    [&](HWND dlg) {
+      EXPECT_EQ(cp1252_plain(Text(ItemOf(dlg, FileDialogItem::FileName)).c_str()), "???");
+      Key(VK_RETURN);
+    } });
+  ASSERT_TRUE(GetSaveFileNameA(&ofn));
+  EXPECT_EQ(std::string(m_buffer), m_dir + "/" + held(shou + ".nzq"));
+  const std::vector<MessageBoxRecord> log = message_box_take_log();
+  ASSERT_EQ(log.size(), 1u) << "the existing show is the one named";
+}

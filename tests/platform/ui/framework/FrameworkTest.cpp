@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/Clock.h"
+#include "platform/base/CodePage1252.h"
 #include "platform/ui/framework/CCmdUI.h"
 #include "platform/ui/framework/CFrameWnd.h"
 #include "platform/ui/framework/CPaintDC.h"
@@ -262,8 +263,9 @@ TEST_F(FrameworkTest, RunPumpsIdlesPreTranslatesAndEndsWhenTheMainWindowCloses)
   EXPECT_EQ(calls, (std::vector<std::string> { "frame ate F5", "key 81 x1" }));
 }
 
-// The desktop hands arguments over in UTF-8; the program sees them once converted to its code
-// page (a name converted twice would not open), letters the code page lacks as '?'.
+// The desktop hands arguments over as the bytes of names; the program sees them once converted to
+// its code page (a name converted twice would not open), letters the code page lacks and bytes
+// that are not UTF-8 carried, so that each leads back to its own file.
 TEST_F(FrameworkTest, ArgumentsReachTheProgramInItsCodePage)
 {
   struct CArgsApp : CWinApp {
@@ -281,10 +283,16 @@ TEST_F(FrameworkTest, ArgumentsReachTheProgramInItsCodePage)
   char program[] = "/opt/\xc3\xa9t\xc3\xa9/nzq";
   char show[] = "/home/me/Sch\xc3\xb6ne Show.nzq";
   char cyrillic[] = "\xd0\xb6.nzq";
-  char* argv[] = { program, show, cyrillic, nullptr };
-  AfxWinMain(3, argv);
-  EXPECT_EQ(app.args, (std::vector<std::string> { "/opt/\xe9t\xe9/nzq", "/home/me/Sch\xf6ne Show.nzq", "?.nzq" }));
-  EXPECT_EQ(app.line, "/home/me/Sch\xf6ne Show.nzq ?.nzq");
+  char latin1[] = "caf\xe9.nzq"; // not UTF-8
+  char* argv[] = { program, show, cyrillic, latin1, nullptr };
+  AfxWinMain(4, argv);
+  std::string zhe, e;
+  cp1252_append_carried(zhe, 0x436);
+  cp1252_append_carried(e, 0xDC00 + 0xE9);
+  EXPECT_EQ(app.args, (std::vector<std::string> { "/opt/\xe9t\xe9/nzq", "/home/me/Sch\xf6ne Show.nzq", zhe + ".nzq",
+                        "caf" + e + ".nzq" }));
+  EXPECT_EQ(app.line, "/home/me/Sch\xf6ne Show.nzq " + zhe + ".nzq caf" + e + ".nzq");
+  EXPECT_EQ(cp1252_plain(app.args[2].c_str()), "?.nzq");
 }
 
 } // namespace
