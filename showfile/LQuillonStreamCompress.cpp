@@ -41,6 +41,7 @@ constexpr std::int64_t kFrameUs = 40000;
 constexpr int kConsoleWidth = 79;
 
 const char* const kTextAborted = "Aborted by user!";
+const char* const kTextTooShort = "File too short!";
 
 // Lanes of the pass: at most this many readers of the source at once.
 constexpr std::int32_t kMaxLanes = 16;
@@ -142,9 +143,9 @@ struct LQuillonStream::CompressRun {
       if (!why.IsError())
         why = lane->reader.GetError();
     }
-    XAString<char> text = XAString<char>("Error while reading '") + sourcePathName + "'!";
-    if (why.IsError())
-      text += "\n" + why.GetErrorText();
+    // Without an error the record lay outside the data the source holds.
+    XAString<char> text = XAString<char>("Error while reading '") + sourcePathName + "'!\n";
+    text += why.IsError() ? why.GetErrorText() : XAString<char>(kTextTooShort);
     error.SetError(text);
     return false;
   }

@@ -1318,6 +1318,7 @@ TEST_F(SaveNzqOptsDlgTest, TheResultReplacesTheDestinationOnlyWhenCompleteOrIsKe
     { "a read-only destination", End::ReadOnly, "Permission denied" },
     { "the destination became a folder", End::DestinationBecomesAFolder, "Permission denied" },
   };
+  std::uintmax_t converted = 0; // the size of the show the first case writes
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string folder = TestFolder();
@@ -1340,10 +1341,11 @@ TEST_F(SaveNzqOptsDlgTest, TheResultReplacesTheDestinationOnlyWhenCompleteOrIsKe
     message_box_preset_answers({ IDOK });
     bool ok = false;
     {
-      // The show written is larger than this.
+      // The disk is full halfway through the show.
       std::optional<FileSizeLimit> full;
       if (c.end == End::DiskFull) {
-        full.emplace(std::filesystem::file_size(source) / 4);
+        ASSERT_GT(converted, 0u);
+        full.emplace(converted / 2);
         ASSERT_TRUE(full->Ok());
       }
       ok = m_dialog->OnSave();
@@ -1363,6 +1365,7 @@ TEST_F(SaveNzqOptsDlgTest, TheResultReplacesTheDestinationOnlyWhenCompleteOrIsKe
     case End::Done: {
       LQuillonStream result;
       EXPECT_TRUE(result.Open(destination.c_str())) << "the converted show";
+      converted = std::filesystem::file_size(destination);
       EXPECT_EQ(Names(folder), std::vector<std::string>({ "out.nzq", "show.nzq" }));
       break;
     }
