@@ -264,4 +264,46 @@ TEST_F(QuillonRecovery, WhatCannotBeCompletedIsKeptAsItIsAndAnEmptyRecordingGoes
   EXPECT_FALSE(LQuillonStream::HasRecords(Path("shows/empty-killed.nzq").c_str()));
 }
 
+
+// The rewrite passes' temporary files (in the temporary folder) are journaled while they exist,
+// so that a pass that is killed leaves none behind for ever; afterwards none is left.
+TEST_F(QuillonRecovery, TheRewritePassesJournalTheirTemporaryFiles)
+{
+  const std::string show = Path("shows/show.nzq");
+  {
+    LQuillonStream stream;
+    ASSERT_TRUE(stream.Create(show.c_str()));
+    stream.SetWriting(false);
+    for (int k = 0; k < 20; ++k)
+      stream.OnImage(0, 0, MakeImage(0, k), 0, k + 1);
+    ASSERT_TRUE(stream.Close(false));
+  }
+  struct Watcher : LQuillonCompressProgressInterface {
+    std::string tmp;
+    std::string journal;
+    int seen { 0 };
+    int unjournaled { 0 };
+    bool OnCompressProgress(const char*, float) override
+    {
+      std::string entries;
+      for (const auto& entry : fs::directory_iterator(journal))
+        entries += ReadText(entry.path().string());
+      for (const auto& file : fs::directory_iterator(tmp)) {
+        ++seen;
+        if (entries.find("work " + file.path().string() + "\n") == std::string::npos)
+          ++unjournaled;
+      }
+      return true;
+    }
+  } watcher;
+  watcher.tmp = Path("tmp");
+  watcher.journal = Path("journal");
+  const CError result = LQuillonStream::CompressDefault(&watcher, show.c_str(), nullptr, 50, true, false, 25.0f);
+  ASSERT_FALSE(result.IsError()) << result.GetErrorText().CStr();
+  EXPECT_GT(watcher.seen, 0);
+  EXPECT_EQ(watcher.unjournaled, 0);
+  EXPECT_TRUE(fs::is_empty(Path("tmp")));
+  EXPECT_TRUE(fs::is_empty(Path("journal")));
+}
+
 } // namespace recoverytest
