@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,6 +21,7 @@
 #include "system/fs/LDestination.h"
 #include "system/fs/LTmpFile.h"
 #include "tests/showfile/ShowfileTestUtil.h"
+#include "tests/system/fs/HelperProcess.h"
 
 using namespace showtest;
 
@@ -34,7 +32,6 @@ namespace fs = std::filesystem;
 constexpr char kJournalVar[] = "NZQ_TEST_JOURNAL";
 constexpr char kDestinationVar[] = "NZQ_TEST_DESTINATION";
 constexpr char kWorkLine[] = "WORK ";
-constexpr int kChildWaitMs = 30000;
 
 // Images on two DSPs, one image channel each, every 40 ms; the notes are taken after
 // kNoted images, then kAfter more are recorded that they never name.
@@ -74,48 +71,12 @@ std::string ReadText(const std::string& path)
 }
 
 // The recording in a process of its own, killed once it has written what it was to write.
-class KilledRecording {
-public:
-  KilledRecording(const std::string& journal, const std::string& destination)
-  {
-    int out[2];
-    if (pipe(out) != 0)
-      return;
-    setenv(kJournalVar, journal.c_str(), 1);
-    setenv(kDestinationVar, destination.c_str(), 1);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      execl("/proc/self/exe", "showfile_tests", "--gtest_filter=QuillonRecoveryChild.DISABLED_RecordsUntilKilled",
-            "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    unsetenv(kJournalVar);
-    unsetenv(kDestinationVar);
-    std::string text;
-    char buffer[512];
-    pollfd wait { out[0], POLLIN, 0 };
-    while (pid > 0 && text.find('\n', text.find(kWorkLine)) == std::string::npos && poll(&wait, 1, kChildWaitMs) > 0) {
-      const ssize_t n = read(out[0], buffer, sizeof buffer);
-      if (n <= 0)
-        break;
-      text.append(buffer, std::size_t(n));
-    }
-    close(out[0]);
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    const std::size_t at = text.find(kWorkLine);
-    if (at != std::string::npos)
-      m_work = text.substr(at + 5, text.find('\n', at) - at - 5);
-  }
-  const std::string& Work() const { return m_work; }
-
-private:
-  std::string m_work;
-};
+std::string KilledRecording(const std::string& journal, const std::string& destination)
+{
+  HelperProcess recording("QuillonRecoveryChild.DISABLED_RecordsUntilKilled",
+                          { { kJournalVar, journal }, { kDestinationVar, destination } }, kWorkLine);
+  return recording.Said();
+}
 
 LTmpFile::Completion Complete(const char* work, const char* notes)
 {
@@ -179,7 +140,7 @@ TEST(QuillonRecoveryChild, DISABLED_RecordsUntilKilled)
   }
   std::printf("%s%s\n", kWorkLine, destination.WorkPath().CStr());
   std::fflush(stdout);
-  for (int i = 0; i < kChildWaitMs / 100; ++i)
+  for (int i = 0; i < HelperProcess::kWaitMs / 100; ++i)
     usleep(100000);
 }
 
@@ -187,11 +148,11 @@ TEST_F(QuillonRecovery, AKilledRecordingIsCompletedAtTheNextStartBesideItsDestin
 {
   const std::string destination = Path("shows/gala.nzq");
   std::ofstream(destination, std::ios::binary) << "an older show";
-  KilledRecording killed(Path("journal"), destination);
-  ASSERT_FALSE(killed.Work().empty());
+  const std::string work = KilledRecording(Path("journal"), destination);
+  ASSERT_FALSE(work.empty());
   {
     LQuillonStream unfinished;
-    EXPECT_FALSE(unfinished.Open(killed.Work().c_str())) << "left without index";
+    EXPECT_FALSE(unfinished.Open(work.c_str())) << "left without index";
   }
 
   HArray<LTmpFile::KeptFile> kept;
@@ -201,7 +162,7 @@ TEST_F(QuillonRecovery, AKilledRecordingIsCompletedAtTheNextStartBesideItsDestin
   EXPECT_EQ(std::string(kept[0].path.CStr()), Path("shows/gala (interrupted).nzq"));
   EXPECT_EQ(std::string(kept[0].destination.CStr()), destination);
   EXPECT_EQ(ReadText(destination), "an older show");
-  EXPECT_FALSE(fs::exists(killed.Work()));
+  EXPECT_FALSE(fs::exists(work));
   EXPECT_TRUE(fs::is_empty(Path("journal")));
 
   // Every image the notes name, in its DSP's slot, with its DSP's parameters; the show's time is

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -15,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/system/fs/HelperProcess.h"
 #include "tests/system/fs/TempTree.h"
 
 namespace {
@@ -184,61 +182,17 @@ constexpr char kJournalVar[] = "NZQ_TEST_JOURNAL";
 constexpr char kWorkFolderVar[] = "NZQ_TEST_WORK_FOLDER";
 constexpr char kKeepForVar[] = "NZQ_TEST_KEEP_FOR";
 constexpr char kWorkLine[] = "WORK ";
-constexpr int kChildWaitMs = 30000;
 
 // Another running copy of the program with a work file: a process of its own that makes one and
 // then waits, until it is killed (as by a power cut or kill -9) or gives up after a while.
-class WorkingCopy {
+class WorkingCopy : public HelperProcess {
 public:
   WorkingCopy(const std::string& journal, const std::string& folder, const std::string& keepFor = "")
+    : HelperProcess("TmpFileJournalChild.DISABLED_MakesAWorkFileAndWaits",
+                    { { kJournalVar, journal }, { kWorkFolderVar, folder }, { kKeepForVar, keepFor } }, kWorkLine)
   {
-    int out[2];
-    if (pipe(out) != 0)
-      return;
-    setenv(kJournalVar, journal.c_str(), 1);
-    setenv(kWorkFolderVar, folder.c_str(), 1);
-    setenv(kKeepForVar, keepFor.c_str(), 1);
-    m_pid = fork();
-    if (m_pid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      execl("/proc/self/exe", "system_fs_tests", "--gtest_filter=TmpFileJournalChild.DISABLED_MakesAWorkFileAndWaits",
-            "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    unsetenv(kJournalVar);
-    unsetenv(kWorkFolderVar);
-    unsetenv(kKeepForVar);
-    // Its output up to the line that names the work file, read with a bounded wait.
-    std::string text;
-    char buffer[512];
-    pollfd wait { out[0], POLLIN, 0 };
-    while (m_pid > 0 && text.find('\n', text.find(kWorkLine)) == std::string::npos && poll(&wait, 1, kChildWaitMs) > 0) {
-      const ssize_t n = read(out[0], buffer, sizeof buffer);
-      if (n <= 0)
-        break;
-      text.append(buffer, std::size_t(n));
-    }
-    close(out[0]);
-    const std::size_t at = text.find(kWorkLine);
-    if (at != std::string::npos)
-      m_path = text.substr(at + 5, text.find('\n', at) - at - 5);
   }
-  ~WorkingCopy() { Kill(); }
-
-  const std::string& Path() const { return m_path; }
-  void Kill()
-  {
-    if (m_pid > 0) {
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
-      m_pid = -1;
-    }
-  }
-
-private:
-  pid_t m_pid { -1 };
-  std::string m_path;
+  const std::string& Path() const { return Said(); }
 };
 
 } // namespace
@@ -256,7 +210,7 @@ TEST(TmpFileJournalChild, DISABLED_MakesAWorkFileAndWaits)
     WriteText(work.NotesPath().CStr(), "notes");
   std::printf("%s%s\n", kWorkLine, work.CStr());
   std::fflush(stdout);
-  for (int i = 0; i < kChildWaitMs / 100; ++i)
+  for (int i = 0; i < HelperProcess::kWaitMs / 100; ++i)
     usleep(100000);
 }
 
