@@ -200,8 +200,9 @@ XAString<char> TouchableWorkFile(const std::string& work)
 }
 
 // Removes the entry (placing: one left under its ".new" name) and, when its run is gone and the
-// entry says the run created its file, that file; a file to be kept is completed and moved (only where kept is given; otherwise the entry
-// waits for that clean-up). True when a file was removed.
+// entry says the run created its file, that file; a file to be kept is completed and moved
+// instead (only where kept is given; otherwise the entry waits for such a clean-up). True when a
+// file was removed.
 bool CleanEntry(const XAString<char>& entryPath, bool placing, const XAString<char>& onlyFolder,
                 LTmpFile::Completer complete, HArray<LTmpFile::KeptFile>* kept)
 {
@@ -318,9 +319,11 @@ bool LTmpFile::MoveBeside(const XAString<char>& file, const XAString<char>& dest
   if (extension.IsEmpty())
     extension = XAFsName<char>(file).Extension();
   for (int number = 1; number <= 1 + kMaxKeptNames; ++number) {
-    const XAString<char> name = number == 1 ? XAString<char>::Format("%s (%s)", target.BaseName().CStr(), mark)
-                                            : XAString<char>::Format("%s (%s %d)", target.BaseName().CStr(), mark, number);
-    XAFsName<char> candidate = target.DirPart() + name;
+    // Joined, not formatted: the formatter's texts end at 255 characters, names need not.
+    XAString<char> name = target.BaseName() + " (" + mark;
+    if (number > 1)
+      name += XAString<char>::Format(" %d", number);
+    XAFsName<char> candidate = target.DirPart() + name + ")";
     if (!extension.IsEmpty())
       candidate = candidate.AddExtension(extension.CStr());
     // Without replacing: a file of that name, whoever made it, stays.
