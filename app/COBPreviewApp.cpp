@@ -12,8 +12,11 @@
 #include "platform/shell/ShellApi.h"
 #include "platform/ui/framework/CCmdUI.h"
 #include "platform/ui/backend/sdl/SdlVideo.h"
+#include "platform/ui/core/MessageBox.h"
 #include "platform/ui/core/UiBackend.h"
 #include "platform/update/UpdateLibrary.h"
+#include "showfile/LQuillonStream.h"
+#include "system/defines/HArray.h"
 #include "system/defines/XAFsName.h"
 #include "system/fs/CDirItor.h"
 #include "system/fs/LTmpFile.h"
@@ -36,16 +39,50 @@ constexpr std::int32_t kRecursiveFileSearch = 0x501;
 constexpr char kCompanyFolder[] = "Quorvane";
 constexpr char kWorkFilesFolder[] = "Work Files";
 
-// Work files that recordings and conversions write beside their destinations are journaled from
-// now on; those of runs that were killed (and are no longer held by a running copy) go now.
-void OpenWorkFileJournal()
+// The message about recordings that were interrupted (caption kRecordCaption), naming each
+// destination and where its recording is kept.
+constexpr char kRecordCaption[] = "Record Nzq";
+constexpr char kInterruptedKept[] = "\n\nThe recording was interrupted. What was recorded is kept as\n";
+constexpr char kInterruptedAsItIs[] =
+  "\n\nThe recording was interrupted and could not be completed. It is kept as it was left, as\n";
+
+// Completes a recording that a killed run left, as Stop would have; one without any image holds
+// nothing to keep.
+LTmpFile::Completion CompleteRecording(const char* work, const char* notes)
 {
+  if (!LQuillonStream::HasRecords(work))
+    return LTmpFile::Completion::Nothing;
+  return LQuillonStream::CompleteInterrupted(work, notes).IsError() ? LTmpFile::Completion::AsItIs
+                                                                     : LTmpFile::Completion::Completed;
+}
+
+// Work files that recordings and conversions write beside their destinations are journaled from
+// now on; those of runs that were killed (and are no longer held by a running copy) go now,
+// except recordings, which are completed and kept: they are returned, for the user to be told.
+HArray<LTmpFile::KeptFile> OpenWorkFileJournal()
+{
+  HArray<LTmpFile::KeptFile> kept;
   char local[MAX_PATH] = {};
   if (SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, local) != S_OK || !local[0])
-    return;
+    return kept;
   const XAFsName<char> folder = XAFsName<char>(local).Combine(kCompanyFolder).Combine(kAppName).Combine(kWorkFilesFolder);
   if (LTmpFile::SetJournalFolder(folder.CStr()))
-    LTmpFile::CleanJournal();
+    LTmpFile::CleanJournal(nullptr, CompleteRecording, &kept);
+  return kept;
+}
+
+// One box for all of them, once: the journal no longer knows them afterwards.
+void TellInterruptedRecordings(HWND owner, const HArray<LTmpFile::KeptFile>& kept)
+{
+  if (kept.GetSize() == 0)
+    return;
+  XAString<char> text;
+  for (int i = 0; i < kept.GetSize(); ++i) {
+    if (i > 0)
+      text += "\n\n";
+    text += kept[i].destination + (kept[i].completed ? kInterruptedKept : kInterruptedAsItIs) + kept[i].path;
+  }
+  MessageBoxA(owner, text.CStr(), kRecordCaption, MB_OK | MB_ICONWARNING);
 }
 
 // The manual cache: the path found (possibly empty) once the lookup has run. The string is made
@@ -129,7 +166,7 @@ BOOL COBPreviewApp::InitInstance()
     ReportStartFailure("no window can be shown", reason);
     return FALSE;
   }
-  OpenWorkFileJournal();
+  const HArray<LTmpFile::KeptFile> interrupted = OpenWorkFileJournal();
   // The frame is the main window before its window exists: the child view finds it so.
   CSkinFrame* frame = new CSkinFrame;
   m_pMainWnd = frame;
@@ -140,6 +177,7 @@ BOOL COBPreviewApp::InitInstance()
     ReportStartFailure("the main window could not be created", "the window system refused it");
     return FALSE;
   }
+  TellInterruptedRecordings(frame->m_hWnd, interrupted);
   return TRUE;
 }
 

@@ -24,6 +24,7 @@
 #include "system/defines/XAFsName.h"
 #include "system/fs/CDirSearch.h"
 #include "system/fs/FsServices.h"
+#include "system/fs/LDestination.h"
 #include "system/fs/LTmpFile.h"
 #include "values/controls/ControlResources.h"
 #include "values/controls/FileChoosers.h"
@@ -70,6 +71,8 @@ constexpr char kAbortQuestion[] = "Do you really want to abort?";
 constexpr char kAbortedText[] = "Aborted by user!";
 constexpr char kShowAudioError[] = "Open nzq failed (audio)!";
 constexpr char kNoTmpFile[] = "Can't create temporary file!";
+// After the reason why a converted show could not replace the destination.
+constexpr char kKeptAs[] = "\n\nThe converted show is kept as\n";
 
 // A bit rate to whole thousands, halves up.
 int RoundThousands(std::int64_t bitsPerSecond) { return int((bitsPerSecond + 500) / 1000 * 1000); }
@@ -756,6 +759,16 @@ bool SaveNzqOptsDlg::RunConversion()
     destination = Text(Value::DestinationFile);
   }
 
+  // The result goes into a work file beside the destination; a destination it could not
+  // replace is refused now, before any work. Messages name the files the user chose: the work
+  // file's name means nothing to the user.
+  LDestination output;
+  const auto destinationFailed = [&](const XAString<char>& reason) {
+    return Fail("Conversion failed!\n" + source + "\n\nError while creating '" + destination + "'!\n" + reason);
+  };
+  if (!output.Begin(destination, "nzq"))
+    return destinationFailed(output.ReasonText());
+
   // The window lets go of the show (which may be the source or the destination) and draws
   // nothing until the run is over.
   m_previewWindow->CloseAll(false);
@@ -874,24 +887,10 @@ bool SaveNzqOptsDlg::RunConversion()
   m_progressScale = audioEncoded ? 1.0f / 3.0f : 0.5f;
   m_confirmDestination = 1;
 
-  LTmpFile work;
-  // The messages name the files the user chose: the work file's name means nothing to the user,
-  // and a destination that cannot be written is named with the reason.
+  const XAString<char> work = output.WorkPath();
   const auto passFailed = [&](const CError& error) {
     return Fail("Conversion failed!\n" + source + "\n\n" + error.GetErrorText().Replace(work.CStr(), destination.CStr()));
   };
-  const auto destinationFailed = [&](const CError& reason) {
-    return Fail("Conversion failed!\n" + source + "\n\nError while creating '" + destination + "'!\n" +
-                reason.GetErrorText());
-  };
-  {
-    // The folder must be there already: the result goes only where the user pointed.
-    XAFsName<char> folder = XAFsName<char>(destination).DirPart();
-    if (folder.IsEmpty())
-      folder = ".";
-    if (!work.CreateWork(folder.CStr(), "nzq"))
-      return destinationFailed(CError::FromLastSystemError());
-  }
   const bool adjustLength = Int(Value::AdjustLength) != 0;
   const XAString<char> noText;
   XAString<char> passSource = source;
@@ -912,9 +911,10 @@ bool SaveNzqOptsDlg::RunConversion()
     passSource = work;
     m_progressBase += m_progressScale;
   }
-  if (!::MoveFileExA(work.CStr(), destination.CStr(), MOVEFILE_REPLACE_EXISTING))
-    return destinationFailed(CError::FromLastSystemError());
-  work.Detach();
+  // The converted show could not replace the destination: it is kept beside it, and the message
+  // says where.
+  if (!output.Place())
+    return destinationFailed(output.ReasonText() + kKeptAs + output.KeptPath());
 
   // Done: the sizes, the full bar, and the result playing in the window.
   std::int64_t size = 0;
@@ -1018,5 +1018,5 @@ bool SaveNzqOptsDlg::PumpMessages(bool allWindows, std::int32_t limitTicks)
 
 bool SaveNzqOptsDlg::CreateTmpFile(LTmpFile& file, const char* extension)
 {
-  return file.Create(true, quillon_pass::TmpFolder(), extension);
+  return quillon_pass::CreateTmpFile(file, extension);
 }

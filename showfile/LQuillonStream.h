@@ -191,6 +191,18 @@ public:
   void LimitReachedProgress();
   bool Finalize();
 
+  // --- interrupted recordings (LQuillonStreamRecover.cpp) ---
+  // Completes the show file at path that a recording left when its program was killed, as Stop
+  // would have: the image records the notes (LQuillonRecoveryNotes) know of and that can be read
+  // back get their closing images, the channel parameters and the index, the compress pass runs
+  // and the time range is set to the images. A file that is whole already is left as it is.
+  // An error when it cannot be completed (no notes, no readable image, or a failure writing);
+  // nothing then changes the file.
+  static CError CompleteInterrupted(const char* path, const char* notesPath);
+  // Whether the file at path holds any record behind its headers (a recording killed before its
+  // first image holds none).
+  static bool HasRecords(const char* path);
+
   // --- embedded sound (LQuillonStreamAudio.cpp) ---
   bool WriteAudio(std::int32_t offset, const void* data, std::int32_t length);
   bool WriteAudioBuffer(std::int32_t offset, const XAString<char>& bytes);
@@ -308,6 +320,10 @@ private:
 
   // Lock held. Resets every field to its closed value; the error stays.
   void ResetFields();
+  // Lock held. Opens the file at path that a killed recording left, for reading or for update:
+  // its layer as long as the file holds, the header positions found as the recording wrote them
+  // (LQuillonStreamRecover.cpp).
+  bool OpenUnfinished(const char* path, bool update);
   // Lock held. The parts of ReadFileHeader.
   bool ReadIndex();
   void WriteHeader1(LArchiveBase& archive, std::int32_t indexPosition) const;

@@ -41,6 +41,7 @@ constexpr std::int64_t kFrameUs = 40000;
 constexpr int kConsoleWidth = 79;
 
 const char* const kTextAborted = "Aborted by user!";
+const char* const kTextTooShort = "File too short!";
 
 // Lanes of the pass: at most this many readers of the source at once.
 constexpr std::int32_t kMaxLanes = 16;
@@ -65,6 +66,7 @@ const char* Timecode(std::int64_t time) { return timecode_text(std::int32_t(time
 struct LQuillonStream::CompressRun {
   LQuillonCompressProgressInterface* progress { nullptr };
   const char* destinationPath { nullptr };
+  const char* sourcePathName { nullptr };
   CError error;
 
   // Destroyed in reverse order: buffers and decoder, locks, streams (closing their files), then
@@ -121,10 +123,30 @@ struct LQuillonStream::CompressRun {
   std::int32_t soundWritten { 0 };
   std::int32_t removed { 0 };
 
-  // Formats "Error while creating '%s'!" with the destination, whatever the cause.
-  bool FailCreating()
+  // "Error while creating '<destination>'!" and, on the next line, the reason: the one given, or
+  // the destination's own error (the system's, for a write that failed).
+  bool FailCreating(const CError& reason = CError())
   {
-    error.SetError(XAString<char>::Format("Error while creating '%s'!", destinationPath));
+    const CError why = reason.IsError() ? reason : destination.GetError();
+    XAString<char> text = XAString<char>("Error while creating '") + destinationPath + "'!";
+    if (why.IsError())
+      text += "\n" + why.GetErrorText();
+    error.SetError(text);
+    return false;
+  }
+  // "Error while reading '<source>'!" and the reason a reader of the source holds: the source is
+  // damaged or cut short, not the destination.
+  bool FailReading()
+  {
+    CError why = source.GetError();
+    for (const auto& lane : lanes) {
+      if (!why.IsError())
+        why = lane->reader.GetError();
+    }
+    // Without an error the record lay outside the data the source holds.
+    XAString<char> text = XAString<char>("Error while reading '") + sourcePathName + "'!\n";
+    text += why.IsError() ? why.GetErrorText() : XAString<char>(kTextTooShort);
+    error.SetError(text);
     return false;
   }
   bool Fail(const CError& e)
@@ -333,7 +355,7 @@ bool LQuillonStream::CompressRun::RemoveDuplicates()
         }
         Item& item = batch.items[std::size_t(k)];
         if (!item.read)
-          return FailCreating();
+          return FailReading();
         if (havePrevious && item.image->Equals(*lastKept)) {
           drop.push_back(i + k);
           ++removed;
@@ -434,12 +456,12 @@ bool LQuillonStream::CompressRun::Pass1(bool compress, std::int32_t quality)
       }
       batch.items[std::size_t(batch.count++)].entry = &list[i];
       if (batch.count == int(batch.items.size()) && !runBatch())
-        return FailCreating();
+        return FailReading();
       ++processed;
     }
   }
   if (batch.count > 0 && !runBatch())
-    return FailCreating();
+    return FailReading();
   // Counts are sums (saturating at the same bound), so the lanes' shares add up to the counts
   // of one reader.
   for (auto& lane : lanes) {
@@ -510,7 +532,7 @@ bool LQuillonStream::CompressRun::TransferSound(const LQuillonIndexEntry* next)
       break;
     const std::int32_t n = std::min(std::int32_t(kAudioChunkBytes), from.m_playableAudioLength - soundWritten);
     if (from.ReadAudio(soundWritten, soundBuffer.Data(), n, n) != n)
-      return FailCreating();
+      return &from == &source ? FailReading() : FailCreating(from.GetError());
     if (!destination.WriteAudio(soundWritten, soundBuffer.Data(), n))
       return FailCreating();
     soundWritten += n;
@@ -591,7 +613,7 @@ bool LQuillonStream::CompressRun::Pass2()
       lastTime = item.entry->time;
       lastPosition = item.entry->position;
       if (!item.read)
-        return FailCreating();
+        return FailReading();
       const XAString<char>* bits = destination.m_codec.IsActive() && item.image->Count() > 0 ? &item.bits : nullptr;
       if (!destination.RecordImageAt(item.srv, item.slot, item.entry->time, item.image.Data(), 0, 0, bits))
         return FailCreating();
@@ -646,6 +668,7 @@ bool LQuillonStream::CompressRun::Run(LQuillonCompressProgressInterface* progres
     return false;
   std::fputs("SortFile...\r", stderr);
   destinationPath = destinationPathIn && *destinationPathIn ? destinationPathIn : sourcePath;
+  sourcePathName = sourcePath;
   if (!sourcePath || !*sourcePath)
     return FailCreating();
 
@@ -666,10 +689,10 @@ bool LQuillonStream::CompressRun::Run(LQuillonCompressProgressInterface* progres
   LMutexLock destinationGuard(&destination.m_lock);
   sound.m_lock.Lock();
   LMutexLock soundGuard(&sound.m_lock);
-  if (!tmpResult.Create(true, quillon_pass::TmpFolder(), "tmp"))
+  if (!quillon_pass::CreateTmpFile(tmpResult, "tmp"))
     return Fail(CError::FromText("Cannot create tmp file!"));
   if (!destination.Create(tmpResult.CStr()))
-    return Fail(destination.GetError());
+    return FailCreating(destination.GetError());
   destination.m_writing = false;
 
   destination.SetTimeRange(source.m_startTime, source.m_endTime);
@@ -704,7 +727,7 @@ bool LQuillonStream::CompressRun::Run(LQuillonCompressProgressInterface* progres
 
   soundSource = &source;
   if (replaceSound) {
-    if (!tmpSound.Create(true, quillon_pass::TmpFolder(), "tmp"))
+    if (!quillon_pass::CreateTmpFile(tmpSound, "tmp"))
       return Fail(CError::FromText("Cannot create tmp file!"));
     if (!sound.Create(tmpSound.CStr()))
       return Fail(sound.GetError());
@@ -764,10 +787,10 @@ bool LQuillonStream::CompressRun::Run(LQuillonCompressProgressInterface* progres
   if (!source.Close(false))
     return Fail(source.GetError());
   if (!destination.Close(false))
-    return Fail(destination.GetError());
+    return FailCreating(destination.GetError());
   bool copiedOnly = false;
   if (!quillon_pass::ReplaceFile(tmpResult.CStr(), destinationPath, &copiedOnly))
-    return FailCreating();
+    return FailCreating(CError::FromLastSystemError());
   tmpResult.Detach();
   std::fputs(sorted ? "Was sorted!\n" : "Was not sorted! (should not happen unless just recorded...)\n", stderr);
 

@@ -66,7 +66,7 @@ CError LQuillonStream::MakeStreamable(LQuillonCompressProgressInterface* progres
   if (dataLength <= 0 || indexLength <= 0 || source.m_dataStart < 0 || source.m_dataEnd > source.m_layer.GetSize())
     return CError::FromText(kTextInvalidData);
 
-  if (!tmp.Create(true, quillon_pass::TmpFolder(), "tmp"))
+  if (!quillon_pass::CreateTmpFile(tmp, "tmp"))
     return CError::FromText("Cannot create tmp file!");
   if (!target.Create(tmp.CStr()))
     return target.GetError();

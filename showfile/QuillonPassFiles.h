@@ -5,6 +5,9 @@
 #include <cstdlib>
 
 #include "platform/fs/FileApi.h"
+#include "system/defines/XAFsName.h"
+#include "system/fs/FsServices.h"
+#include "system/fs/LTmpFile.h"
 
 namespace quillon_pass {
 
@@ -18,6 +21,16 @@ inline const char* TmpFolder()
       return value;
   }
   return "/tmp";
+}
+
+// A temporary file in TmpFolder (made when missing) with the extension, one of the work files
+// (LTmpFile::kWorkExtensions): created and journaled, so that a run that is killed leaves nothing
+// behind after the next start. False, owning nothing, when it cannot be made.
+inline bool CreateTmpFile(LTmpFile& file, const char* extension)
+{
+  const XAFsName<char> folder = XAFsName<char>(TmpFolder()).FullPath();
+  return !folder.IsEmpty() && fs_create_dir_path(folder.ToDspCharset().CStr()) == 0 &&
+         file.CreateWork(folder.CStr(), extension);
 }
 
 // Moves from onto to: move with replace (copy allowed), plain move, then copy and delete.

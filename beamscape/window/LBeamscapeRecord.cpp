@@ -9,9 +9,11 @@
 // then finished as after Stop, and the outcome says where it ended. Images that arrived but
 // could not be recorded are counted by the stream; any of them make the outcome a warning.
 //
-// The recording goes into a file of its own in the destination's folder. Only a complete
-// recording replaces the destination, by one rename in that folder; a failed or aborted one
-// deletes its file and leaves whatever the destination held as it was.
+// The recording goes into a work file of its own beside the destination (LDestination), with
+// notes from which the next start completes it should the program be killed. Only a
+// complete recording replaces the destination; a failed one with images is kept beside it, an
+// aborted one or one without images is deleted, and whatever the destination held stays as it
+// was.
 
 #include <algorithm>
 #include <climits>
@@ -24,17 +26,15 @@
 #include "beamscape/window/LFlagGuard.h"
 #include "platform/base/LastError.h"
 #include "platform/base/Process.h"
-#include "platform/fs/FileApi.h"
 #include "platform/ui/framework/CWinApp.h"
 #include "platform/ui/core/MessageBox.h"
 #include "production/CRecordNzqDlg.h"
 #include "production/LDspFilmSequencer.h"
 #include "production/ProductionResources.h"
-#include "system/archive/LArchiveFile.h"
+#include "showfile/LQuillonRecoveryNotes.h"
 #include "system/defines/XAFsName.h"
 #include "system/fs/FsServices.h"
-#include "system/fs/LTmpFile.h"
-#include "system/modules/CError.h"
+#include "system/fs/LDestination.h"
 #include "system/modules/LHandleHolder.h"
 #include "system/modules/LPriorityClassSaver.h"
 #include "system/modules/LWindowShower.h"
@@ -137,36 +137,19 @@ XAString<char> ProposedName(LOBDspDll& client, const XAString<char>& dsp)
   return XAFsName<char>(text).BaseName();
 }
 
-// Names a new file in the destination's folder (which must exist: the recording goes only where
-// the user pointed) and creates the show file there. An existing destination must be one that
-// can be replaced, found now rather than after the show: it is opened for writing as it stands
-// (nothing is truncated or written). False with the reason in error.
-bool CreateRecordingFile(const XAString<char>& destination, LTmpFile& file, LQuillonStream& stream,
+// Takes the destination (an existing one must be one the show can replace, found now rather
+// than after the show) and creates the show file in its work file, which a killed run leaves to
+// be completed and kept at the next start. False with the reason in error.
+bool CreateRecordingFile(const XAString<char>& path, LDestination& destination, LQuillonStream& stream,
                          XAString<char>& error)
 {
-  WIN32_FIND_DATAA found;
-  const HANDLE find = ::FindFirstFileA(destination.CStr(), &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    ::FindClose(find);
-    LArchiveFile check;
-    check.Open(destination.CStr(), int(LArchiveFileMode::Update), true);
-    check.Close(false);
-    if (check.IsError()) {
-      error = check.Error().GetErrorText();
-      return false;
-    }
-  }
-
-  XAFsName<char> folder = XAFsName<char>(destination).DirPart();
-  if (folder.IsEmpty())
-    folder = ".";
-  if (!file.CreateWork(folder.CStr(), kRecordingExtension)) {
-    error = CError::FromLastSystemError().GetErrorText();
+  if (!destination.Begin(path, kRecordingExtension, true)) {
+    error = destination.ReasonText();
     return false;
   }
-  if (!stream.Create(file.CStr())) {
+  if (!stream.Create(destination.WorkPath().CStr())) {
     error = stream.GetError().GetErrorText();
-    file.Remove();
+    destination.Discard();
     return false;
   }
   return true;
@@ -201,22 +184,25 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   CWnd* const mainWindow = AfxGetMainWnd();
   CloseAll(false);
 
-  LTmpFile recordingFile;
+  LDestination destination;
   LQuillonStream recording;
   {
     XAString<char> reason;
-    if (!CreateRecordingFile(path, recordingFile, recording, reason)) {
+    if (!CreateRecordingFile(path, destination, recording, reason)) {
       Report(HandleOf(mainWindow), path, "\n\n" + reason, MB_ICONERROR);
       return false;
     }
   }
+  // Should the program be killed, the next start completes the show from these notes.
+  LQuillonRecoveryNotes notes;
+  notes.Open(destination.NotesPath().CStr());
   LWindowShower mainShower(mainWindow);
 
   // The selection that is recorded, and given back to the live view at the end.
   const HArray<XAString<char>> names(dspNames);
   if (names.GetSize() == 0) {
     recording.Close(true);
-    recordingFile.Remove();
+    destination.Discard();
     Report(HandleOf(mainWindow), path, kNoDsps, MB_ICONERROR);
     return false;
   }
@@ -224,7 +210,7 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   CRecordNzqDlg status(mainWindow);
   if (!status.Create(IDD_RECORD_NZQ, mainWindow)) {
     recording.Close(true);
-    recordingFile.Remove();
+    destination.Discard();
     Report(HandleOf(mainWindow), path, kNoStatusWindow, MB_ICONERROR);
     return false;
   }
@@ -283,6 +269,7 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
       }
     }
     status.PumpMessages(true, kRecordPumpTicks);
+    notes.Write(recording);
 
     if (!recordingSeen && recording.GetImageCount() > 0) {
       recordingSeen = true;
@@ -324,7 +311,8 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
     limitReached = recording.GetLimitReached();
   }
 
-  // Ending.
+  // Ending. From here on the show is finished or given up by this run itself.
+  notes.Close();
   priority.Set(false);
   sequencer.Restore();
   status.EnableStopAndAuto(false);
@@ -343,7 +331,8 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
 
   bool ok = true;
   XAString<char> error;
-  if (recording.GetImageCount() < 1) {
+  const bool imagesRecorded = recording.GetImageCount() >= 1;
+  if (!imagesRecorded) {
     error = kNoImages;
     ok = false;
   }
@@ -354,21 +343,24 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   aborted = aborted || status.AbortRequested();
   if (error.IsEmpty())
     error = recording.GetError().GetErrorText();
-  if (ok && !aborted && !LQuillonStream::AdjustFileTimes(recordingFile.CStr())) {
+  if (ok && !aborted && !LQuillonStream::AdjustFileTimes(destination.WorkPath().CStr())) {
     error = kAdjustFailed;
     ok = false;
   }
-  // The complete show replaces the destination in one step. Where that fails the show is not
-  // thrown away: it stays under its own name, and the message says where.
-  XAString<char> keptAs;
+  // The complete show replaces the destination in one step. Where that fails, or the show could
+  // not be finished, what was recorded is not thrown away: it is kept beside the destination,
+  // and the message says where. Only an abort or a recording without images leaves nothing.
   if (ok && !aborted) {
-    if (!::MoveFileExA(recordingFile.CStr(), path.CStr(), MOVEFILE_REPLACE_EXISTING)) {
-      error = CError::FromLastSystemError().GetErrorText();
+    if (!destination.Place()) {
+      error = destination.ReasonText();
       ok = false;
-      keptAs = recordingFile;
     }
-    recordingFile.Detach();
+  } else if (!aborted && imagesRecorded) {
+    destination.Keep();
+  } else {
+    destination.Discard();
   }
+  const XAString<char> keptAs = destination.KeptPath();
 
   recording.SetRecordProgress(nullptr, kProgressTicks);
   renderHold.reset();
@@ -395,7 +387,6 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
     OpenFile(path, XAString<char>(), -1, nullptr, true);
     return true;
   }
-  recordingFile.Remove();
   if (aborted)
     return true;
   error += RefusedText(refused);

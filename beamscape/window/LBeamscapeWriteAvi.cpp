@@ -49,6 +49,8 @@ constexpr char kSelectDestinationTitle[] = "Specify Destination";
 constexpr char kAviExtension[] = "avi";
 constexpr char kDone[] = "Done.";
 constexpr char kAborted[] = "Aborted!";
+// After the failure box's text, the file and the reason: where the video written is kept.
+constexpr char kKeptAs[] = "\n\nWhat was written is kept as\n";
 
 // Ticks a pump may take at most, once per idle turn and once per frame.
 constexpr std::int32_t kPumpTicks = 100;
@@ -81,6 +83,21 @@ std::int64_t SampleAt(std::int64_t t, std::int64_t origin, std::int64_t rate)
     d = t < origin ? -kLimit : kLimit;
   d = std::clamp(d, -kLimit, kLimit);
   return d * rate / kMicroseconds;
+}
+
+// The failure box: its fixed text, then the file of the run that failed, the system's reason and
+// where what was written is kept, as far as the writer knows them.
+XAString<char> FailureText(const LW32AviWrite& writer)
+{
+  XAString<char> text = kFailed;
+  if (writer.FileName().IsEmpty())
+    return text;
+  text += "\n" + writer.FileName();
+  if (writer.Error().IsError())
+    text += "\n\n" + writer.Error().GetErrorText();
+  if (!writer.KeptPath().IsEmpty())
+    text += kKeptAs + writer.KeptPath();
+  return text;
 }
 
 // folder \ base name of show + ".avi".
@@ -125,8 +142,10 @@ bool LBeamscapeDsp::OnWriteAvi(const XAString<char>& destination)
     if (savedEntry >= 0 && playlist.GetSize() > 0)
       OpenPlaylistEntry(savedEntry, false, true, nullptr, true);
     SeekTo(savedPosition, true, true, false);
-    if (!cancelled && !result)
-      MessageBoxA(m_hWnd, kFailed, kCaption, MB_OK | MB_ICONERROR);
+    // A run the user ended is no failure, but a file that then could not be finished or put in
+    // place is.
+    if (!result && (!cancelled || writer.Error().IsError() || !writer.KeptPath().IsEmpty()))
+      MessageBoxA(m_hWnd, FailureText(writer).CStr(), kCaption, MB_OK | MB_ICONERROR);
     if (!savedPaused)
       Play();
     if (m_hWnd)
@@ -495,12 +514,14 @@ bool LBeamscapeDsp::WriteAvi(LW32AviWrite& writer, XAString<char> destination, b
     // The last frame read back.
     finishPending();
 
-    // The file is finished with what was written, whichever way the run ended, and replaces
-    // the destination; a run that wrote nothing leaves the destination as it was.
+    // The file is finished with what was written. It replaces the destination after a run that
+    // reached its end or that the user ended; after a failure what was written is kept beside
+    // it; a run that wrote nothing leaves the destination as it was.
     const bool wroteFrames = writer.FramesWritten() > 0;
-    if (!writer.Close(false))
+    const bool placed = writer.Close(false, !failed) && !failed;
+    if (!placed)
       failed = true;
-    if (dialog.PlayWhenDone() && wroteFrames && FileExists(destination))
+    if (dialog.PlayWhenDone() && placed && wroteFrames && FileExists(destination))
       ShellExecuteA(m_hWnd, "open", destination.CStr(), nullptr, nullptr, SW_SHOWNA);
     if (cancelled) {
       if (!failed) {

@@ -6,8 +6,7 @@
 #include <cstring>
 
 #include "media/sound/WaveFormatFunctions.h"
-#include "platform/fs/FileApi.h"
-#include "system/defines/XAFsName.h"
+#include "platform/base/LastError.h"
 
 namespace {
 
@@ -25,12 +24,19 @@ int LW32AviWrite::Fail(int result)
   return result;
 }
 
+void LW32AviWrite::NoteError()
+{
+  if (!m_error.IsError())
+    m_error.SetSystemError(GetLastError());
+}
+
 int LW32AviWrite::Create(const XAString<char>& name, int rate, int width, int height, int bits, HWND parent,
                          const AVICOMPRESSOPTIONS* options)
 {
-  XAFsName<char> path = XAFsName<char>(name).FullPath();
   Close(false);
-  m_fileName = path;
+  m_fileName = name;
+  m_error.Clear();
+  m_keptPath.Clear();
   if (!m_libraryInitialised) {
     AVIFileInit();
     m_libraryInitialised = true;
@@ -41,14 +47,17 @@ int LW32AviWrite::Create(const XAString<char>& name, int rate, int width, int he
   if (width <= 0 || height == 0 || bits <= 0 || bits > 32 || stride * absHeight > kMaxImageBytes)
     return Fail(kError);
 
-  // The work file goes beside the destination, so that putting it in place is a rename; a
-  // folder that does not exist is not made for it. It is journaled, so a run that is killed
-  // leaves nothing behind after the next start.
-  const XAFsName<char> folder = path.DirPart().StripTrailingSeparators();
-  if (folder.IsEmpty() || !m_workFile.CreateWork(folder.CStr(), kWorkExtension))
+  // The work file is journaled, so a run that is killed leaves nothing behind after the next
+  // start.
+  if (!m_destination.Begin(name, kWorkExtension)) {
+    m_error = m_destination.Reason();
     return Fail(kError);
-  if (AVIFileOpenA(&m_file, m_workFile.CStr(), OF_WRITE | OF_CREATE, nullptr) != AVIERR_OK)
+  }
+  m_fileName = m_destination.Path();
+  if (AVIFileOpenA(&m_file, m_destination.WorkPath().CStr(), OF_WRITE | OF_CREATE, nullptr) != AVIERR_OK) {
+    NoteError();
     return Fail(kError);
+  }
   if (!m_videoFormat && !m_videoFormat.AllocRaw(kVideoFormatBytes))
     return Fail(kError);
   std::memset(m_videoFormat.Data(), 0, kVideoFormatBytes);
@@ -101,8 +110,10 @@ bool LW32AviWrite::WriteVideoFrame(const void* pixels)
   const LONG index = m_frameIndex++;
   LONG bytesWritten = 0;
   if (AVIStreamWrite(m_compressedStream, index, 1, const_cast<void*>(pixels), LONG(m_videoHeader->biSizeImage),
-                     AVIIF_KEYFRAME, nullptr, &bytesWritten) != AVIERR_OK)
+                     AVIIF_KEYFRAME, nullptr, &bytesWritten) != AVIERR_OK) {
+    NoteError();
     return false;
+  }
   m_totalBytes += bytesWritten;
   ++m_framesWritten;
   return true;
@@ -179,8 +190,10 @@ bool LW32AviWrite::WriteAudioBlock(const void* data, int length, LONG& bytesWrit
   LONG samplesWritten = 0;
   bytesWritten = 0;
   if (AVIStreamWrite(m_audioStream, m_audioPosition, samples, const_cast<void*>(data), length, AVIIF_KEYFRAME,
-                     &samplesWritten, &bytesWritten) != AVIERR_OK)
+                     &samplesWritten, &bytesWritten) != AVIERR_OK) {
+    NoteError();
     return false;
+  }
   m_audioPosition += samplesWritten;
   m_audioBytes += bytesWritten;
   m_totalBytes += bytesWritten;
@@ -250,7 +263,7 @@ bool LW32AviWrite::FlushAudio()
   return false;
 }
 
-bool LW32AviWrite::Close(bool final)
+bool LW32AviWrite::Close(bool final, bool complete)
 {
   // Content: a frame or sound that reached the file.
   const bool written = m_framesWritten > 0 || m_audioPosition > 0 || m_totalBytes > 0;
@@ -275,18 +288,26 @@ bool LW32AviWrite::Close(bool final)
     AVISaveOptionsFree(1, list);
     m_dialogOptionsHeld = false;
   }
-  bool placed = true;
+  // The last release finishes the file and tells whether it was written whole.
+  bool whole = true;
   if (m_file) {
     AVIFileRelease(m_file);
+    whole = GetLastError() == ERROR_SUCCESS;
+    if (!whole)
+      NoteError();
     m_file = nullptr;
-    if (written && !m_workFile.IsEmpty()) {
-      placed = MoveFileExA(m_workFile.CStr(), m_fileName.CStr(), MOVEFILE_REPLACE_EXISTING) != FALSE;
-      if (placed)
-        m_workFile.Detach();
-    }
   }
-  m_workFile.Remove();
-  m_fileName = XAString<char>();
+  bool placed = true;
+  if (!written) {
+    m_destination.Discard();
+  } else if (!m_destination.WorkPath().IsEmpty()) {
+    placed = whole && complete && m_destination.Place();
+    if (!placed && !m_destination.WorkPath().IsEmpty())
+      m_destination.Keep();
+    if (m_destination.Reason().IsError() && !m_error.IsError())
+      m_error = m_destination.Reason();
+    m_keptPath = m_destination.KeptPath();
+  }
   m_videoFormat.Clear();
   m_videoHeader = nullptr;
   m_frameIndex = 0;

@@ -8,11 +8,15 @@
 // give 2 (or false) without a message: the caller words its own. Used by the user-interface
 // thread only (the dialogs are modal on it).
 //
-// The file is written under a work name beside the destination ("xy", eight hexadecimal digits,
-// ".tmp") and replaces the destination when it is closed with something in it (a video frame or
-// sound). A file closed empty (a compressor that refused the frame size, a cancelled format
-// question, a first frame that failed) is deleted, and whatever the destination held stays as it
-// was.
+// The destination is taken through LDestination: one that exists read-only, or whose folder takes
+// no file, is refused by Create; the file is written under a work name beside it ("xy", eight
+// hexadecimal digits, ".tmp"). Close puts it in place when it holds something (a video frame or
+// sound), was written whole (every chunk, the indexes and the headers) and the run says it is
+// complete: an aborted run that wrote frames is a valid shorter video. A file with something in
+// it that is not whole, or whose run failed, is kept beside the destination as
+// "<name> (unfinished).avi"; the destination then stays byte for byte. A file closed empty (a
+// compressor that refused the frame size, a cancelled format question, a first frame that
+// failed) is deleted. Error and KeptPath tell what happened, until the next Create.
 
 #include <cstdint>
 
@@ -21,7 +25,8 @@
 #include "platform/video/Vfw.h"
 #include "system/defines/XAString.h"
 #include "system/defines/amem/AMem.h"
-#include "system/fs/LTmpFile.h"
+#include "system/fs/LDestination.h"
+#include "system/modules/CError.h"
 
 class LW32AviWrite {
 public:
@@ -50,13 +55,18 @@ public:
                         HACMDRIVERID driverId, HACMDRIVER driver);
   bool WriteAudio(const void* data, int length);
   bool FlushAudio();
-  // Finishes the file and puts it in place; false when it had content but could not be put in
-  // place (the work file is deleted then). Without an open file: true.
-  bool Close(bool final);
+  // Finishes the file and puts it in place (complete: the run reached its end or was ended by
+  // the user). False when it had content but was not put in place (Error and KeptPath say why
+  // and where it is); true otherwise, also without an open file.
+  bool Close(bool final, bool complete = true);
 
-  // The destination; WorkFileName the file being written until Close.
+  // The destination (until the next Create); WorkFileName the file being written until Close.
   const XAString<char>& FileName() const { return m_fileName; }
-  const XAString<char>& WorkFileName() const { return m_workFile; }
+  const XAString<char>& WorkFileName() const { return m_destination.WorkPath(); }
+  // The first failure of the file since Create, with the system's reason where there is one.
+  const CError& Error() const { return m_error; }
+  // Where a file that was not put in place is kept; empty when none is.
+  const XAString<char>& KeptPath() const { return m_keptPath; }
   const BITMAPINFOHEADER* VideoHeader() const { return m_videoHeader; }
   const AVISTREAMINFOA& VideoStreamInfo() const { return m_videoStreamInfo; }
   const AVISTREAMINFOA& AudioStreamInfo() const { return m_audioStreamInfo; }
@@ -71,6 +81,8 @@ public:
 
 private:
   int Fail(int result);
+  // Takes the thread's last error as the file's failure, unless one is held.
+  void NoteError();
   // Writes converted (or caller's) bytes to the sound stream and advances the counters.
   bool WriteAudioBlock(const void* data, int length, LONG& bytesWritten);
   // Moves the converter's pending output into the file; sets produced when any was there.
@@ -78,8 +90,10 @@ private:
 
   bool m_libraryInitialised { false };
   XAString<char> m_fileName;
-  // Owned until Close puts it in place.
-  LTmpFile m_workFile;
+  // The work file, until Close puts it in place, keeps it or removes it.
+  LDestination m_destination;
+  CError m_error;
+  XAString<char> m_keptPath;
   PAVIFILE m_file { nullptr };
   PAVISTREAM m_videoStream { nullptr };
   PAVISTREAM m_compressedStream { nullptr };

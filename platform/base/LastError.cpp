@@ -74,6 +74,7 @@ constexpr OwnText kOwnTexts[] = {
   { ERROR_SUCCESS, "Success" },
   { ERROR_NO_MORE_FILES, "No more files" },
   { ERROR_HANDLE_EOF, "End of file reached" },
+  { ERROR_WRITE_FAULT, "Write fault" },
   { ERROR_INSUFFICIENT_BUFFER, "Buffer too small" },
   { ERROR_MR_MID_NOT_FOUND, "No message text for this error number" },
   { ERROR_NAME_MATCHES_SEVERAL, "The name matches more than one file: its letters shown as '?' are not known, so "

@@ -2,13 +2,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <mutex>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/base/Handles.h"
+#include "platform/base/LastError.h"
 
 namespace {
 
@@ -65,6 +68,28 @@ void ApplyNice(int nice)
 } // namespace
 
 DWORD GetCurrentProcessId() { return DWORD(getpid()); }
+
+BOOL GetComputerNameA(LPSTR buffer, DWORD* size)
+{
+  if (!size || (!buffer && *size > 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  char name[HOST_NAME_MAX + 1] = {};
+  if (gethostname(name, sizeof name - 1) != 0) {
+    set_last_error_from_errno(errno);
+    return FALSE;
+  }
+  const DWORD length = DWORD(std::strlen(name));
+  if (*size <= length) {
+    *size = length + 1;
+    SetLastError(ERROR_BUFFER_OVERFLOW);
+    return FALSE;
+  }
+  std::memcpy(buffer, name, length + 1);
+  *size = length;
+  return TRUE;
+}
 
 HANDLE GetCurrentProcess() { return INVALID_HANDLE_VALUE; }
 

@@ -11,6 +11,10 @@ constexpr DWORD HIGH_PRIORITY_CLASS = 0x00000080;
 constexpr DWORD REALTIME_PRIORITY_CLASS = 0x00000100;
 
 DWORD GetCurrentProcessId();
+// The machine's network name (its host name, bytes as the system gives them). size: in, the
+// buffer's size; out, the name's length without the terminator, or, when the buffer is too small
+// (FALSE, ERROR_BUFFER_OVERFLOW), the size needed with it.
+BOOL GetComputerNameA(LPSTR buffer, DWORD* size);
 // The pseudo handle that names the calling process (it needs no closing).
 HANDLE GetCurrentProcess();
 

@@ -83,15 +83,32 @@ BOOL FailErrno(int error)
 
 bool IsReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
 
+// The folder a native path lies in ("." for a bare name).
+std::string FolderOf(const std::string& native)
+{
+  const std::size_t slash = native.find_last_of('/');
+  if (slash == std::string::npos)
+    return ".";
+  return slash == 0 ? std::string("/") : native.substr(0, slash);
+}
+
+// Brings what the system holds of a file or folder to the disk; false with the last error set.
+bool SyncPath(const std::string& native, int flags)
+{
+  const int fd = ::open(native.c_str(), flags | O_CLOEXEC);
+  if (fd < 0)
+    return FailErrno(errno);
+  const bool synced = ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  return synced || FailErrno(error);
+}
+
 // ENOENT for a name whose folder is missing is ERROR_PATH_NOT_FOUND, as on Windows.
 DWORD MissingError(const std::string& native)
 {
-  std::size_t slash = native.find_last_of('/');
-  if (slash == std::string::npos)
-    return ERROR_FILE_NOT_FOUND;
-  std::string folder = slash == 0 ? std::string("/") : native.substr(0, slash);
   struct stat st;
-  if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+  if (stat(FolderOf(native).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
     return ERROR_FILE_NOT_FOUND;
   return ERROR_PATH_NOT_FOUND;
 }
@@ -553,6 +570,15 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags)
     return FALSE;
   }
   bool replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
+  // As on Windows, a read-only file is not replaced (a link is: the link itself goes).
+  struct stat target;
+  if (replace && lstat(toNative.c_str(), &target) == 0 && !S_ISLNK(target.st_mode) && !S_ISDIR(target.st_mode) &&
+      IsReadOnlyMode(target.st_mode))
+    return SetError(ERROR_ACCESS_DENIED);
+  // Write-through: the file's bytes reach the disk before its new name does, so that a power cut
+  // never leaves the name on an empty or partial file.
+  if ((flags & MOVEFILE_WRITE_THROUGH) && S_ISREG(st.st_mode) && !SyncPath(fromNative, O_RDONLY))
+    return FALSE;
   int r = replace ? rename(fromNative.c_str(), toNative.c_str()) : RenameNoReplace(fromNative.c_str(), toNative.c_str());
   if (r != 0) {
     int e = errno;
@@ -568,18 +594,16 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags)
       }
       if (unlink(fromNative.c_str()) != 0)
         return FailErrno(errno);
+      if ((flags & MOVEFILE_WRITE_THROUGH) && !SyncPath(toNative, O_RDONLY))
+        return FALSE;
     } else {
       SetPathError(e, toNative);
       return FALSE;
     }
   }
-  if (flags & MOVEFILE_WRITE_THROUGH) {
-    int fd = open(toNative.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      fsync(fd);
-      ::close(fd);
-    }
-  }
+  // ... and the folder's entry after it.
+  if ((flags & MOVEFILE_WRITE_THROUGH) && !SyncPath(FolderOf(toNative), O_RDONLY | O_DIRECTORY))
+    return FALSE;
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }

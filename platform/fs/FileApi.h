@@ -143,8 +143,11 @@ BOOL CreateDirectoryA(LPCSTR name, SECURITY_ATTRIBUTES* security);
 BOOL RemoveDirectoryA(LPCSTR name);
 BOOL DeleteFileA(LPCSTR name);
 // Renames a file or folder. Without MOVEFILE_REPLACE_EXISTING an existing target gives
-// ERROR_ALREADY_EXISTS; across file systems a file is copied and the original deleted only with
-// MOVEFILE_COPY_ALLOWED (else ERROR_NOT_SAME_DEVICE).
+// ERROR_ALREADY_EXISTS; with it a read-only target file gives ERROR_ACCESS_DENIED, as on Windows.
+// Across file systems a file is copied and the original deleted only with MOVEFILE_COPY_ALLOWED
+// (else ERROR_NOT_SAME_DEVICE). MOVEFILE_WRITE_THROUGH returns only once the move is on the disk:
+// the file's bytes are synced before it gets the new name and the target's folder after it; a
+// failed sync fails the call (before the rename, nothing has moved).
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 // MoveFileExA with MOVEFILE_COPY_ALLOWED: never replaces an existing target.
 BOOL MoveFileA(LPCSTR from, LPCSTR to);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/GlobalMemory.h"
+#include "platform/base/LastError.h"
 #include "platform/video/LAviFileWriter.h"
 #include "platform/video/Vfw.h"
 #include "platform/video/VideoDialogs.h"
@@ -93,6 +94,15 @@ template <typename T> bool DropReference(T* object, ULONG& left)
   if (left == 0)
     Live().erase(object);
   return left == 0;
+}
+
+// Sets the thread's last error for a failed write: the system's reason where a file operation
+// failed, else ERROR_WRITE_FAULT.
+HRESULT Reported(const LAviFileWriter& writer, HRESULT result)
+{
+  if (result != AVIERR_OK)
+    SetLastError(writer.SystemError() ? writer.SystemError() : ERROR_WRITE_FAULT);
+  return result;
 }
 
 LAviFileStream* AsFileStream(AVISTREAM__* stream) { return dynamic_cast<LAviFileStream*>(stream); }
@@ -215,7 +225,8 @@ HRESULT WriteCompressed(LAviCompressedStream& c, LONG start, LONG samples, const
 }
 
 // Writes the chunks of the frames the compressor still holds, in order; the stream is being
-// released, so a failure only ends the collection (the file keeps the frames before it).
+// released, so a failure ends the collection and marks the file as not whole (it keeps the
+// frames before it), which the release of the file reports.
 void WriteHeldFrames(LAviCompressedStream& c)
 {
   if (!c.begun || c.held <= 0)
@@ -232,10 +243,12 @@ void WriteHeldFrames(LAviCompressedStream& c)
     request.lpckid = &chunkId;
     request.lpdwFlags = &chunkFlags;
     request.lFrameNum = c.frames;
-    if (ICSendMessage(c.compressor, ICM_COMPRESS_LATE, reinterpret_cast<DWORD_PTR>(&request), sizeof request) != 1)
+    if (ICSendMessage(c.compressor, ICM_COMPRESS_LATE, reinterpret_cast<DWORD_PTR>(&request), sizeof request) != 1 ||
+        output->biSizeImage > c.output.size()) {
+      writer.Fail(AVIERR_COMPRESSOR);
       return;
-    if (output->biSizeImage > c.output.size() ||
-        writer.WriteChunk(c.source->index, c.output.data(), output->biSizeImage, 1, chunkFlags & AVIIF_KEYFRAME) != AVIERR_OK)
+    }
+    if (writer.WriteChunk(c.source->index, c.output.data(), output->biSizeImage, 1, chunkFlags & AVIIF_KEYFRAME) != AVIERR_OK)
       return;
   }
 }
@@ -310,7 +323,8 @@ ULONG AVIFileRelease(PAVIFILE file)
   ULONG left = 0;
   if (!DropReference(file, left))
     return left;
-  file->writer.Finish();
+  if (Reported(file->writer, file->writer.Finish()) == AVIERR_OK)
+    SetLastError(ERROR_SUCCESS);
   delete file;
   return 0;
 }
@@ -361,14 +375,15 @@ HRESULT AVIStreamWrite(PAVISTREAM stream, LONG start, LONG samples, LPVOID buffe
   if (samples < 0 || bufferSize < 0 || (bufferSize > 0 && !buffer))
     return AVIERR_BADPARAM;
   if (LAviCompressedStream* c = AsCompressedStream(stream))
-    return WriteCompressed(*c, start, samples, buffer, bufferSize, flags, samplesWritten, bytesWritten);
+    return Reported(c->source->file->writer,
+                    WriteCompressed(*c, start, samples, buffer, bufferSize, flags, samplesWritten, bytesWritten));
   LAviFileStream* s = AsFileStream(stream);
   LAviFileWriter& writer = s->file->writer;
   if (start != -1 && start != writer.Length(s->index))
     return AVIERR_BADPARAM;
   HRESULT r = writer.WriteChunk(s->index, buffer, bufferSize, samples, flags);
   if (r != AVIERR_OK)
-    return r;
+    return Reported(writer, r);
   if (samplesWritten)
     *samplesWritten = samples;
   if (bytesWritten)

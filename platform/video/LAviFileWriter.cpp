@@ -109,6 +109,14 @@ HRESULT LAviFileWriter::Fail(HRESULT error)
   return m_error;
 }
 
+bool LAviFileWriter::FailWrite()
+{
+  if (m_error == AVIERR_OK)
+    m_systemError = GetLastError();
+  Fail(AVIERR_FILEWRITE);
+  return false;
+}
+
 HRESULT LAviFileWriter::Create(const char* path, std::int64_t riffLimit)
 {
   HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -195,10 +203,8 @@ bool LAviFileWriter::Write(const void* data, std::int64_t size)
   while (size > 0) {
     DWORD part = DWORD(std::min<std::int64_t>(size, 0x40000000));
     DWORD written = 0;
-    if (!WriteFile(m_file, p, part, &written, nullptr) || written != part) {
-      Fail(AVIERR_FILEWRITE);
-      return false;
-    }
+    if (!WriteFile(m_file, p, part, &written, nullptr) || written != part)
+      return FailWrite();
     p += part;
     size -= part;
     m_position += part;
@@ -220,10 +226,8 @@ bool LAviFileWriter::Seek(std::int64_t position)
   LONG high = LONG(position >> 32);
   SetLastError(0);
   DWORD low = SetFilePointer(m_file, LONG(DWORD(position & 0xFFFFFFFF)), &high, FILE_BEGIN);
-  if (low == INVALID_SET_FILE_POINTER && GetLastError() != 0) {
-    Fail(AVIERR_FILEWRITE);
-    return false;
-  }
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != 0)
+    return FailWrite();
   m_position = position;
   return true;
 }

@@ -47,6 +47,11 @@ public:
   HRESULT WriteChunk(int stream, const void* data, std::int64_t size, std::int64_t samples, DWORD flags);
   // Writes the indexes and the final header and closes the file; the first error, if any.
   HRESULT Finish();
+  // Records a failure from outside (first error wins): the file is not whole, and every later
+  // call fails.
+  HRESULT Fail(HRESULT error);
+  // The system's error (Win32) of the first file operation that failed; 0 when none did.
+  DWORD SystemError() const { return m_systemError; }
 
   int StreamCount() const { return int(m_streams.size()); }
   int RiffCount() const { return m_segment + 1; }
@@ -81,7 +86,8 @@ private:
     DWORD size { 0 };
   };
 
-  HRESULT Fail(HRESULT error);
+  // Fails with AVIERR_FILEWRITE, keeping the thread's last error as the system's reason.
+  bool FailWrite();
   bool Write(const void* data, std::int64_t size);
   bool WriteWord(DWORD value);
   bool WriteFourcc(DWORD value) { return WriteWord(value); }
@@ -96,6 +102,7 @@ private:
 
   HANDLE m_file { nullptr };
   HRESULT m_error { AVIERR_OK };
+  DWORD m_systemError { 0 };
   std::int64_t m_riffLimit { kDefaultRiffLimit };
   std::vector<Stream> m_streams;
   bool m_dataStarted { false };

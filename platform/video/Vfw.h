@@ -135,7 +135,10 @@ HRESULT AVIFileOpenA(PAVIFILE* file, LPCSTR path, UINT mode, const GUID* handler
 // sample size, suggested buffer size, frame, name); AVIERR_READONLY once data was written.
 HRESULT AVIFileCreateStreamA(PAVIFILE file, PAVISTREAM* stream, AVISTREAMINFOA* info);
 // Releasing the last reference to a file writes its headers and indexes and closes it; the
-// streams hold a reference to their file. Each returns the references left.
+// streams hold a reference to their file. Each returns the references left. The last release of
+// a file sets the thread's last error: ERROR_SUCCESS when the file was written whole and closed,
+// otherwise the reason (the system's error of the write that failed, or ERROR_WRITE_FAULT when
+// no write did: a compressor that failed to give back the frames it held, say).
 ULONG AVIFileRelease(PAVIFILE file);
 ULONG AVIStreamRelease(PAVISTREAM stream);
 // Sets the stream's format (a BITMAPINFOHEADER with colours, or a WAVEFORMATEX with its extra
@@ -144,7 +147,8 @@ ULONG AVIStreamRelease(PAVISTREAM stream);
 // compressed format.
 HRESULT AVIStreamSetFormat(PAVISTREAM stream, LONG position, LPVOID format, LONG formatSize);
 // Appends samples at start, which must be the stream's current length. A compressed stream
-// compresses one frame per call (samples 1).
+// compresses one frame per call (samples 1). A failed write sets the thread's last error as the
+// last release of a file does.
 HRESULT AVIStreamWrite(PAVISTREAM stream, LONG start, LONG samples, LPVOID buffer, LONG bufferSize, DWORD flags,
                        LONG* samplesWritten, LONG* bytesWritten);
 // A stream that compresses the frames written to it with the options' compressor (handler 0 or

@@ -378,7 +378,7 @@ bool LArchiveCrypt::ReadHeader()
   }
   // Only whole blocks that are present count; a negative length counts as none.
   const std::int64_t present = std::max<std::int64_t>(m_rawSize - kDataOffset, 0) & ~std::int64_t(kBlockBytes - 1);
-  m_length = std::clamp<std::int64_t>(length, 0, std::min(present, kMaxLength));
+  m_length = std::clamp<std::int64_t>(m_wholeRaw ? present : length, 0, std::min(present, kMaxLength));
   return !IsError();
 }
 
@@ -401,10 +401,11 @@ bool LArchiveCrypt::WriteHeader()
   return RawWriteAt(kPrefixBytes, raw, kHeaderBytes) == kHeaderBytes;
 }
 
-bool LArchiveCrypt::Attach(LArchiveBase* raw, bool append)
+bool LArchiveCrypt::Attach(LArchiveBase* raw, bool append, bool wholeRaw)
 {
   Close(false);
   Reset();
+  m_wholeRaw = wholeRaw;
   m_raw = raw;
   if (!raw || raw == this) {
     m_raw = nullptr;
@@ -533,6 +534,21 @@ void LArchiveCrypt::CompleteBlockBuffer()
   Encipher(m_block, m_blockFill, start + kHeaderBytes);
   RawWriteAt(start + kDataOffset, m_block, m_blockFill);
   m_blockFill = 0;
+}
+
+bool LArchiveCrypt::WriteOut()
+{
+  if (m_mode != Mode::Writing)
+    return !IsError();
+  Flush();
+  // The next write into the same block reads it back (LoadPartialBlock).
+  CompleteBlockBuffer();
+  FinishRawWrite();
+  if (m_raw) {
+    m_raw->Flush();
+    MergeRaw();
+  }
+  return !IsError();
 }
 
 int LArchiveCrypt::WriteBulk(const char* source, int count)

@@ -53,12 +53,19 @@ public:
   // Starts reading or writing over raw, according to the buffer the raw archive has. Writing
   // keeps a valid existing layer (append: continue at its end; else overwrite from its start)
   // and starts a new one over anything else. False, with the error recorded and raw closed,
-  // when the raw archive is unusable or (reading) its header is refused.
-  bool Attach(LArchiveBase* raw, bool append);
+  // when the raw archive is unusable or (reading) its header is refused. wholeRaw: the layer is
+  // as long as the whole blocks the raw archive holds, whatever its header says (the header of a
+  // layer whose writer was killed still has the length it started with).
+  bool Attach(LArchiveBase* raw, bool append, bool wholeRaw = false);
 
   int UnbufferedReadRaw(void* destination, int min, int max) override;
   int UnbufferedSkipRaw(int min, int max) override;
   int UnbufferedWriteRaw(const void* source, int length) override;
+  // Hands everything written so far, a last partial block included, to the raw archive, and the
+  // raw archive's buffer to the system: a reader of the file, or the next start after the writer
+  // was killed, finds it there (a sync it is not). Writing goes on where it was. False when an
+  // error is held.
+  bool WriteOut();
   // Finishes writing (last block, header), closes the raw archive and detaches.
   bool Close(bool force) override;
   // The plaintext length (after taking in pending output when writing).
@@ -119,6 +126,7 @@ private:
   std::int64_t m_length { 0 };      // plaintext length
   std::int64_t m_position { 0 };    // next plaintext byte this layer delivers or accepts
   Mode m_mode { Mode::Detached };
+  bool m_wholeRaw { false }; // Attach's choice, for ReadHeader
 
   // The base's read or write buffer: 1024 bytes, or the fallback inside the object.
   AMem<char> m_transfer;

@@ -1,5 +1,6 @@
 #include "system/fs/LTmpFile.h"
 
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -22,15 +23,26 @@ constexpr int kProcessIdShift = 8;
 // Eight hexadecimal digits after the prefix.
 constexpr int kNameDigits = 8;
 
-// The journal: one small file per work file, "<pid>-<8 hex digits>.entry", holding three lines:
-// the work file's full path, the owner's process id, and "created" once the owner has created
-// the file itself (CREATE_NEW). An entry without that line (a run killed before or while it
-// created its file) names a file that may not be ours: its file is never removed. The owner holds
-// an exclusive lock on the entry for as long as it runs.
+// The journal: one small file per work file, "<pid>-<8 hex digits>.entry", holding tagged lines:
+// "work " and the work file's full path, "pid " and the owner's process id, "host " and the
+// owner's machine, for a file to be kept "keep " and its destination, and "created" once the
+// owner has created the file itself (CREATE_NEW). An entry without that line (a run killed before
+// or while it created its file) names a file that may not be ours: its file is never removed.
+// The owner holds an exclusive lock on the entry for as long as it runs. An entry is written and
+// locked under the name "<pid>-<8 hex digits>.new" and only then renamed into place, so that no
+// cleaner can take an entry between its creation and its lock.
 constexpr char kEntryExtension[] = ".entry";
+constexpr char kNewEntryExtension[] = ".new";
+constexpr char kNotesExtension[] = ".notes";
+constexpr char kWorkTag[] = "work ";
+constexpr char kPidTag[] = "pid ";
+constexpr char kHostTag[] = "host ";
+constexpr char kKeepTag[] = "keep ";
 constexpr char kEntryCreated[] = "created";
-// An entry is a path and two short lines; anything larger is not one of ours.
-constexpr DWORD kMaxEntryBytes = 4096;
+// An entry is two paths and a few short lines; anything larger is not one of ours.
+constexpr DWORD kMaxEntryBytes = 8192;
+// What a work file of a killed recording is called beside its destination.
+constexpr char kInterruptedMark[] = "interrupted";
 
 // The journal folder of the process, made on first use.
 struct JournalState {
@@ -51,20 +63,40 @@ std::uint32_t NameSeed()
   return seed ^ std::uint32_t(timeGetTime()) ^ (std::uint32_t(GetCurrentProcessId()) << kProcessIdShift);
 }
 
+// The machine the entries of this process name; empty when the system does not say.
+const std::string& HostName()
+{
+  static const std::string name = [] {
+    char buffer[256] = {};
+    DWORD size = sizeof buffer;
+    return GetComputerNameA(buffer, &size) ? std::string(buffer, size) : std::string();
+  }();
+  return name;
+}
+
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
-// "xy", eight hexadecimal digits, and an extension or none: the only names a work file has.
+bool IsWorkExtension(const char* extension)
+{
+  for (const char* known : LTmpFile::kWorkExtensions)
+    if (extension && std::strcmp(extension, known) == 0)
+      return true;
+  return false;
+}
+
+// "xy", eight hexadecimal digits, "." and one of the work extensions: the only names a work file
+// has.
 bool IsWorkFileName(const XAString<char>& name)
 {
   const std::string text(name.CStr());
   const std::size_t prefix = std::char_traits<char>::length(LTmpFile::kNamePrefix);
-  if (text.size() < prefix + kNameDigits || text.compare(0, prefix, LTmpFile::kNamePrefix) != 0)
+  if (text.size() < prefix + kNameDigits + 1 || text.compare(0, prefix, LTmpFile::kNamePrefix) != 0)
     return false;
   for (std::size_t i = prefix; i < prefix + kNameDigits; ++i)
     if (!IsHexDigit(text[i]))
       return false;
   const std::size_t rest = prefix + kNameDigits;
-  return rest == text.size() || (text[rest] == '.' && text.find_first_of("/\\", rest) == std::string::npos);
+  return text[rest] == '.' && IsWorkExtension(text.c_str() + rest + 1);
 }
 
 // The folder a path lies in, in the form two such folders compare by.
@@ -79,19 +111,58 @@ bool WriteAll(HANDLE file, const std::string& text)
   return WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
 }
 
-// The work file an entry names when the entry is complete; empty otherwise.
-XAString<char> CreatedWorkFile(HANDLE entry)
+// What an entry says. complete: it has the lines of a well-formed entry of some machine.
+struct EntryText {
+  bool complete { false };
+  bool created { false };
+  std::string work;
+  std::string host;
+  std::string keepFor;
+};
+
+EntryText ReadEntry(HANDLE entry)
 {
+  EntryText result;
   std::string text(kMaxEntryBytes + 1, '\0');
   DWORD read = 0;
   if (!ReadFile(entry, text.data(), kMaxEntryBytes + 1, &read, nullptr) || read > kMaxEntryBytes)
-    return {};
+    return result;
   text.resize(read);
-  const std::size_t pathEnd = text.find('\n');
-  const std::size_t pidEnd = pathEnd == std::string::npos ? pathEnd : text.find('\n', pathEnd + 1);
-  if (pidEnd == std::string::npos || text.compare(pidEnd + 1, std::string::npos, std::string(kEntryCreated) + "\n") != 0)
-    return {};
-  return XAString<char>(text.substr(0, pathEnd).c_str());
+  bool pid = false;
+  bool host = false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string::npos)
+      return result; // a line cut short: the entry was being written
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const auto tagged = [&line](const char* tag, std::string& value) {
+      const std::size_t length = std::strlen(tag);
+      if (line.compare(0, length, tag) != 0)
+        return false;
+      value = line.substr(length);
+      return true;
+    };
+    std::string ignored;
+    if (tagged(kWorkTag, result.work) || tagged(kKeepTag, result.keepFor))
+      continue;
+    if (tagged(kPidTag, ignored)) {
+      pid = true;
+      continue;
+    }
+    if (tagged(kHostTag, result.host)) {
+      host = true;
+      continue;
+    }
+    if (line == kEntryCreated && at == text.size()) {
+      result.created = true;
+      continue;
+    }
+    return result; // a line of no entry of ours
+  }
+  result.complete = !result.work.empty() && pid && host;
+  return result;
 }
 
 bool EntryStillThere(const XAString<char>& entryPath)
@@ -104,11 +175,41 @@ bool EntryStillThere(const XAString<char>& entryPath)
   return true;
 }
 
-// Removes the entry and, when its run is gone and the entry says the run created its file, that
-// file. True when a file was removed.
-bool CleanEntry(const XAString<char>& entryPath, const XAString<char>& onlyFolder)
+// The entry's notes beside it: the entry's path with the notes extension for its own.
+XAString<char> NotesOf(const XAString<char>& entryPath)
 {
-  const HANDLE entry = CreateFileA(entryPath.CStr(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const XAFsName<char> entry(entryPath);
+  return entry.DirPart() + entry.BaseName() + kNotesExtension;
+}
+
+// The work file an entry names, when it is one that may be touched: a plain file (not a folder,
+// not a link) named as a work file. Empty otherwise.
+XAString<char> TouchableWorkFile(const std::string& work)
+{
+  const XAString<char> path(work.c_str());
+  if (!IsWorkFileName(XAFsName<char>(path).NamePart()))
+    return {};
+  WIN32_FIND_DATAA found;
+  const HANDLE find = FindFirstFileA(path.CStr(), &found);
+  if (find == INVALID_HANDLE_VALUE)
+    return {};
+  FindClose(find);
+  if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+    return {};
+  return path;
+}
+
+// Removes the entry (placing: one left under its ".new" name) and, when its run is gone and the
+// entry says the run created its file, that file; a file to be kept is completed and moved
+// instead (only where kept is given; otherwise the entry waits for such a clean-up). True when a
+// file was removed.
+bool CleanEntry(const XAString<char>& entryPath, bool placing, const XAString<char>& onlyFolder,
+                LTmpFile::Completer complete, HArray<LTmpFile::KeptFile>* kept)
+{
+  // Read and write: an exclusive lock through a read-only handle fails on some network file
+  // systems, and nothing would ever be cleaned there.
+  const HANDLE entry =
+    CreateFileA(entryPath.CStr(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (entry == INVALID_HANDLE_VALUE)
     return false;
   bool removed = false;
@@ -116,17 +217,34 @@ bool CleanEntry(const XAString<char>& entryPath, const XAString<char>& onlyFolde
   // (deleted, then unlocked) finds the entry gone.
   if (LockFileEx(entry, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, nullptr) &&
       EntryStillThere(entryPath)) {
-    const XAString<char> work = CreatedWorkFile(entry);
-    if (work.IsEmpty() || onlyFolder.IsEmpty() || FolderOf(work) == onlyFolder) {
-      if (!work.IsEmpty() && IsWorkFileName(XAFsName<char>(work).NamePart())) {
-        WIN32_FIND_DATAA found;
-        const HANDLE find = FindFirstFileA(work.CStr(), &found);
-        if (find != INVALID_HANDLE_VALUE) {
-          FindClose(find);
-          if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            removed = DeleteFileA(work.CStr()) != FALSE;
+    const EntryText text = ReadEntry(entry);
+    // Another machine's runs are that machine's to clean (a home shared over the network), and
+    // an entry that does not read as one is left alone.
+    const bool ours = text.complete && text.host == HostName();
+    const bool inFolder = onlyFolder.IsEmpty() || FolderOf(XAString<char>(text.work.c_str())) == onlyFolder;
+    const bool toKeep = !text.keepFor.empty();
+    if (ours && inFolder && (!toKeep || kept)) {
+      // An entry not yet in place (".new") never names a file its run created.
+      const XAString<char> work =
+        text.created && !placing ? TouchableWorkFile(text.work) : XAString<char>();
+      const XAString<char> notes = NotesOf(entryPath);
+      if (!work.IsEmpty() && !toKeep) {
+        removed = DeleteFileA(work.CStr()) != FALSE;
+      } else if (!work.IsEmpty()) {
+        LTmpFile::KeptFile file;
+        file.destination = text.keepFor.c_str();
+        const LTmpFile::Completion completion = complete ? complete(work.CStr(), EntryStillThere(notes) ? notes.CStr() : "")
+                                                         : LTmpFile::Completion::AsItIs;
+        file.completed = completion == LTmpFile::Completion::Completed;
+        if (completion == LTmpFile::Completion::Nothing) {
+          removed = DeleteFileA(work.CStr()) != FALSE;
+        } else {
+          if (!LTmpFile::MoveBeside(work, file.destination, kInterruptedMark, file.path))
+            file.path = work;
+          kept->Append(file);
         }
       }
+      DeleteFileA(notes.CStr());
       DeleteFileA(entryPath.CStr());
     }
   }
@@ -157,7 +275,7 @@ XAString<char> LTmpFile::JournalFolder()
   return journal.folder;
 }
 
-int LTmpFile::CleanJournal(const char* folder)
+int LTmpFile::CleanJournal(const char* folder, Completer complete, HArray<KeptFile>* kept)
 {
   const XAFsName<char> journal(JournalFolder());
   if (journal.IsEmpty())
@@ -170,25 +288,63 @@ int LTmpFile::CleanJournal(const char* folder)
   }
   // The names first: entries are deleted on the way.
   HArray<XAString<char>> entries;
-  WIN32_FIND_DATAA found;
-  const HANDLE find = FindFirstFileA(journal.Combine(XAString<char>("*") + kEntryExtension).CStr(), &found);
-  if (find == INVALID_HANDLE_VALUE)
-    return 0;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !entries.Append(journal.Combine(found.cFileName)))
-      break;
-  } while (FindNextFileA(find, &found));
-  FindClose(find);
+  HArray<XAString<char>> placing;
+  for (HArray<XAString<char>>* list : { &entries, &placing }) {
+    const char* extension = list == &entries ? kEntryExtension : kNewEntryExtension;
+    WIN32_FIND_DATAA found;
+    const HANDLE find = FindFirstFileA(journal.Combine(XAString<char>("*") + extension).CStr(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+      continue;
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !list->Append(journal.Combine(found.cFileName)))
+        break;
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+  }
   int removed = 0;
   for (int i = 0; i < entries.GetSize(); ++i)
-    if (CleanEntry(entries[i], onlyFolder))
+    if (CleanEntry(entries[i], false, onlyFolder, complete, kept))
       ++removed;
+  for (int i = 0; i < placing.GetSize(); ++i)
+    CleanEntry(placing[i], true, onlyFolder, complete, kept);
   return removed;
 }
 
-bool LTmpFile::CreateWork(const char* folder, const char* extension)
+bool LTmpFile::MoveBeside(const XAString<char>& file, const XAString<char>& destination, const char* mark,
+                          XAString<char>& moved)
+{
+  moved.Clear();
+  const XAFsName<char> target(destination);
+  XAString<char> extension = target.Extension();
+  if (extension.IsEmpty())
+    extension = XAFsName<char>(file).Extension();
+  for (int number = 1; number <= 1 + kMaxKeptNames; ++number) {
+    // Joined, not formatted: the formatter's texts end at 255 characters, names need not.
+    XAString<char> name = target.BaseName() + " (" + mark;
+    if (number > 1)
+      name += XAString<char>::Format(" %d", number);
+    XAFsName<char> candidate = target.DirPart() + name + ")";
+    if (!extension.IsEmpty())
+      candidate = candidate.AddExtension(extension.CStr());
+    // Without replacing: a file of that name, whoever made it, stays.
+    if (MoveFileExA(file.CStr(), candidate.CStr(), MOVEFILE_WRITE_THROUGH)) {
+      moved = candidate;
+      return true;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS)
+      return false;
+  }
+  SetLastError(ERROR_ALREADY_EXISTS);
+  return false;
+}
+
+bool LTmpFile::CreateWork(const char* folder, const char* extension, const char* keepFor)
 {
   Remove();
+  if (!IsWorkExtension(extension)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
   const XAFsName<char> base = XAFsName<char>(folder && *folder ? folder : ".").FullPath();
   if (base.IsEmpty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
@@ -202,38 +358,15 @@ bool LTmpFile::CreateWork(const char* folder, const char* extension)
   const XAFsName<char> journal(JournalFolder());
 
   std::uint32_t seed = NameSeed();
-  const bool withExtension = extension && *extension;
   for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
-    XAFsName<char> candidate = base.Combine(XAString<char>::Format("%s%h", kNamePrefix, int(seed)));
-    if (withExtension)
-      candidate = XAFsName<char>(candidate + "." + extension);
+    const XAFsName<char> candidate(base.Combine(XAString<char>::Format("%s%h", kNamePrefix, int(seed))) + "." + extension);
     if (candidate.IsEmpty()) {
       SetLastError(ERROR_BAD_PATHNAME);
       return false;
     }
     // The entry comes first, so that no moment passes with the file made and not journaled.
-    if (!journal.IsEmpty()) {
-      for (int entryAttempt = 0; entryAttempt < kMaxNameTries && !m_entry; ++entryAttempt) {
-        const XAString<char> entryPath = journal.Combine(
-          XAString<char>::Format("%h-%h", int(GetCurrentProcessId()), int(random_next() ^ seed ^ std::uint32_t(entryAttempt))) +
-          kEntryExtension);
-        const HANDLE entry =
-          CreateFileA(entryPath.CStr(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (entry == INVALID_HANDLE_VALUE) {
-          if (GetLastError() == ERROR_FILE_EXISTS)
-            continue;
-          break; // no journal for this file; it is made all the same
-        }
-        if (!LockFileEx(entry, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, nullptr) ||
-            !WriteAll(entry, std::string(candidate.CStr()) + "\n" + std::to_string(GetCurrentProcessId()) + "\n")) {
-          DeleteFileA(entryPath.CStr());
-          CloseHandle(entry);
-          break;
-        }
-        m_entry = entry;
-        m_entryPath = entryPath;
-      }
-    }
+    if (!journal.IsEmpty())
+      MakeJournalEntry(journal, candidate, seed, keepFor);
     const HANDLE file = CreateFileA(candidate.CStr(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
@@ -256,6 +389,51 @@ bool LTmpFile::CreateWork(const char* folder, const char* extension)
   return false;
 }
 
+void LTmpFile::MakeJournalEntry(const XAFsName<char>& journal, const XAString<char>& path, std::uint32_t seed,
+                                const char* keepFor)
+{
+  std::string text = std::string(kWorkTag) + path.CStr() + "\n" + kPidTag + std::to_string(GetCurrentProcessId()) + "\n" +
+                     kHostTag + HostName() + "\n";
+  if (keepFor && *keepFor) {
+    const XAString<char> destination = XAFsName<char>(keepFor).FullPath();
+    if (!destination.IsEmpty())
+      text += std::string(kKeepTag) + destination.CStr() + "\n";
+  }
+  for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
+    const XAString<char> name =
+      XAString<char>::Format("%h-%h", int(GetCurrentProcessId()), int(random_next() ^ seed ^ std::uint32_t(attempt)));
+    const XAString<char> placingPath = journal.Combine(name + kNewEntryExtension);
+    const XAString<char> entryPath = journal.Combine(name + kEntryExtension);
+    const HANDLE entry =
+      CreateFileA(placingPath.CStr(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (entry == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS)
+        continue;
+      return; // no journal for this file; it is made all the same
+    }
+    // Locked and written before it takes its name: a cleaner sees it only as the entry of a
+    // running copy.
+    if (!LockFileEx(entry, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, nullptr) || !WriteAll(entry, text)) {
+      DeleteFileA(placingPath.CStr());
+      CloseHandle(entry);
+      return;
+    }
+    if (!MoveFileExA(placingPath.CStr(), entryPath.CStr(), 0)) {
+      const bool taken = GetLastError() == ERROR_ALREADY_EXISTS;
+      DeleteFileA(placingPath.CStr());
+      CloseHandle(entry);
+      if (taken)
+        continue;
+      return;
+    }
+    m_entry = entry;
+    m_entryPath = entryPath;
+    if (keepFor && *keepFor)
+      m_notesPath = NotesOf(entryPath);
+    return;
+  }
+}
+
 void LTmpFile::Detach()
 {
   m_pathToDelete.Clear();
@@ -267,10 +445,13 @@ void LTmpFile::DropJournalEntry()
   if (!m_entry)
     return;
   // Deleted before it is unlocked: a cleaner that wins the lock then finds it gone.
+  if (!m_notesPath.IsEmpty())
+    DeleteFileA(m_notesPath.CStr());
   DeleteFileA(m_entryPath.CStr());
   CloseHandle(m_entry);
   m_entry = nullptr;
   m_entryPath.Clear();
+  m_notesPath.Clear();
 }
 
 void LTmpFile::Set(const char* path)

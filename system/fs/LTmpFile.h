@@ -8,18 +8,23 @@
 //
 // Work files: a file that is written beside its destination and renamed into place when done
 // (CreateWork) is also entered in the process's journal of work files, a folder in the
-// program's state folder (SetJournalFolder). The entry names the file and the process, and
-// stays locked while its owner runs; it is dropped when the file is removed or detached. A run
-// that was killed leaves its entry unlocked, and CleanJournal removes the file it names: at the
-// next start, and before the next work file in that folder. Only files the journal says were
-// created by a run that is gone are ever removed; a user's file of the same name pattern is not
-// in the journal and is never touched. Without a journal folder work files are made all the
-// same, unjournaled.
+// program's state folder (SetJournalFolder). The entry names the file, the process and the
+// machine, and stays locked while its owner runs; it is dropped when the file is removed or
+// detached. A run that was killed leaves its entry unlocked, and CleanJournal removes the file it
+// names: at the next start, and before the next work file in that folder. Only what the journal
+// says was created by a run that is gone, on this machine, is ever removed, and only a plain file
+// whose name has the form of a work file with one of kWorkExtensions: a user's file of the same
+// name pattern is not in the journal, and a link or another file an entry was edited to name is
+// never touched. A work file that is to be kept when its run is killed (a recording, maybe the
+// only copy of a live show) names its destination in the entry; the start-up clean-up hands it
+// to a completer and moves it beside that destination instead of removing it. Without a journal
+// folder work files are made all the same, unjournaled.
 
 #include <cstdint>
 
 #include "platform/base/Handles.h"
 
+#include "system/defines/HArray.h"
 #include "system/defines/XAFsName.h"
 #include "system/defines/XAString.h"
 
@@ -29,6 +34,26 @@ public:
   static constexpr const char* kNamePrefix = "xy";
   // Create gives up after this many names that all exist already.
   static constexpr int kMaxNameTries = 0x10000;
+  // The extensions work files are made with (CreateWork refuses others, which the clean-up would
+  // never remove).
+  static constexpr const char* kWorkExtensions[] = { "nzq", "tmp", "ogg" };
+  // MoveBeside tries this many numbered names after the plain one.
+  static constexpr int kMaxKeptNames = 99;
+
+  // What the start-up clean-up did with the work file of a killed run that was to be kept: its
+  // path now (beside the destination when it could be moved there), the destination the run had,
+  // and whether the completer completed it.
+  struct KeptFile {
+    XAString<char> path;
+    XAString<char> destination;
+    bool completed { false };
+  };
+  // What a completer made of the work file of a killed run: complete now, kept as it was left
+  // (not readable enough to complete), or holding nothing of value (it is then removed).
+  enum class Completion { Completed, AsItIs, Nothing };
+  // Completes the work file of a killed run with the notes the run left (an empty path when
+  // none). Called by the start-up clean-up, before the file is moved.
+  using Completer = Completion (*)(const char* workFile, const char* notes);
 
   LTmpFile() = default;
   explicit LTmpFile(const char* path) { Set(path); }
@@ -46,10 +71,15 @@ public:
   // lookup fails other than by finding nothing.
   bool Create(bool own, const char* folder, const char* extension);
   // A work file in folder (empty or null: the current folder), which must exist: a new empty file
-  // named as by Create, owned, and entered in the journal. Before it, leftovers of killed runs
-  // in that folder are removed (CleanJournal). False with the reason as the thread's last error
-  // (the folder missing, not writable, ...), owning nothing and with an empty path.
-  bool CreateWork(const char* folder, const char* extension);
+  // named as by Create with one of kWorkExtensions, owned, and entered in the journal. Before it,
+  // leftovers of killed runs in that folder are removed (CleanJournal). With keepFor, a run that is
+  // killed leaves the file to be kept beside that destination rather than removed. False with the
+  // reason as the thread's last error (the folder missing, not writable, ...), owning nothing and
+  // with an empty path.
+  bool CreateWork(const char* folder, const char* extension, const char* keepFor = nullptr);
+  // Where the run may keep notes for completing its work file should it be killed: a file beside
+  // the journal entry, removed with it. Empty for an unjournaled file or one not to be kept.
+  const XAString<char>& NotesPath() const { return m_notesPath; }
   // Forgets what is to be deleted; the path stays readable. A work file leaves the journal.
   void Detach();
   // Deletes what is owned (a folder with everything below it), forgets it and empties the path.
@@ -65,16 +95,31 @@ public:
   // thread; work files made before keep their entries where they were made.
   static bool SetJournalFolder(const char* folder);
   static XAString<char> JournalFolder();
-  // Removes the work files of journal entries whose runs are gone (their entries are no longer
-  // locked), and those entries; with folder, only the work files in that folder. Entries of
-  // running copies, this one included, are kept. Returns the number of files removed.
-  static int CleanJournal(const char* folder = nullptr);
+  // Removes the work files of journal entries of this machine whose runs are gone (their entries
+  // are no longer locked), and those entries; with folder, only the work files in that folder.
+  // Entries of running copies, this one included, and of other machines are kept. Work files to
+  // be kept are left for a clean-up with kept (the start): it completes each with complete (when
+  // given) and moves it beside its destination as "<name> (interrupted).<ext>" (MoveBeside), or
+  // leaves it where it is when it cannot be moved, and adds it to kept; one that holds nothing of
+  // value is removed. Returns the number of files removed.
+  static int CleanJournal(const char* folder = nullptr, Completer complete = nullptr, HArray<KeptFile>* kept = nullptr);
+  // Moves file to "<name> (<mark>).<ext>" in the folder of destination, <name> and <ext> being
+  // the destination's name and extension (the file's own extension where the destination has
+  // none), or to "<name> (<mark> 2).<ext>" and so on: never over an existing entry. The new path
+  // into moved. False with the reason as the thread's last error when no name could be taken.
+  static bool MoveBeside(const XAString<char>& file, const XAString<char>& destination, const char* mark,
+                         XAString<char>& moved);
 
 private:
   void DropJournalEntry();
 
   XAString<char> m_pathToDelete;
+  // Makes, locks and puts in place the journal entry of a work file to be made at path.
+  void MakeJournalEntry(const XAFsName<char>& journal, const XAString<char>& path, std::uint32_t seed,
+                        const char* keepFor);
+
   // The journal entry of a work file: its path, and its handle, which holds the entry's lock.
   XAString<char> m_entryPath;
   HANDLE m_entry { nullptr };
+  XAString<char> m_notesPath;
 };

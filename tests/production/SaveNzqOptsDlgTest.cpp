@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "showfile/LQuillonStream.h"
 #include "tests/showfile/ShowfileTestUtil.h"
 #include "system/fs/LTmpFile.h"
+#include "tests/system/fs/FileSizeLimit.h"
 #include "tests/media/sound/SoundTestFiles.h"
 #include "platform/ui/controls/FileDialog.h"
 #include "values/messages/LValueModifyMsgToReceiver.h"
@@ -1246,9 +1248,9 @@ TEST_F(SaveNzqOptsDlgTest, FailureMessagesNameTheSourceAndTheDestinationTheUserC
     const char* name;
     // Makes the source and the destination of the run in the test's folder.
     std::function<void(const std::string& folder, std::string& source, std::string& destination)> make;
-    // The message ends with the destination (a pass that failed writing it), or goes on with the
-    // reason why it could not be written.
-    bool withReason;
+    // The message names the destination and the reason why it could not be written, or (a source
+    // that cannot be read) the source and the reason.
+    bool sourceUnreadable;
   };
   const Case cases[] = {
     { "truncated streamable source",
@@ -1256,19 +1258,19 @@ TEST_F(SaveNzqOptsDlgTest, FailureMessagesNameTheSourceAndTheDestinationTheUserC
         source = TruncatedStreamableShow(folder);
         destination = folder + "/out.nzq";
       },
-      false },
+      true },
     { "destination folder missing",
       [](const std::string& folder, std::string& source, std::string& destination) {
         source = CopyInto(g_files->imagesSilent, folder, "show.nzq");
         destination = folder + "/missing/out.nzq";
       },
-      true },
+      false },
     { "destination folder not writable",
       [](const std::string& folder, std::string& source, std::string& destination) {
         source = CopyInto(g_files->imagesSilent, folder, "show.nzq");
         destination = UnwritableFolder(folder) + "/out.nzq";
       },
-      true },
+      false },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1283,13 +1285,10 @@ TEST_F(SaveNzqOptsDlgTest, FailureMessagesNameTheSourceAndTheDestinationTheUserC
     EXPECT_FALSE(m_dialog->OnSave());
     const std::vector<MessageBoxRecord> boxes = message_box_take_log();
     ASSERT_EQ(boxes.size(), 1u);
-    const std::string expected = "Conversion failed!\n" + source + "\n\nError while creating '" + destination + "'!";
-    if (c.withReason) {
-      EXPECT_EQ(boxes[0].text.rfind(expected + "\n", 0), 0u) << boxes[0].text;
-      EXPECT_GT(boxes[0].text.size(), expected.size() + 1) << boxes[0].text;
-    } else {
-      EXPECT_EQ(boxes[0].text, expected);
-    }
+    const std::string expected = "Conversion failed!\n" + source + "\n\nError while " +
+                                 (c.sourceUnreadable ? "reading '" + source : "creating '" + destination) + "'!";
+    EXPECT_EQ(boxes[0].text.rfind(expected + "\n", 0), 0u) << boxes[0].text;
+    EXPECT_GT(boxes[0].text.size(), expected.size() + 1) << "with the reason: " << boxes[0].text;
     EXPECT_EQ(boxes[0].caption, "Convert Nzq");
     EXPECT_EQ(ItemText(Dlg::IDC_STATUS), "Conversion failed.");
     EXPECT_FALSE(std::filesystem::exists(destination));
@@ -1298,6 +1297,91 @@ TEST_F(SaveNzqOptsDlgTest, FailureMessagesNameTheSourceAndTheDestinationTheUserC
     m_dialog.reset();
     if (std::filesystem::exists(folder + "/locked"))
       std::filesystem::permissions(folder + "/locked", std::filesystem::perms::owner_all);
+  }
+}
+
+// One way to put the result in place: a converted show replaces the destination only when it is
+// complete, and where it cannot, it is kept beside it; a run that fails leaves the destination
+// byte for byte and nothing behind; a read-only destination is refused before any work. Each
+// message names the destination and the system's reason.
+TEST_F(SaveNzqOptsDlgTest, TheResultReplacesTheDestinationOnlyWhenCompleteOrIsKeptBesideIt)
+{
+  enum class End { Done, DiskFull, ReadOnly, DestinationBecomesAFolder };
+  struct Case {
+    const char* what;
+    End end;
+    const char* reason; // null: no box
+  };
+  const Case cases[] = {
+    { "done", End::Done, nullptr },
+    { "the disk full", End::DiskFull, "File too large" },
+    { "a read-only destination", End::ReadOnly, "Permission denied" },
+    { "the destination became a folder", End::DestinationBecomesAFolder, "Permission denied" },
+  };
+  std::uintmax_t converted = 0; // the size of the show the first case writes
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = TestFolder();
+    const std::string source = CopyInto(g_files->imagesSilent, folder, "show.nzq");
+    const std::string destination = CopyInto(g_files->imagesSound, folder, "out.nzq");
+    const std::string old = FileBytes(destination);
+    const std::string unfinished = folder + "/out (unfinished).nzq";
+    if (c.end == End::ReadOnly)
+      std::filesystem::permissions(destination, std::filesystem::perms::owner_read);
+    Open(source);
+    ChooseDestination(destination);
+    bool reported = false;
+    m_dialog->onReport = [&](TestDlg& d) {
+      reported = true;
+      if (c.end == End::DestinationBecomesAFolder && d.ProgressBase() >= 0.5f && !std::filesystem::is_directory(destination)) {
+        std::filesystem::remove(destination);
+        std::filesystem::create_directories(destination + "/inside");
+      }
+    };
+    message_box_preset_answers({ IDOK });
+    bool ok = false;
+    {
+      // The disk is full halfway through the show.
+      std::optional<FileSizeLimit> full;
+      if (c.end == End::DiskFull) {
+        ASSERT_GT(converted, 0u);
+        full.emplace(converted / 2);
+        ASSERT_TRUE(full->Ok());
+      }
+      ok = m_dialog->OnSave();
+    }
+    EXPECT_EQ(ok, c.end == End::Done);
+    const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+    ASSERT_EQ(boxes.size(), c.reason ? 1u : 0u);
+    if (c.reason) {
+      std::string expected = "Conversion failed!\n" + source + "\n\nError while creating '" + destination + "'!\n" + c.reason;
+      if (c.end == End::DestinationBecomesAFolder)
+        expected += "\n\nThe converted show is kept as\n" + unfinished;
+      EXPECT_EQ(boxes[0].text, expected);
+      EXPECT_EQ(ItemText(Dlg::IDC_STATUS), "Conversion failed.");
+    }
+    EXPECT_EQ(reported, c.end != End::ReadOnly) << "refused before any work";
+    switch (c.end) {
+    case End::Done: {
+      LQuillonStream result;
+      EXPECT_TRUE(result.Open(destination.c_str())) << "the converted show";
+      converted = std::filesystem::file_size(destination);
+      EXPECT_EQ(Names(folder), std::vector<std::string>({ "out.nzq", "show.nzq" }));
+      break;
+    }
+    case End::DiskFull:
+    case End::ReadOnly:
+      EXPECT_EQ(FileBytes(destination), old);
+      EXPECT_EQ(Names(folder), std::vector<std::string>({ "out.nzq", "show.nzq" })) << "no work file left";
+      break;
+    case End::DestinationBecomesAFolder: {
+      LQuillonStream kept;
+      EXPECT_TRUE(kept.Open(unfinished.c_str())) << "the whole converted show";
+      EXPECT_EQ(Names(folder), std::vector<std::string>({ "out (unfinished).nzq", "out.nzq", "show.nzq" }));
+      break;
+    }
+    }
+    m_dialog.reset();
   }
 }
 

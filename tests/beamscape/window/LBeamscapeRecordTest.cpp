@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +46,7 @@
 #include "tests/net/FakeDspPreviewPeer.h"
 #include "tests/platform/ui/PinDriverLibraries.h"
 #include "tests/showfile/ShowfileTestUtil.h"
+#include "tests/system/fs/FileSizeLimit.h"
 
 namespace {
 
@@ -862,36 +864,106 @@ TEST_F(LBeamscapeRecordTest, ARefusedImageIsShownAndMakesTheOutcomeAWarning)
   ExpectEverythingBack();
 }
 
-TEST_F(LBeamscapeRecordTest, AShowThatCannotReplaceTheDestinationIsKeptUnderItsOwnName)
+// One way to put the show in place, for the ways a recording ends once it has images (a plain
+// Stop is the first test's): what was recorded is never lost. A destination that can no longer be
+// replaced, or a show that cannot be finished, leaves the destination as it was and the show
+// kept beside it, named in the box with the reason; an abort discards the show; a read-only
+// destination is refused before anything is recorded.
+TEST_F(LBeamscapeRecordTest, WhatWasRecordedIsKeptBesideADestinationItCannotReplace)
 {
-  // The destination becomes a folder with something in it while the show is recorded.
-  const std::string path = m_tree.Path("shows/gala.nzq");
-  message_box_preset_answers({ IDYES, IDOK });
-  m_main.script.Set({
-    { "the ready text", [] { return StatusLine() == kReady; },
-      [&] {
-        fs::create_directories(path + "/inside");
-        Feed(6);
-      } },
-    { "the show recorded", [this] { return FedUntilShown(12); }, [] { Press(IDOK); } },
-  });
+  enum class End { DestinationBecomesAFolder, DiskFull, Aborted, ReadOnly };
+  struct Case {
+    const char* what;
+    End end;
+  };
+  const Case cases[] = {
+    { "the destination became a folder", End::DestinationBecomesAFolder },
+    { "the disk full", End::DiskFull },
+    { "aborted", End::Aborted },
+    { "a read-only destination", End::ReadOnly },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(m_tree.Path("shows"));
+    fs::create_directories(m_tree.Path("shows"));
+    const std::string path = OldShow("gala.nzq");
+    const std::string unfinished = m_tree.Path("shows/gala (unfinished).nzq");
+    if (c.end == End::ReadOnly)
+      m_tree.ReadOnly("shows/gala.nzq");
+    m_fed = 0;
+    m_extraMoves = c.end == End::DiskFull ? 200 : 0;
+    message_box_preset_answers({ IDYES, IDOK, IDOK });
+    const bool abort = c.end == End::Aborted;
+    m_main.script.Set({
+      { "the ready text", [] { return StatusLine() == kReady; },
+        [&] {
+          if (c.end == End::DestinationBecomesAFolder) {
+            fs::remove(path);
+            fs::create_directories(path + "/inside");
+          }
+          Feed(6);
+        } },
+      // A recording that the full disk ends by itself needs no Stop.
+      { "the show recorded", [this] { return !StatusWindow() || StatusLine() != kRecording || FedUntilShown(60); },
+        [abort] { Press(abort ? CRecordNzqDlg::IDC_ABORT : IDOK); } },
+    });
 
-  EXPECT_FALSE(W().Record(XAString<char>(path.c_str())));
-  EXPECT_EQ(m_main.script.Outcome(), "done");
-  const std::vector<std::string> names = Entries(m_tree.Path("shows"));
-  ASSERT_EQ(names.size(), 2u);
-  const std::string kept = m_tree.Path("shows/" + (names[0] == "gala.nzq" ? names[1] : names[0]));
-  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
-  ASSERT_EQ(boxes.size(), 2u);
-  const std::string tail = "\n\nThe recording is kept as\n" + kept;
-  ASSERT_GT(boxes[1].text.size(), path.size() + 2 + tail.size()) << boxes[1].text;
-  EXPECT_EQ(boxes[1].text.substr(0, path.size() + 2), path + "\n\n") << boxes[1].text;
-  EXPECT_EQ(boxes[1].text.substr(boxes[1].text.size() - tail.size()), tail) << boxes[1].text;
-  EXPECT_EQ(boxes[1].type & MB_ICONMASK, MB_ICONERROR);
-  EXPECT_TRUE(fs::is_directory(path + "/inside"));
-  LQuillonStream show;
-  EXPECT_TRUE(show.Open(kept.c_str())) << show.GetError().GetErrorText().CStr();
-  ExpectEverythingBack();
+    bool result = false;
+    {
+      // Images of about 1.6 KB: the file is full after some 40 of them.
+      std::optional<FileSizeLimit> full;
+      if (c.end == End::DiskFull) {
+        full.emplace(64 * 1024);
+        ASSERT_TRUE(full->Ok());
+      }
+      result = W().Record(XAString<char>(path.c_str()));
+    }
+    const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+    ASSERT_FALSE(boxes.empty() && c.end != End::Aborted);
+    const std::string outcome = boxes.empty() ? std::string() : boxes.back().text;
+    switch (c.end) {
+    case End::ReadOnly:
+      EXPECT_FALSE(result);
+      ASSERT_EQ(boxes.size(), 1u) << "refused before the status window";
+      EXPECT_EQ(outcome, path + "\n\nPermission denied");
+      EXPECT_EQ(FileBytes(path), kOldShow);
+      ExpectShowsFolder({ "gala.nzq" });
+      break;
+    case End::Aborted:
+      EXPECT_TRUE(result);
+      EXPECT_EQ(FileBytes(path), kOldShow);
+      ExpectShowsFolder({ "gala.nzq" });
+      break;
+    case End::DestinationBecomesAFolder: {
+      EXPECT_FALSE(result);
+      EXPECT_EQ(outcome, path + "\n\nPermission denied\n\nThe recording is kept as\n" + unfinished);
+      EXPECT_EQ(boxes.back().type & MB_ICONMASK, MB_ICONERROR);
+      EXPECT_TRUE(fs::is_directory(path + "/inside"));
+      ExpectShowsFolder({ "gala (unfinished).nzq", "gala.nzq" });
+      LQuillonStream show;
+      EXPECT_TRUE(show.Open(unfinished.c_str())) << show.GetError().GetErrorText().CStr();
+      EXPECT_EQ(show.SlotsUsed(), 2);
+      break;
+    }
+    case End::DiskFull: {
+      // Either the show was finished with what fitted and replaced the destination, or it is kept
+      // beside the destination as it could be written.
+      LQuillonStream show;
+      const bool replaced = show.Open(path.c_str());
+      show.Close(true);
+      if (!replaced) {
+        EXPECT_EQ(FileBytes(path), kOldShow);
+        EXPECT_TRUE(fs::exists(unfinished));
+        EXPECT_GT(fs::file_size(unfinished), 32u * 1024);
+        EXPECT_NE(outcome.find("\n\nFile too large"), std::string::npos) << outcome;
+        EXPECT_NE(outcome.find("\n\nThe recording is kept as\n" + unfinished), std::string::npos) << outcome;
+      }
+      break;
+    }
+    }
+    ExpectEverythingBack();
+  }
+  m_extraMoves = 0;
 }
 
 TEST_F(LBeamscapeRecordTest, AutoPlaysEveryPassAndEndsTheRecordingWithoutTheStopQuestion)

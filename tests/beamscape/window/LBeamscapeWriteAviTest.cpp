@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -38,6 +39,7 @@
 #include "tests/beamscape/window/PlaybackTestSupport.h"
 #include "tests/beamscape/window/TimerScript.h"
 #include "tests/platform/video/AviTestParser.h"
+#include "tests/system/fs/FileSizeLimit.h"
 #include "tests/system/fs/TempTree.h"
 
 namespace {
@@ -564,40 +566,119 @@ TEST_F(LBeamscapeWriteAviTest, AbortKeepsAValidShorterFileThatIsPlayedWhenAsked)
   EXPECT_EQ(opened[0].showCommand, SW_SHOWNA);
 }
 
-// A frame that cannot be rendered fails the run: the box, the command's result false, and the
-// file finished with the frames before it.
-TEST_F(LBeamscapeWriteAviTest, AFailedRunIsReportedAndLeavesAValidShorterFile)
+// One way to put the file in place, for every way a run ends once it has written frames: it
+// replaces the destination only after a run that reached its end or that the user ended; after a
+// failure (the disk full, a frame that cannot be rendered, a destination that can no longer be
+// replaced) the destination stays byte for byte and what was written is kept beside it, named in
+// the box with the reason; a read-only destination is refused before anything is rendered.
+TEST_F(LBeamscapeWriteAviTest, TheFileReplacesTheDestinationOnlyAfterARunThatEndedWell)
 {
+  enum class End { Done, Aborted, DiskFull, RenderFails, DestinationBecomesAFolder, ReadOnly };
   struct Case {
     const char* name;
-    std::int64_t length;
-    int failFrom;
+    End end;
+    const char* reason;  // in the box; null: no box
+    bool replaced;       // the destination holds the new video
+    bool kept;           // what was written is kept as "<name> (unfinished).avi"
   };
-  for (const Case c : { Case { "failing", 2 * kSecond, 10 } }) {
+  const Case cases[] = {
+    { "done", End::Done, nullptr, true, false },
+    { "aborted", End::Aborted, nullptr, true, false },
+    { "full", End::DiskFull, "File too large", false, true },
+    { "failing", End::RenderFails, "", false, true },
+    { "folder", End::DestinationBecomesAFolder, "Permission denied", false, true },
+    { "locked", End::ReadOnly, "Permission denied", false, false },
+  };
+  const std::string old = "RIFF an earlier video, not to be lost";
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    OpenShow(c.name, c.length, 1.0);
+    const std::string avi = Path(std::string(c.name) + ".avi");
+    const std::string unfinished = Path(std::string(c.name) + " (unfinished).avi");
+    std::ofstream(avi, std::ios::binary) << old;
+    if (c.end == End::ReadOnly)
+      m_tree.ReadOnly(std::string(c.name) + ".avi");
+    OpenShow(c.name, 2 * kSecond, 1.0);
     m_readback.times.clear();
-    m_readback.failFrom = c.failFrom;
+    m_readback.failFrom = c.end == End::RenderFails ? 10 : -1;
     m_readback.failing = false;
-    message_box_preset_answers({ IDOK });
-    EXPECT_FALSE(Run({ { [] { return Idle(); }, [] { Press(IDOK); } } }));
+    message_box_preset_answers({ IDOK, IDOK });
+    const auto framesRendered = [this](std::size_t n) {
+      return [this, n] {
+        LSaveAviDlg* dialog = SaveAviWindow();
+        return dialog && dialog->IsRunning() && m_readback.times.size() >= n;
+      };
+    };
+    std::vector<TimerScript::Step> steps = { { [] { return Idle(); },
+                                               [] {
+                                                 SendMessageA(GetDlgItem(SaveAviWindow()->m_hWnd, LSaveAviDlg::IDC_OVERWRITE),
+                                                              BM_CLICK, 0, 0);
+                                                 Press(IDOK);
+                                               } } };
+    if (c.end == End::Aborted)
+      steps.push_back({ framesRendered(5), [] {
+                         message_box_preset_answers({ IDYES });
+                         Press(IDCANCEL);
+                       } });
+    if (c.end == End::DestinationBecomesAFolder)
+      steps.push_back({ framesRendered(3), [&] {
+                         fs::remove(avi);
+                         fs::create_directory(avi);
+                         std::ofstream(avi + "/inside") << "x";
+                       } });
+    if (c.end == End::Done || c.end == End::Aborted)
+      steps.push_back({ [&c] { return IdleWith(c.end == End::Done ? "Done." : "Aborted!"); }, [] { Press(IDCANCEL); } });
+    bool result = false;
+    {
+      // Uncompressed 320 x 240 frames of 230,400 bytes: the file is full in the fifth frame.
+      std::optional<FileSizeLimit> full;
+      if (c.end == End::DiskFull) {
+        full.emplace(1024 * 1024);
+        ASSERT_TRUE(full->Ok());
+      }
+      result = Run(std::move(steps));
+    }
     m_readback.failFrom = -1;
     m_readback.failing = false;
-    const auto boxes = message_box_take_log();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, kFailed);
-    EXPECT_EQ(boxes[0].caption, "Write AVI");
-    EXPECT_EQ(boxes[0].type & MB_ICONMASK, UINT(MB_ICONERROR));
-    EXPECT_EQ(SaveAviWindow(), nullptr) << "the window closed";
+    EXPECT_FALSE(result);
 
-    const avi_test::AviFile file = avi_test::Parse(Path(std::string(c.name) + ".avi"));
-    EXPECT_TRUE(file.errors.empty());
-    EXPECT_EQ(VideoChunks(file), c.failFrom);
-    const auto streams = ProbeFile(Path(std::string(c.name) + ".avi"));
-    ASSERT_FALSE(streams.empty());
-    EXPECT_EQ(streams[0]["codec_type"], "video");
-    if (c.failFrom > 0)
-      ExpectFirstFrameRendered(c.name);
+    const auto boxes = message_box_take_log();
+    const std::size_t questions = c.end == End::Aborted ? 1 : 0;
+    ASSERT_EQ(boxes.size(), questions + (c.reason ? 1 : 0));
+    if (c.reason) {
+      const std::string& text = boxes.back().text;
+      EXPECT_EQ(text.rfind(std::string(kFailed) + "\n" + avi, 0), 0u) << text;
+      if (*c.reason)
+        EXPECT_NE(text.find(std::string("\n\n") + c.reason), std::string::npos) << text;
+      if (c.kept)
+        EXPECT_NE(text.find("\n\nWhat was written is kept as\n" + unfinished), std::string::npos) << text;
+      EXPECT_EQ(boxes.back().caption, "Write AVI");
+    }
+    if (c.end == End::ReadOnly)
+      EXPECT_TRUE(m_readback.times.empty()) << "refused before the first frame";
+
+    if (c.replaced) {
+      const avi_test::AviFile file = avi_test::Parse(avi);
+      EXPECT_TRUE(file.errors.empty());
+      if (c.end == End::Done)
+        EXPECT_EQ(VideoChunks(file), 50);
+      else
+        EXPECT_GE(VideoChunks(file), 5);
+    } else if (c.end != End::DestinationBecomesAFolder) {
+      EXPECT_EQ(Slurp(avi), old);
+    }
+    EXPECT_EQ(fs::exists(unfinished), c.kept);
+    if (c.kept && c.end == End::DiskFull) {
+      // What fitted, without its index: the frames before the disk filled.
+      EXPECT_GT(fs::file_size(unfinished), 4u * kWidth * kHeight * 3);
+      EXPECT_LE(fs::file_size(unfinished), 1024u * 1024);
+    } else if (c.kept) {
+      // Finished: every frame the run rendered.
+      const avi_test::AviFile file = avi_test::Parse(unfinished);
+      EXPECT_TRUE(file.errors.empty());
+      EXPECT_EQ(VideoChunks(file), c.end == End::RenderFails ? 10 : 50);
+    }
+    for (const auto& entry : fs::directory_iterator(m_tree.Path("")))
+      EXPECT_NE(entry.path().filename().string().rfind("xy", 0), 0u) << "a work file was left: " << entry.path();
   }
 }
 
@@ -674,7 +755,7 @@ TEST_F(LBeamscapeWriteAviTest, ARunThatWritesNoFrameKeepsTheEarlierFile)
     const auto boxes = message_box_take_log();
     ASSERT_EQ(boxes.size(), c.box ? 1u : 0u);
     if (c.box) {
-      EXPECT_EQ(boxes[0].text, kFailed);
+      EXPECT_EQ(boxes[0].text, std::string(kFailed) + "\n" + avi) << "nothing was written, nothing is kept";
     }
     EXPECT_EQ(SaveAviWindow(), nullptr) << "the window closed";
     EXPECT_EQ(Slurp(avi), old);

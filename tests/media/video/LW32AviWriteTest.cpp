@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "media/video/LAviCompressOptions.h"
 #include "media/video/LW32AviWrite.h"
 #include "tests/platform/video/AviTestParser.h"
+#include "tests/system/fs/FileSizeLimit.h"
 
 namespace {
 
@@ -361,4 +363,58 @@ TEST(LW32AviWrite, AnEarlierFileIsReplacedOnlyByAFileWithFrames)
 
   EXPECT_EQ(writer.Create(dir.File("missing/v.avi"), 2500, 16, 16, 24, nullptr, &raw), 2);
   EXPECT_FALSE(std::filesystem::exists(dir.path + "/missing"));
+}
+
+// A file that cannot be written whole is no success: a disk that fills while the frames are
+// written, or only when the indexes and headers are written at Close, makes Close report it with
+// the system's reason; the earlier file stays byte for byte and what was written is kept beside
+// it. A run that failed on its own part (complete false) is kept the same way.
+TEST(LW32AviWrite, AFileNotWrittenWholeIsReportedAndKeptBesideTheDestination)
+{
+  enum class Fail { WhileWriting, AtClose, TheRun };
+  for (const Fail fail : { Fail::WhileWriting, Fail::AtClose, Fail::TheRun }) {
+    SCOPED_TRACE(int(fail));
+    TempDir dir;
+    LAviCompressOptions raw = Options(0);
+    const XAString<char> path = dir.File("v.avi");
+    const std::string old = "RIFF an earlier video";
+    std::ofstream(path.CStr(), std::ios::binary) << old;
+    LW32AviWrite writer;
+    ASSERT_EQ(writer.Create(path, 2500, 64, 64, 24, nullptr, &raw), 0);
+    const auto pixels = Frame(writer, 5);
+    bool closed = true;
+    {
+      // Frames of 12,288 bytes: the limit falls in the fourth, or right behind the third.
+      ASSERT_TRUE(writer.WriteVideoFrame(pixels.data()));
+      const auto size = std::filesystem::file_size(writer.WorkFileName().CStr());
+      std::optional<FileSizeLimit> full;
+      if (fail == Fail::WhileWriting)
+        full.emplace(size + 2 * (pixels.size() + 8) + 100);
+      bool written = true;
+      for (int i = 1; i < 3 && written; ++i)
+        written = writer.WriteVideoFrame(pixels.data());
+      ASSERT_TRUE(written);
+      if (fail == Fail::WhileWriting)
+        EXPECT_FALSE(writer.WriteVideoFrame(pixels.data()));
+      if (fail == Fail::AtClose)
+        full.emplace(std::filesystem::file_size(writer.WorkFileName().CStr()) + 16);
+      closed = writer.Close(false, fail != Fail::TheRun);
+    }
+    EXPECT_FALSE(closed);
+    if (fail == Fail::TheRun)
+      EXPECT_FALSE(writer.Error().IsError());
+    else
+      EXPECT_EQ(std::string(writer.Error().GetErrorText().CStr()), "File too large");
+    const std::string kept = dir.path + "/v (unfinished).avi";
+    EXPECT_EQ(std::string(writer.KeptPath().CStr()), kept);
+    std::ifstream in(path.CStr(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()), 2);
+    if (fail == Fail::TheRun) {
+      // Finished: the frames written, readable.
+      const avi_test::AviFile f = avi_test::Parse(kept);
+      EXPECT_TRUE(f.errors.empty());
+      EXPECT_EQ(f.ChunksOf("00db").size(), 3u);
+    }
+  }
 }

@@ -1,11 +1,16 @@
 #include "platform/base/TimeFunctions.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/base/Handles.h"
+#include "platform/base/LastError.h"
 #include "platform/base/Process.h"
 #include "tests/platform/base/ThreadTestSupport.h"
 
@@ -112,6 +117,22 @@ TEST(Process, PriorityClassIsRecordedAndVersionIsNtFamily)
   EXPECT_EQ(GetVersion() & 0x80000000u, 0u);
   EXPECT_GE(GetVersion() & 0xFF, 5u);
   EXPECT_NE(GetCurrentProcessId(), 0u);
+}
+
+TEST(Process, ComputerNameIsTheHostNameAndTellsTheSizeItNeeds)
+{
+  char host[256] = {};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  char name[256] = {};
+  DWORD size = sizeof name;
+  ASSERT_TRUE(GetComputerNameA(name, &size));
+  EXPECT_EQ(std::string(name), host);
+  EXPECT_EQ(size, DWORD(std::strlen(host)));
+  char small[1] = {};
+  size = sizeof small;
+  EXPECT_FALSE(GetComputerNameA(small, &size));
+  EXPECT_EQ(GetLastError(), ERROR_BUFFER_OVERFLOW);
+  EXPECT_EQ(size, DWORD(std::strlen(host) + 1));
 }
 
 } // namespace

@@ -219,6 +219,14 @@ TEST_F(FileApi, DirectoriesDeleteMoveAndCopy)
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_FALSE(DeleteFileA(P("copy").c_str()));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  // Nor does a move replace a read-only file; one that writes through to the disk moves as any.
+  tree.File("new", "new");
+  EXPECT_FALSE(MoveFileExA(P("new").c_str(), P("copy").c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ReadAll(P("copy")), "payload");
+  EXPECT_TRUE(MoveFileExA(P("new").c_str(), P("d/new").c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  EXPECT_EQ(ReadAll(P("d/new")), "new");
+  EXPECT_TRUE(DeleteFileA(P("d/new").c_str()));
   EXPECT_FALSE(CopyFileA(P("none").c_str(), P("copy2").c_str(), FALSE));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   // No temporary copy is left behind by the failures.

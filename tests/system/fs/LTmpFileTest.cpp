@@ -2,16 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "tests/system/fs/HelperProcess.h"
 #include "tests/system/fs/TempTree.h"
 
 namespace {
@@ -31,6 +32,14 @@ bool IsHexName(const std::string& name, const std::string& extension)
     if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::islower(static_cast<unsigned char>(name[i])))
       return false;
   return name.compare(10, std::string::npos, extension) == 0;
+}
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string ReadText(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Makes the folder current for the scope, for names relative to it.
@@ -171,60 +180,19 @@ namespace {
 // file: the journal folder and the work folder, through the environment.
 constexpr char kJournalVar[] = "NZQ_TEST_JOURNAL";
 constexpr char kWorkFolderVar[] = "NZQ_TEST_WORK_FOLDER";
+constexpr char kKeepForVar[] = "NZQ_TEST_KEEP_FOR";
 constexpr char kWorkLine[] = "WORK ";
-constexpr int kChildWaitMs = 30000;
 
 // Another running copy of the program with a work file: a process of its own that makes one and
 // then waits, until it is killed (as by a power cut or kill -9) or gives up after a while.
-class WorkingCopy {
+class WorkingCopy : public HelperProcess {
 public:
-  WorkingCopy(const std::string& journal, const std::string& folder)
+  WorkingCopy(const std::string& journal, const std::string& folder, const std::string& keepFor = "")
+    : HelperProcess("TmpFileJournalChild.DISABLED_MakesAWorkFileAndWaits",
+                    { { kJournalVar, journal }, { kWorkFolderVar, folder }, { kKeepForVar, keepFor } }, kWorkLine)
   {
-    int out[2];
-    if (pipe(out) != 0)
-      return;
-    setenv(kJournalVar, journal.c_str(), 1);
-    setenv(kWorkFolderVar, folder.c_str(), 1);
-    m_pid = fork();
-    if (m_pid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      execl("/proc/self/exe", "system_fs_tests", "--gtest_filter=TmpFileJournalChild.DISABLED_MakesAWorkFileAndWaits",
-            "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    unsetenv(kJournalVar);
-    unsetenv(kWorkFolderVar);
-    // Its output up to the line that names the work file, read with a bounded wait.
-    std::string text;
-    char buffer[512];
-    pollfd wait { out[0], POLLIN, 0 };
-    while (m_pid > 0 && text.find('\n', text.find(kWorkLine)) == std::string::npos && poll(&wait, 1, kChildWaitMs) > 0) {
-      const ssize_t n = read(out[0], buffer, sizeof buffer);
-      if (n <= 0)
-        break;
-      text.append(buffer, std::size_t(n));
-    }
-    close(out[0]);
-    const std::size_t at = text.find(kWorkLine);
-    if (at != std::string::npos)
-      m_path = text.substr(at + 5, text.find('\n', at) - at - 5);
   }
-  ~WorkingCopy() { Kill(); }
-
-  const std::string& Path() const { return m_path; }
-  void Kill()
-  {
-    if (m_pid > 0) {
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
-      m_pid = -1;
-    }
-  }
-
-private:
-  pid_t m_pid { -1 };
-  std::string m_path;
+  const std::string& Path() const { return Said(); }
 };
 
 } // namespace
@@ -235,11 +203,14 @@ TEST(TmpFileJournalChild, DISABLED_MakesAWorkFileAndWaits)
   const char* folder = std::getenv(kWorkFolderVar);
   ASSERT_TRUE(journal && folder);
   ASSERT_TRUE(LTmpFile::SetJournalFolder(journal));
+  const char* keepFor = std::getenv(kKeepForVar);
   LTmpFile work;
-  ASSERT_TRUE(work.CreateWork(folder, "nzq"));
+  ASSERT_TRUE(work.CreateWork(folder, "nzq", keepFor && *keepFor ? keepFor : nullptr));
+  if (!work.NotesPath().IsEmpty())
+    WriteText(work.NotesPath().CStr(), "notes");
   std::printf("%s%s\n", kWorkLine, work.CStr());
   std::fflush(stdout);
-  for (int i = 0; i < kChildWaitMs / 100; ++i)
+  for (int i = 0; i < HelperProcess::kWaitMs / 100; ++i)
     usleep(100000);
 }
 
@@ -332,4 +303,119 @@ TEST_F(TmpFileJournal, LeftoversOfAKilledRunAreRemovedAndNothingElse)
   EXPECT_TRUE(tree.Exists("shows/xy0123ABCD.nzq"));
   EXPECT_TRUE(tree.Exists("shows/xyFFFFFFFF"));
   EXPECT_EQ(JournalEntries(), 3u);
+}
+
+// Entries a user edited, or that another machine sharing the home folder made: the clean-up
+// removes only a plain work file, of a name and extension the program makes, of this machine.
+TEST_F(TmpFileJournal, EntriesNamingALinkAnotherExtensionOrAnotherMachineTouchNothing)
+{
+  tree.File("shows/mine.nzq", "mine");
+  tree.File("shows/xy20241231.odt", "a letter");
+  ASSERT_EQ(symlink(tree.Path("shows/mine.nzq").c_str(), tree.Path("shows/xyAAAAAAAA.nzq").c_str()), 0);
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string& entry, const std::string& work)> edit;
+    const char* stays; // in shows/
+    bool entryStays;
+  };
+  const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  const std::string odt = tree.Path("shows/xy20241231.odt");
+  const std::string link = tree.Path("shows/xyAAAAAAAA.nzq");
+  const Case cases[] = {
+    { "another extension", [&](const std::string& e, const std::string& w) { return replaced(e, w, odt); },
+      "xy20241231.odt", false },
+    { "a link", [&](const std::string& e, const std::string& w) { return replaced(e, w, link); }, "xyAAAAAAAA.nzq",
+      false },
+    // Its run may still be going on the other machine, where the lock on the entry may not show.
+    { "another machine",
+      [&](const std::string& e, const std::string&) {
+        char host[256] = {};
+        gethostname(host, sizeof host - 1);
+        return replaced(e, std::string("host ") + host + "\n", "host another-machine\n");
+      },
+      nullptr, true },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkingCopy killed(tree.Path("state/work files"), tree.Path("shows"));
+    ASSERT_FALSE(killed.Path().empty());
+    killed.Kill();
+    std::string entry;
+    for (const auto& file : std::filesystem::directory_iterator(tree.Path("state/work files")))
+      if (file.path().extension() == ".entry")
+        entry = file.path().string();
+    ASSERT_FALSE(entry.empty());
+    WriteText(entry, c.edit(ReadText(entry), killed.Path()));
+
+    EXPECT_EQ(LTmpFile::CleanJournal(), 0);
+    if (c.stays)
+      EXPECT_TRUE(tree.Exists(std::string("shows/") + c.stays));
+    else
+      EXPECT_TRUE(std::filesystem::exists(killed.Path())) << "another machine's work file is that machine's to clean";
+    EXPECT_EQ(std::filesystem::exists(entry), c.entryStays);
+    std::filesystem::remove(entry);
+    std::filesystem::remove(killed.Path());
+  }
+  EXPECT_EQ(ReadText(tree.Path("shows/mine.nzq")), "mine");
+  EXPECT_EQ(ReadText(tree.Path("shows/xy20241231.odt")), "a letter");
+}
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> g_completed;
+
+LTmpFile::Completion RecordCompletion(const char* work, const char* notes)
+{
+  g_completed.emplace_back(NameOf(XAString<char>(work)), ReadText(notes));
+  return LTmpFile::Completion::Completed;
+}
+
+} // namespace
+
+// A killed run whose file is to be kept (a recording): a run in its folder leaves it, the next
+// start completes it with its notes and moves it beside its destination, never over a file.
+TEST_F(TmpFileJournal, AKeptWorkFileIsCompletedAndMovedBesideItsDestinationAtTheStart)
+{
+  tree.File("shows/gala (interrupted).nzq", "an older one");
+  WorkingCopy killed(tree.Path("state/work files"), tree.Path("shows"), tree.Path("shows/gala.nzq"));
+  ASSERT_FALSE(killed.Path().empty());
+  killed.Kill();
+  const std::string work = NameOf(XAString<char>(killed.Path().c_str()));
+
+  LTmpFile other;
+  ASSERT_TRUE(other.CreateWork(tree.Path("shows").c_str(), "nzq"));
+  EXPECT_EQ(LTmpFile::CleanJournal(), 0);
+  EXPECT_TRUE(tree.Exists("shows/" + work)) << "only the start takes it";
+
+  g_completed.clear();
+  HArray<LTmpFile::KeptFile> kept;
+  EXPECT_EQ(LTmpFile::CleanJournal(nullptr, RecordCompletion, &kept), 0);
+  ASSERT_EQ(g_completed.size(), 1u);
+  EXPECT_EQ(g_completed[0].first, work);
+  EXPECT_EQ(g_completed[0].second, "notes");
+  ASSERT_EQ(kept.GetSize(), 1);
+  EXPECT_EQ(std::string(kept[0].path.CStr()), tree.Path("shows/gala (interrupted 2).nzq"));
+  EXPECT_EQ(std::string(kept[0].destination.CStr()), tree.Path("shows/gala.nzq"));
+  EXPECT_TRUE(kept[0].completed);
+  EXPECT_FALSE(tree.Exists("shows/" + work));
+  EXPECT_EQ(ReadText(tree.Path("shows/gala (interrupted).nzq")), "an older one");
+  EXPECT_EQ(JournalEntries(), 1u) << "the running work file's entry only";
+
+  // Told once: the next start finds nothing.
+  HArray<LTmpFile::KeptFile> again;
+  LTmpFile::CleanJournal(nullptr, RecordCompletion, &again);
+  EXPECT_EQ(again.GetSize(), 0);
+}
+
+TEST(TmpFileWork, OnlyTheProgramsOwnExtensionsAreMade)
+{
+  TempTree tree;
+  LTmpFile work;
+  EXPECT_FALSE(work.CreateWork(tree.Root().c_str(), "odt"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  for (const char* extension : LTmpFile::kWorkExtensions)
+    EXPECT_TRUE(work.CreateWork(tree.Root().c_str(), extension)) << extension;
 }

@@ -1,0 +1,73 @@
+#include "system/fs/LDestination.h"
+
+#include "platform/base/LastError.h"
+#include "platform/fs/FileApi.h"
+#include "system/defines/XAFsName.h"
+
+void LDestination::TakeReason()
+{
+  if (!m_reason.IsError())
+    m_reason.SetSystemError(GetLastError());
+}
+
+bool LDestination::Begin(const XAString<char>& destination, const char* extension, bool keepIfKilled)
+{
+  m_work.Remove();
+  m_keptPath.Clear();
+  m_reason.Clear();
+  m_path = XAFsName<char>(destination).FullPath();
+  if (m_path.IsEmpty()) {
+    m_path = destination;
+    SetLastError(ERROR_INVALID_NAME);
+    TakeReason();
+    return false;
+  }
+  // Found now rather than after the run: a destination the result could not replace. (Read-only
+  // as the system shows it to the user, whoever runs the program.)
+  WIN32_FIND_DATAA found;
+  const HANDLE find = FindFirstFileA(m_path.CStr(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    FindClose(find);
+    if (found.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      TakeReason();
+      return false;
+    }
+  }
+  // The work file shows that the folder takes a file; a folder is never made for it.
+  const XAFsName<char> folder = XAFsName<char>(m_path).DirPart();
+  if (!m_work.CreateWork(folder.CStr(), extension, keepIfKilled ? m_path.CStr() : nullptr)) {
+    TakeReason();
+    return false;
+  }
+  return true;
+}
+
+bool LDestination::Place()
+{
+  if (m_work.IsEmpty())
+    return false;
+  if (MoveFileExA(m_work.CStr(), m_path.CStr(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    m_work.Detach();
+    m_work.Remove();
+    return true;
+  }
+  TakeReason();
+  Keep();
+  return false;
+}
+
+bool LDestination::Keep()
+{
+  if (m_work.IsEmpty())
+    return false;
+  const XAString<char> work = m_work;
+  // Out of the journal either way: what is kept is the user's now.
+  m_work.Detach();
+  m_work.Remove();
+  if (LTmpFile::MoveBeside(work, m_path, kUnfinishedMark, m_keptPath))
+    return true;
+  TakeReason();
+  m_keptPath = work;
+  return false;
+}

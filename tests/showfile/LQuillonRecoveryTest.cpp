@@ -1,0 +1,270 @@
+// A recording whose program is killed (kill -9, as a crash or a power cut ends it): the next
+// start completes the show from the notes the recording kept and puts it beside the chosen
+// destination. The recording runs in a process of its own: this test program, started again
+// for the disabled test below.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "showfile/LQuillonRecoveryNotes.h"
+#include "showfile/LQuillonStream.h"
+#include "system/fs/LDestination.h"
+#include "system/fs/LTmpFile.h"
+#include "tests/showfile/ShowfileTestUtil.h"
+#include "tests/system/fs/HelperProcess.h"
+
+using namespace showtest;
+
+namespace recoverytest {
+
+namespace fs = std::filesystem;
+
+constexpr char kJournalVar[] = "NZQ_TEST_JOURNAL";
+constexpr char kDestinationVar[] = "NZQ_TEST_DESTINATION";
+constexpr char kWorkLine[] = "WORK ";
+
+// Images on two DSPs, one image channel each, every 40 ms; the notes are taken after
+// kNoted images, then kAfter more are recorded that they never name.
+constexpr int kNoted = 60;
+constexpr int kAfter = 5;
+// Image times are whole units of 48 us and whole milliseconds (the compressed index keeps
+// milliseconds): 42 ms apart from 12 s on, the second DSP 6 ms behind.
+constexpr std::int64_t kUnitUs = 48;
+std::int64_t ImageUnits(int srv, int k) { return 250000 + std::int64_t(k) * 875 + srv * 125; }
+
+// Image k of a DSP, named by its move (srv * 1000 + k + 1), on Ch srv SubCh 1.
+AMem<LDspImage> MakeImage(int srv, int k)
+{
+  AMem<LDspImage> image;
+  if (image.Alloc(1)) {
+    std::vector<std::uint32_t> words = TimeWord(ImageUnits(srv, k));
+    for (const auto& part : { Header(0x0F0000, srv, 1), Move(srv * 1000 + k + 1, k + 1) })
+      words.insert(words.end(), part.begin(), part.end());
+    SetWords(*image, words);
+  }
+  return image;
+}
+
+// The name of an image read back: its move's x; -1 without a move.
+int NameOf(const LDspImage& image)
+{
+  for (int i = 0; i < image.Count(); ++i)
+    if ((image.Words()[i] & 0xFF) == 17)
+      return std::int32_t(image.Words()[i] << 8) >> 16;
+  return -1;
+}
+
+std::string ReadText(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The recording in a process of its own, killed once it has written what it was to write.
+std::string KilledRecording(const std::string& journal, const std::string& destination)
+{
+  HelperProcess recording("QuillonRecoveryChild.DISABLED_RecordsUntilKilled",
+                          { { kJournalVar, journal }, { kDestinationVar, destination } }, kWorkLine);
+  return recording.Said();
+}
+
+LTmpFile::Completion Complete(const char* work, const char* notes)
+{
+  if (!LQuillonStream::HasRecords(work))
+    return LTmpFile::Completion::Nothing;
+  return LQuillonStream::CompleteInterrupted(work, notes).IsError() ? LTmpFile::Completion::AsItIs
+                                                                     : LTmpFile::Completion::Completed;
+}
+
+class QuillonRecovery : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_dir = fs::temp_directory_path() / (std::string("nzq_recovery_") + info->name() + "_" + std::to_string(getpid()));
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir / "tmp");
+    fs::create_directories(m_dir / "shows");
+    const char* tmp = std::getenv("TMP");
+    m_oldTmp = tmp ? std::optional<std::string>(tmp) : std::nullopt;
+    setenv("TMP", (m_dir / "tmp").c_str(), 1);
+    ASSERT_TRUE(LTmpFile::SetJournalFolder((m_dir / "journal").c_str()));
+  }
+  void TearDown() override
+  {
+    LTmpFile::SetJournalFolder(nullptr);
+    if (m_oldTmp)
+      setenv("TMP", m_oldTmp->c_str(), 1);
+    else
+      unsetenv("TMP");
+    fs::remove_all(m_dir);
+  }
+  std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+
+  fs::path m_dir;
+  std::optional<std::string> m_oldTmp;
+};
+
+
+TEST(QuillonRecoveryChild, DISABLED_RecordsUntilKilled)
+{
+  const char* journal = std::getenv(kJournalVar);
+  const char* destinationPath = std::getenv(kDestinationVar);
+  ASSERT_TRUE(journal && destinationPath);
+  ASSERT_TRUE(LTmpFile::SetJournalFolder(journal));
+  LDestination destination;
+  ASSERT_TRUE(destination.Begin(XAString<char>(destinationPath), "nzq", true));
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Create(destination.WorkPath().CStr()));
+  LQuillonRecoveryNotes notes;
+  ASSERT_TRUE(notes.Open(destination.NotesPath().CStr()));
+  LChannelParams params;
+  params.frameRate = 33;
+  for (int srv = 0; srv < 2; ++srv)
+    stream.OnParams(srv, srv, 1, params);
+  for (int k = 0; k < kNoted + kAfter; ++k) {
+    for (int srv = 0; srv < 2; ++srv)
+      stream.OnImage(srv, 0, MakeImage(srv, k), 0, k + 1);
+    if (k % 20 == 19 || k == kNoted - 1)
+      ASSERT_TRUE(notes.Write(stream));
+  }
+  std::printf("%s%s\n", kWorkLine, destination.WorkPath().CStr());
+  std::fflush(stdout);
+  for (int i = 0; i < HelperProcess::kWaitMs / 100; ++i)
+    usleep(100000);
+}
+
+TEST_F(QuillonRecovery, AKilledRecordingIsCompletedAtTheNextStartBesideItsDestination)
+{
+  const std::string destination = Path("shows/gala.nzq");
+  std::ofstream(destination, std::ios::binary) << "an older show";
+  const std::string work = KilledRecording(Path("journal"), destination);
+  ASSERT_FALSE(work.empty());
+  {
+    LQuillonStream unfinished;
+    EXPECT_FALSE(unfinished.Open(work.c_str())) << "left without index";
+  }
+
+  HArray<LTmpFile::KeptFile> kept;
+  LTmpFile::CleanJournal(nullptr, Complete, &kept);
+  ASSERT_EQ(kept.GetSize(), 1);
+  EXPECT_TRUE(kept[0].completed);
+  EXPECT_EQ(std::string(kept[0].path.CStr()), Path("shows/gala (interrupted).nzq"));
+  EXPECT_EQ(std::string(kept[0].destination.CStr()), destination);
+  EXPECT_EQ(ReadText(destination), "an older show");
+  EXPECT_FALSE(fs::exists(work));
+  EXPECT_TRUE(fs::is_empty(Path("journal")));
+
+  // Every image the notes name, in its DSP's slot, with its DSP's parameters; the show's time is
+  // that of its images.
+  LQuillonStream show;
+  ASSERT_TRUE(show.Open(kept[0].path.CStr())) << show.GetError().GetErrorText().CStr();
+  ASSERT_EQ(show.SlotsUsed(), 2);
+  AMem<LDspImage> image;
+  ASSERT_TRUE(image.Alloc(1));
+  for (int slot = 0; slot < 2; ++slot) {
+    SCOPED_TRACE(slot);
+    const int srv = show.SlotServer(slot);
+    ASSERT_TRUE(srv == 0 || srv == 1);
+    const LQuillonIndex& list = show.SlotList(slot);
+    ASSERT_GE(list.GetSize(), kNoted);
+    for (int k = 0; k < kNoted; ++k) {
+      ASSERT_EQ(list[k].time, ImageUnits(srv, k) * kUnitUs) << k;
+      ASSERT_TRUE(show.ReadImage(slot, list[k].time, *image));
+      EXPECT_EQ(NameOf(*image), srv * 1000 + k + 1);
+    }
+    ASSERT_TRUE(show.ParamsTable(srv));
+    EXPECT_EQ(show.ParamsTable(srv)->Get(srv, 1).frameRate, 33);
+  }
+  EXPECT_EQ(show.StartTime(), ImageUnits(0, 0) * kUnitUs);
+  EXPECT_GE(show.EndTime(), ImageUnits(1, kNoted - 1) * kUnitUs);
+}
+
+// Notes that do not read, or a file that is not a recording: kept as it was left; a recording
+// killed before its first image: nothing to keep.
+TEST_F(QuillonRecovery, WhatCannotBeCompletedIsKeptAsItIsAndAnEmptyRecordingGoes)
+{
+  const std::string work = Path("shows/xy00000001.nzq");
+  const std::string notes = Path("journal/notes");
+  std::ofstream(notes, std::ios::binary) << "NQRN garbage";
+  {
+    LQuillonStream stream;
+    ASSERT_TRUE(stream.Create(work.c_str()));
+    stream.OnImage(0, 0, MakeImage(0, 0), 0, 1);
+    stream.Layer().WriteOut();
+    std::error_code ignored;
+    fs::copy_file(work, Path("shows/killed.nzq"), ignored);
+    stream.Close(true);
+  }
+  const std::string killed = Path("shows/killed.nzq");
+  const std::string before = ReadText(killed);
+  EXPECT_TRUE(LQuillonStream::HasRecords(killed.c_str()));
+  EXPECT_TRUE(LQuillonStream::CompleteInterrupted(killed.c_str(), notes.c_str()).IsError());
+  EXPECT_TRUE(LQuillonStream::CompleteInterrupted(killed.c_str(), "").IsError());
+  EXPECT_EQ(ReadText(killed), before) << "left as it was";
+
+  const std::string empty = Path("shows/empty.nzq");
+  {
+    LQuillonStream stream;
+    ASSERT_TRUE(stream.Create(empty.c_str()));
+    stream.Layer().WriteOut();
+    std::error_code ignored;
+    fs::copy_file(empty, Path("shows/empty-killed.nzq"), ignored);
+    stream.Close(true);
+  }
+  EXPECT_FALSE(LQuillonStream::HasRecords(Path("shows/empty-killed.nzq").c_str()));
+}
+
+
+// The rewrite passes' temporary files (in the temporary folder) are journaled while they exist,
+// so that a pass that is killed leaves none behind for ever; afterwards none is left.
+TEST_F(QuillonRecovery, TheRewritePassesJournalTheirTemporaryFiles)
+{
+  const std::string show = Path("shows/show.nzq");
+  {
+    LQuillonStream stream;
+    ASSERT_TRUE(stream.Create(show.c_str()));
+    stream.SetWriting(false);
+    for (int k = 0; k < 20; ++k)
+      stream.OnImage(0, 0, MakeImage(0, k), 0, k + 1);
+    ASSERT_TRUE(stream.Close(false));
+  }
+  struct Watcher : LQuillonCompressProgressInterface {
+    std::string tmp;
+    std::string journal;
+    int seen { 0 };
+    int unjournaled { 0 };
+    bool OnCompressProgress(const char*, float) override
+    {
+      std::string entries;
+      for (const auto& entry : fs::directory_iterator(journal))
+        entries += ReadText(entry.path().string());
+      for (const auto& file : fs::directory_iterator(tmp)) {
+        ++seen;
+        if (entries.find("work " + file.path().string() + "\n") == std::string::npos)
+          ++unjournaled;
+      }
+      return true;
+    }
+  } watcher;
+  watcher.tmp = Path("tmp");
+  watcher.journal = Path("journal");
+  const CError result = LQuillonStream::CompressDefault(&watcher, show.c_str(), nullptr, 50, true, false, 25.0f);
+  ASSERT_FALSE(result.IsError()) << result.GetErrorText().CStr();
+  EXPECT_GT(watcher.seen, 0);
+  EXPECT_EQ(watcher.unjournaled, 0);
+  EXPECT_TRUE(fs::is_empty(Path("tmp")));
+  EXPECT_TRUE(fs::is_empty(Path("journal")));
+}
+
+} // namespace recoverytest

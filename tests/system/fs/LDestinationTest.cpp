@@ -1,0 +1,148 @@
+#include "system/fs/LDestination.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/fs/FileApi.h"
+#include "tests/system/fs/TempTree.h"
+
+namespace destinationtest {
+
+std::string ReadText(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Entries(const std::string& folder)
+{
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class Destination : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(tree.Ok());
+    tree.Dir("shows");
+    ASSERT_TRUE(LTmpFile::SetJournalFolder(tree.Path("journal").c_str()));
+  }
+  void TearDown() override { LTmpFile::SetJournalFolder(nullptr); }
+
+  // A run that writes its result into the work file.
+  static void Write(const LDestination& destination, const std::string& text)
+  {
+    std::ofstream(destination.WorkPath().CStr(), std::ios::binary) << text;
+  }
+  std::size_t JournalEntries() const { return Entries(tree.Path("journal")).size(); }
+
+  TempTree tree;
+};
+
+
+// Before the run: what the result could not replace is refused, naming the system's reason, and
+// nothing is made.
+TEST_F(Destination, ADestinationThatCannotBeReplacedIsRefusedBeforeTheRun)
+{
+  tree.File("shows/locked.nzq", "old");
+  tree.ReadOnly("shows/locked.nzq");
+  tree.Dir("shows/folder.nzq");
+  struct Case {
+    const char* path;
+    const char* reason;
+  };
+  const Case cases[] = {
+    { "shows/locked.nzq", "Permission denied" },
+    { "shows/folder.nzq", "Permission denied" },
+    { "nowhere/new.nzq", nullptr },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    LDestination destination;
+    EXPECT_FALSE(destination.Begin(XAString<char>(tree.Path(c.path).c_str()), "nzq"));
+    EXPECT_TRUE(destination.Reason().IsError());
+    if (c.reason)
+      EXPECT_EQ(std::string(destination.ReasonText().CStr()), c.reason);
+    EXPECT_TRUE(destination.WorkPath().IsEmpty());
+  }
+  EXPECT_EQ(Entries(tree.Path("shows")), (std::vector<std::string> { "folder.nzq", "locked.nzq" }));
+  EXPECT_EQ(ReadText(tree.Path("shows/locked.nzq")), "old");
+  EXPECT_EQ(JournalEntries(), 0u);
+}
+
+// After the run: a complete result replaces the destination, one of value that cannot is kept
+// beside it under a name of its own, anything else goes; the destination stays as it was unless
+// replaced.
+TEST_F(Destination, TheResultIsPlacedKeptBesideOrRemovedAndTheDestinationNeverHalfReplaced)
+{
+  enum class End { Place, Keep, Discard, PlaceIntoAFolder };
+  struct Case {
+    const char* what;
+    End end;
+    bool result;
+    std::vector<std::string> shows;
+    std::string destinationText; // empty: a folder now
+  };
+  const Case cases[] = {
+    { "completed", End::Place, true, { "gala (unfinished).nzq", "gala.nzq" }, "new" },
+    { "failed with something of value", End::Keep, true,
+      { "gala (unfinished 2).nzq", "gala (unfinished).nzq", "gala.nzq" }, "old" },
+    { "failed with nothing of value", End::Discard, false, { "gala (unfinished).nzq", "gala.nzq" }, "old" },
+    { "the destination became a folder", End::PlaceIntoAFolder, false,
+      { "gala (unfinished 2).nzq", "gala (unfinished).nzq", "gala.nzq" }, "" },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(tree.Path("shows"));
+    tree.Dir("shows");
+    tree.File("shows/gala.nzq", "old");
+    tree.File("shows/gala (unfinished).nzq", "an older one"); // never replaced
+    LDestination destination;
+    ASSERT_TRUE(destination.Begin(XAString<char>(tree.Path("shows/gala.nzq").c_str()), "nzq"));
+    EXPECT_EQ(JournalEntries(), 1u);
+    Write(destination, "new");
+    bool done = false;
+    switch (c.end) {
+    case End::Place:
+      done = destination.Place();
+      break;
+    case End::Keep:
+      done = destination.Keep();
+      break;
+    case End::Discard:
+      destination.Discard();
+      break;
+    case End::PlaceIntoAFolder:
+      std::filesystem::remove(tree.Path("shows/gala.nzq"));
+      tree.Dir("shows/gala.nzq");
+      tree.File("shows/gala.nzq/inside", "x");
+      done = destination.Place();
+      EXPECT_EQ(std::string(destination.ReasonText().CStr()), "Permission denied");
+      break;
+    }
+    EXPECT_EQ(done, c.result);
+    EXPECT_EQ(Entries(tree.Path("shows")), c.shows);
+    if (!c.destinationText.empty())
+      EXPECT_EQ(ReadText(tree.Path("shows/gala.nzq")), c.destinationText);
+    EXPECT_EQ(ReadText(tree.Path("shows/gala (unfinished).nzq")), "an older one");
+    if (c.end == End::Keep || c.end == End::PlaceIntoAFolder) {
+      EXPECT_EQ(std::string(destination.KeptPath().CStr()), tree.Path("shows/gala (unfinished 2).nzq"));
+      EXPECT_EQ(ReadText(destination.KeptPath().CStr()), "new");
+    } else {
+      EXPECT_TRUE(destination.KeptPath().IsEmpty());
+    }
+    EXPECT_EQ(JournalEntries(), 0u) << "what is kept is the user's: no clean-up removes it";
+  }
+}
+
+} // namespace destinationtest
