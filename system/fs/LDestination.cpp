@@ -2,6 +2,7 @@
 
 #include "platform/base/LastError.h"
 #include "platform/fs/FileApi.h"
+#include "platform/fs/NativeNames.h"
 #include "system/defines/XAFsName.h"
 
 void LDestination::TakeReason()
@@ -19,6 +20,13 @@ bool LDestination::Begin(const XAString<char>& destination, const char* extensio
   if (m_path.IsEmpty()) {
     m_path = destination;
     SetLastError(ERROR_INVALID_NAME);
+    TakeReason();
+    return false;
+  }
+  // A name the file layer cannot tie to one file (letters shown as '?' that fit several files, or
+  // none for a new one) is refused before the run, not at its end.
+  std::string native;
+  if (!fs_resolve_name(m_path.CStr(), FsNameUse::New, native)) {
     TakeReason();
     return false;
   }

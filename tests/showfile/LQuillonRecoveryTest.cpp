@@ -135,8 +135,9 @@ TEST(QuillonRecoveryChild, DISABLED_RecordsUntilKilled)
   for (int k = 0; k < kNoted + kAfter; ++k) {
     for (int srv = 0; srv < 2; ++srv)
       stream.OnImage(srv, 0, MakeImage(srv, k), 0, k + 1);
-    if (k % 20 == 19 || k == kNoted - 1)
+    if (k % 20 == 19 || k == kNoted - 1) {
       ASSERT_TRUE(notes.Write(stream));
+    }
   }
   std::printf("%s%s\n", kWorkLine, destination.WorkPath().CStr());
   std::fflush(stdout);

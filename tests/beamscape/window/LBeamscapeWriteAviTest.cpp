@@ -647,14 +647,17 @@ TEST_F(LBeamscapeWriteAviTest, TheFileReplacesTheDestinationOnlyAfterARunThatEnd
     if (c.reason) {
       const std::string& text = boxes.back().text;
       EXPECT_EQ(text.rfind(std::string(kFailed) + "\n" + avi, 0), 0u) << text;
-      if (*c.reason)
+      if (*c.reason) {
         EXPECT_NE(text.find(std::string("\n\n") + c.reason), std::string::npos) << text;
-      if (c.kept)
+      }
+      if (c.kept) {
         EXPECT_NE(text.find("\n\nWhat was written is kept as\n" + unfinished), std::string::npos) << text;
+      }
       EXPECT_EQ(boxes.back().caption, "Write AVI");
     }
-    if (c.end == End::ReadOnly)
+    if (c.end == End::ReadOnly) {
       EXPECT_TRUE(m_readback.times.empty()) << "refused before the first frame";
+    }
 
     if (c.replaced) {
       const avi_test::AviFile file = avi_test::Parse(avi);

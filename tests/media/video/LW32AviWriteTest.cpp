@@ -394,8 +394,9 @@ TEST(LW32AviWrite, AFileNotWrittenWholeIsReportedAndKeptBesideTheDestination)
       for (int i = 1; i < 3 && written; ++i)
         written = writer.WriteVideoFrame(pixels.data());
       ASSERT_TRUE(written);
-      if (fail == Fail::WhileWriting)
+      if (fail == Fail::WhileWriting) {
         EXPECT_FALSE(writer.WriteVideoFrame(pixels.data()));
+      }
       if (fail == Fail::AtClose)
         full.emplace(std::filesystem::file_size(writer.WorkFileName().CStr()) + 16);
       closed = writer.Close(false, fail != Fail::TheRun);

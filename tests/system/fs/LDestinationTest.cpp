@@ -71,12 +71,32 @@ TEST_F(Destination, ADestinationThatCannotBeReplacedIsRefusedBeforeTheRun)
     LDestination destination;
     EXPECT_FALSE(destination.Begin(XAString<char>(tree.Path(c.path).c_str()), "nzq"));
     EXPECT_TRUE(destination.Reason().IsError());
-    if (c.reason)
+    if (c.reason) {
       EXPECT_EQ(std::string(destination.ReasonText().CStr()), c.reason);
+    }
     EXPECT_TRUE(destination.WorkPath().IsEmpty());
   }
   EXPECT_EQ(Entries(tree.Path("shows")), (std::vector<std::string> { "folder.nzq", "locked.nzq" }));
   EXPECT_EQ(ReadText(tree.Path("shows/locked.nzq")), "old");
+  EXPECT_EQ(JournalEntries(), 0u);
+}
+
+// A name held only with '?' for letters the code page lacks is refused before the run when it fits
+// several files, or none for a new file: nothing is made or replaced.
+TEST_F(Destination, ANameThatDoesNotNameOneFileIsRefusedBeforeTheRun)
+{
+  tree.File("shows/\u0444\u043e\u043d.nzq", "first");
+  tree.File("shows/\u0448\u043e\u0443.nzq", "second");
+  const char* names[] = { "shows/???.nzq", "shows/x?.nzq" };
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    LDestination destination;
+    EXPECT_FALSE(destination.Begin(XAString<char>(tree.Path(name).c_str()), "nzq"));
+    EXPECT_NE(std::string(destination.ReasonText().CStr()).find("'?'"), std::string::npos);
+    EXPECT_TRUE(destination.WorkPath().IsEmpty());
+  }
+  EXPECT_EQ(Entries(tree.Path("shows")).size(), 2u);
+  EXPECT_EQ(ReadText(tree.Path("shows/\u0444\u043e\u043d.nzq")), "first");
   EXPECT_EQ(JournalEntries(), 0u);
 }
 
@@ -132,8 +152,9 @@ TEST_F(Destination, TheResultIsPlacedKeptBesideOrRemovedAndTheDestinationNeverHa
     }
     EXPECT_EQ(done, c.result);
     EXPECT_EQ(Entries(tree.Path("shows")), c.shows);
-    if (!c.destinationText.empty())
+    if (!c.destinationText.empty()) {
       EXPECT_EQ(ReadText(tree.Path("shows/gala.nzq")), c.destinationText);
+    }
     EXPECT_EQ(ReadText(tree.Path("shows/gala (unfinished).nzq")), "an older one");
     if (c.end == End::Keep || c.end == End::PlaceIntoAFolder) {
       EXPECT_EQ(std::string(destination.KeptPath().CStr()), tree.Path("shows/gala (unfinished 2).nzq"));
