@@ -1,6 +1,7 @@
 #include "platform/fs/FileApi.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -82,6 +83,28 @@ BOOL FailErrno(int error)
 }
 
 bool IsReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
+
+// ftruncate: 0, or the errno of its failure.
+int Resize(int fd, off_t size) { return ::ftruncate(fd, size) == 0 ? 0 : errno; }
+
+// A file that would grow past the process's file size limit ends the process (SIGXFSZ) unless
+// the signal is ignored; ignored, the call fails with EFBIG, which is reported as
+// ERROR_FILE_TOO_LARGE. Done once, before the first handle that may write; a handler the
+// process installed itself stays.
+void IgnoreFileSizeSignal()
+{
+  static const bool done = [] {
+    struct sigaction current {};
+    if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      sigaction(SIGXFSZ, &ignore, nullptr);
+    }
+    return true;
+  }();
+  (void)done;
+}
 
 // ENOENT for a name whose folder is missing is ERROR_PATH_NOT_FOUND, as on Windows.
 DWORD MissingError(const std::string& native)
@@ -308,6 +331,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD
     // CREATE_ALWAYS for reading only: the file is still emptied, as on Windows.
     flags = (flags & ~O_ACCMODE) | O_RDWR;
   }
+  if (write)
+    IgnoreFileSizeSignal();
 
   std::string native = fs_native_path(name, true);
   mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
@@ -366,6 +391,35 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, OV
   return TransferFile(handle, buffer, toWrite, written, ERROR_DISK_FULL, [buffer](int fd, DWORD done, std::size_t chunk) {
     return ::write(fd, static_cast<const char*>(buffer) + done, chunk);
   });
+}
+
+BOOL SetEndOfFile(HANDLE handle)
+{
+  FileRef file(handle);
+  if (!file)
+    return SetError(ERROR_INVALID_HANDLE);
+  const int fd = file.get()->fd;
+  const off_t end = ::lseek(fd, 0, SEEK_CUR);
+  struct stat st;
+  if (end < 0 || fstat(fd, &st) != 0)
+    return FailErrno(errno);
+  int error = 0;
+  if (end > st.st_size) {
+    IgnoreFileSizeSignal();
+    error = posix_fallocate(fd, st.st_size, end - st.st_size);
+    if (error == EOPNOTSUPP || error == EINVAL)
+      error = Resize(fd, end);
+    // Room taken before the failure is given back; the file keeps its size.
+    if (error != 0)
+      Resize(fd, st.st_size);
+  } else if (end < st.st_size) {
+    error = Resize(fd, end);
+  }
+  // A handle open for reading only: ERROR_ACCESS_DENIED, as on Windows.
+  if (error != 0)
+    return FailErrno(error == EBADF ? EACCES : error);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
 }
 
 BOOL LockFileEx(HANDLE handle, DWORD flags, DWORD, DWORD, DWORD, OVERLAPPED*)
