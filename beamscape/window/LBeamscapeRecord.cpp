@@ -309,6 +309,7 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
         status.SetProgressRange(sequencer.ScriptStart(), sequencer.ScriptEnd());
         poll = true;
       } else {
+        recording.SetKeepDspTimes(false);
         autoFailed = true;
       }
     }
@@ -346,7 +347,9 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   const bool limitReached = recording.GetLimitReached();
   const std::uint32_t writeFailure = recording.GetWriteFailure();
   const std::int32_t refused = recording.GetRefusedImages();
-  const std::int64_t reachedTime = recording.EndTime();
+  const std::int32_t images = recording.GetImageCount();
+  // Without an image the show has not reached any time.
+  const std::int64_t reachedTime = images > 0 ? recording.EndTime() : -1;
   const std::int64_t sizeLimit = recording.SizeLimit();
   XAString<char> writeFailureText;
   if (writeFailure != 0) {
@@ -360,8 +363,11 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
 
   bool ok = true;
   XAString<char> error;
-  if (recording.GetImageCount() < 1) {
+  if (images < 1) {
+    // Also where the file could not take the first image: then the reason follows.
     error = kNoImages;
+    if (writeFailure != 0)
+      error += "\n" + writeFailureText;
     ok = false;
   }
   // The compress pass of Close reports through the status window, where Abort still works.
