@@ -1,10 +1,10 @@
 #pragma once
 // CRecordNzqDlg: the modeless status window of a recording. It shows the destination, the
 // recorded time code, the channels, images, refused images and kilobytes written, a notice line
-// (the file nearing or reaching its size limit, the disk full), a status line and a progress bar. Its Stop,
-// Auto and Abort buttons and its "Show output" check box only set flags that the record flow
-// polls; Escape and closing the window mean Abort. The window never ends itself: the flow
-// creates it (from IDD_RECORD_NZQ), polls it and destroys it.
+// (the file nearing or reaching its size limit, the disk full), a status line and a progress
+// bar. Its Stop, Auto and Abort buttons and its "Show output" check box only set flags that the
+// record flow polls; Escape and closing the window mean Abort. The window never ends itself: the
+// flow creates it (from IDD_RECORD_NZQ), polls it and destroys it.
 //
 // It is also the progress receiver of the show file being recorded. Record progress arrives on
 // the recording tasks while they hold the stream's own lock: the values are stored under

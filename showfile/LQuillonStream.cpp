@@ -164,9 +164,11 @@ bool LQuillonStream::Close(bool abort)
     Finalize();
 
   // The layer's last block, padded, ends its raw bytes.
-  const std::int64_t rawEnd = m_roomFile == INVALID_HANDLE_VALUE
-    ? 0
-    : LArchiveCrypt::kDataOffset + (std::int64_t(m_layer.GetSize()) + kLayerBlockBytes - 1) / kLayerBlockBytes * kLayerBlockBytes;
+  std::int64_t rawEnd = 0;
+  if (m_roomFile != INVALID_HANDLE_VALUE) {
+    const std::int64_t blocks = (std::int64_t(m_layer.GetSize()) + kLayerBlockBytes - 1) / kLayerBlockBytes;
+    rawEnd = LArchiveCrypt::kDataOffset + blocks * kLayerBlockBytes;
+  }
   m_layer.Close(false);
   m_file.Close(false);
   m_memory.Close(false);

@@ -54,7 +54,7 @@ public:
   // Closing image appended behind the last image of a slot when a recording ends.
   static constexpr std::int64_t kClosingImageDelayUs = 100000;
   // A recorded image earlier than the last one of its DSP by more than this forgets that DSP's
-  // slot assignments.
+  // slot assignments; a DSP's own clock going back by more than this is taken as a restart.
   static constexpr std::int64_t kJumpBackUs = 2000000;
   // A DSP whose clock is further than this from the recording's has its images moved onto the
   // recording's clock; one within it keeps its own times.

@@ -92,6 +92,17 @@ private:
   LQuillonStream& m_stream;
 };
 
+// Whatever happens in a test, the connections end (on the real clock) before the stream they
+// deliver to and its progress watcher, declared before this.
+struct EndConnections {
+  LQuillonClient& client;
+  ~EndConnections()
+  {
+    client.SetCallback(nullptr);
+    client.RemoveAllServers();
+  }
+};
+
 class RecordFromPreviewTest : public ::testing::Test {
 protected:
   void SetUp() override
@@ -109,6 +120,20 @@ protected:
     m_client.SetCallback(nullptr);
     m_client.RemoveAllServers();
     fs::remove_all(m_dir);
+  }
+
+  // As the recording flow does: the stream becomes the callee, then the two DSPs connect with
+  // the image channels of their masks and ask for them.
+  void Connect(LQuillonStream& stream, FakeDspPreviewPeer& dsp0, int channels0, FakeDspPreviewPeer& dsp1, int channels1)
+  {
+    m_client.SetCallback(&stream);
+    m_client.SetPort(dsp0.Port());
+    ASSERT_TRUE(m_client.AddServer("127.0.0.1", channels0));
+    m_client.SetPort(dsp1.Port());
+    ASSERT_TRUE(m_client.AddServer("127.0.0.2", channels1));
+    XAString<char> text;
+    ASSERT_TRUE(m_client.WaitConnected(1000, &text)) << text.CStr();
+    ASSERT_TRUE(WaitUntil([&] { return dsp0.Requests().size() == 1 && dsp1.Requests().size() == 1; }));
   }
 
   fs::path m_dir;
@@ -129,28 +154,10 @@ TEST_F(RecordFromPreviewTest, TwoDspsIntoAShowFile)
   const std::string path = (m_dir / "show.nzq").string();
   LQuillonStream stream;
   WatchingProgress progress(stream);
-  // Whatever happens below, the connections end (on the real clock) before the stream they
-  // deliver to and its progress watcher.
-  struct EndConnections {
-    LQuillonClient& client;
-    ~EndConnections()
-    {
-      client.SetCallback(nullptr);
-      client.RemoveAllServers();
-    }
-  } endConnections { m_client };
+  EndConnections endConnections { m_client };
   ASSERT_TRUE(stream.Create(path.c_str()));
   stream.SetRecordProgress(&progress, 0);
-
-  // As the recording flow does: the stream becomes the callee, then the DSPs connect.
-  m_client.SetCallback(&stream);
-  m_client.SetPort(dsp0.Port());
-  ASSERT_TRUE(m_client.AddServer("127.0.0.1", 0x9)); // image channels 0 and 3
-  m_client.SetPort(dsp1.Port());
-  ASSERT_TRUE(m_client.AddServer("127.0.0.2", 0x2)); // image channel 1
-  XAString<char> text;
-  ASSERT_TRUE(m_client.WaitConnected(1000, &text)) << text.CStr();
-  ASSERT_TRUE(WaitUntil([&] { return dsp0.Requests().size() == 1 && dsp1.Requests().size() == 1; }));
+  ASSERT_NO_FATAL_FAILURE(Connect(stream, dsp0, 0x9, dsp1, 0x2)); // image channels 0 and 3; 1
 
   // The record clock runs on the process clock: virtual while the DSPs deliver, so that the
   // "no image" deliveries come a known 100 ms after the images (the compressed index keeps
@@ -257,25 +264,11 @@ TEST_F(RecordFromPreviewTest, DspsWhoseClocksDifferAreRecordedInStep)
   ASSERT_TRUE(dsp1.Open(kLoopback + 1));
   const std::string path = (m_dir / "step.nzq").string();
   LQuillonStream stream;
-  struct EndConnections {
-    LQuillonClient& client;
-    ~EndConnections()
-    {
-      client.SetCallback(nullptr);
-      client.RemoveAllServers();
-    }
-  } endConnections { m_client };
-  ASSERT_TRUE(stream.Create(path.c_str()));
   WatchingProgress progress(stream); // instead of console lines
+  EndConnections endConnections { m_client };
+  ASSERT_TRUE(stream.Create(path.c_str()));
   stream.SetRecordProgress(&progress, 10);
-  m_client.SetCallback(&stream);
-  m_client.SetPort(dsp0.Port());
-  ASSERT_TRUE(m_client.AddServer("127.0.0.1", 0x1));
-  m_client.SetPort(dsp1.Port());
-  ASSERT_TRUE(m_client.AddServer("127.0.0.2", 0x1));
-  XAString<char> text;
-  ASSERT_TRUE(m_client.WaitConnected(1000, &text)) << text.CStr();
-  ASSERT_TRUE(WaitUntil([&] { return dsp0.Requests().size() == 1 && dsp1.Requests().size() == 1; }));
+  ASSERT_NO_FATAL_FAILURE(Connect(stream, dsp0, 0x1, dsp1, 0x1));
 
   // Each image arrives before the clock moves on: the virtual clock says when it came.
   {

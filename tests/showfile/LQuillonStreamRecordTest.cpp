@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "showfile/LQuillonStream.h"
 #include "system/modules/SysTime.h"
 #include "tests/platform/base/ThreadTestSupport.h"
+#include "tests/platform/fs/FileSizeLimitScope.h"
 #include "tests/showfile/ShowfileTestUtil.h"
 
 using namespace showtest;
@@ -533,15 +533,8 @@ TEST_F(QuillonRecordTest, ARecordingWhoseFileCannotGrowEndsWithEverythingRecorde
     }
     std::vector<std::vector<int>> taken(2); // per DSP: the images recorded
     {
-      rlimit before {};
-      ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-      struct RestoreFileLimit {
-        rlimit limit;
-        ~RestoreFileLimit() { setrlimit(RLIMIT_FSIZE, &limit); }
-      } restore { before };
-      rlimit lowered = before;
-      lowered.rlim_cur = kFileLimit;
-      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+      FileSizeLimitScope fileLimit(kFileLimit);
+      ASSERT_TRUE(fileLimit.Ok());
 
       // Well past the time base's first ticks, which starts at its first reading.
       VirtualClockScope clock;

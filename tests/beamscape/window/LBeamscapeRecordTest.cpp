@@ -22,7 +22,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include "beamscape/window/LBeamscapeDsp.h"
 #include "beamscape/window/LBeamscapeRenderGuard.h"
@@ -44,6 +43,7 @@
 #include "tests/beamscape/window/TimerScript.h"
 #include "tests/net/FakeDspCommandPeer.h"
 #include "tests/net/FakeDspPreviewPeer.h"
+#include "tests/platform/fs/FileSizeLimitScope.h"
 #include "tests/platform/ui/PinDriverLibraries.h"
 #include "tests/showfile/ShowfileTestUtil.h"
 
@@ -863,15 +863,8 @@ TEST_F(LBeamscapeRecordTest, ARecordingWhoseFileCannotGrowEndsByItselfAndKeepsTh
     });
 
     {
-      rlimit before {};
-      ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-      struct RestoreFileLimit {
-        rlimit limit;
-        ~RestoreFileLimit() { setrlimit(RLIMIT_FSIZE, &limit); }
-      } restore { before };
-      rlimit lowered = before;
-      lowered.rlim_cur = 1024 * 1024;
-      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+      FileSizeLimitScope fileLimit(1024 * 1024);
+      ASSERT_TRUE(fileLimit.Ok());
       EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
     }
     EXPECT_EQ(m_main.script.Outcome(), "done");

@@ -1,7 +1,6 @@
 #include "platform/fs/FileApi.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/fs/NativeNames.h"
+#include "tests/platform/fs/FileSizeLimitScope.h"
 #include "tests/system/fs/TempTree.h"
 
 namespace {
@@ -158,17 +158,17 @@ TEST_F(FileApi, SetEndOfFileGrowsWithRoomShrinksAndStopsAtTheFileSizeLimit)
   EXPECT_TRUE(SetEndOfFile(h));
   EXPECT_EQ(ReadAll(P("grown")), "ab");
 
-  rlimit before {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-  rlimit lowered = before;
-  lowered.rlim_cur = 64 * 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
-  ASSERT_EQ(SetFilePointer(h, 128 * 1024, nullptr, FILE_BEGIN), 128u * 1024u);
-  const BOOL grown = SetEndOfFile(h);
-  const DWORD growError = GetLastError();
-  const BOOL written = WriteFile(h, "x", 1, &n, nullptr);
-  const DWORD writeError = GetLastError();
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+  BOOL grown = TRUE, written = TRUE;
+  DWORD growError = 0, writeError = 0;
+  {
+    FileSizeLimitScope fileLimit(64 * 1024);
+    ASSERT_TRUE(fileLimit.Ok());
+    ASSERT_EQ(SetFilePointer(h, 128 * 1024, nullptr, FILE_BEGIN), 128u * 1024u);
+    grown = SetEndOfFile(h);
+    growError = GetLastError();
+    written = WriteFile(h, "x", 1, &n, nullptr);
+    writeError = GetLastError();
+  }
   EXPECT_FALSE(grown);
   EXPECT_EQ(growError, ERROR_FILE_TOO_LARGE);
   EXPECT_FALSE(written);
