@@ -19,6 +19,8 @@ constexpr char kStopQuestion[] = "Done with recording?\n\n(Make sure the show ha
 constexpr char kAbortQuestion[] = "Do you really want to abort?\n\nRecorded data will be discarded!\n";
 constexpr char kNearLimit[] = "Warning: the file is nearly full. The recording ends by itself at %kK.";
 constexpr char kLimitReached[] = "The file is full: the recording was ended at %s.";
+constexpr char kDiskFull[] = "The disk is full: the recording was ended at %s.";
+constexpr char kWriteFailed[] = "Writing failed (%s): the recording was ended at %s.";
 
 std::int32_t ClampToInt32(std::int64_t v)
 {
@@ -108,13 +110,23 @@ void CRecordNzqDlg::SetStatus(const char* text)
 
 void CRecordNzqDlg::SetSizeLimit(std::int64_t bytes) { m_sizeLimit = bytes; }
 
+void CRecordNzqDlg::ShowEnd(const XAString<char>& text)
+{
+  m_endShown = true;
+  if (HasWindow())
+    SetDlgItemText(IDC_NOTICE, text.CStr());
+}
+
 void CRecordNzqDlg::ShowLimitReached(std::int64_t time)
 {
-  m_limitReachedShown = true;
-  if (HasWindow()) {
-    const XAString<char> code = TimecodeText(time).Trim(true, false);
-    SetDlgItemText(IDC_NOTICE, XAString<char>::Format(kLimitReached, code.CStr()).CStr());
-  }
+  ShowEnd(XAString<char>::Format(kLimitReached, TimecodeText(time).Trim(true, false).CStr()));
+}
+
+void CRecordNzqDlg::ShowWriteFailure(std::int64_t time, bool diskFull, const char* reason)
+{
+  const XAString<char> code = TimecodeText(time).Trim(true, false);
+  ShowEnd(diskFull ? XAString<char>::Format(kDiskFull, code.CStr())
+                   : XAString<char>::Format(kWriteFailed, XAString<char>(reason).ToPlainLine().CStr(), code.CStr()));
 }
 
 void CRecordNzqDlg::SetConfirmation(bool enable, const char* caption)
@@ -245,7 +257,7 @@ LRESULT CRecordNzqDlg::OnRecordProgressMessage(WPARAM wParam, LPARAM)
   SetDlgItemText(IDC_SKIPPED, XAString<char>::Format("%k ", shown.lostImages).CStr());
   SetDlgItemText(IDC_SIZE, XAString<char>::Format("%kK ", Kilobytes(shown.size)).CStr());
   SetDlgItemText(IDC_REFUSED, XAString<char>::Format("%k ", shown.refused).CStr());
-  if (m_sizeLimit > 0 && !m_nearLimitShown && !m_limitReachedShown &&
+  if (m_sizeLimit > 0 && !m_nearLimitShown && !m_endShown &&
       std::int64_t(shown.size) * 100 >= m_sizeLimit * kNearLimitPercent) {
     m_nearLimitShown = true;
     SetDlgItemText(IDC_NOTICE, XAString<char>::Format(kNearLimit, Kilobytes(m_sizeLimit)).CStr());

@@ -1,10 +1,10 @@
 #pragma once
 // CRecordNzqDlg: the modeless status window of a recording. It shows the destination, the
 // recorded time code, the channels, images, refused images and kilobytes written, a notice line
-// (the file nearing or reaching its size limit), a status line and a progress bar. Its Stop,
-// Auto and Abort buttons and its "Show output" check box only set flags that the record flow
-// polls; Escape and closing the window mean Abort. The window never ends itself: the flow
-// creates it (from IDD_RECORD_NZQ), polls it and destroys it.
+// (the file nearing or reaching its size limit, the disk full), a status line and a progress
+// bar. Its Stop, Auto and Abort buttons and its "Show output" check box only set flags that the
+// record flow polls; Escape and closing the window mean Abort. The window never ends itself: the
+// flow creates it (from IDD_RECORD_NZQ), polls it and destroys it.
 //
 // It is also the progress receiver of the show file being recorded. Record progress arrives on
 // the recording tasks while they hold the stream's own lock: the values are stored under
@@ -68,6 +68,9 @@ public:
   // The notice line says that the file reached its size limit and the recording ended at time
   // (microseconds, shown as the time code is).
   void ShowLimitReached(std::int64_t time);
+  // The notice line says that the file could not take more and the recording ended at time:
+  // the disk is full, or writing failed for the reason given.
+  void ShowWriteFailure(std::int64_t time, bool diskFull, const char* reason);
   // From now on Stop and Abort ask (with caption) before acting, or no longer ask.
   void SetConfirmation(bool enable, const char* caption);
   // The bar shows recorded time between start and end (hundredths of a second); end <= start
@@ -125,6 +128,8 @@ private:
   };
 
   bool HasWindow() const { return m_hWnd && ::IsWindow(m_hWnd); }
+  // The notice line tells how the recording ended, from now on.
+  void ShowEnd(const XAString<char>& text);
   void FocusCancel();
 
   CButton m_cancelButton;
@@ -152,7 +157,7 @@ private:
   // -1 until the first compress report.
   float m_compressFraction { -1.0f };
   std::int64_t m_sizeLimit { 0 };
-  // The notice line warns of the limit, or tells it was reached (and then stays so).
+  // The notice line warns of the limit, or tells how the recording ended (and then stays so).
   bool m_nearLimitShown { false };
-  bool m_limitReachedShown { false };
+  bool m_endShown { false };
 };

@@ -12,6 +12,8 @@ namespace {
 const char kMagic[4] = { 'N', 'Z', 'Q', '\0' };
 const char* const kTextInvalidFile = "Invalid Nzq file!";
 const char* const kTextTooShort = "File too short!";
+// The enciphering layer writes whole blocks of this many bytes, the last one padded.
+constexpr std::int64_t kLayerBlockBytes = 8;
 
 int ImageListTag(bool compressed, bool endsWithEmpty)
 {
@@ -47,6 +49,11 @@ void LQuillonStream::ResetFields()
   m_seedTime = kSeedTime;
   m_startTime = m_endTime = 0;
   std::fill(std::begin(m_lastImageTime), std::end(m_lastImageTime), 0);
+  m_showClock.Reset();
+  std::fill(std::begin(m_lastDspTime), std::end(m_lastDspTime), 0);
+  std::fill(std::begin(m_clockOffset), std::end(m_clockOffset), 0);
+  std::fill(std::begin(m_offsetTaken), std::end(m_offsetTaken), false);
+  m_keepDspTimes = false;
   m_timeRangeFixed = false;
   m_lastConsoleTick = 0;
   m_header1Position = m_header2Position = 0;
@@ -73,6 +80,8 @@ void LQuillonStream::ResetFields()
   m_refusedImages = 0;
   m_recordLimit = RecordLimit();
   m_limitReached = m_limitReachedReported = false;
+  m_roomEnd = 0;
+  m_writeFailure = 0;
   m_paramIndexBytes = 0;
   for (auto& row : m_lastSequence)
     std::fill(std::begin(row), std::end(row), 0);
@@ -149,21 +158,30 @@ bool LQuillonStream::Close(bool abort)
   const bool compressAfter = !abort && wasOpen && m_writing && !m_path.IsEmpty();
   const XAString<char> path = m_path;
   LQuillonRecordProgressInterface* progress = m_recordProgress;
+  m_compressFailure.Clear();
 
   if (!abort && wasOpen && m_created && m_indexPosition == 0)
     Finalize();
 
+  // The layer's last block, padded, ends its raw bytes.
+  std::int64_t rawEnd = 0;
+  if (m_roomFile != INVALID_HANDLE_VALUE) {
+    const std::int64_t blocks = (std::int64_t(m_layer.GetSize()) + kLayerBlockBytes - 1) / kLayerBlockBytes;
+    rawEnd = LArchiveCrypt::kDataOffset + blocks * kLayerBlockBytes;
+  }
   m_layer.Close(false);
   m_file.Close(false);
   m_memory.Close(false);
+  ReleaseRoom(rawEnd);
   ResetFields();
 
   if (m_layer.IsError())
     return false;
   if (compressAfter) {
-    const CError result = CompressDefault(progress, path.CStr(), nullptr, LDspImageCodec::kDefaultQuality, true,
-                                          false, 20.0f);
-    m_layer.Error().Merge(result);
+    // The pass puts its result in place only when it has all of it; where it fails (no room
+    // for its work files, say), the recording stays as finalised, complete but uncompressed.
+    m_compressFailure = CompressDefault(progress, path.CStr(), nullptr, LDspImageCodec::kDefaultQuality, true, false,
+                                        20.0f);
   }
   return !m_layer.IsError();
 }

@@ -54,8 +54,11 @@ public:
   // Closing image appended behind the last image of a slot when a recording ends.
   static constexpr std::int64_t kClosingImageDelayUs = 100000;
   // A recorded image earlier than the last one of its DSP by more than this forgets that DSP's
-  // slot assignments.
+  // slot assignments; a DSP's own clock going back by more than this is taken as a restart.
   static constexpr std::int64_t kJumpBackUs = 2000000;
+  // A DSP whose clock is further than this from the recording's has its images moved onto the
+  // recording's clock; one within it keeps its own times.
+  static constexpr std::int64_t kClockToleranceUs = 2000000;
   // The most a recording from the DSPs may write into the deciphered stream, its closing images
   // and index included: the show file's 2 GiB limit.
   static constexpr std::int64_t kRecordLimitBytes = LArchiveCrypt::kMaxLength;
@@ -167,11 +170,28 @@ public:
   // what was recorded still fits with its closing images and index).
   std::int32_t GetRefusedImages();
   bool GetLimitReached();
+  // The Win32 error for which the recording's file could not take more (ERROR_DISK_FULL when the
+  // disk is full, ERROR_FILE_TOO_LARGE past the process's file size limit); 0 while it can.
+  // The room for the closing images and the index is set aside in the file ahead of the records,
+  // so the recording then stops as at its size limit: what was recorded is completed by Close.
+  std::uint32_t GetWriteFailure();
+  // Whether the recording takes no more images: its size limit, a write failure as above, or any
+  // other error of its file (which Close then reports).
+  bool GetRecordingStopped();
+  // The images of every DSP keep the times the DSP gives them, also where its clock is far from
+  // the recording's or jumps back (the film sequencer plays each pass from time 0 again, and
+  // its passes are to play together). Off after Create.
+  void SetKeepDspTimes(bool keep);
+  // The error of the compression pass that the last Close ran after a recording (none when it
+  // ran through or did not run). The pass replaces the file only with a complete result, so the
+  // recording is then there as finalised, uncompressed; Close does not fail for it.
+  CError GetCompressFailure();
   // The recording operations below are called with the lock held (the public entry points of a
   // recording take it; tests and the rewrite passes take it through Lock()).
   bool SetChannelParams(int srv, int ch, int subCh, const LChannelParams& params);
-  // The image's own time words give its time; no image records an empty image at the time of
-  // srv's record clock (its last image's end, running on since).
+  // The image's own time words give its time, moved onto the recording's clock when srv's clock
+  // is far from it (DspClockOffset); no image records an empty image at the time of srv's
+  // record clock (its last image's end, running on since).
   bool RecordImage(int srv, int imageChannel, const LDspImage* image, int sequenceA, int sequenceB);
   // compressed: the image's record bits made beforehand with this stream's tables (by the
   // compression pass), written as they are instead of compressing the image here.
@@ -335,8 +355,20 @@ private:
   bool RecordEmptyInSlot(int slot, std::int64_t time, int srv, int imageChannel);
   // Lock held. Whether a record of recordBytes and its index entry still fit below the size
   // limit together with everything the finalisation adds (closing images, index) and
-  // paramBytes more of parameter records in the index. False marks the limit reached.
+  // paramBytes more of parameter records in the index, with that room set aside in the file.
+  // False marks the limit reached, or the write failure when the room cannot be had.
   bool RoomForRecord(std::int64_t recordBytes, std::int64_t paramBytes);
+  // Lock held. Sets room aside in the file for the layer's bytes up to plainEnd (a step more
+  // where it can be had); false with m_writeFailure when it cannot be had.
+  bool ReserveRoom(std::int64_t plainEnd);
+  // Lock held. Gives back the room not used (the file ends with the layer's last block at
+  // rawEnd) and closes m_roomFile.
+  void ReleaseRoom(std::int64_t rawEnd);
+  bool Stopped() const { return m_limitReached || m_writeFailure != 0 || m_layer.IsError(); }
+  // Lock held. What moves the times of srv's image (info from Analyze, arriving at now) onto
+  // the recording's clock: 0 for a DSP within kClockToleranceUs of it; else one offset taken
+  // from the DSP's first image after the start, a reconnection or a jump back of its clock.
+  std::int64_t DspClockOffset(int srv, const LDspImageInfo& info, std::uint32_t now);
   // Lock held. The bytes the records of srv's parameter table take in the index.
   std::int64_t ParamTableIndexBytes(int srv) const;
   void ConsoleLine(bool emptyImage, std::int64_t time, int wordCount, int srv, int imageChannel, int slot);
@@ -354,8 +386,17 @@ private:
   std::int64_t m_seedTime { kSeedTime };
   std::int64_t m_startTime { 0 };
   std::int64_t m_endTime { 0 };
-  // Per server: the DSPs' clocks need not agree.
+  // Per server: the DSPs' clocks need not agree. The time last recorded (moved onto the
+  // recording's clock where it was moved).
   std::int64_t m_lastImageTime[kMaxServers] {};
+  // The recording's clock: the end of the last image recorded, running on since. Per server:
+  // the DSP's own time of its last image, the offset onto the recording's clock, and whether
+  // that offset has been taken since the start, a reconnection or a jump back.
+  LPlayClock m_showClock;
+  std::int64_t m_lastDspTime[kMaxServers] {};
+  std::int64_t m_clockOffset[kMaxServers] {};
+  bool m_offsetTaken[kMaxServers] {};
+  bool m_keepDspTimes { false };
   bool m_timeRangeFixed { false };
   std::uint32_t m_lastConsoleTick { 0 };
 
@@ -405,6 +446,14 @@ private:
   std::int64_t m_recordLimit { kRecordLimitBytes };
   bool m_limitReached { false };
   bool m_limitReachedReported { false };
+  // Room set aside for a recording from the DSPs: a second handle of the file (the layer's may
+  // be busy with a write on a worker), through which the file is made longer ahead of the
+  // records, and the raw end it has been made to reach. The Win32 error when it could not grow.
+  HANDLE m_roomFile { INVALID_HANDLE_VALUE };
+  std::int64_t m_roomEnd { 0 };
+  std::uint32_t m_writeFailure { 0 };
+  // Kept from the last Close until the next.
+  CError m_compressFailure;
   // The parameter records' share of the index, kept up to date as records arrive.
   std::int64_t m_paramIndexBytes { 0 };
   std::int32_t m_lastSequence[kMaxServers][kMaxImageChannels] {};

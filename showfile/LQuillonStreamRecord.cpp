@@ -20,6 +20,7 @@ namespace {
 constexpr int kSequenceModulo = 65536;
 // Frames of 1/25 s in the timecode of the console lines.
 constexpr std::int64_t kFrameUs = 40000;
+constexpr std::int64_t kMillisecondUs = 1000;
 
 // What the finalisation writes per slot and per image into the index of a recording from the
 // DSPs (raw images: a list entry is a 32-bit position and a 64-bit time); at most, as counts
@@ -33,6 +34,11 @@ constexpr std::int64_t kEmptyRecordBytes = 1;
 // A parameter record in the index: tag, server, channel and sub-channel (one byte each), then
 // the record.
 constexpr std::int64_t kParamEntryHeaderBytes = 4;
+// The room set aside in the file runs this far ahead of what the recording needs, so that the
+// file grows once per step rather than once per image; and it covers the layer's padding of its
+// last block.
+constexpr std::int64_t kRoomStepBytes = 4 * 1024 * 1024;
+constexpr std::int64_t kRoomSlackBytes = 64;
 
 std::atomic<std::int64_t>& RecordLimitValue()
 {
@@ -58,6 +64,9 @@ void LQuillonStream::OnConnected(std::int32_t server)
   m_lock.Lock();
   LMutexLock guard(&m_lock);
   ResetLostCounters(server);
+  // The DSP may have started again meanwhile: its clock is measured afresh.
+  if (server >= 0 && server < kMaxServers)
+    m_offsetTaken[server] = false;
 }
 
 void LQuillonStream::OnParams(std::int32_t server, std::int32_t ch, std::int32_t subCh, const LChannelParams& params)
@@ -94,6 +103,34 @@ bool LQuillonStream::GetLimitReached()
   m_lock.Lock();
   LMutexLock guard(&m_lock);
   return m_limitReached;
+}
+
+std::uint32_t LQuillonStream::GetWriteFailure()
+{
+  m_lock.Lock();
+  LMutexLock guard(&m_lock);
+  return m_writeFailure;
+}
+
+bool LQuillonStream::GetRecordingStopped()
+{
+  m_lock.Lock();
+  LMutexLock guard(&m_lock);
+  return Stopped();
+}
+
+void LQuillonStream::SetKeepDspTimes(bool keep)
+{
+  m_lock.Lock();
+  LMutexLock guard(&m_lock);
+  m_keepDspTimes = keep;
+}
+
+CError LQuillonStream::GetCompressFailure()
+{
+  m_lock.Lock();
+  LMutexLock guard(&m_lock);
+  return m_compressFailure;
 }
 
 void LQuillonStream::SetRecordProgress(LQuillonRecordProgressInterface* progress, std::int32_t intervalTicks)
@@ -158,7 +195,7 @@ std::int64_t LQuillonStream::ParamTableIndexBytes(int srv) const
 
 bool LQuillonStream::RoomForRecord(std::int64_t recordBytes, std::int64_t paramBytes)
 {
-  if (m_limitReached)
+  if (Stopped())
     return false;
   // Behind the data the finalisation writes a closing image into every slot that does not end
   // with one, then the index: each slot's list, the parameter records and the end tag. A
@@ -172,10 +209,52 @@ bool LQuillonStream::RoomForRecord(std::int64_t recordBytes, std::int64_t paramB
   }
   // The record's entry, in a new slot at worst, with a closing image behind it.
   const std::int64_t record = recordBytes + kSlotListHeaderBytes + 2 * kIndexEntryBytes + kEmptyRecordBytes;
-  if (std::int64_t(m_layer.Tell()) + record + finalisation <= m_recordLimit)
-    return true;
+  const std::int64_t end = std::int64_t(m_layer.Tell()) + record + finalisation;
+  if (end <= m_recordLimit)
+    return ReserveRoom(end);
   m_limitReached = true;
   return false;
+}
+
+bool LQuillonStream::ReserveRoom(std::int64_t plainEnd)
+{
+  const std::int64_t needed = LArchiveCrypt::kDataOffset + plainEnd + kRoomSlackBytes;
+  if (needed <= m_roomEnd)
+    return true;
+  if (m_roomFile == INVALID_HANDLE_VALUE) {
+    m_roomFile = CreateFileA(m_path.CStr(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (m_roomFile == INVALID_HANDLE_VALUE) {
+      m_writeFailure = GetLastError();
+      return false;
+    }
+  }
+  // Where a step more cannot be had, the room needed is still enough.
+  const std::int64_t most = LArchiveCrypt::kDataOffset + m_recordLimit + kRoomSlackBytes;
+  for (const std::int64_t end : { std::min(needed + kRoomStepBytes, most), needed }) {
+    LONG high = LONG(end >> 32);
+    if (SetFilePointer(m_roomFile, LONG(std::uint32_t(end)), &high, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+        SetEndOfFile(m_roomFile)) {
+      m_roomEnd = end;
+      return true;
+    }
+  }
+  m_writeFailure = GetLastError();
+  if (m_writeFailure == 0)
+    m_writeFailure = ERROR_DISK_FULL;
+  return false;
+}
+
+void LQuillonStream::ReleaseRoom(std::int64_t rawEnd)
+{
+  if (m_roomFile == INVALID_HANDLE_VALUE)
+    return;
+  LONG high = LONG(rawEnd >> 32);
+  if (rawEnd < m_roomEnd && SetFilePointer(m_roomFile, LONG(std::uint32_t(rawEnd)), &high, FILE_BEGIN) !=
+                              INVALID_SET_FILE_POINTER)
+    SetEndOfFile(m_roomFile);
+  CloseHandle(m_roomFile);
+  m_roomFile = INVALID_HANDLE_VALUE;
 }
 
 void LQuillonStream::ResetLostCounters(int srv)
@@ -191,8 +270,10 @@ bool LQuillonStream::RecordImage(int srv, int imageChannel, const LDspImage* ima
   if (!m_open)
     return false;
   const std::uint32_t now = GetSysTimeUs();
-  if (m_limitReached)
+  if (Stopped()) {
+    LimitReachedProgress();
     return false;
+  }
   if (srv < 0 || srv >= kMaxServers)
     return RecordImageAt(srv, imageChannel, 0, image, sequenceA, sequenceB); // refused there
   LPlayClock& clock = m_recordClock[srv];
@@ -211,16 +292,20 @@ bool LQuillonStream::RecordImage(int srv, int imageChannel, const LDspImage* ima
       LimitReachedProgress();
       return false;
     }
+    const std::int64_t offset = DspClockOffset(srv, info, now);
+    const std::int64_t start = info.startUs + offset;
+    const std::int64_t end = info.endUs + offset;
     if (!m_timeRangeFixed) {
       if (m_imageCount == 0) {
-        m_startTime = info.startUs;
-        m_endTime = info.endUs;
+        m_startTime = start;
+        m_endTime = end;
       }
-      m_startTime = std::min(m_startTime, info.startUs);
-      m_endTime = std::max(m_endTime, info.endUs);
+      m_startTime = std::min(m_startTime, start);
+      m_endTime = std::max(m_endTime, end);
     }
-    clock.Set(info.endUs, LPlayClock::kRealTime, now);
-    return RecordImageAt(srv, imageChannel, info.startUs, image, sequenceA, sequenceB);
+    clock.Set(end, LPlayClock::kRealTime, now);
+    m_showClock.Set(end, LPlayClock::kRealTime, now);
+    return RecordImageAt(srv, imageChannel, start, image, sequenceA, sequenceB);
   }
   if (!RoomForRecord(kEmptyRecordBytes, 0)) {
     LimitReachedProgress();
@@ -231,6 +316,35 @@ bool LQuillonStream::RecordImage(int srv, int imageChannel, const LDspImage* ima
   if (!m_timeRangeFixed)
     m_endTime = std::max(m_endTime, t);
   return RecordImageAt(srv, imageChannel, t, nullptr, sequenceA, sequenceB);
+}
+
+std::int64_t LQuillonStream::DspClockOffset(int srv, const LDspImageInfo& info, std::uint32_t now)
+{
+  if (m_keepDspTimes)
+    return 0;
+  // A jump back on the DSP's own clock: it restarted, or plays its show again.
+  const bool jumped = info.startUs < m_lastDspTime[srv] - kJumpBackUs;
+  m_lastDspTime[srv] = info.startUs;
+  if (m_offsetTaken[srv] && !jumped)
+    return m_clockOffset[srv];
+  m_offsetTaken[srv] = true;
+  // The image has just been output: its end is the DSP's time now. The first image of the
+  // recording sets the recording's clock.
+  std::int64_t offset = 0;
+  if (m_showClock.IsSet()) {
+    const std::int64_t difference = m_showClock.ValueAt(now) - info.endUs;
+    if (difference > kClockToleranceUs || difference < -kClockToleranceUs) {
+      offset = difference;
+      // The DSP's slots stay in time order: its images go on after what it gave before (its
+      // record clock: the end of its last image, or the time of its last "no image"), a
+      // millisecond on at least, which the compressed index tells apart.
+      const LPlayClock& last = m_recordClock[srv];
+      if (last.IsSet())
+        offset = std::max(offset, last.Value() + kMillisecondUs - info.startUs);
+    }
+  }
+  m_clockOffset[srv] = offset;
+  return offset;
 }
 
 bool LQuillonStream::RecordImageAt(int srv, int imageChannel, std::int64_t time, const LDspImage* image,
@@ -244,9 +358,8 @@ bool LQuillonStream::RecordImageAt(int srv, int imageChannel, std::int64_t time,
       ++m_refusedImages;
     return false;
   }
-  // A DSP whose clock jumped back (restarted, or a new show) starts new slots, so that every
-  // slot's list stays in time order. The clocks of different DSPs are not compared: they need
-  // not agree.
+  // A DSP whose times jumped back (restarted, or a new show, and kept on its own clock) starts
+  // new slots, so that every slot's list stays in time order.
   if (nonEmpty) {
     if (time < m_lastImageTime[srv] - kJumpBackUs)
       ResetChannelMap(srv);

@@ -5,9 +5,12 @@
 // progress or input between its turns. The connections are detached from the stream and their
 // tasks joined before the file is closed, so nothing writes into a closing file.
 //
-// A recording ends by itself before its file would pass the show file's size limit: the show is
-// then finished as after Stop, and the outcome says where it ended. Images that arrived but
-// could not be recorded are counted by the stream; any of them make the outcome a warning.
+// A recording ends by itself before its file would pass the show file's size limit, and where
+// its file cannot take more (the disk full: the stream keeps the room to complete the show set
+// aside ahead of the records): the show is then finished as after Stop, and the outcome says
+// where it ended. A show whose compression pass fails (no room for it, say) is kept as
+// recorded. Images that arrived but could not be recorded are counted by the stream; any of
+// these make the outcome a warning.
 //
 // The recording goes into a work file of its own beside the destination (LDestination), with
 // notes from which the next start completes it should the program be killed. Only a
@@ -58,7 +61,11 @@ constexpr char kAdjustFailed[] = "Adjust times failed!";
 // (time code, limit in kilobytes) or only that it was recorded; then the refused images, and
 // the hint of kSucceeded.
 constexpr char kRecordedToLimit[] = "\n\nFile was recorded up to %s, where it reached the size limit of %kK!";
+constexpr char kRecordedToFullDisk[] = "\n\nFile was recorded up to %s, where the disk was full!";
+constexpr char kRecordedToWriteFailure[] = "\n\nFile was recorded up to %s, where writing failed (%s)!";
 constexpr char kRecorded[] = "\n\nFile was recorded.";
+// Before the compression pass's error text.
+constexpr char kUncompressed[] = "\n\nIt could not be compressed and is kept as recorded:\n";
 constexpr char kRefusedOne[] = "\n\n1 image was refused (no free channel, or no valid time)!";
 constexpr char kRefusedMany[] = "\n\n%k images were refused (no free channel, or no valid time)!";
 constexpr char kConvertHint[] = "\n\nNow consider Convert to add audio etc.\n";
@@ -256,8 +263,8 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   bool autoRunning = false;
   bool autoFailed = false;
   bool recordingSeen = false;
-  bool limitReached = false;
-  while (Exists(status) && !autoDone && !status.StopRequested() && !limitReached) {
+  bool stopped = false;
+  while (Exists(status) && !autoDone && !status.StopRequested() && !stopped) {
     if (status.ShowOutput() != outputShown) {
       outputShown = status.ShowOutput();
       priority.Set(!outputShown);
@@ -282,11 +289,14 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
     autoFailed = false;
     if (!autoRunning && status.AutoRequested()) {
       autoRunning = true;
+      // Every pass plays the show from time 0 again, to be played together with the others.
+      recording.SetKeepDspTimes(true);
       if (sequencer.Start(&dspClient)) {
         status.SetStatus(kRecording);
         status.SetProgressRange(sequencer.ScriptStart(), sequencer.ScriptEnd());
         poll = true;
       } else {
+        recording.SetKeepDspTimes(false);
         autoFailed = true;
       }
     }
@@ -307,8 +317,8 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
     SysSleepTicks(kRecordSleepTicks);
     HANDLE handle = wake->Handle();
     ::MsgWaitForMultipleObjects(handle ? 1 : 0, &handle, FALSE, kRecordWaitMs, QS_ALLEVENTS);
-    // The stream reports at once when it refuses to grow further.
-    limitReached = recording.GetLimitReached();
+    // The stream reports at once when it takes no more.
+    stopped = recording.GetRecordingStopped();
   }
 
   // Ending. From here on the show is finished or given up by this run itself.
@@ -320,20 +330,33 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   // No delivery reaches the file from here: the tasks are joined.
   previewClient.SetCallback(nullptr);
   SetDspList(nullptr, 0, false, nullptr);
-  // Read before Close, which forgets them. The limit may also have been reached after the last
+  // Read before Close, which forgets them. The recording may also have stopped after the last
   // turn.
-  limitReached = recording.GetLimitReached();
+  const bool limitReached = recording.GetLimitReached();
+  const std::uint32_t writeFailure = recording.GetWriteFailure();
   const std::int32_t refused = recording.GetRefusedImages();
-  const std::int64_t reachedTime = recording.EndTime();
+  const std::int32_t images = recording.GetImageCount();
+  // Without an image the show has not reached any time.
+  const std::int64_t reachedTime = images > 0 ? recording.EndTime() : -1;
   const std::int64_t sizeLimit = recording.SizeLimit();
-  if (limitReached)
+  XAString<char> writeFailureText;
+  if (writeFailure != 0) {
+    CError reason;
+    reason.SetSystemError(writeFailure);
+    writeFailureText = reason.GetErrorText();
+    status.ShowWriteFailure(reachedTime, writeFailure == ERROR_DISK_FULL, writeFailureText.CStr());
+  } else if (limitReached) {
     status.ShowLimitReached(reachedTime);
+  }
 
   bool ok = true;
   XAString<char> error;
-  const bool imagesRecorded = recording.GetImageCount() >= 1;
+  const bool imagesRecorded = images >= 1;
   if (!imagesRecorded) {
+    // Also where the file could not take the first image: then the reason follows.
     error = kNoImages;
+    if (writeFailure != 0)
+      error += "\n" + writeFailureText;
     ok = false;
   }
   // The compress pass of Close reports through the status window, where Abort still works.
@@ -341,6 +364,7 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   if (!recording.Close(!ok || aborted))
     ok = false;
   aborted = aborted || status.AbortRequested();
+  const CError compressFailure = recording.GetCompressFailure();
   if (error.IsEmpty())
     error = recording.GetError().GetErrorText();
   if (ok && !aborted && !LQuillonStream::AdjustFileTimes(destination.WorkPath().CStr())) {
@@ -376,12 +400,21 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   }
 
   if (ok && !aborted) {
-    if (!limitReached && refused <= 0) {
+    if (!limitReached && writeFailure == 0 && refused <= 0 && !compressFailure.IsError()) {
       Report(HandleOf(mainWindow), path, kSucceeded, MB_ICONINFORMATION);
     } else {
-      XAString<char> text = limitReached ? XAString<char>::Format(kRecordedToLimit, TimecodeText(reachedTime).CStr(),
-                                                                    std::int32_t((sizeLimit + 1023) / 1024))
-                                         : XAString<char>(kRecorded);
+      const XAString<char> reached = TimecodeText(reachedTime);
+      XAString<char> text;
+      if (writeFailure == ERROR_DISK_FULL)
+        text = XAString<char>::Format(kRecordedToFullDisk, reached.CStr());
+      else if (writeFailure != 0)
+        text = XAString<char>::Format(kRecordedToWriteFailure, reached.CStr(), writeFailureText.ToPlainLine().CStr());
+      else if (limitReached)
+        text = XAString<char>::Format(kRecordedToLimit, reached.CStr(), std::int32_t((sizeLimit + 1023) / 1024));
+      else
+        text = kRecorded;
+      if (compressFailure.IsError())
+        text += kUncompressed + compressFailure.GetErrorText();
       Report(HandleOf(mainWindow), path, text + RefusedText(refused) + kConvertHint, MB_ICONWARNING);
     }
     OpenFile(path, XAString<char>(), -1, nullptr, true);

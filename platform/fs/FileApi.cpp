@@ -1,6 +1,7 @@
 #include "platform/fs/FileApi.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -102,6 +103,28 @@ bool SyncPath(const std::string& native, int flags)
   const int error = errno;
   ::close(fd);
   return synced || FailErrno(error);
+}
+
+// ftruncate: 0, or the errno of its failure.
+int Resize(int fd, off_t size) { return ::ftruncate(fd, size) == 0 ? 0 : errno; }
+
+// A file that would grow past the process's file size limit ends the process (SIGXFSZ) unless
+// the signal is ignored; ignored, the call fails with EFBIG, which is reported as
+// ERROR_FILE_TOO_LARGE. Done once, before the first handle that may write; a handler the
+// process installed itself stays.
+void IgnoreFileSizeSignal()
+{
+  static const bool done = [] {
+    struct sigaction current {};
+    if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      sigaction(SIGXFSZ, &ignore, nullptr);
+    }
+    return true;
+  }();
+  (void)done;
 }
 
 // ENOENT for a name whose folder is missing is ERROR_PATH_NOT_FOUND, as on Windows.
@@ -325,6 +348,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD
     // CREATE_ALWAYS for reading only: the file is still emptied, as on Windows.
     flags = (flags & ~O_ACCMODE) | O_RDWR;
   }
+  if (write)
+    IgnoreFileSizeSignal();
 
   std::string native;
   if (!fs_resolve_name(name, mayCreate ? FsNameUse::New : FsNameUse::Existing, native))
@@ -385,6 +410,35 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, OV
   return TransferFile(handle, buffer, toWrite, written, ERROR_DISK_FULL, [buffer](int fd, DWORD done, std::size_t chunk) {
     return ::write(fd, static_cast<const char*>(buffer) + done, chunk);
   });
+}
+
+BOOL SetEndOfFile(HANDLE handle)
+{
+  FileRef file(handle);
+  if (!file)
+    return SetError(ERROR_INVALID_HANDLE);
+  const int fd = file.get()->fd;
+  const off_t end = ::lseek(fd, 0, SEEK_CUR);
+  struct stat st;
+  if (end < 0 || fstat(fd, &st) != 0)
+    return FailErrno(errno);
+  int error = 0;
+  if (end > st.st_size) {
+    IgnoreFileSizeSignal();
+    error = posix_fallocate(fd, st.st_size, end - st.st_size);
+    if (error == EOPNOTSUPP || error == EINVAL)
+      error = Resize(fd, end);
+    // Room taken before the failure is given back; the file keeps its size.
+    if (error != 0)
+      Resize(fd, st.st_size);
+  } else if (end < st.st_size) {
+    error = Resize(fd, end);
+  }
+  // A handle open for reading only: ERROR_ACCESS_DENIED, as on Windows.
+  if (error != 0)
+    return FailErrno(error == EBADF ? EACCES : error);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
 }
 
 BOOL LockFileEx(HANDLE handle, DWORD flags, DWORD, DWORD, DWORD, OVERLAPPED*)

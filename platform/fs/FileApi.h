@@ -8,6 +8,8 @@
 //
 // Errors: a failing call returns its failure value and sets the calling thread's last error
 // (GetLastError) to the Win32 number of the errno that caused it (LastError.h).
+// A write past the process's file size limit fails with ERROR_FILE_TOO_LARGE, as any other
+// write the file cannot take; it does not end the process.
 //
 // Attributes: read-only when the owner may not write the entry (no S_IWUSR), hidden for a name
 // that starts with '.' (other than "." and ".."), directory, and archive for every other
@@ -117,6 +119,12 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD metho
 // The size's low word (the high word into sizeHigh); INVALID_FILE_SIZE and the last error on
 // failure (the last error is 0 on success).
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
+// Makes the file end at its file pointer. A file that grows gets the room for its new bytes
+// (which read as zeros) at once, as on Windows, so that later writes into it cannot find the disk
+// full: FALSE with ERROR_DISK_FULL when the disk has no room, ERROR_FILE_TOO_LARGE past the
+// process's file size limit, and the file as it was. Where the file system cannot set room aside,
+// the file only grows.
+BOOL SetEndOfFile(HANDLE file);
 
 // Locks the file for this handle against every other handle of it, in this process or another
 // (an advisory lock of the whole file, flock: any byte range locks the whole file, and only

@@ -1,14 +1,23 @@
-// dsp_simulator: a DSP playing a show, on 127.0.0.1 only, for driving the program by hand or from
-// scripts/desktop-test.sh. It answers the command protocol on the DSP's command port (8204) and
-// the preview stream on its preview port (8208): once a client asks for channels it sends the
-// channel's parameters and then an image every 40 ms. It sends nothing beyond loopback and ends
-// after the given seconds (20 by default); "ready" on standard output says both ports listen.
+// dsp_simulator: a DSP playing a show, on the loopback network only, for driving the program by
+// hand or from scripts/desktop-test.sh. It answers the command protocol on the DSP's command port
+// (8204) and the preview stream on its preview port (8208): once a client asks for channels it
+// sends the channel's parameters and then an image every 40 ms, stamped with the DSP's clock,
+// which runs in real time from its start. It sends nothing beyond loopback and ends after the
+// given seconds (20 by default); "ready" on standard output says both ports listen.
 //
-//   dsp_simulator [SECONDS]
+//   dsp_simulator [SECONDS] [--address 127.X.Y.Z] [--points N] [--clock SECONDS]
+//                 [--restart-after SECONDS]
+//
+// --address: the loopback address to listen on (127.0.0.1 by default), so that several DSPs can
+// run side by side. --points: points per image besides the first (1 by default); a few thousand
+// make a recording grow by megabytes a second. --clock: the DSP's clock at the first image (20
+// by default), to play a DSP whose clock differs from another's. --restart-after: after that
+// long the show starts again, its clock back at --clock.
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "net/LDspDllConnectionToServer.h"
@@ -22,14 +31,29 @@ namespace {
 // Time words count in units of 48 us.
 constexpr std::int64_t kUnitUs = 48;
 constexpr int kImageMs = 40;
+// An image holds at most this many points.
+constexpr int kMostPoints = 12000;
 
-// Image k: a coloured line from the origin to a point that moves with k, on Ch 0 SubCh 2.
-std::vector<std::uint32_t> ImageWords(int k)
+struct Options {
+  int seconds { 20 };
+  std::uint32_t address { kLoopback };
+  int points { 1 };
+  double clockSeconds { 20.0 };
+  double restartAfter { 0.0 };
+};
+
+// Image k at the DSP's time: a coloured line from the origin to a point that moves with k, on Ch
+// 0 SubCh 2, then the further points along a zigzag.
+std::vector<std::uint32_t> ImageWords(int k, std::int64_t timeUs, int points)
 {
   using namespace showtest;
-  const std::int64_t timeUs = 20000000 + std::int64_t(k) * kImageMs * 1000;
-  return Cat({ TimeWord(timeUs / kUnitUs), Header(0x0F0000, 0, 2), MoveColour(0, 0, 0x405060u, 3, true),
-               MoveColour(k % 200 * 100 - 10000, 5000, 0x40C060u, 3, false) });
+  std::vector<std::uint32_t> words = Cat({ TimeWord(timeUs / kUnitUs), Header(0x0F0000, 0, 2),
+                                           MoveColour(0, 0, 0x405060u, 3, true),
+                                           MoveColour(k % 200 * 100 - 10000, 5000, 0x40C060u, 3, false) });
+  for (int i = 1; i < points; ++i)
+    for (std::uint32_t word : Move(i % 400 * 50 - 10000, (i / 400 + k) % 2 == 0 ? -5000 : -6000))
+      words.push_back(word);
+  return words;
 }
 
 // What a DSP with a loaded show answers: its show's name, the output mode, films and time.
@@ -52,32 +76,73 @@ FakeDspCommandPeer::Answer Answer(const FakeCommandRequest& r)
   return a;
 }
 
+// 127.X.Y.Z as a host-order address; 0 for anything else.
+std::uint32_t LoopbackAddress(const char* text)
+{
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  char rest = 0;
+  if (std::sscanf(text, "%u.%u.%u.%u%c", &a, &b, &c, &d, &rest) != 4 || a != 127 || b > 255 || c > 255 || d > 255)
+    return 0;
+  return (a << 24) | (b << 16) | (c << 8) | d;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+  int i = 1;
+  if (i < argc && argv[i][0] != '-')
+    options.seconds = std::atoi(argv[i++]);
+  for (; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    const char* value = argv[i + 1];
+    if (name == "--address")
+      options.address = LoopbackAddress(value);
+    else if (name == "--points")
+      options.points = std::atoi(value);
+    else if (name == "--clock")
+      options.clockSeconds = std::atof(value);
+    else if (name == "--restart-after")
+      options.restartAfter = std::atof(value);
+    else
+      return false;
+  }
+  return i == argc && options.seconds > 0 && options.seconds <= 600 && options.address != 0 && options.points >= 1 &&
+    options.points <= kMostPoints && options.clockSeconds >= 0.0 && options.clockSeconds < 86400.0 &&
+    options.restartAfter >= 0.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-  const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
-  if (seconds <= 0 || seconds > 600) {
-    std::fprintf(stderr, "usage: dsp_simulator [SECONDS] (1 to 600)\n");
+  Options options;
+  if (!ParseOptions(argc, argv, options)) {
+    std::fprintf(stderr, "usage: dsp_simulator [SECONDS (1 to 600)] [--address 127.X.Y.Z] [--points N (1 to %d)] "
+                         "[--clock SECONDS] [--restart-after SECONDS]\n",
+                 kMostPoints);
     return 2;
   }
   net_restrict_to_loopback(true);
   FakeDspCommandPeer command;
   command.SetResponder(Answer);
   FakeDspPreviewPeer preview;
-  if (!command.Open(kLoopback, LDspDllConnectionToServer::kCommandPort) ||
-      !preview.Open(kLoopback, LQuillonConnectionToServer::kPreviewPort)) {
-    std::fprintf(stderr, "dsp_simulator: ports %d and %d of 127.0.0.1 cannot be opened\n",
+  if (!command.Open(options.address, LDspDllConnectionToServer::kCommandPort) ||
+      !preview.Open(options.address, LQuillonConnectionToServer::kPreviewPort)) {
+    std::fprintf(stderr, "dsp_simulator: ports %d and %d of the address given cannot be opened\n",
                  LDspDllConnectionToServer::kCommandPort, LQuillonConnectionToServer::kPreviewPort);
     return 1;
   }
   std::printf("ready\n");
   std::fflush(stdout);
 
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::seconds(options.seconds);
+  const std::int64_t clockStartUs = std::int64_t(options.clockSeconds * 1e6);
+  const std::int64_t restartUs = std::int64_t(options.restartAfter * 1e6);
+  Clock::time_point showStart;
+  bool restarted = false;
   std::size_t answered = 0;
   int k = 0;
-  while (std::chrono::steady_clock::now() < end) {
+  while (Clock::now() < end) {
     // A new channel request (a new connection): parameters first, then the images go on.
     const std::size_t requests = preview.Requests().size();
     if (requests != answered) {
@@ -87,7 +152,16 @@ int main(int argc, char** argv)
       preview.Send(FakeDspPreviewPeer::Params(0, 2, params));
     }
     if (answered > 0) {
-      preview.Send(FakeDspPreviewPeer::Image(0, k, k + 1, ImageWords(k)));
+      const auto now = Clock::now();
+      if (k == 0)
+        showStart = now;
+      std::int64_t playedUs = std::chrono::duration_cast<std::chrono::microseconds>(now - showStart).count();
+      if (!restarted && restartUs > 0 && playedUs >= restartUs) {
+        restarted = true;
+        showStart = now;
+        playedUs = 0;
+      }
+      preview.Send(FakeDspPreviewPeer::Image(0, k, k + 1, ImageWords(k, clockStartUs + playedUs, options.points)));
       ++k;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(kImageMs));

@@ -39,11 +39,15 @@ std::int64_t ImageTime(int srv, int k) { return 20004000 + k * 42000 + srv * 600
 // The words of image k of a DSP's image channel: two points apart from each other and from the
 // origin where the beam starts (the codec would fold a move that stays put into a hold). DSP 0 draws on Ch 1 SubCh 2, DSP 1 on Ch 0 SubCh 5, so that the
 // compression pass keeps those parameter records.
-std::vector<std::uint32_t> ImageWords(int srv, int channel, int k)
+std::vector<std::uint32_t> ImageWordsAt(int srv, int channel, int k, std::int64_t timeUs)
 {
   using namespace showtest;
-  return Cat({ TimeWord(ImageTime(srv, k) / kUnitUs), Header(0x0F0000, srv == 0 ? 1 : 0, srv == 0 ? 2 : 5),
+  return Cat({ TimeWord(timeUs / kUnitUs), Header(0x0F0000, srv == 0 ? 1 : 0, srv == 0 ? 2 : 5),
                MoveColour(srv * 1000 + channel * 100 + k, k * 10 + 1, 0x405060u, 3, false), Move(-1 - k, srv) });
+}
+std::vector<std::uint32_t> ImageWords(int srv, int channel, int k)
+{
+  return ImageWordsAt(srv, channel, k, ImageTime(srv, k));
 }
 
 LDspImage MakeImage(int srv, int channel, int k)
@@ -88,6 +92,17 @@ private:
   LQuillonStream& m_stream;
 };
 
+// Whatever happens in a test, the connections end (on the real clock) before the stream they
+// deliver to and its progress watcher, declared before this.
+struct EndConnections {
+  LQuillonClient& client;
+  ~EndConnections()
+  {
+    client.SetCallback(nullptr);
+    client.RemoveAllServers();
+  }
+};
+
 class RecordFromPreviewTest : public ::testing::Test {
 protected:
   void SetUp() override
@@ -105,6 +120,20 @@ protected:
     m_client.SetCallback(nullptr);
     m_client.RemoveAllServers();
     fs::remove_all(m_dir);
+  }
+
+  // As the recording flow does: the stream becomes the callee, then the two DSPs connect with
+  // the image channels of their masks and ask for them.
+  void Connect(LQuillonStream& stream, FakeDspPreviewPeer& dsp0, int channels0, FakeDspPreviewPeer& dsp1, int channels1)
+  {
+    m_client.SetCallback(&stream);
+    m_client.SetPort(dsp0.Port());
+    ASSERT_TRUE(m_client.AddServer("127.0.0.1", channels0));
+    m_client.SetPort(dsp1.Port());
+    ASSERT_TRUE(m_client.AddServer("127.0.0.2", channels1));
+    XAString<char> text;
+    ASSERT_TRUE(m_client.WaitConnected(1000, &text)) << text.CStr();
+    ASSERT_TRUE(WaitUntil([&] { return dsp0.Requests().size() == 1 && dsp1.Requests().size() == 1; }));
   }
 
   fs::path m_dir;
@@ -125,28 +154,10 @@ TEST_F(RecordFromPreviewTest, TwoDspsIntoAShowFile)
   const std::string path = (m_dir / "show.nzq").string();
   LQuillonStream stream;
   WatchingProgress progress(stream);
-  // Whatever happens below, the connections end (on the real clock) before the stream they
-  // deliver to and its progress watcher.
-  struct EndConnections {
-    LQuillonClient& client;
-    ~EndConnections()
-    {
-      client.SetCallback(nullptr);
-      client.RemoveAllServers();
-    }
-  } endConnections { m_client };
+  EndConnections endConnections { m_client };
   ASSERT_TRUE(stream.Create(path.c_str()));
   stream.SetRecordProgress(&progress, 0);
-
-  // As the recording flow does: the stream becomes the callee, then the DSPs connect.
-  m_client.SetCallback(&stream);
-  m_client.SetPort(dsp0.Port());
-  ASSERT_TRUE(m_client.AddServer("127.0.0.1", 0x9)); // image channels 0 and 3
-  m_client.SetPort(dsp1.Port());
-  ASSERT_TRUE(m_client.AddServer("127.0.0.2", 0x2)); // image channel 1
-  XAString<char> text;
-  ASSERT_TRUE(m_client.WaitConnected(1000, &text)) << text.CStr();
-  ASSERT_TRUE(WaitUntil([&] { return dsp0.Requests().size() == 1 && dsp1.Requests().size() == 1; }));
+  ASSERT_NO_FATAL_FAILURE(Connect(stream, dsp0, 0x9, dsp1, 0x2)); // image channels 0 and 3; 1
 
   // The record clock runs on the process clock: virtual while the DSPs deliver, so that the
   // "no image" deliveries come a known 100 ms after the images (the compressed index keeps
@@ -228,6 +239,80 @@ TEST_F(RecordFromPreviewTest, TwoDspsIntoAShowFile)
   ASSERT_TRUE(reader.PresenceTable(1));
   EXPECT_TRUE(reader.PresenceTable(1)[0 * 16 + 5]);
   EXPECT_EQ(reader.ParamsTable(1)->Get(0, 5).frameRate, 55);
+}
+
+// Two DSPs send an image every 42 ms as their shows run, DSP 1's clock 10 s behind DSP 0's;
+// halfway DSP 1 restarts its show (its clock begins again at 1 s). Read back after the closing
+// compression pass, the images that arrived together play together: each of DSP 1's images
+// within one send interval of DSP 0's, before and after the restart, in one slot per DSP.
+TEST_F(RecordFromPreviewTest, DspsWhoseClocksDifferAreRecordedInStep)
+{
+  constexpr int kRounds = 40;
+  constexpr int kRestart = 20;
+  constexpr std::int64_t kSendUs = 42000;
+  constexpr std::int64_t kBehindUs = 9996000; // whole units of the time words and whole milliseconds
+  constexpr std::int64_t kRestartUs = 1002000;
+  auto timeOf = [&](int srv, int k) {
+    if (srv == 0)
+      return ImageTime(0, k);
+    return k < kRestart ? ImageTime(0, k) - kBehindUs : kRestartUs + (k - kRestart) * kSendUs;
+  };
+
+  FakeDspPreviewPeer dsp0;
+  FakeDspPreviewPeer dsp1;
+  ASSERT_TRUE(dsp0.Open(kLoopback));
+  ASSERT_TRUE(dsp1.Open(kLoopback + 1));
+  const std::string path = (m_dir / "step.nzq").string();
+  LQuillonStream stream;
+  WatchingProgress progress(stream); // instead of console lines
+  EndConnections endConnections { m_client };
+  ASSERT_TRUE(stream.Create(path.c_str()));
+  stream.SetRecordProgress(&progress, 10);
+  ASSERT_NO_FATAL_FAILURE(Connect(stream, dsp0, 0x1, dsp1, 0x1));
+
+  // Each image arrives before the clock moves on: the virtual clock says when it came.
+  {
+    VirtualClockScope clock;
+    FakeDspPreviewPeer* dsps[2] = { &dsp0, &dsp1 };
+    int images = 0;
+    for (int k = 0; k < kRounds; ++k) {
+      clock.StepMs(kSendUs / 1000);
+      for (int srv = 0; srv < 2; ++srv) {
+        dsps[srv]->Send(FakeDspPreviewPeer::Image(0, k, k + 1, ImageWordsAt(srv, 0, k, timeOf(srv, k))));
+        ++images;
+        ASSERT_TRUE(WaitUntil([&] { return stream.GetImageCount() == images; })) << k << " " << srv;
+      }
+    }
+  }
+  m_client.SetCallback(nullptr);
+  ASSERT_TRUE(stream.Close(false)) << stream.GetError().GetErrorText().CStr();
+  m_client.RemoveAllServers();
+
+  LQuillonStream reader;
+  ASSERT_TRUE(reader.Open(path.c_str())) << reader.GetError().GetErrorText().CStr();
+  ASSERT_EQ(reader.SlotsUsed(), 2);
+  std::vector<std::int64_t> played[2] { std::vector<std::int64_t>(kRounds, -1), std::vector<std::int64_t>(kRounds, -1) };
+  for (int slot = 0; slot < 2; ++slot) {
+    const int srv = reader.SlotServer(slot);
+    ASSERT_TRUE(srv == 0 || srv == 1) << slot;
+    const LQuillonIndex& list = reader.SlotList(slot);
+    for (int i = 0; i < list.GetSize(); ++i) {
+      LDspImage image;
+      ASSERT_TRUE(reader.ReadImage(slot, list[i].time, image)) << slot << " " << i;
+      for (int k = 0; k < kRounds; ++k) {
+        LDspImage sent;
+        showtest::SetWords(sent, ImageWordsAt(srv, 0, k, 0));
+        if (image.Count() > 0 && image.Equals(sent))
+          played[srv][std::size_t(k)] = list[i].time;
+      }
+    }
+  }
+  for (int k = 0; k < kRounds; ++k) {
+    ASSERT_GE(played[0][std::size_t(k)], 0) << "DSP 0's image " << k << " is missing";
+    ASSERT_GE(played[1][std::size_t(k)], 0) << "DSP 1's image " << k << " is missing";
+    EXPECT_EQ(played[0][std::size_t(k)], timeOf(0, k)) << k;
+    EXPECT_LT(std::abs(played[1][std::size_t(k)] - played[0][std::size_t(k)]), kSendUs) << k;
+  }
 }
 
 } // namespace

@@ -156,7 +156,7 @@ TEST_F(CRecordNzqDlgTest, DisplayTexts)
   }
 }
 
-TEST_F(CRecordNzqDlgTest, TheNoticeLineWarnsFromNinetyPercentOfTheLimitAndTellsWhereTheRecordingEnded)
+TEST_F(CRecordNzqDlgTest, TheNoticeLineWarnsFromNinetyPercentOfTheLimitAndTellsWhereAndWhyTheRecordingEnded)
 {
   // Without a limit nothing is said, however large the file.
   m_dialog->OnRecordProgress(0, 1, 1, 0, 2'000'000'000, 0);
@@ -185,6 +185,12 @@ TEST_F(CRecordNzqDlgTest, TheNoticeLineWarnsFromNinetyPercentOfTheLimitAndTellsW
   Pump();
   EXPECT_EQ(Text(CRecordNzqDlg::IDC_NOTICE), ended);
   EXPECT_EQ(Text(CRecordNzqDlg::IDC_SIZE), "9,864K ");
+
+  // An end where the file could not take more: the disk full, or the system's reason.
+  m_dialog->ShowWriteFailure(3'723'040'000, true, "No space left on device");
+  EXPECT_EQ(Text(CRecordNzqDlg::IDC_NOTICE), "The disk is full: the recording was ended at 1:02:03,01.");
+  m_dialog->ShowWriteFailure(40'000, false, "File too large");
+  EXPECT_EQ(Text(CRecordNzqDlg::IDC_NOTICE), "Writing failed (File too large): the recording was ended at 0:00:00,01.");
 }
 
 TEST_F(CRecordNzqDlgTest, TheBarFillsOnceAMinuteFollowsARangeAndThenOnlyTheCompressPass)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <optional>
@@ -17,7 +18,9 @@
 #include <unistd.h>
 
 #include "showfile/LQuillonStream.h"
+#include "system/modules/SysTime.h"
 #include "tests/platform/base/ThreadTestSupport.h"
+#include "tests/platform/fs/FileSizeLimitScope.h"
 #include "tests/showfile/ShowfileTestUtil.h"
 
 using namespace showtest;
@@ -336,59 +339,102 @@ std::vector<int> Range(int first, int count)
   return out;
 }
 
-// Two DSPs whose clocks are 10 s apart, their images alternating: neither looks like a jump back
-// to the other. A DSP that restarts (its clock starts again) gets new slots; the other keeps its
-// own. Images that cannot be recorded are counted and reported.
-TEST_F(QuillonRecordTest, EachDspsClockIsItsOwnAndImagesWithoutASlotAreCounted)
+// Three DSPs deliver an image each every 40 ms: DSP 0 first, DSP 1 with its clock 10 s behind,
+// DSP 2 1.5 s ahead; after 50 rounds DSP 1 restarts (its clock begins again at 48 ms). Images
+// that arrived together play together: DSP 1 is moved onto the recording's clock, also after
+// the restart, in its one slot; DSP 2, within 2 s, keeps its exact times. With the DSPs' times
+// kept (as the film sequencer's passes need), DSP 1 stays 10 s behind and its restart starts
+// new slots. Images that cannot be recorded are counted and reported.
+TEST_F(QuillonRecordTest, DspsWhoseClocksDifferPlayInStepAndImagesWithoutASlotAreCounted)
 {
-  const std::string path = Path("clocks.nzq");
   constexpr std::int64_t kDsp0 = 2 * kBaseUnits; // 20.004 s
   constexpr std::int64_t kBehind = 208333;       // 10 s
-  {
-    LQuillonStream stream;
-    ASSERT_TRUE(stream.Create(path.c_str()));
-    stream.SetWriting(false);
-    CountingProgress progress(stream);
-    stream.SetRecordProgress(&progress, 0);
-    for (int k = 0; k < 50; ++k) {
-      stream.OnImage(0, 0, ImageAtUnits(kDsp0 + k * kStepUnits, k), 0, k + 1);
-      stream.OnImage(1, 0, ImageAtUnits(kDsp0 - kBehind + k * kStepUnits, 1000 + k), 0, k + 1);
+  constexpr std::int64_t kAhead = 31250;         // 1.5 s
+  constexpr std::int64_t kSendUnits = 833;       // 40 ms, the DSPs' send interval
+  constexpr std::int64_t kSendUs = kSendUnits * kUnitUs;
+  for (const bool keepTimes : { false, true }) {
+    SCOPED_TRACE(keepTimes ? "times kept" : "moved onto the recording's clock");
+    const std::string path = Path(keepTimes ? "kept.nzq" : "clocks.nzq");
+    {
+      VirtualClockScope clock;
+      LQuillonStream stream;
+      ASSERT_TRUE(stream.Create(path.c_str()));
+      stream.SetWriting(false);
+      stream.SetKeepDspTimes(keepTimes);
+      CountingProgress progress(stream);
+      stream.SetRecordProgress(&progress, 0);
+      for (int k = 0; k < 60; ++k) {
+        clock.StepMs(40);
+        stream.OnImage(0, 0, ImageAtUnits(kDsp0 + k * kSendUnits, k), 0, k + 1);
+        if (k < 50)
+          stream.OnImage(1, 0, ImageAtUnits(kDsp0 - kBehind + k * kSendUnits, 1000 + k), 0, k + 1);
+        else
+          stream.OnImage(1, 0, ImageAtUnits(1000 + (k - 50) * kSendUnits, 2000 + k - 50), 0, k + 1);
+        stream.OnImage(2, 0, ImageAtUnits(kDsp0 + kAhead + k * kSendUnits, 4000 + k), 0, k + 1);
+      }
+      const int slots = keepTimes ? 4 : 3;
+      EXPECT_EQ(stream.SlotsUsed(), slots);
+      EXPECT_EQ(stream.RefusedImages(), 0);
+      EXPECT_EQ(stream.LostImages(), 0);
+
+      // The slots left: a DSP on all 32 image channels has the rest refused.
+      for (int channel = 0; channel < 32; ++channel)
+        stream.OnImage(3, channel, ImageAtUnits(kDsp0 + 60 * kSendUnits, 3000 + channel), 0, 0);
+      EXPECT_EQ(stream.SlotsUsed(), 32);
+      EXPECT_EQ(stream.GetRefusedImages(), slots);
+      EXPECT_EQ(progress.lastRefused, slots);
+      // So is an image of a channel out of range; "no image" of an unknown channel is none.
+      stream.Lock().Lock();
+      EXPECT_FALSE(stream.RecordImageAt(0, 32, 1000000, ImageAtUnits(kDsp0, 0).Data(), 0, 0));
+      EXPECT_TRUE(stream.RecordImageAt(5, 7, 1000000, nullptr, 0, 0));
+      stream.Lock().Unlock();
+      EXPECT_EQ(stream.GetRefusedImages(), slots + 1);
+      ASSERT_TRUE(stream.Close(false)) << stream.GetError().GetErrorText().CStr();
     }
-    EXPECT_EQ(stream.SlotsUsed(), 2);
 
-    // DSP 1 restarts; its clock begins again at 48 ms.
-    stream.OnConnected(1);
-    for (int k = 0; k < 10; ++k) {
-      stream.OnImage(1, 0, ImageAtUnits(1000 + k * kStepUnits, 2000 + k), 0, k + 1);
-      stream.OnImage(0, 0, ImageAtUnits(kDsp0 + (50 + k) * kStepUnits, 50 + k), 0, 51 + k);
+    LQuillonStream reader;
+    ASSERT_TRUE(reader.Open(path.c_str())) << reader.GetError().GetErrorText().CStr();
+    ASSERT_EQ(reader.SlotsUsed(), 32);
+    // Every image of DSPs 0 to 2 in its slot, in time order, and when each plays.
+    std::map<int, std::int64_t> timeOf;
+    std::vector<int> slotsOf[3];
+    // DSP 1's first slot: moved onto the recording's clock, it goes on there after the restart.
+    std::vector<int> dsp1FirstSlot = Range(1000, 50);
+    if (!keepTimes)
+      for (int name : Range(2000, 10))
+        dsp1FirstSlot.push_back(name);
+    for (int slot = 0; slot < 32; ++slot) {
+      const int srv = reader.SlotServer(slot);
+      if (srv > 2)
+        continue;
+      slotsOf[srv].push_back(slot);
+      const std::vector<int> names = NamesInSlot(reader, slot);
+      ASSERT_FALSE(names.empty()) << slot;
+      const std::vector<int> expected = srv == 0 ? Range(0, 60)
+        : srv == 2                               ? Range(4000, 60)
+        : names[0] == 1000                       ? dsp1FirstSlot
+                                                 : Range(2000, 10);
+      EXPECT_EQ(names, expected) << "slot " << slot << " of DSP " << srv;
+      const LQuillonIndex& list = reader.SlotList(slot);
+      for (int i = 0; i < std::min<int>(list.GetSize(), int(names.size())); ++i)
+        timeOf[names[std::size_t(i)]] = list[i].time;
     }
-    EXPECT_EQ(stream.SlotsUsed(), 3);
-    EXPECT_EQ(stream.RefusedImages(), 0);
-    EXPECT_EQ(stream.LostImages(), 0);
-
-    // 29 slots are left: a DSP on all 32 image channels has three refused.
-    for (int channel = 0; channel < 32; ++channel)
-      stream.OnImage(2, channel, ImageAtUnits(kDsp0, 3000 + channel), 0, 0);
-    EXPECT_EQ(stream.SlotsUsed(), 32);
-    EXPECT_EQ(stream.GetRefusedImages(), 3);
-    EXPECT_EQ(progress.lastRefused, 3);
-    // So is an image of a channel out of range; "no image" of an unknown channel is none.
-    stream.Lock().Lock();
-    EXPECT_FALSE(stream.RecordImageAt(0, 32, 1000000, ImageAtUnits(kDsp0, 0).Data(), 0, 0));
-    EXPECT_TRUE(stream.RecordImageAt(5, 7, 1000000, nullptr, 0, 0));
-    stream.Lock().Unlock();
-    EXPECT_EQ(stream.GetRefusedImages(), 4);
-    ASSERT_TRUE(stream.Close(false)) << stream.GetError().GetErrorText().CStr();
-  }
-
-  LQuillonStream reader;
-  ASSERT_TRUE(reader.Open(path.c_str())) << reader.GetError().GetErrorText().CStr();
-  ASSERT_EQ(reader.SlotsUsed(), 32);
-  const int servers[] = { 0, 1, 1 };
-  const std::vector<int> names[] = { Range(0, 60), Range(1000, 50), Range(2000, 10) };
-  for (int slot = 0; slot < 3; ++slot) {
-    EXPECT_EQ(reader.SlotServer(slot), servers[slot]) << slot;
-    EXPECT_EQ(NamesInSlot(reader, slot), names[slot]) << slot;
+    EXPECT_EQ(slotsOf[0].size(), 1u);
+    EXPECT_EQ(slotsOf[1].size(), keepTimes ? 2u : 1u);
+    EXPECT_EQ(slotsOf[2].size(), 1u);
+    for (int k = 0; k < 60; ++k) {
+      SCOPED_TRACE(k);
+      const std::int64_t t0 = timeOf[k];
+      EXPECT_EQ(t0, (kDsp0 + k * kSendUnits) * kUnitUs);
+      EXPECT_EQ(timeOf[4000 + k] - t0, kAhead * kUnitUs);
+      const std::int64_t t1 = k < 50 ? timeOf[1000 + k] : timeOf[2000 + k - 50];
+      if (!keepTimes)
+        EXPECT_LT(std::abs(t1 - t0), kSendUs);
+      else if (k < 50)
+        EXPECT_EQ(t1 - t0, -kBehind * kUnitUs);
+      else
+        EXPECT_EQ(t1, (1000 + (k - 50) * kSendUnits) * kUnitUs);
+    }
   }
 }
 
@@ -452,6 +498,101 @@ TEST_F(QuillonRecordTest, ARecordingEndsBeforeItsSizeLimitAndItsFileHoldsEveryth
   std::sort(read.begin(), read.end());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(read, names);
+}
+
+// An image of about 400 bytes at a time in units of 48 us whose moves name n (none of them to
+// where the beam stands, which the codec would keep as a hold).
+AMem<LDspImage> LargeImageAtUnits(std::int64_t units, int n)
+{
+  AMem<LDspImage> image;
+  if (!image.Alloc(1))
+    return image;
+  std::vector<std::uint32_t> words = Cat({ TimeWord(units), Header(0x0F0000, 0, 0) });
+  for (int i = 0; i < 50; ++i)
+    for (std::uint32_t word : Move(1 + n % 1000 + i, 1 + n / 1000 + i))
+      words.push_back(word);
+  SetWords(*image, words);
+  return image;
+}
+
+// A recording whose file cannot grow (the process's file size limit stands in for a full disk):
+// it takes images until the room for the next one, its closing images and the index cannot be
+// set aside in the file, tells the progress receiver at once and takes nothing more; Close
+// completes the show with every image taken, and the file keeps no room beyond it. Where the
+// compression pass then fails too (here: its temporary folder is a file), the show stays as
+// recorded, complete, and Close tells the pass's failure apart from its own result.
+TEST_F(QuillonRecordTest, ARecordingWhoseFileCannotGrowEndsWithEverythingRecordedInIt)
+{
+  constexpr rlim_t kFileLimit = 128 * 1024;
+  for (const bool compressFails : { false, true }) {
+    SCOPED_TRACE(compressFails ? "no room for the compression pass" : "compressed");
+    const std::string path = Path(compressFails ? "uncompressed.nzq" : "full.nzq");
+    if (compressFails) {
+      std::ofstream(m_dir / "file").put('x');
+      setenv("TMP", (m_dir / "file").c_str(), 1);
+    }
+    std::vector<std::vector<int>> taken(2); // per DSP: the images recorded
+    {
+      FileSizeLimitScope fileLimit(kFileLimit);
+      ASSERT_TRUE(fileLimit.Ok());
+
+      // Well past the time base's first ticks, which starts at its first reading.
+      VirtualClockScope clock;
+      GetSysTicks();
+      clock.StepMs(1000);
+      LQuillonStream stream;
+      ASSERT_TRUE(stream.Create(path.c_str()));
+      CountingProgress progress(stream);
+      stream.SetRecordProgress(&progress, 100000); // the first image's call, then only the one at the end
+      stream.OnParams(0, 0, 0, ParamsWithRate(45));
+      int k = 0;
+      for (; k < 10000 && !stream.GetRecordingStopped(); ++k) {
+        for (int srv = 0; srv < 2; ++srv) {
+          const int before = stream.GetImageCount();
+          stream.OnImage(srv, 0, LargeImageAtUnits(kBaseUnits + k * kStepUnits + srv, srv * 10000 + k), 0, 0);
+          if (stream.GetImageCount() > before)
+            taken[std::size_t(srv)].push_back(srv * 10000 + k);
+        }
+      }
+      ASSERT_TRUE(stream.GetRecordingStopped());
+      EXPECT_EQ(stream.GetWriteFailure(), ERROR_FILE_TOO_LARGE);
+      EXPECT_FALSE(stream.GetLimitReached());
+      EXPECT_EQ(progress.calls, 2);
+      EXPECT_GT(stream.GetImageCount(), 250);
+
+      // Nothing more is taken, and nothing is counted as refused: the recording has ended.
+      const int position = stream.Layer().Tell();
+      const int count = stream.GetImageCount();
+      stream.OnImage(0, 0, LargeImageAtUnits(kBaseUnits + k * kStepUnits, 0), 0, 0);
+      stream.OnImage(0, 0, AMem<LDspImage>(), 0, 0);
+      EXPECT_EQ(stream.Layer().Tell(), position);
+      EXPECT_EQ(stream.GetImageCount(), count);
+      EXPECT_EQ(stream.GetRefusedImages(), 0);
+      ASSERT_TRUE(stream.Close(false)) << stream.GetError().GetErrorText().CStr();
+      EXPECT_EQ(stream.GetCompressFailure().IsError(), compressFails)
+        << stream.GetCompressFailure().GetErrorText().CStr();
+    }
+
+    LQuillonStream reader;
+    ASSERT_TRUE(reader.Open(path.c_str())) << reader.GetError().GetErrorText().CStr();
+    EXPECT_EQ(reader.Codec().IsActive(), !compressFails);
+    if (compressFails) {
+      EXPECT_LE(std::int64_t(fs::file_size(path)), LArchiveCrypt::kDataOffset + reader.FileEnd() + 7);
+      EXPECT_GT(std::int64_t(fs::file_size(path)), std::int64_t(kFileLimit) - 2048) << "the room left is more than an image";
+    }
+    ASSERT_EQ(reader.SlotsUsed(), 2);
+    for (int slot = 0; slot < 2; ++slot) {
+      const int srv = reader.SlotServer(slot);
+      const std::vector<int>& names = taken[std::size_t(srv)];
+      const LQuillonIndex& list = reader.SlotList(slot);
+      ASSERT_EQ(list.GetSize(), int(names.size()) + 1) << "every image taken and the closing image, slot " << slot;
+      for (int i = 0; i < int(names.size()); ++i) {
+        LDspImage image;
+        ASSERT_TRUE(reader.ReadImage(slot, list[i].time, image)) << slot << " " << i;
+        EXPECT_TRUE(image.Equals(*LargeImageAtUnits(0, names[std::size_t(i)]))) << slot << " " << i;
+      }
+    }
+  }
 }
 
 // 1000 images within one second (100 ticks), delivered from a thread of their own.

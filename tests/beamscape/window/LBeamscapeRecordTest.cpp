@@ -44,6 +44,7 @@
 #include "tests/beamscape/window/TimerScript.h"
 #include "tests/net/FakeDspCommandPeer.h"
 #include "tests/net/FakeDspPreviewPeer.h"
+#include "tests/platform/fs/FileSizeLimitScope.h"
 #include "tests/platform/ui/PinDriverLibraries.h"
 #include "tests/showfile/ShowfileTestUtil.h"
 #include "tests/system/fs/FileSizeLimit.h"
@@ -460,6 +461,34 @@ protected:
   // The recording's own file never stays behind in the destination's folder.
   void ExpectShowsFolder(const std::vector<std::string>& names) { EXPECT_EQ(Entries(m_tree.Path("shows")), names); }
 
+  // The show holds every image Feed sent both DSPs from the first one on, none missing, up to
+  // where the recording ended. Returns the time codes of the frame in which the last of them
+  // starts and of the next: the time reached is that image's end, which may lie in the next.
+  std::pair<std::string, std::string> ExpectEveryImageFedFromTheFirst(const std::string& path)
+  {
+    LQuillonStream show;
+    EXPECT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
+    EXPECT_EQ(show.SlotsUsed(), 2);
+    std::int64_t lastStart = 0;
+    for (int slot = 0; slot < show.SlotsUsed(); ++slot) {
+      const int dsp = show.SlotServer(slot);
+      const std::vector<LDspImage> images = SlotImages(show, slot);
+      EXPECT_GT(images.size(), 40u) << slot;
+      std::vector<std::vector<std::uint32_t>> words;
+      for (std::size_t k = 0; k < images.size(); ++k)
+        words.push_back(ImageWords(dsp, int(k), m_extraMoves));
+      std::string why;
+      EXPECT_TRUE(SameImages(images, words, &why)) << "slot " << slot << " of DSP " << dsp << ": " << why;
+      lastStart = std::max(lastStart, ImageTime(dsp, int(images.size()) - 1));
+    }
+    auto code = [](std::int64_t frames) {
+      char text[32];
+      fmt_timecode25(text, std::int32_t(frames));
+      return std::string(text).substr(text[0] == ' ' ? 1 : 0);
+    };
+    return { code(lastStart / 40000), code(lastStart / 40000 + 1) };
+  }
+
   TempTree m_tree;
   std::string m_oldTmp;
   int m_fed { 0 };
@@ -615,7 +644,9 @@ TEST_F(LBeamscapeRecordTest, AbortDuringTheCompressPassLeavesTheOldShowAsItWas)
 
 // DSP 1's clock runs 10 s behind DSP 0's, and DSP 1 restarts halfway (its connection drops, its
 // clock begins again at 1 s, its numbering afresh): every image both DSPs delivered is in the
-// show, in three slots, and the outcome is the plain success.
+// show, DSP 1's moved onto the recording's clock in one slot that goes on after the restart, and
+// the outcome is the plain success. (The fake DSPs send in bursts, so when the images play is
+// shown where they come in real time: in the show file's and the preview stream's tests.)
 TEST_F(LBeamscapeRecordTest, DspsWhoseClocksDifferRecordEveryImageAndARestartLosesNone)
 {
   const std::string path = m_tree.Path("shows/apart.nzq");
@@ -637,8 +668,7 @@ TEST_F(LBeamscapeRecordTest, DspsWhoseClocksDifferRecordEveryImageAndARestartLos
   // The images delivered are all in the file once the count shown takes in every "no image"
   // sent after them too. One goes out per 300 ms, so that each is reported (the stream
   // reports at most every 10 ticks) and none falls within the millisecond of the last image
-  // (which the compressed index would then hide), from the DSPs given in turn: none goes to a
-  // slot that gets real images afterwards (their times would be the wall clock's, not the DSP's).
+  // (which the compressed index would then hide), from the DSPs given in turn.
   int noImages = 0;
   auto lastNoImage = std::chrono::steady_clock::now();
   std::size_t requestsBefore = 0;
@@ -683,7 +713,7 @@ TEST_F(LBeamscapeRecordTest, DspsWhoseClocksDifferRecordEveryImageAndARestartLos
       } },
     { "everything recorded", [&] { return recorded(2 * (kBefore + kAfter), { 0, 1 }); },
       [&] {
-        EXPECT_EQ(ItemText(StatusWindow(), CRecordNzqDlg::IDC_CHANNELS), "3 ");
+        EXPECT_EQ(ItemText(StatusWindow(), CRecordNzqDlg::IDC_CHANNELS), "2 ");
         EXPECT_EQ(ItemText(StatusWindow(), CRecordNzqDlg::IDC_REFUSED), "0 ");
         Press(IDOK);
       } },
@@ -697,19 +727,16 @@ TEST_F(LBeamscapeRecordTest, DspsWhoseClocksDifferRecordEveryImageAndARestartLos
 
   LQuillonStream show;
   ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
-  ASSERT_EQ(show.SlotsUsed(), 3);
-  // DSP 0's images in one slot, DSP 1's before and after its restart in one each.
-  const std::vector<std::vector<std::uint32_t>>* expected[3] = {};
-  for (int slot = 0; slot < 3; ++slot) {
-    const std::vector<LDspImage> images = SlotImages(show, slot);
+  ASSERT_EQ(show.SlotsUsed(), 2);
+  // DSP 0's images in one slot, DSP 1's before and after its restart in the other.
+  std::vector<std::vector<std::uint32_t>> expected[2] = { sent[0], sent[1] };
+  expected[1].insert(expected[1].end(), sent[2].begin(), sent[2].end());
+  for (int slot = 0; slot < 2; ++slot) {
     const int server = show.SlotServer(slot);
-    std::string why = "no images";
-    for (int which = 0; which < 3; ++which)
-      if ((which == 0) == (server == 0) && !images.empty() && !sent[which].empty() &&
-          SameImages({ images[0] }, { sent[which][0] }, &why))
-        expected[slot] = &sent[which];
-    ASSERT_NE(expected[slot], nullptr) << "slot " << slot << " of DSP " << server;
-    EXPECT_TRUE(SameImages(images, *expected[slot], &why)) << "slot " << slot << " of DSP " << server << ": " << why;
+    ASSERT_TRUE(server == 0 || server == 1) << slot;
+    std::string why;
+    EXPECT_TRUE(SameImages(SlotImages(show, slot), expected[server], &why))
+      << "slot " << slot << " of DSP " << server << ": " << why;
   }
   show.Close(true);
   ExpectEverythingBack();
@@ -779,43 +806,94 @@ TEST_F(LBeamscapeRecordTest, ARecordingThatReachesTheSizeLimitEndsByItselfAndKee
   EXPECT_FALSE(stopEnabledAtTheEnd);
 
   // Every image of both DSPs from the first one on, none missing, up to where the file was full.
-  LQuillonStream show;
-  ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
-  ASSERT_EQ(show.SlotsUsed(), 2);
-  std::int64_t lastStart = 0;
-  for (int slot = 0; slot < 2; ++slot) {
-    const int dsp = show.SlotServer(slot);
-    const std::vector<LDspImage> images = SlotImages(show, slot);
-    EXPECT_GT(images.size(), 40u) << slot;
-    std::vector<std::vector<std::uint32_t>> words;
-    for (std::size_t k = 0; k < images.size(); ++k)
-      words.push_back(ImageWords(dsp, int(k), m_extraMoves));
-    std::string why;
-    EXPECT_TRUE(SameImages(images, words, &why)) << "slot " << slot << " of DSP " << dsp << ": " << why;
-    lastStart = std::max(lastStart, ImageTime(dsp, int(images.size()) - 1));
-  }
-  show.Close(true);
-
-  // The time reached is that of the last image (whose end may lie in the next frame).
-  auto code = [](std::int64_t frames) {
-    char text[32];
-    fmt_timecode25(text, std::int32_t(frames));
-    return std::string(text).substr(text[0] == ' ' ? 1 : 0);
-  };
-  const std::int64_t frames = lastStart / 40000;
-  EXPECT_TRUE(ended == "The file is full: the recording was ended at " + code(frames) + "." ||
-              ended == "The file is full: the recording was ended at " + code(frames + 1) + ".")
+  const auto [code, nextCode] = ExpectEveryImageFedFromTheFirst(path);
+  EXPECT_TRUE(ended == "The file is full: the recording was ended at " + code + "." ||
+              ended == "The file is full: the recording was ended at " + nextCode + ".")
     << ended;
   const std::vector<MessageBoxRecord> boxes = message_box_take_log();
   ASSERT_EQ(boxes.size(), 1u) << "no question: the recording ended by itself";
   const std::string tail = ", where it reached the size limit of 1,024K!\n\nNow consider Convert to add audio etc.\n";
-  EXPECT_TRUE(boxes[0].text == path + "\n\nFile was recorded up to " + code(frames) + tail ||
-              boxes[0].text == path + "\n\nFile was recorded up to " + code(frames + 1) + tail)
+  EXPECT_TRUE(boxes[0].text == path + "\n\nFile was recorded up to " + code + tail ||
+              boxes[0].text == path + "\n\nFile was recorded up to " + nextCode + tail)
     << boxes[0].text;
   EXPECT_EQ(boxes[0].caption, kCaption);
   EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONWARNING);
   ExpectShowsFolder({ "long.nzq" });
   ExpectEverythingBack();
+}
+
+// The recording's file cannot grow beyond 1 MB (the process's file size limit stands in for a
+// full disk, which gives the same end with "The disk is full"): the recording ends by itself,
+// the status window tells where and why, the show is completed with every image recorded up to
+// there and kept, and the outcome is a warning naming the file. Where the compression pass then
+// fails too (here: the temporary folder is a file), the show is kept as recorded.
+TEST_F(LBeamscapeRecordTest, ARecordingWhoseFileCannotGrowEndsByItselfAndKeepsTheShow)
+{
+  m_extraMoves = 1000; // images of about 8 KB
+  for (const bool compressFails : { false, true }) {
+    SCOPED_TRACE(compressFails ? "no room for the compression pass" : "compressed");
+    const std::string path = m_tree.Path(compressFails ? "shows/uncompressed.nzq" : "shows/full.nzq");
+    if (compressFails) {
+      m_tree.File("tmpfile", "");
+      setenv("TMP", m_tree.Path("tmpfile").c_str(), 1);
+    }
+    m_fed = 0;
+    std::string ended;
+    std::chrono::steady_clock::time_point lastFeed;
+    bool stopEnabledAtTheEnd = true;
+    auto notice = [] { return StatusWindow() ? ItemText(StatusWindow(), CRecordNzqDlg::IDC_NOTICE) : std::string(); };
+    message_box_preset_answers({ IDOK });
+    m_main.script.Set({
+      { "the ready text", [] { return StatusLine() == kReady; }, [&] { Feed(20); } },
+      // Seen from the compress pass's pumping, after the recording has ended.
+      { "the end where the file could not grow",
+        [&] {
+          if (notice().rfind("Writing failed", 0) == 0)
+            return true;
+          const auto now = std::chrono::steady_clock::now();
+          if (now - lastFeed > std::chrono::milliseconds(120)) {
+            lastFeed = now;
+            Feed(4);
+          }
+          return false;
+        },
+        [&] {
+          ended = notice();
+          stopEnabledAtTheEnd = IsWindowEnabled(GetDlgItem(StatusWindow(), IDOK));
+          Screenshot({ StatusWindow() }, compressFails ? "record_file_full_uncompressed" : "record_file_full");
+        } },
+    });
+
+    {
+      FileSizeLimitScope fileLimit(1024 * 1024);
+      ASSERT_TRUE(fileLimit.Ok());
+      EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
+    }
+    EXPECT_EQ(m_main.script.Outcome(), "done");
+    EXPECT_FALSE(stopEnabledAtTheEnd);
+
+    const auto [code, nextCode] = ExpectEveryImageFedFromTheFirst(path);
+    const std::string reason = "Writing failed (File too large): the recording was ended at ";
+    EXPECT_TRUE(ended == reason + code + "." || ended == reason + nextCode + ".") << ended;
+    const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+    ASSERT_EQ(boxes.size(), 1u) << "no question: the recording ended by itself";
+    const std::string head = path + "\n\nFile was recorded up to ";
+    const std::string where = ", where writing failed (File too large)!";
+    const std::string uncompressed = "\n\nIt could not be compressed and is kept as recorded:\n";
+    const std::string hint = "\n\nNow consider Convert to add audio etc.\n";
+    const std::string& text = boxes[0].text;
+    EXPECT_TRUE(text.rfind(head + code + where, 0) == 0 || text.rfind(head + nextCode + where, 0) == 0) << text;
+    EXPECT_EQ(text.find(uncompressed) != std::string::npos, compressFails) << text;
+    EXPECT_EQ(text.substr(text.size() - std::min(text.size(), hint.size())), hint) << text;
+    EXPECT_EQ(boxes[0].caption, kCaption);
+    EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONWARNING);
+    LQuillonStream show;
+    ASSERT_TRUE(show.Open(path.c_str()));
+    EXPECT_EQ(show.Codec().IsActive(), !compressFails);
+    show.Close(true);
+    ExpectEverythingBack();
+  }
+  ExpectShowsFolder({ "full.nzq", "uncompressed.nzq" });
 }
 
 // 33 image channels deliver one image each, one more than a show has slots: the image that

@@ -1,6 +1,7 @@
 #include "platform/fs/FileApi.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "platform/base/CodePage1252.h"
 #include "platform/fs/NativeNames.h"
+#include "tests/platform/fs/FileSizeLimitScope.h"
 #include "tests/system/fs/TempTree.h"
 
 namespace {
@@ -133,6 +135,53 @@ TEST_F(FileApi, ReadWriteSeekAndSize)
   HANDLE reader = CreateFileA(P("data").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
   EXPECT_FALSE(WriteFile(reader, "x", 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  CloseHandle(reader);
+}
+
+// A file made longer has the room for it at once and reads zeros there; made shorter it loses
+// its tail. Past the process's file size limit neither growing nor writing ends the process:
+// both fail with ERROR_FILE_TOO_LARGE and leave the file as it was.
+TEST_F(FileApi, SetEndOfFileGrowsWithRoomShrinksAndStopsAtTheFileSizeLimit)
+{
+  HANDLE h = CreateFileA(P("grown").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(h, "abc", 3, &n, nullptr));
+  ASSERT_EQ(SetFilePointer(h, 256 * 1024, nullptr, FILE_BEGIN), 256u * 1024u);
+  EXPECT_TRUE(SetEndOfFile(h));
+  EXPECT_EQ(GetFileSize(h, nullptr), 256u * 1024u);
+  struct stat st {};
+  ASSERT_EQ(stat(P("grown").c_str(), &st), 0);
+  EXPECT_GE(std::int64_t(st.st_blocks) * 512, 256 * 1024) << "the room is taken, not a hole";
+  EXPECT_EQ(ReadAll(P("grown")), std::string("abc") + std::string(256 * 1024 - 3, '\0'));
+
+  ASSERT_EQ(SetFilePointer(h, 2, nullptr, FILE_BEGIN), 2u);
+  EXPECT_TRUE(SetEndOfFile(h));
+  EXPECT_EQ(ReadAll(P("grown")), "ab");
+
+  BOOL grown = TRUE, written = TRUE;
+  DWORD growError = 0, writeError = 0;
+  {
+    FileSizeLimitScope fileLimit(64 * 1024);
+    ASSERT_TRUE(fileLimit.Ok());
+    ASSERT_EQ(SetFilePointer(h, 128 * 1024, nullptr, FILE_BEGIN), 128u * 1024u);
+    grown = SetEndOfFile(h);
+    growError = GetLastError();
+    written = WriteFile(h, "x", 1, &n, nullptr);
+    writeError = GetLastError();
+  }
+  EXPECT_FALSE(grown);
+  EXPECT_EQ(growError, ERROR_FILE_TOO_LARGE);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(writeError, ERROR_FILE_TOO_LARGE);
+  EXPECT_EQ(GetFileSize(h, nullptr), 2u);
+  EXPECT_TRUE(CloseHandle(h));
+
+  HANDLE reader = CreateFileA(P("grown").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(SetFilePointer(reader, 10, nullptr, FILE_BEGIN), 10u);
+  EXPECT_FALSE(SetEndOfFile(reader));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   CloseHandle(reader);
 }
