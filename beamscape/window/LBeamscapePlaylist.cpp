@@ -251,8 +251,9 @@ bool LBeamscape::OpenEntryStream(int index, bool atEnd, std::int32_t* needed, bo
   else if (index >= count)
     index = 0;
 
-  // The decoder reads from the stream that is about to be replaced.
-  StopSound();
+  // The decoder reads from the stream that is about to be replaced. The player plays on what it
+  // holds, and goes on with the new show's sound when that has its format.
+  CloseSoundDecoder();
   currentEntry = index;
   const LBeamscapePlaylistEntry entry = playlist[index];
   currentPath = entry.path;
@@ -337,6 +338,8 @@ void LBeamscape::CloseFile()
   StopSound();
   DeleteShowTextures();
   stream.Close(false);
+  // The lists sized for the show's heaviest images go with it.
+  imageQueue.Release();
   playClock.Reset();
   holding = false;
   fileOpen = false;
