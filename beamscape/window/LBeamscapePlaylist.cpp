@@ -215,6 +215,10 @@ bool LBeamscape::AddFile(XAString<char> path, const XAString<char>& data, int si
     return false;
   if (currentEntry < 0)
     return OpenPlaylistEntry(0, false, true, needed, play);
+  // The show no longer loops: the start written behind its end goes (the player's time line is
+  // set again where it plays, without a gap).
+  if (soundLoopAt >= 0)
+    SyncSoundToClock(-1, false, false);
   UpdateTitle(); // the count in the title changed
   return true;
 }

@@ -221,8 +221,9 @@ void BM_FrameTickAndImageLookup(benchmark::State& state)
   LBeamscapeDsp& w = *player.window;
   std::vector<double> frames;
   frames.reserve(std::size_t(state.max_iterations));
-  const std::int64_t before = w.playClock.Value();
-  bool looped = false;
+  std::int64_t previous = w.playClock.Value();
+  int loops = 0;
+  double loopFrame = 0;
   for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
     clock_advance_us(kFrameUs);
@@ -233,12 +234,18 @@ void BM_FrameTickAndImageLookup(benchmark::State& state)
       LookUpImages(w);
     benchmark::DoNotOptimize(w.playClock.Value());
     frames.push_back(Ms(begin));
-    looped = looped || w.playClock.Value() < before;
+    // The frame in which the show went back to its start.
+    if (w.playClock.Value() < previous) {
+      ++loops;
+      loopFrame = std::max(loopFrame, frames.back());
+    }
+    previous = w.playClock.Value();
   }
   state.counters["frame_budget_ms"] = kFrameUs / 1000.0;
   state.counters["slowest_ms"] = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
   state.counters["median_ms"] = Median(frames);
-  state.counters["looped"] = looped ? 1 : 0;
+  state.counters["loops"] = loops;
+  state.counters["loop_frame_ms"] = loopFrame;
   state.SetLabel(std::string(heavy ? "32 compressed slots" : "4 raw slots") + (draw ? ", drawn" : ", looked up"));
 }
 BENCHMARK(BM_FrameTickAndImageLookup)

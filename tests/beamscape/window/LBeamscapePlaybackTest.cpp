@@ -226,12 +226,16 @@ TEST_F(PlaybackTest, TheEndsOfShowsAndOfThePlaylist)
     { "one show with sound loops", { Library().sound3s }, 100000, 0, "playlist 0/1 wrapped" },
     { "one show without sound loops", { Library().silent2s }, 10000, 0, "playlist 0/1 wrapped" },
     { "two shows move on", { Library().silent2s, Library().other2s }, 1000000, 1, "playlist 1/2 wrapped" },
+    // The second is added once the first has written its loop into the ring.
+    { "two shows with sound move on", { Library().loop2s, Library().sound3s }, 1000000, 1, "playlist 1/2 wrapped" },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(Open(W(), c.shows[0]));
+    PassMs(10);
     for (std::size_t i = 1; i < c.shows.size(); ++i)
       ASSERT_TRUE(Add(W(), c.shows[i]));
+    const std::size_t buffers = m_sound.Buffers().size();
     const std::int64_t end = W().stream.EndTime();
     ASSERT_TRUE(W().SeekAbsolute(end - 50000, false));
     m_status.Take();
@@ -246,6 +250,8 @@ TEST_F(PlaybackTest, TheEndsOfShowsAndOfThePlaylist)
     EXPECT_LT(last, end + c.margin);
     EXPECT_GE(last + 10000, end + c.margin);
     EXPECT_EQ(Now(), W().stream.StartTime()) << "the next show starts at its start";
+    EXPECT_EQ(m_sound.Buffers().size(), buffers) << "the sound device stays open";
+    EXPECT_EQ(W().soundPlayer.GetUnderruns(), 0);
     const std::vector<std::string> calls = m_status.Take();
     EXPECT_NE(std::find(calls.begin(), calls.end(), c.notice), calls.end());
   }
