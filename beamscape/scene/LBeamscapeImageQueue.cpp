@@ -71,6 +71,15 @@ void LBeamscapeImageQueue::Build(const LBeamscapeSceneBuilder& view, LSysTaskPoo
   }
 }
 
+void LBeamscapeImageQueue::Release()
+{
+  m_count = 0;
+  m_entries.clear();
+  m_entries.shrink_to_fit();
+  m_slots.clear();
+  m_slots.shrink_to_fit();
+}
+
 const LScanPoint* LBeamscapeImageQueue::FirstPointBuffer() const
 {
   return m_slots.empty() ? nullptr : m_slots.front()->passes.points.Data();

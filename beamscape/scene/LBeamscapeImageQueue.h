@@ -38,6 +38,10 @@ public:
   // deliver for each in queue order on the calling thread; the queue is empty afterwards.
   void Build(const LBeamscapeSceneBuilder& view, LSysTaskPool& pool, Deliver deliver, void* context);
 
+  // Gives back the copies, the slots and their lists, which keep the room of the largest images
+  // they held: a show that has closed does not keep its memory. Not while Build runs.
+  void Release();
+
   // The simulation buffer of slot 0 (null before the first image): it stays the same from
   // frame to frame.
   const LScanPoint* FirstPointBuffer() const;

@@ -282,7 +282,10 @@ public:
   // the window is visible. True when a frame was rendered.
   bool RenderAndSchedule();
   bool RenderFrame();
+  // Renders a frame now; inside a frame (its tick or its render) nothing: the frame renders once.
   void Redraw();
+  // While the frame timer runs, its next tick draws the window; without one it is drawn now.
+  void RedrawSoon();
   // Whether the frame timer should run, by the six conditions of the frame loop.
   bool NeedsFrameTimer();
 
@@ -342,8 +345,10 @@ public:
   // Decoded 16-bit PCM; 0 (and silence in the buffer) when nothing could be read.
   int ReadAudio(void* buffer, int bytes);
   int ReadAudioBlock(void* buffer, int bytes);
-  // Feeds the player up to one block per call while its ring has room, then takes the sound's
-  // clock from its played counter.
+  // Fills the player's ring, a block at a time, then takes the sound's clock from its played
+  // counter. The ring holds seconds of sound, so a frame may take long without the player running
+  // dry: the sound goes on by its own time and the picture follows it, dropping frames. A single
+  // show loops in the sound: its end is followed in the ring by its start.
   void PumpSound();
   // Moves the player's time line to position (-1: where it plays now); restart stops and restarts
   // it there, clear also silences its ring, neither keeps the buffered sound playing gaplessly.
@@ -351,6 +356,12 @@ public:
   void RestartSound(bool clear);
   void HoldSound(std::int64_t position);
   bool ResumeSound(std::int64_t position);
+  // The open show again from its start (near its end with atEnd), in place: the stream, its
+  // readers and the sound player stay open. True.
+  bool RewindShow(bool atEnd);
+  // The decoder's sample of a sample of the player's time line (they differ once the show has
+  // looped in the ring).
+  std::int64_t SoundSampleAt(std::int64_t playerSample) const;
 
   // ---- playlist and files (LBeamscapePlaylist.cpp)
   // The open dialog; append keeps the playlist. False when busy, cancelled or a file fails.
@@ -669,6 +680,8 @@ public:
   bool writingAvi { false };
   bool textureBuildActive { false };
   bool inTimer { false };
+  // While a frame advances and renders: a redraw asked for meanwhile only invalidates.
+  bool inFrame { false };
   UINT_PTR timerId { 0 };
   bool busy { false };
   bool renderHeld { false };
@@ -763,6 +776,15 @@ public:
   std::int64_t soundSample { 0 };
   bool soundClamp { true };
   bool soundSeekFailed { false };
+  // A single show loops in the ring: from the player's sample soundLoopAt on (-1: no loop
+  // written since the player's time line was last set) it holds the show from the decoder's
+  // sample soundLoopFirst again, a pass every soundLoopSamples samples. soundLoopsHeard passes
+  // have begun in what the player played; soundLooped tells the frame that a pump heard a new one.
+  std::int64_t soundLoopAt { -1 };
+  std::int64_t soundLoopFirst { 0 };
+  std::int64_t soundLoopSamples { 0 };
+  std::int64_t soundLoopsHeard { 0 };
+  bool soundLooped { false };
 
   // ---- playlist and the open show
   HArray<LBeamscapePlaylistEntry> playlist { 0, kPlaylistRoom };
@@ -854,6 +876,18 @@ protected:
   // Steps 2 to 9 of opening an entry: false with the failure to report in reportError (false for
   // a show in memory that only asked for more bytes).
   bool OpenEntryStream(int index, bool atEnd, std::int32_t* needed, bool play, bool& reportError);
+  // Opens the sound player for the decoder's format, or keeps the open one when it has that
+  // format. False when the device cannot play it.
+  bool OpenSoundPlayer();
+  // The decoder closed and the pump emptied; the player plays on what its ring holds.
+  void CloseSoundDecoder();
+  // PumpSound, stopping once blocks blocks are written.
+  void PumpSoundBlocks(int blocks);
+  // The bytes of the next block the pump decodes, at most size: cut where a single show loops in
+  // the sound, and at the loop the decoder back at the show's start.
+  int CutAtSoundLoop(int size);
+  // positionFraction from the play clock.
+  void UpdatePositionFraction();
   // AddPath with the folders walked so far (their resolved paths), which are not walked again.
   bool AddPathOnce(XAString<char> path, HArray<XAString<char>>& list, HArray<XAString<char>>& walked);
 

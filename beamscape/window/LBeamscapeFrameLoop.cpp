@@ -99,10 +99,13 @@ void LBeamscape::OnPaint()
     ::EndPaint(m_hWnd, &ps);
     return;
   }
-  AdvanceAnimation(GetSysTicks());
-  StepFrameRates(-1);
-  Tick();
-  RenderAndSchedule();
+  {
+    LFlagGuard frame(&inFrame);
+    AdvanceAnimation(GetSysTicks());
+    StepFrameRates(-1);
+    Tick();
+    RenderAndSchedule();
+  }
   if (dc)
     ::SwapBuffers(dc);
   ::EndPaint(m_hWnd, &ps);
@@ -112,6 +115,13 @@ void LBeamscape::Redraw()
 {
   if (!glContext || aviFramesRendering)
     return;
+  if (inFrame) {
+    // Not a frame inside a frame: this one renders after its tick, and while the timer runs its
+    // next tick renders again.
+    if (!timerId)
+      InvalidateRect(nullptr, FALSE);
+    return;
+  }
   HideCursorWhenDue();
   InvalidateRect(nullptr, FALSE);
   RECT update;
@@ -119,11 +129,20 @@ void LBeamscape::Redraw()
     UpdateWindow();
   } else {
     // Covered or hidden: the frame still advances, but nothing is shown.
+    LFlagGuard frame(&inFrame);
     AdvanceAnimation(GetSysTicks());
     StepFrameRates(-1);
     Tick();
     RenderAndSchedule();
   }
+}
+
+void LBeamscape::RedrawSoon()
+{
+  // The timer's next tick draws the whole window anyway; an invalidation now would make a paint
+  // of its own just before that tick.
+  if (!timerId)
+    Redraw();
 }
 
 void LBeamscape::OnTimer(UINT_PTR id)
@@ -147,6 +166,7 @@ void LBeamscape::StepAnimation(std::uint32_t ticks)
 
 void LBeamscape::Tick()
 {
+  LFlagGuard frame(&inFrame);
   UpdatePlayClock();
   if (paramChangeTick != 0) {
     const std::int32_t since = std::int32_t(GetSysTicks() - std::uint32_t(paramChangeTick));

@@ -215,6 +215,10 @@ bool LBeamscape::AddFile(XAString<char> path, const XAString<char>& data, int si
     return false;
   if (currentEntry < 0)
     return OpenPlaylistEntry(0, false, true, needed, play);
+  // The show no longer loops: the start written behind its end goes (the player's time line is
+  // set again where it plays, without a gap).
+  if (soundLoopAt >= 0)
+    SyncSoundToClock(-1, false, false);
   UpdateTitle(); // the count in the title changed
   return true;
 }
@@ -251,8 +255,9 @@ bool LBeamscape::OpenEntryStream(int index, bool atEnd, std::int32_t* needed, bo
   else if (index >= count)
     index = 0;
 
-  // The decoder reads from the stream that is about to be replaced.
-  StopSound();
+  // The decoder reads from the stream that is about to be replaced. The player plays on what it
+  // holds, and goes on with the new show's sound when that has its format.
+  CloseSoundDecoder();
   currentEntry = index;
   const LBeamscapePlaylistEntry entry = playlist[index];
   currentPath = entry.path;
@@ -337,6 +342,8 @@ void LBeamscape::CloseFile()
   StopSound();
   DeleteShowTextures();
   stream.Close(false);
+  // The lists sized for the show's heaviest images go with it.
+  imageQueue.Release();
   playClock.Reset();
   holding = false;
   fileOpen = false;

@@ -6,13 +6,19 @@
 // sound is never resampled. Sound sample 0 sounds at show time soundOrigin (one hour).
 //
 // The sound is decoded and written into the player's ring on the UI thread, once per frame (there
-// is no sound thread): at most one block of 0.2 s per frame, and only while the 5 s ring has room.
+// is no sound thread), in blocks of 0.2 s until the 5 s ring is full: a frame may take seconds
+// and the player still does not run dry; the picture follows the sound and skips what it missed.
 // While the show is paused, held at the edge of a show still arriving, or muted, the player keeps
 // playing and is fed silence, so its counters and the clock go on.
+//
+// A single show loops in the ring: when the pump has written the show up to its end and the
+// margin, it goes on with the show's start, so the sound has no gap, and the picture's clock goes
+// back to the start when the player plays that sample. Nothing is opened again for a loop.
 
 #include "beamscape/window/LBeamscape.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "net/LNetTimecode.h"
@@ -143,8 +149,27 @@ bool LBeamscape::SeekTo(std::int64_t position, bool absolute, bool clamp, bool k
     return true;
   playClock.Set(target, !paused && !holding ? LPlayClock::kRealTime : 0, now);
   SyncSoundToClock(target, false, false);
-  Redraw();
+  // The frame timer draws the new position; the listeners hear of it now.
+  UpdatePositionFraction();
+  AddNotices(kNoticeState);
+  RedrawSoon();
   FlushNotifications();
+  return true;
+}
+
+bool LBeamscape::RewindShow(bool atEnd)
+{
+  const std::int64_t start = stream.StartTime();
+  std::int64_t h = start;
+  if (atEnd)
+    h = std::max(SaturatingAdd(stream.EndTime(), -kOpenAtEndUs), start);
+  if (holding)
+    holdPosition = h;
+  playClock.Set(h, (paused || holding) ? 0 : LPlayClock::kRealTime, GetSysTimeUs());
+  SyncSoundToClock(h, false, false);
+  positionFraction = 0;
+  AddNotices(kNoticePlaylist | kNoticeState);
+  RedrawSoon();
   return true;
 }
 
@@ -211,6 +236,12 @@ void LBeamscape::UpdatePlayClock()
     // A second pass for the show that an advance at the end has just opened, and no more.
     for (int pass = 0; pass < 2; ++pass) {
       PumpSound();
+      if (soundLooped) {
+        // The player began the show again: a single show looped.
+        soundLooped = false;
+        pendingNotices |= kNoticePlaylistWrapped;
+        AddNotices(kNoticePlaylist);
+      }
       if (!paused && !holding && soundClock.IsSet())
         playClock = soundClock;
       const std::uint32_t now = GetSysTimeUs();
@@ -247,19 +278,24 @@ void LBeamscape::UpdatePlayClock()
       if (!IsShowOpen() || !stream.IsOpen())
         break;
     }
-    if (IsShowOpen() && stream.IsOpen()) {
-      const std::int64_t p = playClock.Value();
-      const std::int64_t start = stream.StartTime();
-      const std::int64_t end = stream.EndTime();
-      if (p <= start)
-        positionFraction = 0;
-      else if (p >= end)
-        positionFraction = 1;
-      else
-        positionFraction = float((double(p) - double(start)) / (double(end) - double(start)));
-    }
+    UpdatePositionFraction();
   }
   AddNotices(kNoticeState);
+}
+
+void LBeamscape::UpdatePositionFraction()
+{
+  if (!IsShowOpen() || !stream.IsOpen())
+    return;
+  const std::int64_t p = playClock.Value();
+  const std::int64_t start = stream.StartTime();
+  const std::int64_t end = stream.EndTime();
+  if (p <= start)
+    positionFraction = 0;
+  else if (p >= end)
+    positionFraction = 1;
+  else
+    positionFraction = float((double(p) - double(start)) / (double(end) - double(start)));
 }
 
 bool LBeamscape::AutoAdvance(std::int64_t position)
@@ -271,16 +307,25 @@ bool LBeamscape::AutoAdvance(std::int64_t position)
       return false;
     seekPaused = false;
   }
+  // A single show is not opened again: it goes back in place.
+  const bool single = playlist.GetSize() == 1;
   std::int64_t margin = soundPlayer.HasBuffer() ? kEndMarginSoundUs : kEndMarginSilentUs;
   if (position < SaturatingAdd(stream.StartTime(), -margin)) {
+    if (single)
+      return RewindShow(true);
     OpenNextFile(false, true);
     return true;
   }
-  if (playlist.GetSize() > 1)
+  if (!single)
     margin = kEndMarginPlaylistUs;
   if (position >= SaturatingAdd(stream.EndTime(), margin)) {
-    // With one entry this opens the same show again: a single show loops.
+    // The sound that the picture follows loops by itself: its player goes back to the start
+    // when it plays the loop the pump wrote.
+    if (single && soundLoopAt >= 0 && !paused && !holding && soundClock.IsSet())
+      return false;
     pendingNotices |= kNoticePlaylistWrapped;
+    if (single)
+      return RewindShow(false);
     OpenNextFile(true, false);
     return true;
   }
@@ -324,18 +369,18 @@ void LBeamscape::DrawShowImages()
 
 bool LBeamscape::StartSound(std::int64_t position, bool held, bool clampToLength)
 {
-  StopSound();
+  // The player of the show before stays open (see OpenSoundPlayer); only the decoder is new.
+  CloseSoundDecoder();
   soundClamp = clampToLength;
-  if (!soundDecoder.Reopen(&stream))
+  if (!soundDecoder.Reopen(&stream)) {
+    StopSound();
     return false;
-  const std::int32_t rate = soundDecoder.GetRate();
-  const std::int32_t channels = soundDecoder.GetChannels();
+  }
   if (!pumpBuffer && !pumpBuffer.Alloc(kPumpBufferBytes)) {
     StopSound();
     return false;
   }
-  if (!soundPlayer.Open(m_hWnd, rate, channels, kBitsPerSample, nullptr) ||
-      !soundPlayer.CreateStreamBuffer(rate, channels, kBitsPerSample, DSBCAPS_GLOBALFOCUS, 0) || !soundPlayer.Play(true)) {
+  if (!OpenSoundPlayer()) {
     // No sound device: the show plays silently by the picture's clock, but its sound stays
     // readable (Write AVI takes it from the decoder).
     soundPlayer.Stop();
@@ -343,6 +388,7 @@ bool LBeamscape::StartSound(std::int64_t position, bool held, bool clampToLength
     return false;
   }
   soundHeld = held;
+  const std::int32_t rate = soundDecoder.GetRate();
   const int frame = soundPlayer.GetBytesPerFrame();
   pumpSize = std::min(rate / kPumpBlocksPerSecond * frame, kPumpBufferBytes);
   pumpSize -= pumpSize % frame;
@@ -351,20 +397,44 @@ bool LBeamscape::StartSound(std::int64_t position, bool held, bool clampToLength
   return true;
 }
 
-void LBeamscape::StopSound()
+bool LBeamscape::OpenSoundPlayer()
 {
+  const std::int32_t rate = soundDecoder.GetRate();
+  const std::int32_t channels = soundDecoder.GetChannels();
+  const WAVEFORMATEX& format = soundPlayer.GetBufferFormat();
+  // Opening the device takes tens of milliseconds and leaves a gap: a player that can play the
+  // new sound as it is goes on, its time line set to the new show by the caller.
+  if (soundPlayer.HasBuffer() && std::int32_t(format.nSamplesPerSec) == rate && format.nChannels == channels &&
+      format.wBitsPerSample == kBitsPerSample)
+    return soundPlayer.IsPlayRequested() || soundPlayer.Play(true);
   soundPlayer.Stop();
   soundPlayer.Release();
+  return soundPlayer.Open(m_hWnd, rate, channels, kBitsPerSample, nullptr) &&
+    soundPlayer.CreateStreamBuffer(rate, channels, kBitsPerSample, DSBCAPS_GLOBALFOCUS, 0) && soundPlayer.Play(true);
+}
+
+void LBeamscape::CloseSoundDecoder()
+{
   soundDecoder.Close();
   soundSample = 0;
   soundClamp = true;
   soundSeekFailed = false;
   pumpFill = 0;
   pumpSent = 0;
-  pumpSize = 0;
+  soundLoopAt = -1;
+  soundLoopsHeard = 0;
+  soundLooped = false;
   soundClock.Reset();
   soundOrigin = kSoundOriginUs;
   soundHeld = false;
+}
+
+void LBeamscape::StopSound()
+{
+  soundPlayer.Stop();
+  soundPlayer.Release();
+  CloseSoundDecoder();
+  pumpSize = 0;
 }
 
 bool LBeamscape::SeekAudio(std::int64_t sample)
@@ -428,20 +498,25 @@ int LBeamscape::ReadAudio(void* buffer, int bytes)
 
 int LBeamscape::ReadAudioBlock(void* buffer, int bytes) { return ReadAudio(buffer, bytes); }
 
-void LBeamscape::PumpSound()
+void LBeamscape::PumpSound() { PumpSoundBlocks(INT_MAX); }
+
+void LBeamscape::PumpSoundBlocks(int blocks)
 {
   if (!soundPlayer.HasBuffer() || pumpSize <= 0 || !pumpBuffer)
     return;
   char* block = pumpBuffer.Data();
   const bool silent = soundHeld || holding || muted;
+  // A block more than the ring holds: the last write finds it full.
+  blocks = std::min(blocks, soundPlayer.GetBufferSize() / pumpSize + 2);
   int written = 0;
   for (;;) {
     if (pumpFill == 0) {
       pumpSent = 0;
-      const int got = silent ? 0 : ReadAudio(block, pumpSize);
+      const int size = CutAtSoundLoop(pumpSize);
+      const int got = silent ? 0 : ReadAudio(block, size);
       if (got <= 0) {
-        std::memset(block, 0, std::size_t(pumpSize));
-        pumpFill = pumpSize;
+        std::memset(block, 0, std::size_t(size));
+        pumpFill = size;
       } else {
         pumpFill = got;
       }
@@ -456,8 +531,8 @@ void LBeamscape::PumpSound()
       pumpFill = 0;
       pumpSent = 0;
     }
-    // The ring is full, or this frame's block is in.
-    if (taken < offered || written >= pumpSize)
+    // The ring is full, or the blocks asked for are in.
+    if (taken < offered || written >= std::int64_t(blocks) * pumpSize)
       break;
   }
   if (!soundHeld) {
@@ -465,9 +540,59 @@ void LBeamscape::PumpSound()
     std::int64_t inRing = 0;
     const std::int32_t rate = std::int32_t(soundPlayer.GetBufferFormat().nSamplesPerSec);
     const std::int32_t frame = soundPlayer.GetBytesPerFrame();
-    if (soundPlayer.GetPosition(played, inRing) && rate > 0 && frame > 0)
-      soundClock.Set(UsOfSamples(played / frame, rate) + soundOrigin, LPlayClock::kRealTime, GetSysTimeUs());
+    if (soundPlayer.GetPosition(played, inRing) && rate > 0 && frame > 0) {
+      const std::int64_t sample = played / frame;
+      soundClock.Set(UsOfSamples(SoundSampleAt(sample), rate) + soundOrigin, LPlayClock::kRealTime, GetSysTimeUs());
+      if (soundLoopAt >= 0 && sample >= soundLoopAt) {
+        const std::int64_t passes = (sample - soundLoopAt) / soundLoopSamples + 1;
+        if (passes > soundLoopsHeard) {
+          soundLoopsHeard = passes;
+          soundLooped = true;
+        }
+      }
+    }
   }
+}
+
+std::int64_t LBeamscape::SoundSampleAt(std::int64_t playerSample) const
+{
+  if (soundLoopAt < 0 || playerSample < soundLoopAt)
+    return playerSample;
+  return soundLoopFirst + (playerSample - soundLoopAt) % soundLoopSamples;
+}
+
+int LBeamscape::CutAtSoundLoop(int size)
+{
+  // Only a single complete show that plays loops in the sound; a held or paused one is fed
+  // silence and its time line is set again when it plays on.
+  if (playlist.GetSize() != 1 || stream.IsPartial() || soundHeld || holding || paused || seekPaused)
+    return size;
+  const std::int32_t rate = std::int32_t(soundPlayer.GetBufferFormat().nSamplesPerSec);
+  const std::int32_t frame = soundPlayer.GetBytesPerFrame();
+  std::int64_t played = 0;
+  std::int64_t written = 0;
+  if (rate <= 0 || frame <= 0 || !soundPlayer.GetPosition(played, written))
+    return size;
+  const std::int64_t first = SamplesOfUs(SaturatingAdd(stream.StartTime(), -soundOrigin), rate);
+  const std::int64_t last = SamplesOfUs(SaturatingAdd(SaturatingAdd(stream.EndTime(), kEndMarginSoundUs), -soundOrigin), rate);
+  if (last <= first)
+    return size;
+  // The block's first sample on the player's time line.
+  const std::int64_t next = written / frame;
+  if (soundLoopAt < 0) {
+    const std::int64_t left = last - next;
+    if (left > 0)
+      return int(std::min<std::int64_t>(size, left * frame));
+    // The show up to its end and the margin is in the ring: its start follows.
+    soundLoopAt = next;
+    soundLoopFirst = first;
+    soundLoopSamples = last - first;
+    soundLoopsHeard = 0;
+  }
+  const std::int64_t into = (next - soundLoopAt) % soundLoopSamples;
+  if (into == 0 && !muted)
+    SeekAudio(soundLoopFirst);
+  return int(std::min<std::int64_t>(size, (soundLoopSamples - into) * frame));
 }
 
 bool LBeamscape::SyncSoundToClock(std::int64_t position, bool restart, bool clear)
@@ -484,11 +609,14 @@ bool LBeamscape::SyncSoundToClock(std::int64_t position, bool restart, bool clea
   std::int64_t target = position;
   if (position == -1) {
     soundPlayer.GetPosition(played, written);
-    sample = played / frame;
+    sample = SoundSampleAt(played / frame);
     target = UsOfSamples(sample, rate) + soundOrigin;
   } else {
     sample = SamplesOfUs(SaturatingAdd(position, -soundOrigin), rate);
   }
+  // The player's time line becomes the decoder's again: the loop, if any, is written anew.
+  soundLoopAt = -1;
+  soundLoopsHeard = 0;
   soundPlayer.SetPosition(sample * frame, restart || clear, clear);
   // The decoder goes on where the next written byte sounds.
   if (soundPlayer.GetPosition(played, written))
@@ -507,7 +635,7 @@ bool LBeamscape::SyncSoundToClock(std::int64_t position, bool restart, bool clea
     // The new position is heard at once, even while held (a seek while paused plays one block).
     const bool held = soundHeld;
     soundHeld = false;
-    PumpSound();
+    PumpSoundBlocks(1);
     soundHeld = held;
   }
   if (soundHeld)

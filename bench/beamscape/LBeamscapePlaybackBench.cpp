@@ -4,7 +4,12 @@
 // and the heaviest show the DSPs send, 32 slots of 24,576-word images at ten a second,
 // compressed, where the images of every slot change together every tenth frame: looked up
 // alone, since drawing 32 full images is far beyond a frame (the scene benchmarks measure it).
-// The frame timer gives all this 10 ms.
+// The frame timer gives all this 10 ms. A run of a thousand frames passes the end of the eight
+// second show, where the single show loops: the slowest frame is that of the loop, unless the
+// loop costs no more than an ordinary frame.
+//
+// Besides: a seek by the key (a step forward) up to the drawn frame of the new position, and the
+// memory the heaviest show leaves behind once it is closed.
 //
 // The window runs on the headless window layer with real GL from SDL's offscreen driver; the
 // sound device is the test device, playing by the virtual clock that each iteration steps by
@@ -15,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -95,13 +101,14 @@ LDspImage FullImage(int slot, std::int64_t time)
 }
 
 // The program's window, its parent and the show, made once (the show stays in its temporary
-// folder). heavy: the 32 compressed slots, else the four raw ones.
+// folder). heavy: the 32 compressed slots, else the four raw ones; open: the show opened and
+// playing.
 struct Player {
-  explicit Player(bool heavy)
+  Player(bool heavy, bool open)
   {
     slots = heavy ? kHeavySlots : 4;
     folder = std::filesystem::temp_directory_path() /
-             ("nzq-playback-bench-" + std::to_string(getpid()) + (heavy ? "-heavy" : ""));
+             ("nzq-playback-bench-" + std::to_string(getpid()) + (heavy ? "-heavy" : "") + (open ? "" : "-closed"));
     std::filesystem::create_directories(folder / "settings");
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("NZQ_REGISTRY_DIR", (folder / "settings").c_str(), 1);
@@ -116,7 +123,7 @@ struct Player {
 
     const std::string ogg = (folder / "tone.ogg").string();
     const std::string recorded = (folder / "recorded.nzq").string();
-    const std::string show = (folder / "show.nzq").string();
+    show = (folder / "show.nzq").string();
     {
       LOggVorbisEncoder encoder;
       LArchiveFile out(ogg.c_str(), int(LArchiveFileMode::Create), true);
@@ -151,18 +158,45 @@ struct Player {
       ok = ok && !LQuillonStream::CompressDefault(nullptr, recorded.c_str(), show.c_str(), 100, false, false, 20.0f)
                     .IsError();
     parent.CreateEx(0, nullptr, "Parent", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 160, 120, nullptr, nullptr);
-    ok = ok && window.New() && window->CreateAsChild(&parent, nullptr) &&
-      window->OpenFile(show.c_str(), XAString<char>(), -1, nullptr, true) && window->stream.SlotsUsed() == slots &&
+    ok = ok && window.New() && window->CreateAsChild(&parent, nullptr) && (!open || Open());
+  }
+  bool Open()
+  {
+    return window->OpenFile(show.c_str(), XAString<char>(), -1, nullptr, true) && window->stream.SlotsUsed() == slots &&
       window->soundPlayer.HasBuffer();
   }
   int slots { 0 };
   std::filesystem::path folder;
+  std::string show;
   CWnd parent;
   AMem<LBeamscapeDsp> window;
   bool ok { false };
 };
 
-// Argument: 0 the four raw slots, 1 the 32 compressed ones.
+// Made once and never destroyed: their windows would outlive the window layer's globals at exit.
+// Argument: heavy (the 32 compressed slots).
+Player& ThePlayer(bool heavy)
+{
+  static Player* players[2] {};
+  if (!players[heavy])
+    players[heavy] = new Player(heavy, true);
+  return *players[heavy];
+}
+
+double Median(std::vector<double> values)
+{
+  if (values.empty())
+    return 0;
+  const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+double Ms(std::chrono::steady_clock::time_point begin)
+{
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
 // The images of a frame as DrawShowImages looks them up, without drawing them.
 void LookUpImages(LBeamscapeDsp& w)
 {
@@ -177,19 +211,19 @@ void LookUpImages(LBeamscapeDsp& w)
 // images of every slot change).
 void BM_FrameTickAndImageLookup(benchmark::State& state)
 {
-  // Made once and never destroyed: their windows would outlive the window layer's globals at exit.
-  static Player* players[2] {};
   const bool heavy = state.range(0) != 0;
   const bool draw = state.range(1) != 0;
-  if (!players[heavy])
-    players[heavy] = new Player(heavy);
-  Player& player = *players[heavy];
+  Player& player = ThePlayer(heavy);
   if (!player.ok) {
     state.SkipWithError("the show could not be made or opened");
     return;
   }
   LBeamscapeDsp& w = *player.window;
-  double slowest = 0;
+  std::vector<double> frames;
+  frames.reserve(std::size_t(state.max_iterations));
+  std::int64_t previous = w.playClock.Value();
+  int loops = 0;
+  double loopFrame = 0;
   for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
     clock_advance_us(kFrameUs);
@@ -199,17 +233,96 @@ void BM_FrameTickAndImageLookup(benchmark::State& state)
     else
       LookUpImages(w);
     benchmark::DoNotOptimize(w.playClock.Value());
-    slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+    frames.push_back(Ms(begin));
+    // The frame in which the show went back to its start.
+    if (w.playClock.Value() < previous) {
+      ++loops;
+      loopFrame = std::max(loopFrame, frames.back());
+    }
+    previous = w.playClock.Value();
   }
   state.counters["frame_budget_ms"] = kFrameUs / 1000.0;
-  state.counters["slowest_ms"] = slowest;
+  state.counters["slowest_ms"] = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
+  state.counters["median_ms"] = Median(frames);
+  state.counters["loops"] = loops;
+  state.counters["loop_frame_ms"] = loopFrame;
   state.SetLabel(std::string(heavy ? "32 compressed slots" : "4 raw slots") + (draw ? ", drawn" : ", looked up"));
 }
 BENCHMARK(BM_FrameTickAndImageLookup)
   ->Args({ 0, 1 })
   ->Args({ 0, 0 })
   ->Args({ 1, 0 })
+  ->Iterations(1000)
   ->Unit(benchmark::kMicrosecond)
   ->UseRealTime();
+
+// A step forward by the key (half a second), up to the drawn frame of the new position: the time
+// a user waits to see where the show now is. Argument: 0 the four raw slots, 1 the 32 compressed
+// ones, drawn in full as the window draws them.
+void BM_SeekByKeyToDrawnFrame(benchmark::State& state)
+{
+  Player& player = ThePlayer(state.range(0) != 0);
+  if (!player.ok) {
+    state.SkipWithError("the show could not be made or opened");
+    return;
+  }
+  LBeamscapeDsp& w = *player.window;
+  std::vector<double> seeks;
+  for (auto _ : state) {
+    clock_advance_us(kFrameUs);
+    const auto begin = std::chrono::steady_clock::now();
+    w.OnKey(VK_RIGHT, 1, 0);
+    // The frame timer's next tick.
+    w.Redraw();
+    seeks.push_back(Ms(begin));
+  }
+  state.counters["median_ms"] = Median(seeks);
+  state.SetLabel(state.range(0) ? "32 compressed slots" : "4 raw slots");
+}
+BENCHMARK(BM_SeekByKeyToDrawnFrame)->Arg(0)->Arg(1)->Iterations(9)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Resident memory of the process, in MiB.
+double ResidentMiB()
+{
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0)
+      return std::atof(line.c_str() + 6) / 1024.0;
+  return 0;
+}
+
+// The heaviest show opened, played for a second of frames drawn in full and closed: resident
+// memory before opening it, while it plays and once it is closed. A window of its own that has
+// drawn no show before; run it alone (--benchmark_filter) for a figure of this show only.
+void BM_HeavyShowMemoryAfterClose(benchmark::State& state)
+{
+  static Player* fresh = new Player(true, false);
+  Player& player = *fresh;
+  if (!player.ok) {
+    state.SkipWithError("the show could not be made");
+    return;
+  }
+  LBeamscapeDsp& w = *player.window;
+  double before = 0, playing = 0, after = 0;
+  for (auto _ : state) {
+    before = ResidentMiB();
+    if (!player.Open()) {
+      state.SkipWithError("the show could not be opened");
+      return;
+    }
+    for (int frame = 0; frame < 10; ++frame) {
+      clock_advance_us(kFrameUs * 10);
+      w.Redraw();
+    }
+    playing = ResidentMiB();
+    w.CloseAll(false);
+    after = ResidentMiB();
+  }
+  state.counters["rss_before_open_mib"] = before;
+  state.counters["rss_playing_mib"] = playing;
+  state.counters["rss_after_close_mib"] = after;
+}
+BENCHMARK(BM_HeavyShowMemoryAfterClose)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

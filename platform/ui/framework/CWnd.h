@@ -215,7 +215,9 @@ protected:
 
 private:
   struct SpecialTag {};
-  CWnd(SpecialTag, HWND special) : m_hWnd(special) {}
+  // Bound to no window, like a temporary object: their destructors, which run after this thread's
+  // maps are gone at exit, look nothing up.
+  CWnd(SpecialTag, HWND special) : m_hWnd(special), m_temporary(true) {}
   friend LRESULT afx_call_wnd_proc(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   static void AttachOnCreate(HWND hwnd, void* self);
   bool m_temporary { false };

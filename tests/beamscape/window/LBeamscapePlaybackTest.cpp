@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <unistd.h>
@@ -37,6 +39,7 @@ struct Shows {
     WriteShow(long60s, 60 * kSecond);
     WriteShow(long12s, 12 * kSecond);
     WriteShow(short05s, kSecond / 2);
+    WriteShow(loop2s, 2 * kSecond, tree.Path("tone44.ogg"));
   }
   TempTree tree;
   const std::string sound3s { tree.Path("sound3s.nzq") };
@@ -46,6 +49,8 @@ struct Shows {
   const std::string long60s { tree.Path("long60s.nzq") };
   const std::string long12s { tree.Path("long12s.nzq") };
   const std::string short05s { tree.Path("short05s.nzq") };
+  // Its sound runs on past its end: a loop is heard as a gap or a jump of the tone.
+  const std::string loop2s { tree.Path("loop2s.nzq") };
 };
 
 const Shows& Library()
@@ -74,6 +79,45 @@ std::string LastState(const std::vector<std::string>& calls)
   return found;
 }
 
+// The window, counting the scenes it renders, and those rendered while a frame advances its
+// clock (a render nested in another frame).
+class CountingWindow : public LBeamscapeDsp {
+public:
+  void Tick() override
+  {
+    ++m_ticking;
+    LBeamscapeDsp::Tick();
+    --m_ticking;
+  }
+  void DrawScene() override
+  {
+    ++scenes;
+    if (m_ticking > 0)
+      ++scenesInTick;
+    LBeamscapeDsp::DrawScene();
+  }
+  int scenes { 0 };
+  int scenesInTick { 0 };
+
+private:
+  int m_ticking { 0 };
+};
+
+class CountedPlaybackTest : public PlaybackTest {
+protected:
+  void SetUp() override
+  {
+    PlaybackTest::SetUp();
+    W().SetStatusCallback(nullptr);
+    m_window.Clear();
+    ASSERT_NE(m_window.New<CountingWindow>(), nullptr);
+    ASSERT_TRUE(W().CreateAsChild(&m_parent, nullptr));
+    PumpMessages();
+    W().SetStatusCallback(&m_status);
+  }
+  CountingWindow& C() { return static_cast<CountingWindow&>(W()); }
+};
+
 } // namespace
 
 TEST_F(PlaybackTest, TheSoundsPlayedCounterDrivesThePicture)
@@ -83,13 +127,11 @@ TEST_F(PlaybackTest, TheSoundsPlayedCounterDrivesThePicture)
   EXPECT_EQ(W().pumpSize, 35280) << "0.2 s of 44.1 kHz stereo";
   EXPECT_EQ(W().playClock.Value(), kStart);
 
-  // One block per frame while the 5 s ring has room; the decoder stands where the player
-  // writes, and what it wrote is the tone.
+  // The ring's five seconds are filled at once, and every frame tops them up by what was played;
+  // what it wrote is the tone.
   for (int i = 0; i < 3; ++i) {
-    const std::int64_t before = Written();
     PassMs(10);
-    EXPECT_EQ(Written() - before, 35280);
-    EXPECT_EQ(W().soundSample * 4, Written());
+    EXPECT_EQ(Written() - Played(), 882000);
   }
   EXPECT_FALSE(AllSilent(Ring()->Contents(8820, 35280)));
   Frames(970);
@@ -103,12 +145,11 @@ TEST_F(PlaybackTest, TheSoundsPlayedCounterDrivesThePicture)
   EXPECT_LE(Written() - Played(), 882000);
   EXPECT_GT(Written() - Played(), 882000 - 2 * 35280);
 
-  // 48 kHz stereo: blocks of the largest size.
+  // 48 kHz stereo: blocks of the largest size, in a ring of its own five seconds.
   ASSERT_TRUE(Open(W(), Library().sound48));
   EXPECT_EQ(W().pumpSize, 38400);
-  const std::int64_t before = Written();
   PassMs(10);
-  EXPECT_EQ(Written() - before, 38400);
+  EXPECT_EQ(Written() - Played(), 960000);
 }
 
 TEST_F(PlaybackTest, PauseStopsTheClockAndPlaysSilence)
@@ -164,7 +205,6 @@ TEST_F(PlaybackTest, MutingPlaysSilenceWhileTheClockRunsAndUnmutingGoesOnAtTheCl
   EXPECT_EQ(W().soundSample * 4, Written());
   EXPECT_EQ(kStart + UsOfBytes(Written(), 44100, 4), Now() + UsOfBytes(Written() - Played(), 44100, 4));
   Frames(20);
-  EXPECT_EQ(W().soundSample * 4, Written());
   EXPECT_FALSE(AllSilent(Ring()->Contents(0, Ring()->Size())));
   const std::vector<std::string> calls = m_status.Take();
   EXPECT_NE(std::find(calls.begin(), calls.end(), "muted"), calls.end());
@@ -186,12 +226,16 @@ TEST_F(PlaybackTest, TheEndsOfShowsAndOfThePlaylist)
     { "one show with sound loops", { Library().sound3s }, 100000, 0, "playlist 0/1 wrapped" },
     { "one show without sound loops", { Library().silent2s }, 10000, 0, "playlist 0/1 wrapped" },
     { "two shows move on", { Library().silent2s, Library().other2s }, 1000000, 1, "playlist 1/2 wrapped" },
+    // The second is added once the first has written its loop into the ring.
+    { "two shows with sound move on", { Library().loop2s, Library().sound3s }, 1000000, 1, "playlist 1/2 wrapped" },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(Open(W(), c.shows[0]));
+    PassMs(10);
     for (std::size_t i = 1; i < c.shows.size(); ++i)
       ASSERT_TRUE(Add(W(), c.shows[i]));
+    const std::size_t buffers = m_sound.Buffers().size();
     const std::int64_t end = W().stream.EndTime();
     ASSERT_TRUE(W().SeekAbsolute(end - 50000, false));
     m_status.Take();
@@ -206,8 +250,110 @@ TEST_F(PlaybackTest, TheEndsOfShowsAndOfThePlaylist)
     EXPECT_LT(last, end + c.margin);
     EXPECT_GE(last + 10000, end + c.margin);
     EXPECT_EQ(Now(), W().stream.StartTime()) << "the next show starts at its start";
+    EXPECT_EQ(m_sound.Buffers().size(), buffers) << "the sound device stays open";
+    EXPECT_EQ(W().soundPlayer.GetUnderruns(), 0);
     const std::vector<std::string> calls = m_status.Take();
     EXPECT_NE(std::find(calls.begin(), calls.end(), c.notice), calls.end());
+  }
+}
+
+TEST_F(CountedPlaybackTest, ASingleShowLoopsInItsSoundWithoutOpeningAnythingAgainOrRenderingInsideTheFrame)
+{
+  // The show is removed once open: opening it again would fail with a message box.
+  const std::string show = Library().tree.Path("loop-removed.nzq");
+  std::filesystem::copy_file(Library().loop2s, show, std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(Open(W(), show));
+  std::filesystem::remove(show);
+  PassMs(10);
+  LTestSoundBuffer* const ring = Ring();
+  const std::size_t buffers = m_sound.Buffers().size();
+
+  // The ring holds the show up to its end and the margin (2.1 s), then its start again: the same
+  // sound as the first pass, and no silence at the loop.
+  ASSERT_EQ(W().soundLoopAt, 92610);
+  EXPECT_EQ(W().soundLoopSamples, 92610);
+  const DWORD loop = 92610 * 4;
+  EXPECT_EQ(ring->Contents(88200, 44100), ring->Contents(loop + 88200, 44100));
+  EXPECT_EQ(ring->Contents(loop, 44100), ring->Contents(2 * loop, 44100));
+  EXPECT_FALSE(AllSilent(ring->Contents(loop - 441 * 4, 441 * 4)));
+  EXPECT_FALSE(AllSilent(ring->Contents(loop, 441 * 4)));
+
+  // Frame by frame across the loop: the picture goes back to the start when the player plays it,
+  // one render a frame, none inside one.
+  m_status.Take();
+  C().scenes = 0;
+  std::int64_t last = Now();
+  int frames = 0;
+  for (; frames < 300 && Now() >= last; ++frames) {
+    last = Now();
+    PassMs(10);
+  }
+  EXPECT_GE(last, kStart + 2090000);
+  EXPECT_LT(last, kStart + 2100000);
+  EXPECT_GE(Now(), kStart);
+  EXPECT_LT(Now(), kStart + 10000);
+  EXPECT_EQ(C().scenes, frames);
+  EXPECT_EQ(C().scenesInTick, 0);
+  EXPECT_EQ(W().currentEntry, 0);
+  EXPECT_TRUE(W().stream.IsOpen());
+  EXPECT_EQ(m_sound.Buffers().size(), buffers) << "the sound device stays open";
+  EXPECT_EQ(Ring(), ring);
+  EXPECT_EQ(W().soundPlayer.GetUnderruns(), 0);
+  const std::vector<std::string> calls = m_status.Take();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "playlist 0/1 wrapped"), 1);
+
+  // Two more loops, as smooth.
+  Frames(4200);
+  EXPECT_EQ(W().soundPlayer.GetUnderruns(), 0);
+  EXPECT_EQ(C().scenesInTick, 0);
+  EXPECT_EQ(W().soundLoopsHeard, 3);
+}
+
+TEST_F(PlaybackTest, TheSoundGoesOnByItsOwnTimeWhenFramesAreSlow)
+{
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  PassMs(10);
+  // Frames of 0.7 s, as a heavy show draws on a software driver: the player never runs dry and
+  // the picture shows the time of the sound it hears, the frames between dropped.
+  for (int frame = 1; frame <= 8; ++frame) {
+    SCOPED_TRACE(frame);
+    PassMs(700);
+    EXPECT_EQ(W().soundPlayer.GetUnderruns(), 0);
+    EXPECT_EQ(Played(), std::int64_t(441) * 4 * (1 + 70 * frame));
+    EXPECT_EQ(Now(), W().soundClock.Value());
+    EXPECT_GE(Written() - Played(), 882000 - 35280);
+  }
+  // 5.61 s heard of a show that loops every 3.1 s.
+  EXPECT_EQ(Now(), kStart + 2510000);
+}
+
+TEST_F(CountedPlaybackTest, ASeekIsDrawnOnceByTheNextFrame)
+{
+  struct Case {
+    const char* what;
+    std::function<bool(LBeamscape&)> seek;
+    std::int64_t to;
+  };
+  const Case cases[] = {
+    { "the key", [](LBeamscape& w) { return w.OnKey(VK_RIGHT, 1, 0); }, kStart + 1500000 },
+    { "the bar", [](LBeamscape& w) { return w.SeekFraction(0.5f); }, kStart + 30 * kSecond },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Open(W(), Library().long60s));
+    Frames(1000);
+    m_status.Take();
+    C().scenes = 0;
+    ASSERT_TRUE(c.seek(W()));
+    EXPECT_EQ(Now(), c.to);
+    EXPECT_EQ(C().scenes, 0);
+    // The listeners hear of the new position at once.
+    const std::vector<std::string> calls = m_status.Take();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().rfind("position ", 0), 0u);
+    PassMs(10);
+    EXPECT_EQ(C().scenes, 1);
+    EXPECT_EQ(Now(), c.to + 10000);
   }
 }
 
