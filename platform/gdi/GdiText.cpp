@@ -348,8 +348,8 @@ int DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format)
     int widest = 0;
     for (const TextLine& line : lines)
       widest = std::max(widest, line.width);
-    if (!(format & DT_WORDBREAK) || widest > maxWidth || lines.size() == 1)
-      rect->right = rect->left + widest;
+    // The widest line, also when the lines were broken to fit the rectangle's width.
+    rect->right = rect->left + widest;
     rect->bottom = rect->top + total;
     return total;
   }

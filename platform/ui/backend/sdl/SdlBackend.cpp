@@ -540,6 +540,21 @@ void SdlBackend::RaiseNative(void* native)
   }
 }
 
+RECT SdlBackend::DesktopFrame(void* native)
+{
+  Native* n = static_cast<Native*>(native);
+  RECT margins {};
+  if (!n || n->popup || n->borderless)
+    return margins;
+  // The desktop frames the program's decorated windows alike: until it has framed this one, the
+  // frame of another stands in, and the desktop is asked only when none is known.
+  if (ui_desktop_frame_extents(n->window, !m_frameKnown, margins)) {
+    m_frame = margins;
+    m_frameKnown = true;
+  }
+  return m_frameKnown ? m_frame : margins;
+}
+
 void SdlBackend::SetNativeTitle(void* native, const char* title)
 {
   if (Native* n = static_cast<Native*>(native))

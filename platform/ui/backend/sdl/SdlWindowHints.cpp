@@ -162,3 +162,83 @@ void ui_stack_above(SDL_Window* window)
   (void)window;
 #endif
 }
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+bool ReadFrameExtents(Display* display, Window window, RECT& margins)
+{
+  const Atom property = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
+  if (property == None)
+    return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, property, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) != Success)
+    return false;
+  const bool found = data && type == XA_CARDINAL && format == 32 && count == 4;
+  if (found) {
+    const long* v = reinterpret_cast<const long*>(data); // left, right, top, bottom
+    margins = RECT { LONG(v[0]), LONG(v[2]), LONG(v[1]), LONG(v[3]) };
+  }
+  if (data)
+    XFree(data);
+  return found;
+}
+
+bool HasWindowManager(Display* display)
+{
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None)
+    return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                       &after, &data) == Success &&
+                     data && count == 1;
+  if (data)
+    XFree(data);
+  return found;
+}
+
+} // namespace
+#endif
+
+bool ui_desktop_frame_extents(SDL_Window* window, bool ask, RECT& margins)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return false;
+  Display* display = info.info.x11.display;
+  const Window x = info.info.x11.window;
+  if (ReadFrameExtents(display, x, margins))
+    return true;
+  if (!ask || !HasWindowManager(display))
+    return false;
+  // _NET_REQUEST_FRAME_EXTENTS: the window manager sets the property on the unframed window.
+  XEvent request {};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = x;
+  request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  request.xclient.format = 32;
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  XFlush(display);
+  constexpr int kPolls = 40, kPollMs = 5; // at most 0.2 s
+  for (int i = 0; i < kPolls; ++i) {
+    if (ReadFrameExtents(display, x, margins))
+      return true;
+    SDL_Delay(kPollMs);
+  }
+  return false;
+#else
+  (void)window;
+  (void)ask;
+  (void)margins;
+  return false;
+#endif
+}
