@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -488,6 +489,15 @@ HFONT CreateFontIndirectA(const LOGFONTA* logFont)
   f->m_logFont.lfFaceName[LF_FACESIZE - 1] = 0;
   return static_cast<HFONT>(gdi_register(f));
 }
+
+namespace {
+constexpr int kReferenceDpi = 96;
+std::atomic<int> g_screenDpi { kReferenceDpi };
+} // namespace
+
+int gdi_screen_dpi() { return g_screenDpi.load(); }
+
+void gdi_set_screen_dpi(int dpi) { g_screenDpi.store(dpi > 0 ? dpi : kReferenceDpi); }
 
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
   DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,
