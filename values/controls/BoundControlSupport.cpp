@@ -1,9 +1,9 @@
 #include "values/controls/BoundControlSupport.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "platform/gdi/CDC.h"
+#include "platform/gdi/GdiLine.h"
 #include "platform/ui/core/UiScale.h"
 #include "platform/ui/core/WinCtrl.h"
 #include "values/controls/LDialog.h"
@@ -67,22 +67,7 @@ void bound_control_dot(CDC* dc, POINT origin, int x, int y, int unit, COLORREF c
 
 void bound_control_line(CDC* dc, POINT origin, int x0, int y0, int x1, int y1, int unit, COLORREF color)
 {
-  // Bresenham's steps, as a one-pixel pen takes them.
-  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-  int err = dx + dy;
-  while (x0 != x1 || y0 != y1) {
-    bound_control_dot(dc, origin, x0, y0, unit, color);
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x0 += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y0 += sy;
-    }
-  }
+  gdi_line_pixels(x0, y0, x1, y1, [&](int x, int y) { bound_control_dot(dc, origin, x, y, unit, color); });
 }
 
 void bound_control_frame(CDC* dc, RECT& r, int unit, COLORREF topLeft, COLORREF bottomRight)

@@ -547,8 +547,10 @@ RECT SdlBackend::DesktopFrame(void* native)
   if (!n || n->popup || n->borderless)
     return margins;
   // The desktop frames the program's decorated windows alike: until it has framed this one, the
-  // frame of another stands in, and the desktop is asked only when none is known.
-  if (ui_desktop_frame_extents(n->window, !m_frameKnown, margins)) {
+  // frame of another stands in, and the desktop is asked (once) only when none is known.
+  const bool ask = !m_frameKnown && !m_frameAsked;
+  m_frameAsked = m_frameAsked || ask;
+  if (ui_desktop_frame_extents(n->window, ask, margins)) {
     m_frame = margins;
     m_frameKnown = true;
   }
@@ -690,6 +692,10 @@ void SdlBackend::PumpEvents()
           const bool framed = SDL_GetWindowBordersSize(placed->window, &top, &left, &bottom, &right) == 0 && (top > 0 || left > 0);
           if (framed == !placed->borderless) {
             placed->placing = false;
+            if (framed) {
+              m_frame = RECT { left, top, right, bottom };
+              m_frameKnown = true;
+            }
             if (x != placed->wanted.x || y != placed->wanted.y) {
               SDL_SetWindowPosition(placed->window, placed->wanted.x, placed->wanted.y);
               SDL_GetWindowPosition(placed->window, &x, &y);

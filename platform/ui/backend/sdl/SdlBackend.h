@@ -83,6 +83,7 @@ private:
   // program gets before the desktop has framed it.
   RECT m_frame {};
   bool m_frameKnown { false };
+  bool m_frameAsked { false }; // the window manager was asked for the frame of a window to come
 };
 
 // A new SDL2 backend, or null when SDL2's video cannot start (no display, no driver).

@@ -5,6 +5,8 @@
 
 #include "platform/ui/backend/sdl/SdlWindowHints.h"
 
+#include <vector>
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -166,42 +168,39 @@ void ui_stack_above(SDL_Window* window)
 #if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 
-bool ReadFrameExtents(Display* display, Window window, RECT& margins)
+// The 32-bit items of a window's property of the type (at most count); none when it has none.
+std::vector<long> Property(Display* display, Window window, const char* name, Atom type, long count)
 {
-  const Atom property = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
+  std::vector<long> items;
+  const Atom property = XInternAtom(display, name, True);
   if (property == None)
-    return false;
-  Atom type = None;
+    return items;
+  Atom actual = None;
   int format = 0;
-  unsigned long count = 0, after = 0;
+  unsigned long n = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, window, property, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) != Success)
-    return false;
-  const bool found = data && type == XA_CARDINAL && format == 32 && count == 4;
-  if (found) {
-    const long* v = reinterpret_cast<const long*>(data); // left, right, top, bottom
-    margins = RECT { LONG(v[0]), LONG(v[2]), LONG(v[1]), LONG(v[3]) };
+  if (XGetWindowProperty(display, window, property, 0, count, False, type, &actual, &format, &n, &after, &data) == Success && data &&
+      actual == type && format == 32) {
+    const long* v = reinterpret_cast<const long*>(data); // format 32 items come as longs
+    items.assign(v, v + n);
   }
   if (data)
     XFree(data);
-  return found;
+  return items;
+}
+
+bool ReadFrameExtents(Display* display, Window window, RECT& margins)
+{
+  const std::vector<long> v = Property(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4); // left, right, top, bottom
+  if (v.size() != 4)
+    return false;
+  margins = RECT { LONG(v[0]), LONG(v[2]), LONG(v[1]), LONG(v[3]) };
+  return true;
 }
 
 bool HasWindowManager(Display* display)
 {
-  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-  if (check == None)
-    return false;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                       &after, &data) == Success &&
-                     data && count == 1;
-  if (data)
-    XFree(data);
-  return found;
+  return !Property(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1).empty();
 }
 
 } // namespace
