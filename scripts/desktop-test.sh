@@ -739,6 +739,90 @@ case_keys_after_aborted_recording() {
   close_program
 }
 
+# ---- The program's windows and menus at 192 dpi, on the 1024 x 768 screen.
+
+# Fails unless the window, with the frame the window manager gives it, lies on the screen.
+frame_on_screen() {
+  local id=$1 what=$2 x y w h left right top bottom
+  x=$(xwininfo -id "$id" | sed -n 's/.*Absolute upper-left X: *//p')
+  y=$(xwininfo -id "$id" | sed -n 's/.*Absolute upper-left Y: *//p')
+  w=$(xwininfo -id "$id" | sed -n 's/.*Width: *//p')
+  h=$(xwininfo -id "$id" | sed -n 's/.*Height: *//p')
+  IFS=', ' read -r left right top bottom < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.* = //p')
+  [ -n "$bottom" ] || fail "the window manager gives $what no frame extents"
+  [ $((x - left)) -ge 0 ] && [ $((y - top)) -ge 0 ] && [ $((x + w + right)) -le 1024 ] && [ $((y + h + bottom)) -le 768 ] ||
+    fail "$what is not wholly on the screen: ${w}x$h at $x,$y with a frame of $left $right $top $bottom"
+}
+
+# Started at 192 dpi with a show it cannot read, the program's error box comes up on the screen
+# and only as wide as its text (a short path: the show lies in a folder of its own below /tmp);
+# after the frame's smallest size (F2) the parameter window opens with its title bar on the
+# screen. (The program is left running for the menu case.)
+case_windows_on_screen_at_192_dpi() {
+  local home=$out/home-192 shows box params w
+  mkdir -p "$home"
+  shows=$(mktemp -d /tmp/nzq.XXXXXX)
+  head -c 300 /dev/zero >"$shows/damaged.nzq"
+  program_stderr=$out/nzqcreator-192.stderr
+  program_env "$home"
+  xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t192\n')"
+  env "${program_environment[@]}" unshare -rn "$program" "$shows/damaged.nzq" >"$out/nzqcreator-192.log" 2>"$program_stderr" </dev/null &
+  program_pid=$!
+  pids+=("$program_pid")
+  box=$(wait_window '^OpenNzq failed!$' "the error box")
+  sleep 0.3
+  shot error-box-192dpi
+  frame_on_screen "$box" "the error box"
+  w=$(xwininfo -id "$box" | sed -n 's/.*Width: *//p')
+  rm -rf "$shows"
+  [ "$w" -lt 600 ] || fail "the error box is $w pixels wide for a short text"
+  timeout 5 xdotool windowactivate --sync "$box" key Return
+  wait_no_window '^OpenNzq failed!$' "the error box"
+  program_frame=$(wait_window '^Nzq Creator' "the main window")
+  timeout 5 xdotool windowactivate --sync "$program_frame" key F2
+  sleep 0.3
+  timeout 5 xdotool key p
+  params=$(wait_window 'Properties$' "the parameter window")
+  sleep 0.5
+  shot parameters-192dpi
+  frame_on_screen "$params" "the parameter window"
+  timeout 5 xdotool windowactivate --sync "$params" key Escape
+  wait_no_window 'Properties$' "the parameter window"
+}
+
+# The popup menu, taller than the screen at 192 dpi (about 1,400 pixels), is as tall as the
+# screen and scrolls: Up goes round to its last item, Exit, which shows highlighted. Escape
+# closes the menu; the program ends.
+case_long_menu_at_192_dpi() {
+  local id menu="" x y w h lit i
+  timeout 5 xdotool windowactivate --sync "$program_frame" mousemove --window "$program_frame" 60 120 click 3
+  for ((i = 0; i < 100; ++i)); do
+    for id in $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null); do
+      xwininfo -id "$id" | grep -q 'Override Redirect State: yes' && menu=$id
+    done
+    [ -n "$menu" ] && break
+    sleep 0.05
+  done
+  [ -n "$menu" ] || fail "the popup menu did not open"
+  timeout 5 xdotool key Up
+  sleep 0.3
+  shot long-menu-192dpi
+  x=$(xwininfo -id "$menu" | sed -n 's/.*Absolute upper-left X: *//p')
+  y=$(xwininfo -id "$menu" | sed -n 's/.*Absolute upper-left Y: *//p')
+  w=$(xwininfo -id "$menu" | sed -n 's/.*Width: *//p')
+  h=$(xwininfo -id "$menu" | sed -n 's/.*Height: *//p')
+  [ "$y" -ge 0 ] && [ $((y + h)) -le 768 ] && [ "$h" -gt 600 ] || fail "the popup menu is ${h} pixels high at $y on a screen of 768"
+  # The highlight (51, 153, 255) covers the row of Exit inside the menu.
+  lit=$(timeout 10 ffmpeg -loglevel error -f x11grab -video_size "${w}x$h" -i "$DISPLAY+$x,$y" -frames:v 1 -f rawvideo -pix_fmt rgb24 - \
+    </dev/null | od -An -v -tx1 -w3 | grep -c '^ 33 99 ff$' || true)
+  [ "$lit" -ge $((w * 20)) ] || fail "the highlighted item is not in the menu's view ($lit pixels)"
+  timeout 5 xdotool key Escape
+  sleep 0.2
+  timeout 5 xdotool windowactivate --sync "$program_frame"
+  close_program
+  xprop -root -remove RESOURCE_MANAGER
+}
+
 case_decorations
 case_window_states
 case_raise_over_full_screen
@@ -772,6 +856,8 @@ if unshare -rn true 2>/dev/null; then
   case_show_name_on_command_line
   case_names_outside_the_character_set
   case_keys_after_aborted_recording
+  case_windows_on_screen_at_192_dpi
+  case_long_menu_at_192_dpi
 else
   echo "desktop-test: no user namespaces here (unshare -rn): the cases of the program itself did not run" >&2
 fi

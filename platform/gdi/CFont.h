@@ -16,11 +16,11 @@ public:
     return Attach(::CreateFontA(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
       outPrecision, clipPrecision, quality, pitchAndFamily, face));
   }
-  // Point size in tenths of a point, at 96 pixels per inch.
+  // Point size in tenths of a point, at the screen's resolution.
   BOOL CreatePointFont(int pointSize, LPCSTR face, CDC* = nullptr)
   {
     LOGFONTA lf {};
-    lf.lfHeight = -((pointSize * 96 + 360) / 720);
+    lf.lfHeight = -((pointSize * gdi_screen_dpi() + 360) / 720);
     lf.lfWeight = FW_NORMAL;
     if (face)
       std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);

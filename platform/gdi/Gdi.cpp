@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/gdi/GdiLine.h"
 #include "platform/gdi/GdiObjects.h"
 
 namespace {
@@ -206,18 +208,13 @@ void PenPoint(const GdiTarget& t, const GdiPen& pen, int x, int y, int rop2)
       PutPixel(t, x + dx, y + dy, pixel, rop2);
 }
 
-// A line in raster coordinates, end point excluded (Bresenham).
+// A line in raster coordinates, end point excluded.
 void DrawLine(const GdiTarget& t, const GdiPen& pen, int x0, int y0, int x1, int y1, int rop2)
 {
   if (pen.m_style == PS_NULL)
     return;
-  const int dx = std::abs(x1 - x0);
-  const int dy = -std::abs(y1 - y0);
-  const int sx = x0 < x1 ? 1 : -1;
-  const int sy = y0 < y1 ? 1 : -1;
-  int err = dx + dy;
   int step = 0;
-  while (x0 != x1 || y0 != y1) {
+  gdi_line_pixels(x0, y0, x1, y1, [&](int x, int y) {
     bool on = true;
     if (pen.m_width <= 1) {
       if (pen.m_style == PS_DOT)
@@ -228,18 +225,9 @@ void DrawLine(const GdiTarget& t, const GdiPen& pen, int x0, int y0, int x1, int
         on = (step % 24) < 12 || ((step % 24) >= 16 && (step % 24) < 20);
     }
     if (on)
-      PenPoint(t, pen, x0, y0, rop2);
+      PenPoint(t, pen, x, y, rop2);
     ++step;
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x0 += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y0 += sy;
-    }
-  }
+  });
 }
 
 std::uint32_t Rop3(DWORD rop, std::uint32_t dst, std::uint32_t src, std::uint32_t pat, bool& ok)
@@ -488,6 +476,15 @@ HFONT CreateFontIndirectA(const LOGFONTA* logFont)
   f->m_logFont.lfFaceName[LF_FACESIZE - 1] = 0;
   return static_cast<HFONT>(gdi_register(f));
 }
+
+namespace {
+constexpr int kReferenceDpi = 96;
+std::atomic<int> g_screenDpi { kReferenceDpi };
+} // namespace
+
+int gdi_screen_dpi() { return g_screenDpi.load(); }
+
+void gdi_set_screen_dpi(int dpi) { g_screenDpi.store(dpi > 0 ? dpi : kReferenceDpi); }
 
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
   DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,

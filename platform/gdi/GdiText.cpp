@@ -61,8 +61,11 @@ int DrawRun(const GdiTarget& t, GdiFace& face, int x, int baseline, const char* 
       }
     }
     if (underlineAll || i == underlineIndex) {
-      const int y = baseline + 1;
-      if (y >= clip.top && y < clip.bottom) {
+      // One pixel thick at the usual sizes, thicker for large text (a font at twice the scale).
+      const int thickness = std::max(1, (face.Height() + 8) / 16);
+      for (int y = baseline + 1; y < baseline + 1 + thickness; ++y) {
+        if (y < clip.top || y >= clip.bottom)
+          continue;
         const int x0 = std::max<int>(x, clip.left), x1 = std::min<int>(x + glyph.advance, clip.right);
         std::uint32_t* row = t.raster.Row(y);
         for (int px = x0; px < x1; ++px)
@@ -345,8 +348,8 @@ int DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format)
     int widest = 0;
     for (const TextLine& line : lines)
       widest = std::max(widest, line.width);
-    if (!(format & DT_WORDBREAK) || widest > maxWidth || lines.size() == 1)
-      rect->right = rect->left + widest;
+    // The widest line, also when the lines were broken to fit the rectangle's width.
+    rect->right = rect->left + widest;
     rect->bottom = rect->top + total;
     return total;
   }

@@ -1,5 +1,10 @@
 #include "values/controls/BoundControlSupport.h"
 
+#include <algorithm>
+
+#include "platform/gdi/CDC.h"
+#include "platform/gdi/GdiLine.h"
+#include "platform/ui/core/UiScale.h"
 #include "platform/ui/core/WinCtrl.h"
 #include "values/controls/LDialog.h"
 #include "values/values/LValue.h"
@@ -50,4 +55,28 @@ void bound_control_owner_draw(CWnd* button, DWORD keepMask)
   const DWORD next = (style & 0xFFFF0000u) | (style & keepMask & 0xFFFFu) | BS_OWNERDRAW;
   ::SetWindowLongPtrA(button->m_hWnd, GWL_STYLE, LONG_PTR(next));
   button->SendMessage(BM_SETSTYLE, WPARAM((style & keepMask & 0xFFFFu) | BS_OWNERDRAW), TRUE);
+}
+
+int bound_control_unit() { return std::max(1, ui_scale(1)); }
+
+void bound_control_dot(CDC* dc, POINT origin, int x, int y, int unit, COLORREF color)
+{
+  const RECT square { origin.x + x * unit, origin.y + y * unit, origin.x + (x + 1) * unit, origin.y + (y + 1) * unit };
+  dc->FillSolidRect(&square, color);
+}
+
+void bound_control_line(CDC* dc, POINT origin, int x0, int y0, int x1, int y1, int unit, COLORREF color)
+{
+  gdi_line_pixels(x0, y0, x1, y1, [&](int x, int y) { bound_control_dot(dc, origin, x, y, unit, color); });
+}
+
+void bound_control_frame(CDC* dc, RECT& r, int unit, COLORREF topLeft, COLORREF bottomRight)
+{
+  // Draw3dRect's edges, each a unit thick; the bottom-right colour owns the two outer corners.
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  dc->FillSolidRect(r.left, r.top, w - unit, unit, topLeft);
+  dc->FillSolidRect(r.left, r.top, unit, h - unit, topLeft);
+  dc->FillSolidRect(r.right - unit, r.top, unit, h, bottomRight);
+  dc->FillSolidRect(r.left, r.bottom - unit, w, unit, bottomRight);
+  ::InflateRect(&r, -unit, -unit);
 }

@@ -6,6 +6,8 @@
 
 #include "platform/ui/framework/CWnd.h"
 
+class CDC;
+
 class LDialog;
 class LValue;
 class LValueHandlerRef;
@@ -40,3 +42,16 @@ uint32_t bound_control_phase(bool begin, bool end);
 // written straight into the style, since a control made through the framework is subclassed
 // before its own procedure has set up the state that BM_SETSTYLE needs.
 void bound_control_owner_draw(CWnd* button, DWORD keepMask);
+
+// The controls' boxes, arrows and marks are pixel figures made for 96 dpi. At the desktop's text
+// scale each of their pixels is a square this many pixels wide (1 at 96 dpi), so that they grow
+// with the text beside them.
+int bound_control_unit();
+// Figure pixels as squares of the unit: the pixel (x, y) counted from origin in figure pixels,
+// and the line from (x0, y0) to (x1, y1), its end excluded, as the device context draws a
+// one-pixel line.
+void bound_control_dot(CDC* dc, POINT origin, int x, int y, int unit, COLORREF color);
+void bound_control_line(CDC* dc, POINT origin, int x0, int y0, int x1, int y1, int unit, COLORREF color);
+// A raised or sunken frame (Draw3dRect) one unit thick, drawn inward from the rectangle, which
+// shrinks by it.
+void bound_control_frame(CDC* dc, RECT& r, int unit, COLORREF topLeft, COLORREF bottomRight);

@@ -1,5 +1,6 @@
 #include "values/controls/LCaptionButton.h"
 
+#include "values/controls/BoundControlSupport.h"
 #include "values/controls/LDialogManager.h"
 #include "values/controls/LGlobalOverridesForControls.h"
 
@@ -80,19 +81,16 @@ void LCaptionButton::DrawItem(LPDRAWITEMSTRUCT item)
   dc->LineTo(r.left, r.top);
   dc->LineTo(r.right, r.top);
 
-  CPen signPen;
-  signPen.CreatePen(PS_SOLID, 1, text);
-  dc->SelectObject(&signPen);
-  const int x0 = r.left + 7, yc = (r.bottom - r.top) / 2 + r.top;
-  dc->MoveTo(x0, yc);
-  dc->LineTo(x0 + 7, yc);
-  if (!m_expanded) {
-    dc->MoveTo(x0 + 3, yc - 3);
-    dc->LineTo(x0 + 3, yc + 4);
-  }
+  // The sign, a figure that grows with the text (BoundControlSupport.h).
+  const int unit = bound_control_unit();
+  const int yc = (r.bottom - r.top) / 2 + r.top;
+  const POINT sign { r.left + 7 * unit, yc - (unit - 1) / 2 };
+  bound_control_line(dc, sign, 0, 0, 7, 0, unit, text);
+  if (!m_expanded)
+    bound_control_line(dc, sign, 3, -3, 3, 4, unit, text);
 
   dc->SelectObject(GetFont());
-  RECT t { r.left + 17, r.top + 1, r.right - 7, r.bottom - 1 };
+  RECT t { r.left + 17 * unit, r.top + 1, r.right - 7, r.bottom - 1 };
   const RECT focus = t;
   const std::string caption = GetWindowText();
   if (!caption.empty()) {

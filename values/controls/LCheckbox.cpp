@@ -8,6 +8,7 @@
 
 namespace {
 
+// In figure pixels (BoundControlSupport.h).
 constexpr int kBox = 13;      // the box, frames included
 constexpr int kCaption = 15;  // the caption's offset from the item's left edge
 
@@ -112,13 +113,12 @@ void LCheckbox::DrawItem(LPDRAWITEMSTRUCT item)
   const bool checked = m_value != 0, indeterminate = m_value == 2;
   const bool pressed = (item->itemState & ODS_SELECTED) != 0, focused = (item->itemState & ODS_FOCUS) != 0;
 
+  const int unit = bound_control_unit();
   dc->FillSolidRect(&r, face);
-  const int top = (r.bottom - r.top - kBox) / 2;
-  RECT box { r.left, top, r.left + kBox, top + kBox };
-  dc->Draw3dRect(&box, shadow, highlight);
-  ::InflateRect(&box, -1, -1);
-  dc->Draw3dRect(&box, dark, light);
-  ::InflateRect(&box, -1, -1);
+  const int top = (r.bottom - r.top - kBox * unit) / 2;
+  RECT box { r.left, top, r.left + kBox * unit, top + kBox * unit };
+  bound_control_frame(dc, box, unit, shadow, highlight);
+  bound_control_frame(dc, box, unit, dark, light);
   COLORREF fill;
   if (pressed)
     fill = face;
@@ -129,18 +129,14 @@ void LCheckbox::DrawItem(LPDRAWITEMSTRUCT item)
   dc->FillSolidRect(&box, fill);
   if (checked) {
     const COLORREF tick = (!enabled || indeterminate) ? shadow : m_look ? valueText : changedText;
-    CPen pen(PS_SOLID, 1, tick);
-    CPen* old = dc->SelectObject(&pen);
-    const int x = box.left, y = box.top;
+    const POINT corner { box.left, box.top };
     for (int i = 0; i < 3; ++i) {
-      dc->MoveTo(x + 1, y + 3 + i);
-      dc->LineTo(x + 3, y + 5 + i);
-      dc->LineTo(x + 8, y + i);
+      bound_control_line(dc, corner, 1, 3 + i, 3, 5 + i, unit, tick);
+      bound_control_line(dc, corner, 3, 5 + i, 8, i, unit, tick);
     }
-    dc->SelectObject(old);
   }
 
-  r.left += kCaption;
+  r.left += kCaption * unit;
   const std::string caption = GetWindowText();
   CFont* oldFont = dc->SelectObject(GetFont());
   const CSize size = dc->GetTextExtent(caption.c_str(), int(caption.size()));

@@ -264,32 +264,38 @@ BOOL LSpin::OnEraseBkgnd(CDC*) { return TRUE; }
 
 namespace {
 
-void Pixels(CDC* dc, int x0, int x1, int y, COLORREF color)
+// The figure's centre in a rectangle: the pixel at (cx, cy) of the Parts' drawing, grown about
+// its centre with the unit.
+POINT FigureOrigin(const RECT& r, int unit)
 {
-  for (int x = x0; x <= x1; ++x)
-    dc->SetPixel(x, y, color);
+  const int cx = (r.right - r.left - 1) / 2 + r.left, cy = (r.bottom - r.top) / 2 + r.top;
+  return POINT { cx - (unit - 1) / 2, cy - (unit - 1) / 2 };
+}
+
+// Pixels x0..x1 (inclusive) of row y of the figure.
+void Pixels(CDC* dc, POINT origin, int x0, int x1, int y, int unit, COLORREF color)
+{
+  bound_control_line(dc, origin, x0, y, x1 + 1, y, unit, color);
 }
 
 // The arrow of a half: up or down, in one colour, with the embossed light pixels when disabled.
-void Arrow(CDC* dc, const RECT& half, bool up, COLORREF color, bool disabled, COLORREF light)
+void Arrow(CDC* dc, const RECT& half, bool up, COLORREF color, bool disabled, COLORREF light, int unit)
 {
-  const int cx = (half.right - half.left - 1) / 2 + half.left, cy = (half.bottom - half.top) / 2 + half.top;
+  const POINT o = FigureOrigin(half, unit);
   if (up) {
-    Pixels(dc, cx - 2, cx + 2, cy + 1, color);
-    Pixels(dc, cx - 1, cx + 1, cy, color);
-    Pixels(dc, cx, cx, cy - 1, color);
+    Pixels(dc, o, -2, 2, 1, unit, color);
+    Pixels(dc, o, -1, 1, 0, unit, color);
+    Pixels(dc, o, 0, 0, -1, unit, color);
     if (disabled)
-      Pixels(dc, cx - 1, cx + 3, cy + 2, light);
+      Pixels(dc, o, -1, 3, 2, unit, light);
   } else {
-    Pixels(dc, cx - 2, cx + 2, cy - 1, color);
-    Pixels(dc, cx - 1, cx + 1, cy, color);
-    Pixels(dc, cx, cx, cy + 1, color);
+    Pixels(dc, o, -2, 2, -1, unit, color);
+    Pixels(dc, o, -1, 1, 0, unit, color);
+    Pixels(dc, o, 0, 0, 1, unit, color);
     if (disabled) {
-      dc->SetPixel(cx + 2, cy, light);
-      dc->SetPixel(cx + 3, cy, light);
-      dc->SetPixel(cx + 1, cy + 1, light);
-      dc->SetPixel(cx + 2, cy + 1, light);
-      dc->SetPixel(cx + 1, cy + 2, light);
+      Pixels(dc, o, 2, 3, 0, unit, light);
+      Pixels(dc, o, 1, 2, 1, unit, light);
+      Pixels(dc, o, 1, 1, 2, unit, light);
     }
   }
 }
@@ -310,24 +316,22 @@ void LSpin::DrawItem(LPDRAWITEMSTRUCT item)
   const RECT lower { 0, h / 2, w, h };
   dc->FillSolidRect(&whole, face);
   const COLORREF arrow = disabled ? shadow : text;
+  const int unit = bound_control_unit();
   if (disabled) {
     dc->Draw3dRect(&upper, highlight, shadow);
     dc->Draw3dRect(&lower, highlight, shadow);
-    Arrow(dc, upper, true, arrow, true, highlight);
-    Arrow(dc, lower, false, arrow, true, highlight);
+    Arrow(dc, upper, true, arrow, true, highlight, unit);
+    Arrow(dc, lower, false, arrow, true, highlight, unit);
   } else if (m_upperPressed && m_lowerPressed) {
     dc->Draw3dRect(&whole, shadow, highlight);
-    const int cx = (whole.right - whole.left - 1) / 2, cy = (whole.bottom - whole.top) / 2;
-    CPen pen(PS_SOLID, 1, text);
-    CPen* old = dc->SelectObject(&pen);
-    const POINT glyph[] = { { cx, cy - 5 }, { cx + 3, cy - 2 }, { cx, cy - 2 }, { cx, cy + 2 }, { cx + 3, cy + 2 }, { cx, cy + 5 },
-      { cx - 3, cy + 2 }, { cx, cy + 2 }, { cx, cy - 2 }, { cx - 3, cy - 2 }, { cx, cy - 5 }, { cx, cy + 5 } };
-    dc->Polyline(glyph, int(std::size(glyph)));
-    dc->MoveTo(cx - 1, cy - 3);
-    dc->LineTo(cx + 2, cy - 3);
-    dc->MoveTo(cx - 1, cy + 3);
-    dc->LineTo(cx + 2, cy + 3);
-    dc->SelectObject(old);
+    // A double-headed vertical arrow: one polyline, then the bars below and above its heads.
+    const POINT o = FigureOrigin(whole, unit);
+    const POINT glyph[] = { { 0, -5 }, { 3, -2 }, { 0, -2 }, { 0, 2 }, { 3, 2 }, { 0, 5 }, { -3, 2 }, { 0, 2 }, { 0, -2 }, { -3, -2 },
+      { 0, -5 }, { 0, 5 } };
+    for (std::size_t i = 1; i < std::size(glyph); ++i)
+      bound_control_line(dc, o, glyph[i - 1].x, glyph[i - 1].y, glyph[i].x, glyph[i].y, unit, text);
+    Pixels(dc, o, -1, 1, -3, unit, text);
+    Pixels(dc, o, -1, 1, 3, unit, text);
   } else {
     if (m_upperPressed)
       dc->Draw3dRect(&upper, shadow, highlight);
@@ -337,8 +341,8 @@ void LSpin::DrawItem(LPDRAWITEMSTRUCT item)
       dc->Draw3dRect(&lower, shadow, highlight);
     else
       dc->Draw3dRect(&lower, highlight, shadow);
-    Arrow(dc, upper, true, arrow, false, highlight);
-    Arrow(dc, lower, false, arrow, false, highlight);
+    Arrow(dc, upper, true, arrow, false, highlight, unit);
+    Arrow(dc, lower, false, arrow, false, highlight, unit);
   }
 }
 

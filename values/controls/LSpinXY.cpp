@@ -300,16 +300,15 @@ void LSpinXY::DrawItem(LPDRAWITEMSTRUCT item)
     dc->Draw3dRect(&w, highlight, shadow);
   ::InflateRect(&w, -1, -1);
   dc->FillSolidRect(&w, face);
+  // The figure in pixels about the centre, each a square of the unit; every segment from its
+  // first point to its second, the second excluded.
+  const int unit = bound_control_unit();
   const POINT m = Centre();
-  // Every segment from its first point to its second, the second excluded.
-  auto segment = [dc](int x0, int y0, int x1, int y1) {
-    dc->MoveTo(x0, y0);
-    dc->LineTo(x1, y1);
-  };
+  const POINT o { m.x - (unit - 1) / 2, m.y - (unit - 1) / 2 };
+  COLORREF ink = shadow;
+  auto segment = [&](int x0, int y0, int x1, int y1) { bound_control_line(dc, o, x0, y0, x1, y1, unit, ink); };
   if (disabled) {
-    CPen pen(PS_SOLID, 1, shadow);
-    CPen* old = dc->SelectObject(&pen);
-    const int p = m.x + 1, q = m.y + 1;
+    const int p = 1, q = 1;
     segment(p - 2, q - 4, p + 3, q - 4);
     segment(p - 4, q - 2, p - 4, q + 3);
     if (m_mode == 0) {
@@ -323,33 +322,29 @@ void LSpinXY::DrawItem(LPDRAWITEMSTRUCT item)
     segment(p + 5, q, p + 4, q + 2);
     segment(p + 2, q + 4, p - 1, q + 6);
     segment(p + 1, q + 4, p - 1, q + 5);
-    dc->SelectObject(old);
   }
-  CPen pen(PS_SOLID, 1, disabled ? shadow : text);
-  CPen* old = dc->SelectObject(&pen);
-  const int p = m.x, q = m.y;
+  ink = disabled ? shadow : text;
   // Up, left, right and down arrowheads.
-  segment(p, q - 6, p + 1, q - 6);
-  segment(p - 1, q - 5, p + 2, q - 5);
-  segment(p - 2, q - 4, p + 3, q - 4);
-  segment(p - 6, q, p - 6, q + 1);
-  segment(p - 5, q - 1, p - 5, q + 2);
-  segment(p - 4, q - 2, p - 4, q + 3);
-  segment(p + 4, q - 2, p + 4, q + 3);
-  segment(p + 5, q - 1, p + 5, q + 2);
-  segment(p + 6, q, p + 6, q + 1);
-  segment(p - 2, q + 4, p + 3, q + 4);
-  segment(p - 1, q + 5, p + 2, q + 5);
-  segment(p, q + 6, p + 1, q + 6);
+  segment(0, -6, 1, -6);
+  segment(-1, -5, 2, -5);
+  segment(-2, -4, 3, -4);
+  segment(-6, 0, -6, 1);
+  segment(-5, -1, -5, 2);
+  segment(-4, -2, -4, 3);
+  segment(4, -2, 4, 3);
+  segment(5, -1, 5, 2);
+  segment(6, 0, 6, 1);
+  segment(-2, 4, 3, 4);
+  segment(-1, 5, 2, 5);
+  segment(0, 6, 1, 6);
   if (m_mode == 0) {
-    segment(p - 3, q, p + 4, q);
-    segment(p, q - 3, p, q + 4);
+    segment(-3, 0, 4, 0);
+    segment(0, -3, 0, 4);
   } else {
-    segment(p - 1, q - 1, p + 2, q - 1);
-    segment(p - 1, q, p + 2, q);
-    segment(p - 1, q + 1, p + 2, q + 1);
+    segment(-1, -1, 2, -1);
+    segment(-1, 0, 2, 0);
+    segment(-1, 1, 2, 1);
   }
-  dc->SelectObject(old);
 }
 
 BEGIN_MESSAGE_MAP(LSpinXY, CButton)

@@ -12,14 +12,17 @@
 #include <vector>
 
 #include "platform/ui/controls/UiControls.h"
+#include "platform/ui/core/UiScale.h"
 
 namespace {
 
 constexpr int kDefaultBitmapWidth = 16;
 constexpr int kDefaultBitmapHeight = 15;
+// Sizes at 96 dpi: the bar shows them, and its images, at the desktop's text scale.
 constexpr int kButtonPadding = 7; // a button is its image plus this in each direction
 constexpr int kSeparatorWidth = 8;
 constexpr int kBorder = 2; // above and below the buttons, and before the first
+int Border() { return ui_scale(kBorder); }
 
 class UiToolBar : public UiCtl {
 public:
@@ -50,19 +53,19 @@ public:
 
   RECT ItemRect(int index) const
   {
-    int x = kBorder;
+    int x = Border();
     for (int i = 0; i < index && i < int(m_buttons.size()); ++i)
       x += Width(m_buttons[std::size_t(i)]);
     const int w = index < int(m_buttons.size()) ? Width(m_buttons[std::size_t(index)]) : 0;
-    return RECT { x, kBorder, x + w, kBorder + m_buttonHeight };
+    return RECT { x, Border(), x + w, Border() + ui_scale(m_buttonHeight) };
   }
   int Width(const TBBUTTON& b) const
   {
     if (b.fsState & TBSTATE_HIDDEN)
       return 0;
     if (b.fsStyle & TBSTYLE_SEP)
-      return b.iBitmap > 0 ? b.iBitmap : kSeparatorWidth;
-    return m_buttonWidth;
+      return ui_scale(b.iBitmap > 0 ? b.iBitmap : kSeparatorWidth);
+    return ui_scale(m_buttonWidth);
   }
   int HitTest(POINT p) const
   {
@@ -73,7 +76,7 @@ public:
     }
     return -1;
   }
-  int BarHeight() const { return m_buttonHeight + 2 * kBorder; }
+  int BarHeight() const { return ui_scale(m_buttonHeight) + 2 * Border(); }
 
   void Repaint(int index)
   {
@@ -421,12 +424,13 @@ public:
       ui_fill(dc, RECT { r.right - 1, r.top, r.right, r.bottom }, trail);
     }
     const int shift = down ? 1 : 0;
-    const int x = r.left + (m_buttonWidth - m_bitmapWidth) / 2 + shift, y = r.top + (m_buttonHeight - m_bitmapHeight) / 2 + shift;
+    const int x = r.left + (r.right - r.left - ui_scale(m_bitmapWidth)) / 2 + shift;
+    const int y = r.top + (r.bottom - r.top - ui_scale(m_bitmapHeight)) / 2 + shift;
     PaintImage(dc, b.iBitmap, x, y, enabled);
   }
 
-  // Pixels of a cell whose alpha is at least half are drawn; a disabled image is embossed in
-  // the shadow and highlight colours.
+  // Pixels of a cell whose alpha is at least half are drawn, each as often as the scale takes
+  // it; a disabled image is embossed in the shadow and highlight colours.
   void PaintImage(HDC dc, int image, int x, int y, bool enabled)
   {
     if (image < 0 || m_strip.empty())
@@ -435,9 +439,12 @@ public:
     if (left + m_bitmapWidth > m_stripWidth)
       return;
     const int h = std::min(m_bitmapHeight, m_stripHeight);
+    const int shownWidth = ui_scale(m_bitmapWidth), shownHeight = ui_scale(h);
     for (int pass = enabled ? 1 : 0; pass < 2; ++pass) {
-      for (int row = 0; row < h; ++row) {
-        for (int col = 0; col < m_bitmapWidth; ++col) {
+      for (int y0 = 0; y0 < shownHeight; ++y0) {
+        const int row = y0 * h / shownHeight;
+        for (int x0 = 0; x0 < shownWidth; ++x0) {
+          const int col = x0 * m_bitmapWidth / shownWidth;
           const std::uint32_t px = m_strip[std::size_t(row) * std::size_t(m_stripWidth) + std::size_t(left + col)];
           if ((px >> 24) < 0x80)
             continue;
@@ -446,8 +453,8 @@ public:
             color = RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
           else
             color = GetSysColor(pass == 0 ? COLOR_BTNHIGHLIGHT : COLOR_BTNSHADOW);
-          const int o = (!enabled && pass == 0) ? 1 : 0;
-          SetPixel(dc, x + col + o, y + row + o, color);
+          const int o = (!enabled && pass == 0) ? std::max(1, ui_scale(1)) : 0;
+          SetPixel(dc, x + x0 + o, y + y0 + o, color);
         }
       }
     }

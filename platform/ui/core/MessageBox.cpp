@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <deque>
@@ -113,6 +114,9 @@ int IconSize() { return ui_scale(32); }
 int ButtonWidth() { return ui_scale(75); }
 int ButtonHeight() { return ui_scale(23); }
 int ButtonGap() { return ui_scale(6); }
+// The box is as wide as its text, its buttons or this, whichever is widest; lines break before
+// they grow wider than the text's limit, which is narrower on a small screen.
+int MinWidth() { return ui_scale(200); }
 int MaxTextWidth() { return ui_scale(420); }
 constexpr int kTextId = 0xFFFF;
 constexpr int kIconId = 20;
@@ -147,18 +151,21 @@ INT_PTR BoxProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
     SetWindowLongPtrA(dlg, DWLP_USER, LONG_PTR(box->type));
     HFONT font = reinterpret_cast<HFONT>(SendMessageA(dlg, WM_GETFONT, 0, 0));
     std::string text = box->text ? box->text : "";
+    const WORD icon = IconOf(box->type);
+    const int textLeft = Margin() + (icon ? IconSize() + Margin() : 0);
+    MONITORINFO mi;
+    GetMonitorInfoA(MonitorFromWindow(GetWindow(dlg, GW_OWNER), MONITOR_DEFAULTTOPRIMARY), &mi);
+    const int screenRoom = (mi.rcWork.right - mi.rcWork.left) * 3 / 4 - textLeft - Margin();
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
-    RECT measure { 0, 0, MaxTextWidth(), 0 };
+    RECT measure { 0, 0, std::max(1, std::min(MaxTextWidth(), screenRoom)), 0 };
     DrawTextA(dc, text.c_str(), int(text.size()), &measure, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
-    const WORD icon = IconOf(box->type);
-    const int textLeft = Margin() + (icon ? IconSize() + Margin() : 0);
     const int textHeight = std::max<int>(measure.bottom, icon ? IconSize() : 0);
     const std::vector<Button> buttons = ButtonsOf(box->type);
     const int buttonsWidth = int(buttons.size()) * ButtonWidth() + (int(buttons.size()) - 1) * ButtonGap();
-    const int width = std::max(textLeft + int(measure.right) + Margin(), buttonsWidth + 2 * Margin());
+    const int width = std::max({ textLeft + int(measure.right) + Margin(), buttonsWidth + 2 * Margin(), MinWidth() });
     const int height = Margin() + textHeight + Margin() + ButtonHeight() + Margin();
     if (icon) {
       HWND iconCtl = CreateWindowExA(0, WC_STATICA, "", WS_CHILD | WS_VISIBLE | SS_ICON, Margin(), Margin(), IconSize(), IconSize(), dlg,
@@ -189,7 +196,7 @@ INT_PTR BoxProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
       cancellable = cancellable || b.id == IDCANCEL;
     if (!cancellable && buttons.size() > 1)
       EnableMenuItem(GetSystemMenu(dlg, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
-    // Centred over the owner, or on the screen.
+    // Centred over the owner, or on the screen; shown, the box is kept on the screen.
     RECT frame { 0, 0, width, height };
     AdjustWindowRectEx(&frame, DWORD(GetWindowLongPtrA(dlg, GWL_STYLE)), FALSE, DWORD(GetWindowLongPtrA(dlg, GWL_EXSTYLE)));
     const int fw = frame.right - frame.left, fh = frame.bottom - frame.top;

@@ -51,6 +51,14 @@ public:
   // Brings the window above the others of the desktop and asks the desktop to activate it (the
   // program activated it or brought it to the top).
   virtual void RaiseNative(void* native) { (void)native; }
+  // The margins the desktop's frame adds around a top-level window it decorates (title bar and
+  // borders: left, top, right, bottom); none where it adds none or cannot tell. A window the
+  // desktop has not framed yet gets the frame it is going to have.
+  virtual RECT DesktopFrame(void* native)
+  {
+    (void)native;
+    return RECT {};
+  }
   virtual void Present(void* native, const GdiRaster& pixels) = 0;
 
   // Turns pending native events into input of the window layer.

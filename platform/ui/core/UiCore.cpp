@@ -8,6 +8,7 @@
 #include "platform/ui/core/UiBackend.h"
 #include "platform/ui/core/UiCreateHook.h"
 #include "platform/ui/core/UiInternal.h"
+#include "platform/ui/core/UiPlacement.h"
 
 namespace {
 
@@ -937,10 +938,7 @@ void ui_apply_native_rect(HWND hwnd, const RECT& rect)
   const DWORD style = DWORD(GetWindowLongPtrA(hwnd, GWL_STYLE));
   RECT old {};
   if ((style & WS_THICKFRAME) && !IsChildStyle(style) && !(style & (WS_MINIMIZE | WS_MAXIMIZE)) && GetWindowRect(hwnd, &old)) {
-    MINMAXINFO mmi;
-    mmi.ptMinTrackSize = { GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK) };
-    mmi.ptMaxTrackSize = { GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK) };
-    SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    const MINMAXINFO mmi = ui_track_limits(hwnd);
     const int w = std::clamp<int>(r.right - r.left, mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
     const int h = std::clamp<int>(r.bottom - r.top, mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
     if (w != r.right - r.left) {
@@ -1103,6 +1101,19 @@ BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 
 
 BOOL ShowWindow(HWND hwnd, int command)
 {
+  // Shown for the first time, a top-level window is placed wholly on the screen (maximised or
+  // minimised, the desktop places it).
+  bool place = false;
+  {
+    UiGuard lock(ui_lock());
+    UiWindow* w = ui_window(hwnd);
+    if (w && !w->parent && !w->shownBefore && command != SW_HIDE) {
+      w->shownBefore = true;
+      place = command != SW_SHOWMAXIMIZED && command != SW_MINIMIZE && command != SW_SHOWMINIMIZED && command != SW_SHOWMINNOACTIVE;
+    }
+  }
+  if (place)
+    ui_place_on_screen(hwnd);
   bool wasVisible, child, activate = false, changeVisible = false, show = false;
   WPARAM sizeKind = SIZE_RESTORED;
   bool sizeChange = false, unminimized = false;

@@ -15,7 +15,6 @@
 #include <strings.h>
 
 #include "platform/ui/core/UiCtl.h"
-#include "platform/ui/core/UiScale.h"
 
 namespace {
 
@@ -178,8 +177,7 @@ HFONT ui_dialog_font(LPCSTR face, WORD points)
   if (points == 0)
     points = kDefaultPoints;
   // Points to pixels at the desktop's resolution, rounded as the desktop rounds them.
-  const int dpi = int(std::lround(96.0 * ui_text_scale()));
-  const int height = -((int(points) * dpi + 36) / 72);
+  const int height = -((int(points) * gdi_screen_dpi() + 36) / 72);
   std::lock_guard<std::mutex> lock(mutex);
   HFONT& font = fonts[{ key, height }];
   if (!font)

@@ -54,6 +54,7 @@ struct UiWindow {
   DWORD threadId { 0 };
   bool destroying { false };
   bool created { false };
+  bool shownBefore { false }; // placed on the screen at its first showing (top-level windows)
   RECT update {}; // client coordinates; empty when valid
   bool erasePending { false };
   bool frameDirty { false };
@@ -123,6 +124,9 @@ DWORD ui_now_ms();
 void ui_release_window_dc(UiWindow& w);
 void ui_kill_window_timers(HWND hwnd);
 void ui_apply_native_rect(HWND hwnd, const RECT& rect);
+// A window's tracking limits: the system's, as its WM_GETMINMAXINFO answer changed them
+// (UiPlacement.cpp).
+MINMAXINFO ui_track_limits(HWND hwnd);
 // SetActiveWindow for an activation the desktop made (the native window is not raised again).
 void ui_activate_from_desktop(HWND hwnd);
 // The desktop changed a top-level window's state (UiInput.h).

@@ -22,6 +22,10 @@ int SeparatorHeight() { return ui_scale(7); }
 int TextIndent() { return ui_scale(24); } // room for the check mark
 int ShortcutGap() { return ui_scale(24); }
 int BarItemPadding() { return ui_scale(8); }
+int ScrollArrowHeight() { return ui_scale(16); }
+constexpr UINT_PTR kScrollTimer = 1;
+constexpr UINT kScrollRepeatMs = 100;
+constexpr int kWheelItems = 3; // the items a notch of the wheel scrolls a menu
 constexpr int HTMENU_CODE = 5;
 constexpr UINT MSGF_MENU = 2;
 constexpr UINT kPopupClassStyle = CS_SAVEBITS;
@@ -159,12 +163,29 @@ int TextWidth(const std::string& s)
   return size.cx;
 }
 
+// A menu text in the menu font, grey when disabled; its mnemonic is underlined with the
+// keyboard cues and hidden without them.
+void MenuText(HDC dc, const std::string& text, RECT r, UINT format, bool enabled, bool cues)
+{
+  HGDIOBJ old = SelectObject(dc, MenuFont());
+  SetBkMode(dc, TRANSPARENT);
+  if (!enabled)
+    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  DrawTextA(dc, text.c_str(), int(text.size()), &r, format | (cues ? 0u : UINT(DT_HIDEPREFIX)));
+  SelectObject(dc, old);
+}
+
 // ---- pop-up menu windows
 
+// A menu taller than the work area shows as many items as fit between two scroll arrows, one at
+// each end; first is the item at the top of that view.
 struct PopupLevel {
   HMENU menu { nullptr };
   HWND window { nullptr };
   int hot { -1 };
+  bool scrolls { false };
+  int first { 0 };
+  int arrow { 0 }; // the scroll arrow the mouse rests on: -1 the upper, 1 the lower, 0 none
 };
 
 // A pop-up opened from a title of the menu bar: how its loop ended tells the bar's loop what
@@ -187,21 +208,35 @@ struct Tracking {
   BarLink* bar { nullptr }; // set for a pop-up of the menu bar
   bool leave { false };     // the pop-up closes for the bar's loop (bar->end says why)
   int exitKey { 0 };        // Alt or F10 went down in the menu: its release leaves the menu
+  bool cues { false };      // the mnemonics are underlined: the keyboard works the menu
 };
 Tracking* g_tracking = nullptr; // the tracking of this thread's menu loop (one at a time)
 bool g_barActive = false;      // the menu bar of a window is in menu mode (RunBar)
+bool g_barCues = false;        // its titles show their mnemonics (the keyboard works the bar)
 
-std::vector<RECT> ItemRects(HMENU menu, int width)
+int RowHeight(const MenuItem& it) { return (it.flags & MF_SEPARATOR) ? SeparatorHeight() : ItemHeight(); }
+
+// The part of a level's client area that shows items: all of it but the frame and, when the
+// level scrolls, the arrows.
+RECT ItemView(const PopupLevel& l, int width, int height)
+{
+  const int arrows = l.scrolls ? ScrollArrowHeight() : 0;
+  return RECT { 1, 1 + arrows, width - 1, std::max(1 + arrows, height - 1 - arrows) };
+}
+
+// The rows of a level's items in its client area (those scrolled off lie outside its view).
+std::vector<RECT> ItemRects(const PopupLevel& l, int width)
 {
   std::vector<RECT> rects;
-  Menu* m = MenuOf(menu);
-  int y = 1;
+  Menu* m = MenuOf(l.menu);
   if (!m)
     return rects;
+  int y = 1 + (l.scrolls ? ScrollArrowHeight() : 0);
+  for (int i = 0; i < l.first && i < int(m->items.size()); ++i)
+    y -= RowHeight(m->items[std::size_t(i)]);
   for (const MenuItem& it : m->items) {
-    const int h = (it.flags & MF_SEPARATOR) ? SeparatorHeight() : ItemHeight();
-    rects.push_back(RECT { 1, y, width - 1, y + h });
-    y += h;
+    rects.push_back(RECT { 1, y, width - 1, y + RowHeight(it) });
+    y += RowHeight(it);
   }
   return rects;
 }
@@ -212,7 +247,7 @@ SIZE PopupSize(HMENU menu)
   int width = 80, height = 2, shortcut = 0;
   if (m)
     for (const MenuItem& it : m->items) {
-      height += (it.flags & MF_SEPARATOR) ? SeparatorHeight() : ItemHeight();
+      height += RowHeight(it);
       width = std::max(width, TextIndent() + TextWidth(Label(it.text)) + TextIndent());
       shortcut = std::max(shortcut, TextWidth(Shortcut(it.text)));
     }
@@ -221,7 +256,55 @@ SIZE PopupSize(HMENU menu)
   return SIZE { width, height };
 }
 
-void PaintPopup(HWND hwnd, HMENU menu, int hot)
+// The largest first item that still fills the view: below it the last item would rise above
+// the view's bottom.
+int LastFirst(const PopupLevel& l, int viewHeight)
+{
+  Menu* m = MenuOf(l.menu);
+  if (!m || !l.scrolls)
+    return 0;
+  int first = int(m->items.size()), below = 0;
+  while (first > 0 && below + RowHeight(m->items[std::size_t(first - 1)]) <= viewHeight)
+    below += RowHeight(m->items[std::size_t(--first)]);
+  return first;
+}
+
+// Scrolls a level so that first is its top item (within the limits); true when it moved.
+bool ScrollTo(PopupLevel& l, int first)
+{
+  RECT c;
+  if (!l.scrolls || !GetClientRect(l.window, &c))
+    return false;
+  const RECT view = ItemView(l, c.right, c.bottom);
+  first = std::clamp(first, 0, LastFirst(l, view.bottom - view.top));
+  if (first == l.first)
+    return false;
+  l.first = first;
+  InvalidateRect(l.window, nullptr, FALSE);
+  return true;
+}
+
+// Scrolls a level as little as needed for the item to show whole.
+void ScrollIntoView(PopupLevel& l, int item)
+{
+  RECT c;
+  if (!l.scrolls || item < 0 || !GetClientRect(l.window, &c))
+    return;
+  const RECT view = ItemView(l, c.right, c.bottom);
+  const std::vector<RECT> rects = ItemRects(l, c.right);
+  if (item >= int(rects.size()))
+    return;
+  if (rects[std::size_t(item)].top < view.top) {
+    ScrollTo(l, item);
+    return;
+  }
+  int first = l.first;
+  for (int bottom = rects[std::size_t(item)].bottom; bottom > view.bottom && first < item; ++first)
+    bottom -= rects[std::size_t(first)].bottom - rects[std::size_t(first)].top;
+  ScrollTo(l, first);
+}
+
+void PaintPopup(HWND hwnd, const PopupLevel& l, bool cues)
 {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
@@ -229,18 +312,29 @@ void PaintPopup(HWND hwnd, HMENU menu, int hot)
   GetClientRect(hwnd, &c);
   ui_fill(dc, c, COLOR_MENU);
   ui_frame(dc, c, COLOR_BTNSHADOW);
-  Menu* m = MenuOf(menu);
-  const std::vector<RECT> rects = ItemRects(menu, c.right);
+  Menu* m = MenuOf(l.menu);
+  const RECT view = ItemView(l, c.right, c.bottom);
+  if (l.scrolls && m) {
+    // Each arrow is grey once its end of the menu shows.
+    const bool up = l.first > 0, down = l.first < LastFirst(l, view.bottom - view.top);
+    ui_arrow(dc, RECT { view.left, c.top + 1, view.right, view.top }, 0, GetSysColor(up ? COLOR_MENUTEXT : COLOR_GRAYTEXT));
+    ui_arrow(dc, RECT { view.left, view.bottom, view.right, c.bottom - 1 }, 1, GetSysColor(down ? COLOR_MENUTEXT : COLOR_GRAYTEXT));
+  }
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, view.left, view.top, view.right, view.bottom);
+  const std::vector<RECT> rects = ItemRects(l, c.right);
   for (std::size_t i = 0; m && i < m->items.size(); ++i) {
     const MenuItem& it = m->items[i];
     RECT r = rects[i];
+    if (r.bottom <= view.top || r.top >= view.bottom)
+      continue;
     if (it.flags & MF_SEPARATOR) {
       RECT line { r.left + 4, r.top + SeparatorHeight() / 2, r.right - 4, r.top + SeparatorHeight() / 2 + 1 };
       ui_fill(dc, line, COLOR_BTNSHADOW);
       continue;
     }
     const bool grey = (it.flags & (MF_GRAYED | MF_DISABLED)) != 0;
-    if (int(i) == hot) {
+    if (int(i) == l.hot) {
       ui_fill(dc, r, COLOR_HIGHLIGHT);
       SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
     } else {
@@ -252,8 +346,7 @@ void PaintPopup(HWND hwnd, HMENU menu, int hot)
       ui_check_mark(dc, box, grey ? GetSysColor(COLOR_GRAYTEXT) : textColor);
     }
     RECT t { r.left + TextIndent(), r.top, r.right - TextIndent() / 2, r.bottom };
-    SetTextColor(dc, textColor);
-    ui_text(dc, MenuFont(), it.text.substr(0, it.text.find('\t')), t, DT_LEFT | DT_VCENTER | DT_SINGLELINE, !grey);
+    MenuText(dc, it.text.substr(0, it.text.find('\t')), t, DT_LEFT | DT_VCENTER | DT_SINGLELINE, !grey, cues);
     SetTextColor(dc, textColor);
     ui_text(dc, MenuFont(), Shortcut(it.text), t, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, !grey);
     if (it.flags & MF_POPUP) {
@@ -261,19 +354,36 @@ void PaintPopup(HWND hwnd, HMENU menu, int hot)
       ui_arrow(dc, arrow, 3, grey ? GetSysColor(COLOR_GRAYTEXT) : textColor);
     }
   }
+  RestoreDC(dc, saved);
   EndPaint(hwnd, &ps);
+}
+
+PopupLevel* LevelOf(HWND hwnd)
+{
+  if (g_tracking)
+    for (PopupLevel& l : g_tracking->levels)
+      if (l.window == hwnd)
+        return &l;
+  return nullptr;
 }
 
 LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
   switch (message) {
   case WM_PAINT:
-    if (g_tracking)
-      for (const PopupLevel& l : g_tracking->levels)
-        if (l.window == hwnd) {
-          PaintPopup(hwnd, l.menu, l.hot);
-          return 0;
-        }
+    if (PopupLevel* l = LevelOf(hwnd)) {
+      PaintPopup(hwnd, *l, g_tracking->cues);
+      return 0;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+  case WM_TIMER:
+    // While the mouse rests on a scroll arrow the menu scrolls on, an item at a time.
+    if (wParam == kScrollTimer) {
+      PopupLevel* l = LevelOf(hwnd);
+      if (!l || !l->arrow || !ScrollTo(*l, l->first + l->arrow))
+        KillTimer(hwnd, kScrollTimer);
+      return 0;
+    }
     return DefWindowProcA(hwnd, message, wParam, lParam);
   case WM_ERASEBKGND:
     return 1;
@@ -302,16 +412,24 @@ void OpenLevel(Tracking& t, HMENU menu, int x, int y, int index, bool alignRight
 {
   if (!(t.flags & TPM_NONOTIFY) && t.owner)
     SendMessageA(t.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(WORD(index), 0));
-  const SIZE size = PopupSize(menu);
+  SIZE size = PopupSize(menu);
   MONITORINFO mi;
   GetMonitorInfoA(MonitorFromPoint(POINT { x, y }, MONITOR_DEFAULTTONEAREST), &mi);
+  // Taller than the work area: as tall as the work area, and the items scroll.
+  const bool scrolls = size.cy > mi.rcWork.bottom - mi.rcWork.top;
+  if (scrolls)
+    size.cy = mi.rcWork.bottom - mi.rcWork.top;
   if (alignRight)
     x -= size.cx;
   x = std::max<int>(mi.rcWork.left, std::min<int>(x, mi.rcWork.right - size.cx));
   y = std::max<int>(mi.rcWork.top, std::min<int>(y, mi.rcWork.bottom - size.cy));
   HWND w = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kPopupClass, "", WS_POPUP, x, y, size.cx, size.cy,
     t.owner, nullptr, nullptr, nullptr);
-  t.levels.push_back(PopupLevel { menu, w, -1 });
+  PopupLevel level;
+  level.menu = menu;
+  level.window = w;
+  level.scrolls = scrolls;
+  t.levels.push_back(level);
   if (w)
     ShowWindow(w, SW_SHOWNA);
 }
@@ -325,13 +443,58 @@ void CloseLevelsAbove(Tracking& t, std::size_t keep)
   }
 }
 
-void SetHot(Tracking& t, std::size_t level, int hot)
+// The item shown highlighted; the keyboard's item scrolls into view, the mouse's is under the
+// mouse already.
+void SetHot(Tracking& t, std::size_t level, int hot, bool reveal = true)
 {
   PopupLevel& l = t.levels[level];
+  if (reveal)
+    ScrollIntoView(l, hot);
   if (l.hot == hot)
     return;
   l.hot = hot;
   InvalidateRect(l.window, nullptr, FALSE);
+}
+
+// The scroll arrow under the mouse of a level (-1, 1, or 0 for none); resting on one scrolls
+// the level at once and then on a timer.
+void SetArrow(PopupLevel& l, int arrow)
+{
+  if (l.arrow == arrow)
+    return;
+  l.arrow = arrow;
+  if (arrow && ScrollTo(l, l.first + arrow))
+    SetTimer(l.window, kScrollTimer, kScrollRepeatMs, nullptr);
+  else
+    KillTimer(l.window, kScrollTimer);
+}
+
+// The mouse rests on the arrow of a level (0 on none of any level).
+void RestOnArrow(Tracking& t, std::size_t level, int arrow)
+{
+  for (std::size_t i = 0; i < t.levels.size(); ++i)
+    SetArrow(t.levels[i], i == level ? arrow : 0);
+}
+
+// The keyboard works the menu: the mnemonics show from now on.
+void ShowCues(Tracking& t)
+{
+  if (t.cues)
+    return;
+  t.cues = true;
+  for (const PopupLevel& l : t.levels)
+    InvalidateRect(l.window, nullptr, FALSE);
+  if (t.bar && !g_barCues) {
+    g_barCues = true;
+    RedrawWindow(t.bar->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOERASE | RDW_NOCHILDREN);
+  }
+}
+
+// Whether the message that led to a menu came from the keyboard.
+bool FromKeyboard(const MSG& msg)
+{
+  return msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN || msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP ||
+         msg.message == WM_CHAR || msg.message == WM_SYSCHAR;
 }
 
 bool Selectable(const MenuItem& it) { return !(it.flags & MF_SEPARATOR); }
@@ -351,7 +514,7 @@ void Activate(Tracking& t, std::size_t level)
     CloseLevelsAbove(t, level + 1);
     RECT wr;
     GetWindowRect(l.window, &wr);
-    const std::vector<RECT> rects = ItemRects(l.menu, wr.right - wr.left);
+    const std::vector<RECT> rects = ItemRects(l, wr.right - wr.left);
     OpenLevel(t, it.sub, wr.right - 2, wr.top + rects[std::size_t(l.hot)].top - 1, l.hot, false);
     if (t.levels.size() > level + 1)
       SetHot(t, level + 1, 0);
@@ -361,8 +524,9 @@ void Activate(Tracking& t, std::size_t level)
   t.done = true;
 }
 
-// The level and item under a screen point; false when outside every level.
-bool HitItem(Tracking& t, POINT screen, std::size_t& level, int& item)
+// The level and item under a screen point; false when outside every level. An arrow of a
+// scrolling level is no item (item -1, arrow -1 or 1).
+bool HitItem(Tracking& t, POINT screen, std::size_t& level, int& item, int* arrow = nullptr)
 {
   for (std::size_t i = t.levels.size(); i-- > 0;) {
     RECT wr;
@@ -370,8 +534,13 @@ bool HitItem(Tracking& t, POINT screen, std::size_t& level, int& item)
       continue;
     level = i;
     item = -1;
-    const std::vector<RECT> rects = ItemRects(t.levels[i].menu, wr.right - wr.left);
     const POINT local { screen.x - wr.left, screen.y - wr.top };
+    const RECT view = ItemView(t.levels[i], wr.right - wr.left, wr.bottom - wr.top);
+    if (arrow)
+      *arrow = !t.levels[i].scrolls ? 0 : local.y < view.top ? -1 : local.y >= view.bottom ? 1 : 0;
+    if (!PtInRect(&view, local))
+      return true;
+    const std::vector<RECT> rects = ItemRects(t.levels[i], wr.right - wr.left);
     for (std::size_t k = 0; k < rects.size(); ++k)
       if (PtInRect(&rects[k], local))
         item = int(k);
@@ -463,6 +632,9 @@ UINT RunMenu(HMENU menu, UINT flags, int x, int y, HWND owner, int index, BarLin
   t.owner = owner;
   t.flags = flags;
   t.bar = bar;
+  // Opened from the keyboard (a key of the window, or the bar in keyboard mode), the menu shows
+  // its mnemonics at once; opened by the mouse, from the first key on.
+  t.cues = bar ? g_barCues : FromKeyboard(ui_current_queue().last);
   Tracking* outer = g_tracking;
   g_tracking = &t;
   if (!bar)
@@ -486,6 +658,17 @@ UINT RunMenu(HMENU menu, UINT flags, int x, int y, HWND owner, int index, BarLin
       PostQuitMessage(int(msg.wParam));
       break;
     }
+    if (msg.message == WM_MOUSEWHEEL) {
+      // The wheel scrolls the level under the mouse, else the innermost one (its point is on
+      // the screen already).
+      const POINT screen { GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam) };
+      std::size_t level = t.levels.size() - 1;
+      int item = -1;
+      HitItem(t, screen, level, item);
+      PopupLevel& l = t.levels[level];
+      ScrollTo(l, l.first - GET_WHEEL_DELTA_WPARAM(msg.wParam) / WHEEL_DELTA * kWheelItems);
+      continue;
+    }
     if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) {
       POINT screen = msg.pt;
       if (msg.hwnd) {
@@ -493,8 +676,8 @@ UINT RunMenu(HMENU menu, UINT flags, int x, int y, HWND owner, int index, BarLin
         ClientToScreen(msg.hwnd, &screen);
       }
       std::size_t level = 0;
-      int item = -1;
-      const bool inside = HitItem(t, screen, level, item);
+      int item = -1, arrow = 0;
+      const bool inside = HitItem(t, screen, level, item, &arrow);
       const bool down = msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN || msg.message == WM_LBUTTONDBLCLK ||
                         msg.message == WM_RBUTTONDBLCLK || msg.message == WM_MBUTTONDOWN;
       const bool up = msg.message == WM_LBUTTONUP || (msg.message == WM_RBUTTONUP && (flags & TPM_RIGHTBUTTON));
@@ -503,24 +686,32 @@ UINT RunMenu(HMENU menu, UINT flags, int x, int y, HWND owner, int index, BarLin
         Leave(t, BarLink::End::Switch, title); // the pop-up of the title the mouse went to
       } else if (title >= 0 && down) {
         break; // a press on its own title closes the menu
-      } else if (msg.message == WM_MOUSEMOVE && inside) {
-        SetHot(t, level, item);
-        if (item >= 0 && level + 1 < t.levels.size())
-          CloseLevelsAbove(t, level + 1);
+      } else if (msg.message == WM_MOUSEMOVE) {
+        RestOnArrow(t, level, inside ? arrow : 0);
+        if (inside && !arrow) {
+          SetHot(t, level, item, false);
+          if (item >= 0 && level + 1 < t.levels.size())
+            CloseLevelsAbove(t, level + 1);
+        }
       } else if (down) {
         buttonSeenDown = true;
         if (!inside)
           break; // a press outside dismisses the menu
-        SetHot(t, level, item);
+        if (arrow) {
+          ScrollTo(t.levels[level], t.levels[level].first + arrow);
+          continue;
+        }
+        SetHot(t, level, item, false);
         if (item >= 0)
           Activate(t, level);
       } else if (up && inside && item >= 0 && buttonSeenDown) {
-        SetHot(t, level, item);
+        SetHot(t, level, item, false);
         Activate(t, level);
       }
       continue;
     }
     if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+      ShowCues(t);
       Key(t, int(msg.wParam));
       continue;
     }
@@ -677,6 +868,7 @@ void RunBar(HWND hwnd, int index, bool open, bool byKeyboard)
   if (count <= 0 || g_tracking || g_barActive)
     return; // one menu at a time
   g_barActive = true;
+  g_barCues = byKeyboard;
   g_endMenu = false;
   SendMessageA(hwnd, WM_ENTERMENULOOP, FALSE, 0);
   SendMessageA(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
@@ -745,6 +937,10 @@ void RunBar(HWND hwnd, int index, bool open, bool byKeyboard)
     }
     const int vk = int(msg.wParam);
     if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+      if (!g_barCues) {
+        g_barCues = true;
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOERASE | RDW_NOCHILDREN);
+      }
       switch (vk) {
       case VK_LEFT:
         --index;
@@ -803,6 +999,7 @@ void RunBar(HWND hwnd, int index, bool open, bool byKeyboard)
   if (IsWindow(hwnd))
     SetBarHot(hwnd, -1);
   g_barActive = false;
+  g_barCues = false;
   g_endMenu = false;
   if (IsWindow(hwnd)) {
     SendMessageA(hwnd, WM_EXITMENULOOP, FALSE, 0);
@@ -1157,7 +1354,7 @@ void ui_menu_paint(HWND hwnd)
     if (int(i) == hot)
       ui_fill(dc, r, COLOR_HIGHLIGHT);
     SetTextColor(dc, GetSysColor(int(i) == hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
-    ui_text(dc, MenuFont(), m->items[i].text, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE, Enabled(m->items[i]));
+    MenuText(dc, m->items[i].text, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE, Enabled(m->items[i]), hot >= 0 && g_barCues);
   }
   ReleaseDC(hwnd, dc);
 }

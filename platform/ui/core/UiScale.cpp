@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/gdi/WinGdi.h"
+
 namespace {
 
 constexpr double kMinScale = 0.5;
@@ -91,7 +93,12 @@ double ui_scale_from(const UiScaleSources& sources)
 
 double ui_text_scale() { return g_scale.load(); }
 
-void ui_set_text_scale(double scale) { g_scale.store(Clamp(scale)); }
+void ui_set_text_scale(double scale)
+{
+  g_scale.store(Clamp(scale));
+  // Point sizes follow: a font made for so many points is as much larger as the text.
+  gdi_set_screen_dpi(int(std::lround(kReferenceDpi * g_scale.load())));
+}
 
 int ui_scale(int pixels)
 {

@@ -1,9 +1,9 @@
 #pragma once
-// The desktop's text scale. Dialog fonts (and with them dialog units), menus, scroll bars, check
-// boxes, message boxes, the frame's bar and the overlay text are drawn this many times their
-// size at 96 dpi. The real backend sets it from the desktop at start-up; the headless backend
-// keeps 1, so that tests see the same pixels wherever they run. At 1 every size is exactly the
-// unscaled one.
+// The desktop's text scale. Dialog fonts (and with them dialog units), fonts made by point size,
+// menus, scroll bars, check boxes, tool bars, message boxes, the frame's bar and the overlay
+// text are drawn this many times their size at 96 dpi. The real backend sets it from the
+// desktop at start-up; the headless backend keeps 1, so that tests see the same pixels wherever
+// they run. At 1 every size is exactly the unscaled one.
 
 // What the desktop says about its scale, as text (null or empty: not set).
 struct UiScaleSources {

@@ -156,6 +156,11 @@ TEST(GdiText, DrawTextAlignsMeasuresAndEllipsizes)
   RECT wrap { 0, 0, 40, 0 };
   const int h = c.dc.DrawText("one two three four", -1, &wrap, DT_WORDBREAK | DT_CALCRECT);
   EXPECT_GE(h, 2 * extent.cy);
+  // The measured width is the widest line's, not the rectangle's (a message box sizes itself
+  // by it).
+  RECT lines { 0, 0, 400, 0 };
+  c.dc.DrawText("one\r\nthree", -1, &lines, DT_WORDBREAK | DT_CALCRECT);
+  EXPECT_EQ(lines.right, c.dc.GetTextExtent("three").cx);
 }
 
 TEST(GdiText, DisabledStateDrawsAnEmbossedPair)

@@ -1,6 +1,7 @@
 // The owner-drawn controls pixel for pixel in their states, and a screenshot of an automatic
 // value dialog. NZQ_UPDATE_GOLDEN=1 rewrites the stored images from the current output.
 
+#include "platform/ui/core/UiScale.h"
 #include "tests/values/controls/ControlsTestSupport.h"
 #include "values/controls/LAutoValueHandlerDialog.h"
 #include "values/controls/LButton.h"
@@ -119,6 +120,55 @@ TEST_F(GoldenPixelsTest, PadModesAndStates)
   Expect(pad, "pad_mode1_disabled");
   pad.SetMode(0);
   Expect(pad, "pad_mode0_disabled");
+}
+
+// At twice the text scale the check box, the spin's arrows and the pad's glyph are their 96-dpi
+// figures with every pixel a 2 x 2 square, so that they grow with the text beside them.
+TEST_F(GoldenPixelsTest, FiguresAtTwiceTheScaleArePixelsDoubled)
+{
+  auto value = MakeInt("v", 1);
+  auto x = MakeInt("x", 5, 0, 10);
+  auto y = MakeInt("y", 5, 0, 10);
+  struct Shot {
+    std::vector<std::uint32_t> px;
+    int w { 0 }, h { 0 };
+  };
+  Shot box[2], spin[2], pad[2];
+  for (int s = 1; s <= 2; ++s) {
+    ui_set_text_scale(s);
+    LCheckbox check;
+    ASSERT_TRUE(check.Create("Fog", WS_CHILD | WS_VISIBLE, CRect(10, 10, 10 + 100 * s, 10 + 20 * s), &m_page, 0));
+    check.Attach(Path("v").c_str(), nullptr);
+    LSpin arrows;
+    ASSERT_TRUE(arrows.Create("", WS_CHILD | WS_VISIBLE, CRect(10, 60, 10 + 15 * s, 60 + 20 * s), &m_page, 0));
+    arrows.Attach(Path("v").c_str(), nullptr);
+    LSpinXY glyph(0);
+    ASSERT_TRUE(glyph.Create("", WS_CHILD | WS_VISIBLE, CRect(60, 60, 60 + 20 * s, 60 + 20 * s), &m_page, 0));
+    glyph.Attach(Path("x").c_str(), Path("y").c_str(), nullptr);
+    Pump();
+    Shot& b = box[s - 1];
+    b.px = Pixels(check, b.w, b.h);
+    Shot& a = spin[s - 1];
+    a.px = Pixels(arrows, a.w, a.h);
+    Shot& g = pad[s - 1];
+    g.px = Pixels(glyph, g.w, g.h);
+  }
+  ui_set_text_scale(1.0);
+  // Pixel (x, y) of the figure at 96 dpi against the square at to + 2 (x, y) at 192 dpi.
+  const auto expectDoubled = [](const Shot& one, const RECT& figure, const Shot& two, POINT to, const char* what) {
+    int wrong = 0;
+    for (int fy = figure.top; fy < figure.bottom; ++fy)
+      for (int fx = figure.left; fx < figure.right; ++fx)
+        for (int k = 0; k < 4; ++k) {
+          const int tx = to.x + 2 * (fx - figure.left) + k % 2, ty = to.y + 2 * (fy - figure.top) + k / 2;
+          wrong += one.px[std::size_t(fy * one.w + fx)] != two.px[std::size_t(ty * two.w + tx)];
+        }
+    EXPECT_EQ(wrong, 0) << what;
+  };
+  expectDoubled(box[0], RECT { 0, 3, 13, 16 }, box[1], POINT { 0, 7 }, "the check box, frames and tick");
+  expectDoubled(spin[0], RECT { 5, 4, 10, 7 }, spin[1], POINT { 10, 8 }, "the upper arrow");
+  expectDoubled(spin[0], RECT { 5, 14, 10, 17 }, spin[1], POINT { 10, 28 }, "the lower arrow");
+  expectDoubled(pad[0], RECT { 4, 4, 17, 17 }, pad[1], POINT { 8, 8 }, "the pad's arrowheads and plus");
 }
 
 TEST_F(GoldenPixelsTest, EditLooks)

@@ -21,6 +21,7 @@ public:
   void SetNativeTitle(void*, const char*) override {}
   void SetNativeTopmost(void*, bool) override {}
   void RaiseNative(void* native) override;
+  RECT DesktopFrame(void*) override { return m_desktopFrame; }
   void Present(void* native, const GdiRaster& pixels) override;
   void PumpEvents() override {}
   bool NeedsPolling() const override { return false; }
@@ -43,6 +44,8 @@ public:
 
   // Test controls.
   void SetMonitors(const std::vector<UiMonitor>& monitors) { m_monitors = monitors; }
+  // The frame a desktop would put around every decorated window (none at first).
+  void SetDesktopFrame(const RECT& margins) { m_desktopFrame = margins; }
   int PresentCount() const { return m_presents; }
   int NativeWindowCount() const { return m_natives; }
   // The windows whose native window was raised, oldest first (a test clears it).
@@ -54,6 +57,7 @@ public:
 
 private:
   std::vector<UiMonitor> m_monitors;
+  RECT m_desktopFrame {};
   std::uintptr_t m_nextNative { 0x1000 };
   int m_natives { 0 };
   int m_presents { 0 };

@@ -540,6 +540,23 @@ void SdlBackend::RaiseNative(void* native)
   }
 }
 
+RECT SdlBackend::DesktopFrame(void* native)
+{
+  Native* n = static_cast<Native*>(native);
+  RECT margins {};
+  if (!n || n->popup || n->borderless)
+    return margins;
+  // The desktop frames the program's decorated windows alike: until it has framed this one, the
+  // frame of another stands in, and the desktop is asked (once) only when none is known.
+  const bool ask = !m_frameKnown && !m_frameAsked;
+  m_frameAsked = m_frameAsked || ask;
+  if (ui_desktop_frame_extents(n->window, ask, margins)) {
+    m_frame = margins;
+    m_frameKnown = true;
+  }
+  return m_frameKnown ? m_frame : margins;
+}
+
 void SdlBackend::SetNativeTitle(void* native, const char* title)
 {
   if (Native* n = static_cast<Native*>(native))
@@ -675,6 +692,10 @@ void SdlBackend::PumpEvents()
           const bool framed = SDL_GetWindowBordersSize(placed->window, &top, &left, &bottom, &right) == 0 && (top > 0 || left > 0);
           if (framed == !placed->borderless) {
             placed->placing = false;
+            if (framed) {
+              m_frame = RECT { left, top, right, bottom };
+              m_frameKnown = true;
+            }
             if (x != placed->wanted.x || y != placed->wanted.y) {
               SDL_SetWindowPosition(placed->window, placed->wanted.x, placed->wanted.y);
               SDL_GetWindowPosition(placed->window, &x, &y);

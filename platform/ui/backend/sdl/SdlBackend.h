@@ -32,6 +32,7 @@ public:
   void SetNativeTopmost(void* native, bool topmost) override;
   void SetNativeFrame(void* native, DWORD style, DWORD exStyle) override;
   void RaiseNative(void* native) override;
+  RECT DesktopFrame(void* native) override;
   void Present(void* native, const GdiRaster& pixels) override;
   void PumpEvents() override;
   bool NeedsPolling() const override { return true; }
@@ -78,6 +79,11 @@ private:
   // A window that had the keyboard was hidden: the next pump gives it to the active window.
   bool m_returnKeyboard { false };
   int m_presents { 0 };
+  // The frame the desktop gave the last decorated window it framed: the frame a window of the
+  // program gets before the desktop has framed it.
+  RECT m_frame {};
+  bool m_frameKnown { false };
+  bool m_frameAsked { false }; // the window manager was asked for the frame of a window to come
 };
 
 // A new SDL2 backend, or null when SDL2's video cannot start (no display, no driver).

@@ -5,6 +5,8 @@
 
 #include "platform/ui/backend/sdl/SdlWindowHints.h"
 
+#include <vector>
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -160,5 +162,82 @@ void ui_stack_above(SDL_Window* window)
   XFlush(info.info.x11.display);
 #else
   (void)window;
+#endif
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+// The 32-bit items of a window's property of the type (at most count); none when it has none.
+std::vector<long> Property(Display* display, Window window, const char* name, Atom type, long count)
+{
+  std::vector<long> items;
+  const Atom property = XInternAtom(display, name, True);
+  if (property == None)
+    return items;
+  Atom actual = None;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, property, 0, count, False, type, &actual, &format, &n, &after, &data) == Success && data &&
+      actual == type && format == 32) {
+    const long* v = reinterpret_cast<const long*>(data); // format 32 items come as longs
+    items.assign(v, v + n);
+  }
+  if (data)
+    XFree(data);
+  return items;
+}
+
+bool ReadFrameExtents(Display* display, Window window, RECT& margins)
+{
+  const std::vector<long> v = Property(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4); // left, right, top, bottom
+  if (v.size() != 4)
+    return false;
+  margins = RECT { LONG(v[0]), LONG(v[2]), LONG(v[1]), LONG(v[3]) };
+  return true;
+}
+
+bool HasWindowManager(Display* display)
+{
+  return !Property(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1).empty();
+}
+
+} // namespace
+#endif
+
+bool ui_desktop_frame_extents(SDL_Window* window, bool ask, RECT& margins)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return false;
+  Display* display = info.info.x11.display;
+  const Window x = info.info.x11.window;
+  if (ReadFrameExtents(display, x, margins))
+    return true;
+  if (!ask || !HasWindowManager(display))
+    return false;
+  // _NET_REQUEST_FRAME_EXTENTS: the window manager sets the property on the unframed window.
+  XEvent request {};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = x;
+  request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  request.xclient.format = 32;
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  XFlush(display);
+  constexpr int kPolls = 40, kPollMs = 5; // at most 0.2 s
+  for (int i = 0; i < kPolls; ++i) {
+    if (ReadFrameExtents(display, x, margins))
+      return true;
+    SDL_Delay(kPollMs);
+  }
+  return false;
+#else
+  (void)window;
+  (void)ask;
+  (void)margins;
+  return false;
 #endif
 }

@@ -42,3 +42,9 @@ void ui_set_transient_for(SDL_Window* window, SDL_Window* owner);
 // Puts a window above the others without activating it (an owned window over its owner that
 // was just raised, where no window manager keeps it there).
 void ui_stack_above(SDL_Window* window);
+
+// The margins of the window manager's frame around a window (X11: its _NET_FRAME_EXTENTS) as
+// left, top, right, bottom. A window the window manager has not framed yet has none; with ask
+// the window manager is asked for the frame it will give the window, and the answer is awaited
+// for a moment at most. False where nothing is known (no window manager, another driver).
+bool ui_desktop_frame_extents(SDL_Window* window, bool ask, RECT& margins);

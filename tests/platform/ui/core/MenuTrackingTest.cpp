@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/base/Clock.h"
 #include "platform/ui/core/UiCompose.h"
 #include "platform/ui/core/WinMenu.h"
 #include "tests/platform/ui/UiTestSupport.h"
@@ -130,6 +131,186 @@ TEST_F(MenuTrackingTest, MenuBarMenuOpensOnAClickAndChoosesTheClickedItem)
   DestroyMenu(bar);
 }
 
+// Opened by the mouse a menu hides its mnemonics until a key is pressed in it; opened from the
+// keyboard it underlines them at once.
+TEST_F(MenuTrackingTest, MnemonicsAreUnderlinedWhileTheKeyboardWorksTheMenu)
+{
+  // Pixels of the menu's text colour: the underlines add to those of the letters.
+  const auto textPixels = [](HWND popup) {
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    int n = 0;
+    const COLORREF c = GetSysColor(COLOR_MENUTEXT);
+    const std::uint32_t want = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    if (ui_compose_window(popup, px, w, h))
+      for (std::uint32_t p : px)
+        n += (p & 0xFFFFFF) == want;
+    return n;
+  };
+  int byMouse = 0, afterKey = 0, byKeyboard = 0;
+  Click(POINT { 300, 300 });
+  Pump(); // the last input the window took is the mouse's
+  m_steps = {
+    [&](HWND popup) {
+      byMouse = textPixels(popup);
+      Key(VK_SHIFT); // a key that does nothing in the menu
+    },
+    [&](HWND popup) {
+      afterKey = textPixels(popup);
+      Key(VK_ESCAPE);
+    },
+  };
+  EXPECT_EQ(TrackPopupMenu(m_file, TPM_RETURNCMD, 150, 150, 0, m_owner, nullptr), FALSE);
+  Key('Q');
+  Pump(); // now the keyboard's
+  m_steps = {
+    [&](HWND popup) {
+      byKeyboard = textPixels(popup);
+      Key(VK_ESCAPE);
+    },
+  };
+  m_step = 0;
+  m_idle = 0;
+  EXPECT_EQ(TrackPopupMenu(m_file, TPM_RETURNCMD, 150, 150, 0, m_owner, nullptr), FALSE);
+  EXPECT_GT(byMouse, 0);
+  EXPECT_GT(afterKey, byMouse) << "the mnemonics of Open, Save and Close are underlined after a key";
+  EXPECT_EQ(byKeyboard, afterKey) << "and at once when the menu came from the keyboard";
+  DestroyMenu(m_file);
+}
+
+// A menu taller than the work area is as tall as the work area and scrolls between an arrow at
+// each end; the highlighted item always shows whole.
+class MenuScrollTest : public MenuTrackingTest {
+protected:
+  static constexpr int kItems = 30;
+  static constexpr UINT kFirstId = 5000;
+  static constexpr int kWorkTop = 50, kWorkHeight = 300;
+  void SetUp() override
+  {
+    MenuTrackingTest::SetUp();
+    m_monitors = m_backend->Monitors();
+    UiMonitor small = m_monitors.front();
+    small.work.top = kWorkTop;
+    small.work.bottom = kWorkTop + kWorkHeight;
+    m_backend->SetMonitors({ small });
+    m_long = CreatePopupMenu();
+    for (int i = 0; i < kItems; ++i) {
+      const std::string text = "Item " + std::to_string(i);
+      AppendMenuA(m_long, MF_STRING, kFirstId + UINT(i), text.c_str());
+    }
+  }
+  void TearDown() override
+  {
+    DestroyMenu(m_long);
+    m_backend->SetMonitors(m_monitors);
+    MenuTrackingTest::TearDown();
+  }
+  UINT Track(std::vector<std::function<void(HWND)>> steps)
+  {
+    m_steps = std::move(steps);
+    m_step = 0;
+    m_idle = 0;
+    const UINT chosen = UINT(TrackPopupMenu(m_long, TPM_RETURNCMD, 200, 200, 0, m_owner, nullptr));
+    EXPECT_EQ(m_step, m_steps.size()) << "every step ran in the menu";
+    return chosen;
+  }
+  // The rows of the pop-up that show the highlight, first and last (-1 for none).
+  static std::pair<int, int> HighlightRows(HWND popup)
+  {
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    std::pair<int, int> rows { -1, -1 };
+    if (!ui_compose_window(popup, px, w, h))
+      return rows;
+    const COLORREF c = GetSysColor(COLOR_HIGHLIGHT);
+    const std::uint32_t want = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    for (int y = 0; y < h; ++y)
+      if ((px[std::size_t(y * w + w / 2)] & 0xFFFFFF) == want) {
+        rows.first = rows.first < 0 ? y : rows.first;
+        rows.second = y;
+      }
+    return rows;
+  }
+  // The highlighted item shows whole between the two arrows.
+  static void ExpectHighlightInView(HWND popup)
+  {
+    RECT c;
+    GetClientRect(popup, &c);
+    const auto [top, bottom] = HighlightRows(popup);
+    EXPECT_GT(top, 16) << "below the upper arrow";
+    EXPECT_LT(bottom, c.bottom - 16) << "above the lower arrow";
+    EXPECT_EQ(bottom - top + 1, 20) << "the whole row";
+  }
+  // Screen point of the middle of the view row at the given client y.
+  static POINT At(HWND popup, int y)
+  {
+    RECT r;
+    GetWindowRect(popup, &r);
+    return POINT { (r.left + r.right) / 2, r.top + y };
+  }
+  std::vector<UiMonitor> m_monitors;
+  HMENU m_long { nullptr };
+};
+
+TEST_F(MenuScrollTest, KeyboardKeepsTheHighlightInViewAndWrapsToTheTop)
+{
+  const UINT chosen = Track({
+    [](HWND popup) {
+      RECT r;
+      GetWindowRect(popup, &r);
+      EXPECT_EQ(r.top, kWorkTop);
+      EXPECT_EQ(r.bottom - r.top, kWorkHeight) << "as tall as the work area";
+      for (int i = 0; i < kItems; ++i)
+        Key(VK_DOWN); // down to the last item, far below the first view
+    },
+    [](HWND popup) {
+      ExpectHighlightInView(popup);
+      Key(VK_DOWN); // wraps to the first item, back at the top
+    },
+    [](HWND popup) {
+      EXPECT_EQ(HighlightRows(popup).first, 1 + 16);
+      Key(VK_UP);
+      Key(VK_UP);
+    },
+    [](HWND popup) {
+      ExpectHighlightInView(popup);
+      Key(VK_RETURN);
+    },
+  });
+  EXPECT_EQ(chosen, kFirstId + kItems - 2);
+}
+
+TEST_F(MenuScrollTest, ArrowsAndWheelScrollAndAClickOnAnArrowChoosesNothing)
+{
+  const UINT chosen = Track({
+    [](HWND popup) {
+      RECT c;
+      GetClientRect(popup, &c);
+      // A click on the upper arrow at the top does nothing; resting on the lower arrow scrolls
+      // one item at once and one more per tick of its timer.
+      Click(At(popup, 5));
+      ui_input_mouse_move(At(popup, c.bottom - 5));
+    },
+    [](HWND) { clock_advance_us(100'000); },
+    [](HWND) { clock_advance_us(100'000); }, // two more items
+    [](HWND popup) {
+      RECT c;
+      GetClientRect(popup, &c);
+      ui_input_mouse_move(At(popup, c.bottom / 2)); // off the arrow: the scrolling stops
+      clock_advance_us(500'000);
+    },
+    [](HWND popup) {
+      // The wheel: a notch towards the user scrolls three items on.
+      ui_input_mouse_wheel(-WHEEL_DELTA, At(popup, 100));
+    },
+    [](HWND popup) {
+      // The first item in view is now item 3 + 3.
+      Click(At(popup, 1 + 16 + 10));
+    },
+  });
+  EXPECT_EQ(chosen, kFirstId + 6);
+}
+
 // The keyboard works the menu bar: a tap of Alt or F10 selects its first title, Alt and a
 // mnemonic open a title, arrows move between titles and items, Enter chooses, Escape steps back.
 class MenuBarKeyboardTest : public MenuTrackingTest {
@@ -183,9 +364,42 @@ protected:
         return x;
     return -1;
   }
+  // Pixels of the menu's text colour in the row of the menu bar.
+  int BarTextPixels() const
+  {
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0, n = 0;
+    const COLORREF c = GetSysColor(COLOR_MENUTEXT);
+    const std::uint32_t want = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    if (ui_compose_window(m_owner, px, w, h))
+      for (int y = 0; y < 20 && y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          n += (px[std::size_t(y * w + x)] & 0xFFFFFF) == want;
+    return n;
+  }
   HMENU m_help { nullptr };
   HMENU m_bar { nullptr };
 };
+
+// Selected from the keyboard the bar underlines the mnemonics of its titles; opened by a click
+// it does not.
+TEST_F(MenuBarKeyboardTest, TitlesShowTheirMnemonicsInKeyboardModeOnly)
+{
+  int byKeyboard = 0, byMouse = 0;
+  Run({ [&](HWND) {
+    byKeyboard = BarTextPixels(); // File selected, Help in the text colour
+    Key(VK_ESCAPE);
+  } },
+    [] { Alt(); });
+  POINT title { 0, 0 };
+  ClientToScreen(m_owner, &title);
+  Run({ [&](HWND) {
+    byMouse = BarTextPixels(); // File open, Help in the text colour
+    EndMenu();
+  } },
+    [&] { Click(POINT { title.x + 12, title.y - 10 }); });
+  EXPECT_GT(byKeyboard, byMouse) << "the H of Help is underlined";
+}
 
 TEST_F(MenuBarKeyboardTest, AltSelectsTheBarArrowsOpenATitleAndEnterChooses)
 {

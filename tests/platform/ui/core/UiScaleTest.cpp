@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/gdi/CFont.h"
 #include "platform/ui/core/UiScale.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
@@ -44,6 +45,25 @@ TEST(UiScale, SourcesCombineAsTheToolkitsDo)
       << (c.gdk ? c.gdk : "-") << " " << (c.gdkDpi ? c.gdkDpi : "-") << " " << (c.qt ? c.qt : "-") << " "
       << (c.resources ? c.resources : "-");
   }
+}
+
+// Fonts made by point size (the About box's product name) follow the scale as the dialog fonts
+// do: the screen's resolution goes with it.
+TEST(UiScale, PointFontsFollowTheScale)
+{
+  int heights[2] {};
+  for (int s = 1; s <= 2; ++s) {
+    ui_set_text_scale(s);
+    EXPECT_EQ(gdi_screen_dpi(), 96 * s);
+    CFont font;
+    ASSERT_TRUE(font.CreatePointFont(100, "MS Sans Serif"));
+    LOGFONTA lf {};
+    font.GetLogFont(&lf);
+    heights[s - 1] = lf.lfHeight;
+  }
+  ui_set_text_scale(1.0);
+  EXPECT_EQ(heights[0], -13);
+  EXPECT_EQ(heights[1], -27);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/core/UiScale.h"
 #include "platform/ui/framework/CFrameWnd.h"
 #include "platform/ui/framework/CMenu.h"
 #include "platform/ui/framework/CProgressCtrl.h"
@@ -454,6 +455,40 @@ TEST_F(CommonControlsTest, ToolBarFromResourceClicksPlacesAndShowsTips)
   GetWindowTextA(tips, text, int(sizeof(text)));
   EXPECT_STREQ(text, "Command 42081");
   host.DestroyWindow();
+}
+
+// At twice the text scale the buttons are twice as large and their images twice as wide and
+// high.
+TEST_F(CommonControlsTest, ToolBarButtonsAndImagesFollowTheTextScale)
+{
+  ui_register_resource(UiResourceType::Bitmap, 7301, &kStrip);
+  ui_register_resource(UiResourceType::Toolbar, 7300, &kBar);
+  SIZE sizes[2] {};
+  int reds[2] {};
+  for (int s = 1; s <= 2; ++s) {
+    ui_set_text_scale(s);
+    CBarDialogHost host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_OVERLAPPED | WS_VISIBLE, 100, 100, 300, 200, nullptr, nullptr));
+    ASSERT_TRUE(host.m_bar.CreateEx(&host, TBSTYLE_FLAT, 0x50002830, CRect(0, 0, 0, 0), 0xE800));
+    ASSERT_TRUE(host.m_bar.LoadToolBar(7300));
+    host.RepositionBars(AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, 0);
+    Pump();
+    RECT item;
+    host.m_bar.GetItemRect(0, &item);
+    sizes[s - 1] = SIZE { item.right - item.left, item.bottom - item.top };
+    UpdateWindow(host.m_bar.m_hWnd);
+    HDC dc = GetDC(host.m_bar.m_hWnd);
+    for (int y = item.top; y < item.bottom; ++y)
+      for (int x = item.left; x < item.right; ++x)
+        reds[s - 1] += GetPixel(dc, x, y) == RGB(255, 0, 0);
+    ReleaseDC(host.m_bar.m_hWnd, dc);
+    host.DestroyWindow();
+  }
+  ui_set_text_scale(1.0);
+  EXPECT_EQ(sizes[1].cx, 2 * sizes[0].cx);
+  EXPECT_EQ(sizes[1].cy, 2 * sizes[0].cy);
+  EXPECT_GT(reds[0], 0);
+  EXPECT_EQ(reds[1], 4 * reds[0]);
 }
 
 TEST_F(CommonControlsTest, AHiddenParentPlacesItsBarBeforeItIsShown)

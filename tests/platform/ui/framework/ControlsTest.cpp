@@ -838,6 +838,44 @@ TEST_F(DialogTest, MessageBoxWithWindowAnswersByKeyboard)
   EXPECT_EQ(MessageBoxA(m_parent, "q", "c", MB_YESNO), IDNO);
 }
 
+// A box is as wide as its text needs, up to a limit at which lines break, and it stays on the
+// screen with the desktop's frame around it, also over an owner that is mostly off the screen.
+TEST_F(DialogTest, MessageBoxIsAsWideAsItsTextAndStaysOnTheScreen)
+{
+  constexpr RECT kFrame { 4, 24, 4, 4 };
+  m_backend->SetDesktopFrame(kFrame);
+  SetWindowPos(m_parent, nullptr, -600, -250, 400, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+  std::string paragraph;
+  for (int i = 0; i < 100; ++i)
+    paragraph += "word ";
+  const std::string texts[] = { "/home/user/Shows/show.nzq\r\n\r\nInvalid Nzq file!", paragraph };
+  RECT boxes[2] {}, clients[2] {};
+  for (int i = 0; i < 2; ++i) {
+    Handlers()[m_parent] = [&, i](HWND, UINT message, WPARAM, LPARAM lParam, LRESULT&) {
+      if (message != WM_ENTERIDLE)
+        return false;
+      HWND box = reinterpret_cast<HWND>(lParam);
+      GetWindowRect(box, &boxes[i]);
+      GetClientRect(box, &clients[i]);
+      EndDialog(box, IDOK);
+      return true;
+    };
+    MessageBoxA(m_parent, texts[i].c_str(), "OpenNzq failed!", MB_OK | MB_ICONERROR);
+  }
+  m_backend->SetDesktopFrame(RECT {});
+  MONITORINFO mi;
+  GetMonitorInfoA(MonitorFromWindow(m_parent, MONITOR_DEFAULTTOPRIMARY), &mi);
+  for (const RECT& r : boxes) {
+    EXPECT_GE(r.left - kFrame.left, mi.rcWork.left);
+    EXPECT_GE(r.top - kFrame.top, mi.rcWork.top);
+  }
+  // Icon, margins and the longest line: far below the limit of 420 pixels of text.
+  EXPECT_LT(clients[0].right, 300);
+  EXPECT_GT(clients[1].right, 400) << "the paragraph fills the lines to the limit";
+  EXPECT_LE(clients[1].right, 12 + 32 + 12 + 420 + 12);
+  EXPECT_GT(clients[1].bottom, clients[0].bottom) << "and breaks into more lines";
+}
+
 TEST_F(DialogTest, YesNoBoxIgnoresEscapeAndGreysItsCloseBox)
 {
   int idle = 0;
