@@ -68,14 +68,31 @@ function(_nzq_links_to out wanted)
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
+# nzq_startup_object(<library> <source>): the start-up of a library of windows that a program
+# installs at start-up (the codec layers' dialogs): the source installs them before main, in the
+# programs that link the library and do not start through the program's main (nzq_ui_startup).
+function(nzq_startup_object library source)
+  add_library(${library}_startup OBJECT ${source})
+  target_link_libraries(${library}_startup PUBLIC ${library})
+  set_property(GLOBAL APPEND PROPERTY NZQ_STARTUP_LIBRARIES ${library})
+endfunction()
+
 # nzq_ui_startup(<program> <deps...>): a program that uses the window layer and does not start
 # through AfxWinMain gets its start-up (platform/ui/UiStartup.cpp: the standard controls and the
-# default backend installed before main).
+# default backend installed before main), and the start-up of each library of windows it links
+# (nzq_startup_object).
 function(nzq_ui_startup program)
   _nzq_links_to(uses_ui platform_ui_core ${ARGN})
   if(uses_ui AND TARGET platform_ui_startup)
     target_link_libraries(${program} PRIVATE platform_ui_startup)
   endif()
+  get_property(libraries GLOBAL PROPERTY NZQ_STARTUP_LIBRARIES)
+  foreach(library IN LISTS libraries)
+    _nzq_links_to(uses ${library} ${ARGN})
+    if(uses)
+      target_link_libraries(${program} PRIVATE ${library}_startup)
+    endif()
+  endforeach()
 endfunction()
 
 # nzq_test(<name> SOURCES <files...> DEPS <targets...> [NO_UI_STARTUP])

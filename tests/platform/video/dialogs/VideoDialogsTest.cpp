@@ -8,10 +8,10 @@
 
 #include "platform/base/GlobalMemory.h"
 #include "platform/ui/core/WinCtrl.h"
-#include "platform/video/CVideoCompressionDlg.h"
-#include "platform/video/CVideoConfigureDlg.h"
 #include "platform/video/LVideoCodecState.h"
 #include "platform/video/Vfw.h"
+#include "platform/video/dialogs/CVideoCompressionDlg.h"
+#include "platform/video/dialogs/CVideoConfigureDlg.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 namespace {

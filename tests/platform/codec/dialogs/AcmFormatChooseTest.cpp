@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/codec/CAcmFormatChooseDlg.h"
+#include "platform/codec/dialogs/CAcmFormatChooseDlg.h"
 #include "platform/codec/MsAcm.h"
 #include "platform/ui/core/WinCtrl.h"
 #include "tests/platform/ui/UiTestSupport.h"

@@ -1,4 +1,4 @@
-#include "platform/video/CVideoCompressionDlg.h"
+#include "platform/video/dialogs/CVideoCompressionDlg.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "platform/codec/CAcmFormatChooseDlg.h"
+#include "platform/codec/dialogs/CAcmFormatChooseDlg.h"
 
 #include <algorithm>
 #include <cstdlib>

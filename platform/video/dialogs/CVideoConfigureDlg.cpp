@@ -1,4 +1,4 @@
-#include "platform/video/CVideoConfigureDlg.h"
+#include "platform/video/dialogs/CVideoConfigureDlg.h"
 
 #include <algorithm>
 #include <cstdio>
