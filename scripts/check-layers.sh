@@ -26,7 +26,7 @@ rules=(
 # their dialogs are libraries of their own above it. Every library of the build has a layer.
 layers=(
   "platform_base"
-  "platform_(fs|net|gdi|sound|registry)"
+  "platform_(fs|net|gdi|sound|registry|clipboard)"
   "platform_(codec|video)"
   "platform_ui_core"
   "platform_ui_(controls|backend_sdl|backend_headless)"
@@ -35,7 +35,7 @@ layers=(
   "system_amem"
   "system_defines"
   "system_modules"
-  "system_(hmem|fs)"
+  "system_(hmem|fs|window)"
   "system_archive"
   "values_messages"
   "values_values"
@@ -45,8 +45,10 @@ layers=(
   "showfile"
   "net_lsockwin"
   "net"
+  "net_dialogs"
   "convert"
   "beamscape_params"
+  "beamscape_params_window"
   "beamscape_scene"
   "beamscape_dialogs"
   "production"

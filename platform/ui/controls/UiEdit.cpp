@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/base/GlobalMemory.h"
-#include "platform/ui/core/Clipboard.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/ui/controls/UiControls.h"
 
 namespace {
