@@ -23,6 +23,7 @@ endfunction()
 # (#include "system/defines/XAString.h").
 function(nzq_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY NZQ_LIBRARIES ${name})
   if(ARG_SOURCES)
     add_library(${name} STATIC ${ARG_SOURCES})
     nzq_unity(${name})
@@ -68,14 +69,31 @@ function(_nzq_links_to out wanted)
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
+# nzq_startup_object(<library> <source>): the start-up of a library of windows that a program
+# installs at start-up (the codec layers' dialogs): the source installs them before main, in the
+# programs that link the library and do not start through the program's main (nzq_ui_startup).
+function(nzq_startup_object library source)
+  add_library(${library}_startup OBJECT ${source})
+  target_link_libraries(${library}_startup PUBLIC ${library})
+  set_property(GLOBAL APPEND PROPERTY NZQ_STARTUP_LIBRARIES ${library})
+endfunction()
+
 # nzq_ui_startup(<program> <deps...>): a program that uses the window layer and does not start
 # through AfxWinMain gets its start-up (platform/ui/UiStartup.cpp: the standard controls and the
-# default backend installed before main).
+# default backend installed before main), and the start-up of each library of windows it links
+# (nzq_startup_object).
 function(nzq_ui_startup program)
   _nzq_links_to(uses_ui platform_ui_core ${ARGN})
   if(uses_ui AND TARGET platform_ui_startup)
     target_link_libraries(${program} PRIVATE platform_ui_startup)
   endif()
+  get_property(libraries GLOBAL PROPERTY NZQ_STARTUP_LIBRARIES)
+  foreach(library IN LISTS libraries)
+    _nzq_links_to(uses ${library} ${ARGN})
+    if(uses)
+      target_link_libraries(${program} PRIVATE ${library}_startup)
+    endif()
+  endforeach()
 endfunction()
 
 # nzq_test(<name> SOURCES <files...> DEPS <targets...> [NO_UI_STARTUP])
@@ -92,6 +110,7 @@ function(nzq_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  set_property(GLOBAL APPEND PROPERTY NZQ_TEST_PROGRAMS ${name})
 endfunction()
 
 # nzq_bench(<name> SOURCES <files...> DEPS <targets...>)
@@ -100,4 +119,55 @@ function(nzq_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
   nzq_ui_startup(${name} ${ARG_DEPS})
+endfunction()
+
+# The link check (scripts/check-layers.sh) reads <build>/nzq-links.txt, which nzq_write_links
+# writes at the end of the configuration: a line "library <name> <linked>..." for every library
+# of nzq_library and "test <name> <linked>..." for every test program of nzq_test, with the
+# targets each links itself (public and private), and a line "fuzz <name> <linked>..." for every
+# fuzz target, recorded by nzq_record_fuzz_target from the fuzz targets' list, so that a build
+# without them (NZQ_FUZZ off) checks them as well.
+function(nzq_record_fuzz_target name)
+  list(JOIN ARGN " " links)
+  set_property(GLOBAL APPEND PROPERTY NZQ_FUZZ_LINKS "fuzz ${name} ${links}")
+endfunction()
+
+# _nzq_link_line(<out> <kind> <target>): "<kind> <target> <linked>..." for the record.
+function(_nzq_link_line out kind target)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+  else()
+    get_target_property(links ${target} LINK_LIBRARIES)
+  endif()
+  set(names "")
+  foreach(link IN LISTS links)
+    if(link MATCHES "^\\$<LINK_ONLY:(.*)>$")
+      set(link "${CMAKE_MATCH_1}")
+    endif()
+    if(link)
+      list(APPEND names "${link}")
+    endif()
+  endforeach()
+  list(JOIN names " " names)
+  set(${out} "${kind} ${target} ${names}" PARENT_SCOPE)
+endfunction()
+
+function(nzq_write_links)
+  set(lines "")
+  get_property(libraries GLOBAL PROPERTY NZQ_LIBRARIES)
+  foreach(library IN LISTS libraries)
+    _nzq_link_line(line library ${library})
+    string(APPEND lines "${line}\n")
+  endforeach()
+  get_property(programs GLOBAL PROPERTY NZQ_TEST_PROGRAMS)
+  foreach(program IN LISTS programs)
+    _nzq_link_line(line test ${program})
+    string(APPEND lines "${line}\n")
+  endforeach()
+  get_property(fuzzTargets GLOBAL PROPERTY NZQ_FUZZ_LINKS)
+  foreach(line IN LISTS fuzzTargets)
+    string(APPEND lines "${line}\n")
+  endforeach()
+  file(WRITE "${PROJECT_BINARY_DIR}/nzq-links.txt" "${lines}")
 endfunction()

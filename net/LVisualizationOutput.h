@@ -87,7 +87,8 @@ public:
   // saves on OK or puts the copy back on Cancel. Returns the dialog's answer.
   bool EditSettings(const std::function<bool(LVisualizationOutput&)>& runDialog);
   // The same with the visualisation output dialog, modal, owned by the application's main
-  // window when there is one.
+  // window when there is one. The dialog is installed by the program at start-up
+  // (visualization_set_settings_dialog); without it nobody is asked: false, nothing changes.
   bool EditSettings();
 
   bool IsEnabled() const { return m_settings.enabled; }
@@ -129,6 +130,11 @@ private:
   std::unique_ptr<LScanPoint[]> m_points;
   std::unique_ptr<std::uint8_t[]> m_packet;
 };
+
+// The visualisation output dialog: runs modally on the output's settings and returns true for
+// OK. It lives above this library (net/dialogs, net_install_dialogs); null: none.
+using VisualizationSettingsDialog = bool (*)(LVisualizationOutput& output);
+void visualization_set_settings_dialog(VisualizationSettingsDialog dialog);
 
 // The process-wide output, constructed on first use (reading its registry values; the
 // application makes that first use at start-up) and destroyed at exit. UI thread.

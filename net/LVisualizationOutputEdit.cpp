@@ -1,13 +1,21 @@
-// The default way of editing the visualisation output's settings: the output dialog, modal. Kept
-// apart from the class so that programs which never show it do not link the dialog.
+// The default way of editing the visualisation output's settings: the output dialog, which lives
+// above this library (net/dialogs) and which the program installs at start-up.
 
-#include "net/CVisualizationDialog.h"
+#include <atomic>
+
 #include "net/LVisualizationOutput.h"
+
+namespace {
+
+// Installed at start-up (visualization_set_settings_dialog); null in a program without windows.
+std::atomic<VisualizationSettingsDialog> g_settingsDialog { nullptr };
+
+} // namespace
+
+void visualization_set_settings_dialog(VisualizationSettingsDialog dialog) { g_settingsDialog = dialog; }
 
 bool LVisualizationOutput::EditSettings()
 {
-  return EditSettings([](LVisualizationOutput& output) {
-    CVisualizationDialog dialog(&output, output.SoftwareField(), output.LaserNumberFields());
-    return dialog.DoModal() == IDOK;
-  });
+  const VisualizationSettingsDialog dialog = g_settingsDialog;
+  return dialog && EditSettings(dialog);
 }

@@ -39,7 +39,7 @@
 #include "beamscape/scene/LBeamscapeReadback.h"
 #include "beamscape/scene/LBeamscapeSceneBuilder.h"
 #include "beamscape/dialogs/LBeamscapeStatusCallback.h"
-#include "beamscape/params/LBeamscapeParameterOwner.h"
+#include "beamscape/params/window/LBeamscapeParameterOwner.h"
 #include "beamscape/scene/LPointFigureTable.h"
 #include "beamscape/params/LBeamscapePars.h"
 #include "media/sound/LOggVorbisStream.h"

@@ -40,7 +40,7 @@
 #include "system/fs/LDestination.h"
 #include "system/modules/LHandleHolder.h"
 #include "system/modules/LPriorityClassSaver.h"
-#include "system/modules/LWindowShower.h"
+#include "system/modules/window/LWindowShower.h"
 #include "system/modules/NumberText.h"
 #include "system/modules/SysTime.h"
 #include "values/controls/FileChoosers.h"

@@ -18,7 +18,7 @@
 #include "beamscape/window/LBeamscapeCursorGuard.h"
 #include "beamscape/window/LFlagGuard.h"
 #include "beamscape/params/BeamscapeRegistration.h"
-#include "beamscape/params/LBeamscapeParameterDlg.h"
+#include "beamscape/params/window/LBeamscapeParameterDlg.h"
 #include "media/sound/WaveFormatFunctions.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/core/MessageBox.h"

@@ -31,7 +31,7 @@
 #include "system/fs/CDirSearch.h"
 #include "system/modules/LHandleHolder.h"
 #include "system/modules/LSysTaskPool.h"
-#include "system/modules/LWindowDisabler.h"
+#include "system/modules/window/LWindowDisabler.h"
 #include "system/modules/NumberText.h"
 #include "system/modules/SysTime.h"
 #include "values/controls/FileChoosers.h"

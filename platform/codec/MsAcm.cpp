@@ -5,6 +5,7 @@
 #include "platform/codec/MsAcm.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -12,7 +13,6 @@
 
 #include "platform/codec/AcmFormats.h"
 #include "platform/codec/AcmTestDrivers.h"
-#include "platform/codec/CAcmFormatChooseDlg.h"
 #include "platform/codec/LAcmG711Driver.h"
 #include "platform/codec/LAcmImaAdpcmDriver.h"
 #include "platform/codec/LAcmMpegDriver.h"
@@ -49,6 +49,9 @@ struct LAcmStreamObject : HACMSTREAM__ {
   std::vector<BYTE> pending;
   std::size_t pendingRead { 0 };
 };
+
+// The chooser's window, installed at start-up (acm_set_format_chooser); null without one.
+std::atomic<AcmFormatChooser> g_formatChooser { nullptr };
 
 std::mutex g_handleLock;
 std::set<const HACMOBJ__*>& LiveHandles()
@@ -437,11 +440,14 @@ MMRESULT acmFormatSuggest(HACMDRIVER driver, const WAVEFORMATEX* source, WAVEFOR
   return ACMERR_NOTPOSSIBLE;
 }
 
+void acm_set_format_chooser(AcmFormatChooser chooser) { g_formatChooser = chooser; }
+
 MMRESULT acmFormatChooseA(ACMFORMATCHOOSEA* choose)
 {
   if (!choose || choose->cbStruct < sizeof(ACMFORMATCHOOSEA) || !choose->pwfx || choose->cbwfx < sizeof(WAVEFORMATEX))
     return MMSYSERR_INVALPARAM;
-  return CAcmFormatChooseDlg::Choose(*choose);
+  const AcmFormatChooser chooser = g_formatChooser;
+  return chooser ? chooser(*choose) : ACMERR_CANCELED;
 }
 
 MMRESULT acmStreamOpen(HACMSTREAM* stream, HACMDRIVER driver, const WAVEFORMATEX* source,

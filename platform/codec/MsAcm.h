@@ -219,6 +219,13 @@ constexpr const char* kAcmFormatChooseTitle = "Choose audio format";
 // ask: the answer is ACMERR_CANCELED at once.
 MMRESULT acmFormatChooseA(ACMFORMATCHOOSEA* choose);
 
+// The chooser's window lives above this layer (platform/codec/dialogs) and is installed by the
+// program at start-up (codec_install_dialogs). It gets a request whose size and buffer
+// acmFormatChooseA checked. A program without it has nobody to ask: acmFormatChooseA then
+// answers ACMERR_CANCELED.
+using AcmFormatChooser = MMRESULT (*)(ACMFORMATCHOOSEA& request);
+void acm_set_format_chooser(AcmFormatChooser chooser);
+
 // Streams.
 constexpr DWORD ACM_STREAMOPENF_QUERY = 0x00000001;
 constexpr DWORD ACM_STREAMOPENF_ASYNC = 0x00000002;

@@ -1,7 +1,7 @@
 #pragma once
 // The shell calls the system uses: opening a document or folder with the desktop's program
-// for it, the user's local application data folder, shortcut files, and (DropFiles.h) files
-// dropped on a window.
+// for it, the user's local application data folder and shortcut files. They need no window:
+// files dropped on a window belong to the window layer (platform/ui/core/DropFiles.h).
 //
 // Names are in the Windows character set (code page 1252) and are converted at this boundary,
 // as the file calls do (platform/fs/NativeNames.h).
@@ -11,8 +11,11 @@
 
 #include "platform/base/LastError.h"
 #include "platform/fs/FileApi.h"
-#include "platform/ui/core/DropFiles.h"
-#include "platform/ui/core/WinUser.h"
+
+struct HWND__;
+struct HINSTANCE__;
+using HWND = HWND__*;
+using HINSTANCE = HINSTANCE__*;
 
 using HRESULT = LONG;
 constexpr HRESULT S_OK = 0;

@@ -3,13 +3,9 @@
 
 #include "platform/video/VideoDialogs.h"
 
+#include <atomic>
 #include <mutex>
-#include <string>
 
-#include "platform/base/Threads.h"
-#include "platform/ui/core/MessageBox.h"
-#include "platform/video/CVideoCompressionDlg.h"
-#include "platform/video/CVideoConfigureDlg.h"
 #include "platform/video/LVideoCodecState.h"
 
 namespace {
@@ -18,28 +14,8 @@ std::mutex g_responderLock;
 AviSaveOptionsResponder g_saveOptionsResponder;
 IcConfigureResponder g_configureResponder;
 
-std::string Narrow(const char16_t* text)
-{
-  std::string out;
-  for (; text && *text; ++text)
-    out.push_back(*text < 0x100 ? char(*text) : '?');
-  return out;
-}
-
-// Someone can answer only when the calling thread has a window: a command-line use has none,
-// and then the dialogs answer Cancel at once, as a message box gives its default answer.
-bool CanAsk(HWND owner)
-{
-  if (owner && IsWindow(owner))
-    return true;
-  const DWORD thread = GetCurrentThreadId();
-  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
-    if (GetWindowThreadProcessId(h, nullptr) == thread)
-      return true;
-  return false;
-}
-
-CWnd* OwnerOf(HWND owner) { return owner && IsWindow(owner) ? CWnd::FromHandle(owner) : nullptr; }
+// Installed at start-up (video_set_dialog_windows); null in a program without them.
+std::atomic<const VideoDialogWindows*> g_windows { nullptr };
 
 } // namespace
 
@@ -55,6 +31,8 @@ void ic_set_configure_responder(IcConfigureResponder responder)
   g_configureResponder = std::move(responder);
 }
 
+void video_set_dialog_windows(const VideoDialogWindows* windows) { g_windows = windows; }
+
 bool video_run_configure(HWND owner, FOURCC handler, const char16_t* description, DWORD flags, std::uint8_t* record,
                          int size)
 {
@@ -65,11 +43,9 @@ bool video_run_configure(HWND owner, FOURCC handler, const char16_t* description
   }
   if (responder)
     return responder(handler, record, size);
+  const VideoDialogWindows* windows = g_windows;
   LVideoCodecState state;
-  if (!state.Parse(record, size, handler) || !CanAsk(owner))
-    return false;
-  CVideoConfigureDlg dialog(OwnerOf(owner), Narrow(description), flags, state);
-  if (dialog.DoModal() != IDOK)
+  if (!state.Parse(record, size, handler) || !windows || !windows->configure(owner, description, flags, state))
     return false;
   state.Serialize(record);
   return true;
@@ -77,10 +53,8 @@ bool video_run_configure(HWND owner, FOURCC handler, const char16_t* description
 
 void video_show_about(HWND owner, const char16_t* description, const char* encoderName)
 {
-  std::string text = Narrow(description);
-  text += "\n\nEncoder: ";
-  text += encoderName ? encoderName : "";
-  MessageBoxA(owner, text.c_str(), "About", MB_OK | MB_ICONINFORMATION);
+  if (const VideoDialogWindows* windows = g_windows)
+    windows->about(owner, description, encoderName);
 }
 
 INT_PTR video_run_save_options(HWND owner, UINT flags, AVICOMPRESSOPTIONS& options)
@@ -92,8 +66,6 @@ INT_PTR video_run_save_options(HWND owner, UINT flags, AVICOMPRESSOPTIONS& optio
   }
   if (responder)
     return responder(owner, flags, options);
-  if (!CanAsk(owner))
-    return FALSE;
-  CVideoCompressionDlg dialog(OwnerOf(owner), flags, options);
-  return dialog.DoModal() == IDOK ? TRUE : FALSE;
+  const VideoDialogWindows* windows = g_windows;
+  return windows ? windows->saveOptions(owner, flags, options) : FALSE;
 }

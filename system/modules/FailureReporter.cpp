@@ -4,12 +4,16 @@
 
 #include <cstdio>
 
-#include "platform/ui/core/MessageBox.h"
 #include "system/defines/XAString.h"
 
 namespace {
 constexpr const char* kFailLine = "  --------------------------- FAIL ---------------------------\n";
+
+// Installed at start-up (fail_set_message_box); null in a program without windows.
+std::atomic<FailMessageBox> g_messageBox { nullptr };
 } // namespace
+
+void fail_set_message_box(FailMessageBox box) { g_messageBox = box; }
 
 std::atomic<std::int16_t>& fail_disable_flag()
 {
@@ -39,7 +43,8 @@ bool cDEBUG(std::atomic<std::int16_t>& disableFlag, const char* file, std::int32
   if (!text2)
     text2 = "";
 
-  if (fail_stream_mode().load(std::memory_order_relaxed)) {
+  const FailMessageBox box = g_messageBox;
+  if (fail_stream_mode().load(std::memory_order_relaxed) || !box) {
     std::printf("\n%s  File:  %s\n  line:  %d\n\n  Cause: %s (%s%s)\n%s", kFailLine, file, int(line), kind, text1,
       text2, kFailLine);
     std::fflush(stdout);
@@ -48,16 +53,16 @@ bool cDEBUG(std::atomic<std::int16_t>& disableFlag, const char* file, std::int32
 
   XAString<char> text = XAString<char>::Format(
     "  File:  %s\r  Line:  %d\r\r  Cause: %s (%s%s)\r\rContinue to report cDEBUG?", file, int(line), kind, text1, text2);
-  int answer = MessageBoxA(nullptr, text.CStr(), "System Failure!", MB_YESNOCANCEL | MB_ICONERROR);
-  if (answer == IDNO) {
+  const FailAnswer answer = box(FailQuestion::Report, text.CStr(), "System Failure!");
+  if (answer == FailAnswer::No) {
     if (fail_stream_mode().load(std::memory_order_relaxed)) {
       disableFlag.store(kFailFlagSet, std::memory_order_relaxed);
-    } else if (MessageBoxA(nullptr, "Report to c:\\tmp\\printff.log?", "cDEBUG()", MB_YESNO | MB_ICONQUESTION) == IDYES) {
+    } else if (box(FailQuestion::Stream, "Report to c:\\tmp\\printff.log?", "cDEBUG()") == FailAnswer::Yes) {
       fail_stream_mode().store(kFailFlagSet, std::memory_order_relaxed);
     } else {
       disableFlag.store(kFailFlagSet, std::memory_order_relaxed);
     }
-  } else if (answer == IDCANCEL) {
+  } else if (answer == FailAnswer::Cancel) {
     disableFlag.store(kFailFlagSet, std::memory_order_relaxed);
     _exit(kFailExitCode);
   }

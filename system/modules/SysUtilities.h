@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/ui/core/WinUser.h"
+struct HWND__;
+using HWND = HWND__*;
 
 // Copies length bytes; the ranges may overlap. Nothing for length <= 0 or a null pointer.
 void mem_copy(const void* source, std::int32_t length, void* destination);

@@ -7,7 +7,7 @@
 #include "app/AppResourceIds.h"
 #include "app/CCustomResolutionDialog.h"
 #include "net/LVisualizationOutput.h"
-#include "net/CVisualizationDialog.h"
+#include "net/dialogs/CVisualizationDialog.h"
 #include "platform/ui/core/WinCtrl.h"
 #include "system/defines/XAFsName.h"
 #include "tests/app/FrameFixture.h"

@@ -583,6 +583,11 @@ TEST_F(LVisualizationSettingsTest, EditSettingsSavesOnOkAndRestoresOnCancel)
   EXPECT_EQ(output.GetLaserNumber(9), 42);
   RegistryStore::Instance().ForgetLoaded();
   EXPECT_TRUE(LVisualizationOutput().GetSettings() == output.GetSettings());
+
+  // This program has no window layer, so nothing installed the dialog: nobody is asked.
+  const LVisualizationOutput::Settings saved = output.GetSettings();
+  EXPECT_FALSE(output.EditSettings());
+  EXPECT_TRUE(output.GetSettings() == saved);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 
 #include "platform/base/CodePage1252.h"
 #include "platform/base/GlobalMemory.h"
-#include "platform/ui/core/Clipboard.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/ui/controls/UiControls.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "beamscape/window/LBeamscapeDsp.h"
-#include "beamscape/params/BeamscapeParamResources.h"
+#include "beamscape/params/window/BeamscapeParamResources.h"
 #include "beamscape/params/BeamscapeRegistration.h"
-#include "beamscape/params/LBeamscapeParameterDlg.h"
+#include "beamscape/params/window/LBeamscapeParameterDlg.h"
 #include "beamscape/params/LBeamscapePars.h"
 #include "beamscape/params/LCurrentOBPPars.h"
 #include "tests/beamscape/window/BeamscapeTestSupport.h"

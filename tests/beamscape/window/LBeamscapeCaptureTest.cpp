@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "beamscape/scene/LBeamscapeReadback.h"
-#include "platform/ui/core/Clipboard.h"
+#include "platform/clipboard/Clipboard.h"
 #include "system/modules/SysTime.h"
 #include "tests/beamscape/window/BeamscapeFilesTestSupport.h"
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/core/Clipboard.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/ui/core/WinCtrl.h"
 #include "tests/beamscape/window/BeamscapeFilesTestSupport.h"
 

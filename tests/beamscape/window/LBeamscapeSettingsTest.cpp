@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "beamscape/window/LBeamscapeDsp.h"
-#include "beamscape/params/BeamscapeParamResources.h"
-#include "beamscape/params/LBeamscapeParameterDlg.h"
+#include "beamscape/params/window/BeamscapeParamResources.h"
+#include "beamscape/params/window/LBeamscapeParameterDlg.h"
 #include "media/sound/WaveFormatFunctions.h"
 #include "platform/registry/Registry.h"
 #include "system/fs/CDirSearch.h"

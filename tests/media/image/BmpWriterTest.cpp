@@ -13,7 +13,7 @@
 
 #include "media/image/DibFunctions.h"
 #include "media/image/LRasterImage.h"
-#include "platform/ui/core/Clipboard.h"
+#include "platform/clipboard/Clipboard.h"
 #include "tests/media/image/ImageTestFiles.h"
 
 using namespace imagetest;

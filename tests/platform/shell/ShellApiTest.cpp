@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+// The show commands (SW_...) only: the shell links no window layer.
+#include "platform/ui/core/WinUser.h"
 #include "tests/system/fs/TempTree.h"
 
 namespace {

@@ -141,3 +141,25 @@ TEST(Icm, ConfigureQueryAndResponder)
   EXPECT_EQ(ICSendMessage(lossless, ICM_CONFIGURE, DWORD_PTR(kIcQueryWindow), ICMF_CONFIGURE_QUERY), ICERR_UNSUPPORTED);
   ICClose(lossless);
 }
+
+TEST(Icm, WithoutTheWindowsTheCallsThatAskTheUserAnswerCancel)
+{
+  // This program has no window layer, so nothing installed the video windows.
+  HIC hic = ICOpen(ICTYPE_VIDEO, make_fourcc('M', 'J', 'P', 'G'), ICMODE_QUERY);
+  ASSERT_NE(hic, nullptr);
+  DWORD quality = 0;
+  ICSendMessage(hic, ICM_GETQUALITY, DWORD_PTR(&quality), 0);
+  EXPECT_EQ(ICSendMessage(hic, ICM_CONFIGURE, 0, 0), ICERR_ABORT);
+  EXPECT_EQ(ICSendMessage(hic, ICM_ABOUT, 0, 0), ICERR_OK);
+  DWORD after = 0;
+  ICSendMessage(hic, ICM_GETQUALITY, DWORD_PTR(&after), 0);
+  EXPECT_EQ(after, quality);
+  ICClose(hic);
+
+  AVICOMPRESSOPTIONS options {};
+  AVICOMPRESSOPTIONS* list[1] = { &options };
+  PAVISTREAM streams[1] = { nullptr };
+  EXPECT_EQ(AVISaveOptions(nullptr, ICMF_CHOOSE_KEYFRAME, 1, streams, list), FALSE);
+  EXPECT_EQ(options.fccHandler, 0u);
+  EXPECT_EQ(options.dwFlags, 0u);
+}
