@@ -355,6 +355,23 @@ void ui_input_key(int vk, bool down)
   Queue(target, message, WPARAM(vk), lParam);
 }
 
+void ui_input_key_held(int vk)
+{
+  if (vk <= 0 || vk > 255)
+    return;
+  UiGuard lock(ui_lock());
+  // Held, not pressed: the toggle state stays.
+  for (BYTE* keys : { g_keys, g_syncKeys }) {
+    keys[vk] |= 0x80;
+    if (vk == VK_LSHIFT || vk == VK_RSHIFT)
+      keys[VK_SHIFT] |= 0x80;
+    if (vk == VK_LCONTROL || vk == VK_RCONTROL)
+      keys[VK_CONTROL] |= 0x80;
+    if (vk == VK_LMENU || vk == VK_RMENU)
+      keys[VK_MENU] |= 0x80;
+  }
+}
+
 namespace {
 
 // The next code point of a UTF-8 text, advancing p; -1 for a malformed sequence (its first byte
