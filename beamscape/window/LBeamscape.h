@@ -205,6 +205,7 @@ public:
   // Resizes the top-level window holding this one (this window itself when it is not a child),
   // without moving or activating it, so that this window's client area becomes width x height.
   // False, nothing changed, when the window cannot take that size (its pixels cannot be had).
+  // Asked before the window's parent has first sized it, the size is applied then.
   bool SetClientSize(int width, int height);
   // Client sizes a file may ask for, per side: those of the Custom Resolution window's limits.
   static constexpr int kMinFileClientSide = 1;
@@ -653,6 +654,11 @@ public:
   bool fullScreen { false };
   RECT windowedRect { kPopupClientLeft, kPopupClientTop, 384, 304 };
   CWnd* parentWhenChild { nullptr }; // not owned: the parent while the window is a child
+  // Whether the window has had a client area since it was made: a child is made empty and sized
+  // by its parent later (the frame's view lays it out once the frame is made). A client size
+  // asked for before (a parameter file named on the command line) waits in pendingClientSize.
+  bool sizedOnce { false };
+  SIZE pendingClientSize {};
   int fullScreenWidth { 0 };
   int fullScreenHeight { 0 };
   const char* createFailure { nullptr }; // static text

@@ -83,6 +83,12 @@ bool LBeamscape::SetClientSize(int width, int height)
 {
   if (!m_hWnd)
     return false;
+  // Until the parent has laid the window out, what lies between the top-level window and this
+  // client area is not known yet (the whole client size would be added to the frame).
+  if (!sizedOnce) {
+    pendingClientSize = SIZE { width, height };
+    return true;
+  }
   // Up to the window the desktop places: the main frame while this window is its view's child,
   // this window itself while it is full screen or a popup.
   HWND top = m_hWnd;
@@ -146,6 +152,7 @@ bool LBeamscape::CreateGlWindow(UINT classStyle, DWORD exStyle, DWORD style, CWn
 
   if (m_hWnd)
     DestroyWindow();
+  sizedOnce = false;
 
   if (full) {
     MONITORINFOEXA info;
@@ -261,4 +268,11 @@ void LBeamscape::OnSize(UINT type, int cx, int cy)
   if (glContext && MakeCurrent())
     SetupViewport(cx, cy);
   RememberWindowedRect();
+  if (sizedOnce || cx <= 0 || cy <= 0)
+    return;
+  sizedOnce = true;
+  const SIZE pending = pendingClientSize;
+  pendingClientSize = SIZE {};
+  if (pending.cx > 0 && pending.cy > 0)
+    SetClientSize(int(pending.cx), int(pending.cy));
 }
