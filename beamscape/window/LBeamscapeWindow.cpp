@@ -87,6 +87,8 @@ bool LBeamscape::SetClientSize(int width, int height)
   // client area is not known yet (the whole client size would be added to the frame).
   if (!sizedOnce) {
     pendingClientSize = SIZE { width, height };
+    if (!clientSizePosted)
+      clientSizePosted = PostMessage(kMsgApplyClientSize) != FALSE;
     return true;
   }
   // Up to the window the desktop places: the main frame while this window is its view's child,
@@ -153,6 +155,7 @@ bool LBeamscape::CreateGlWindow(UINT classStyle, DWORD exStyle, DWORD style, CWn
   if (m_hWnd)
     DestroyWindow();
   sizedOnce = false;
+  clientSizePosted = false; // went with the window
 
   if (full) {
     MONITORINFOEXA info;
@@ -271,6 +274,20 @@ void LBeamscape::OnSize(UINT type, int cx, int cy)
   if (sizedOnce || cx <= 0 || cy <= 0)
     return;
   sizedOnce = true;
+  if (!clientSizePosted)
+    ApplyPendingClientSize();
+}
+
+LRESULT LBeamscape::OnApplyClientSize(WPARAM, LPARAM)
+{
+  clientSizePosted = false;
+  if (sizedOnce)
+    ApplyPendingClientSize();
+  return 0;
+}
+
+void LBeamscape::ApplyPendingClientSize()
+{
   const SIZE pending = pendingClientSize;
   pendingClientSize = SIZE {};
   if (pending.cx > 0 && pending.cy > 0)

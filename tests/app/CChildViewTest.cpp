@@ -225,8 +225,9 @@ TEST_F(ChildViewTest, ResolutionsSizeTheVisualisationInEveryModeAndFromFullScree
 }
 
 // A parameter file named on the command line is loaded while the frame is being made, before
-// the view has laid the visualisation out: the size it stores is still the visualisation's client
-// size, as when the file is loaded later (not that size added to the frame).
+// the view has laid the visualisation out and before the frame has shown or hidden its bar as
+// its placement says: the size the file stores is still the visualisation's client size, as
+// when the file is loaded later (not that size added to the frame).
 TEST_F(ChildViewTest, ParameterFileOnTheCommandLineSizesTheVisualisation)
 {
   const std::string path = std::string(NZQ_TEST_OUTPUT_DIR) + "/sized-640x480.nzp";
@@ -242,11 +243,25 @@ TEST_F(ChildViewTest, ParameterFileOnTheCommandLineSizesTheVisualisation)
     ASSERT_TRUE(file.Close(false));
   }
   SetArguments({ "nzqcreator", path });
-  ASSERT_NE(Start(), nullptr);
-  Pump();
-  const RECT client = ClientRect(Visualisation()->m_hWnd);
-  EXPECT_EQ(client.right, 640);
-  EXPECT_EQ(client.bottom, 480);
+  for (const bool bar : { true, false }) {
+    SCOPED_TRACE(bar ? "with the bar" : "without the bar");
+    {
+      LRegistryKey key(CSkinFrame::kPlacementKey, true);
+      key.WriteInt("Left", 100);
+      key.WriteInt("Top", 100);
+      key.WriteInt("Right", 500);
+      key.WriteInt("Bottom", 400);
+      key.WriteBool("SkinMin", bar);
+    }
+    ASSERT_NE(Start(), nullptr);
+    Pump();
+    const RECT client = ClientRect(Visualisation()->m_hWnd);
+    EXPECT_EQ(client.right, 640);
+    EXPECT_EQ(client.bottom, 480);
+    m_frame->DestroyWindow();
+    delete m_frame;
+    m_frame = nullptr;
+  }
   std::remove(path.c_str());
 }
 
