@@ -33,9 +33,12 @@ bool MatchesRange(UINT message, UINT min, UINT max)
   return message >= min && message <= max;
 }
 
-bool TakeFrom(std::deque<MSG>& list, MSG& out, HWND filter, UINT min, UINT max, bool remove)
+// A message of the list; key-state entries of the input queue are none (ui_is_key_state_entry).
+bool TakeFrom(std::deque<MSG>& list, MSG& out, HWND filter, UINT min, UINT max, bool remove, bool input = false)
 {
   for (auto it = list.begin(); it != list.end(); ++it) {
+    if (input && ui_is_key_state_entry(*it))
+      continue;
     if (MatchesWindow(it->hwnd, filter) && MatchesRange(it->message, min, max)) {
       out = *it;
       if (remove)
@@ -328,9 +331,14 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
   MSG m;
   {
     UiGuard lock(ui_lock());
+    // Key-state entries take effect once the input before them has been taken.
+    while (remove && !q.input.empty() && ui_is_key_state_entry(q.input.front())) {
+      ui_input_message_taken(q.input.front());
+      q.input.pop_front();
+    }
     if (TakeFrom(q.posted, m, hwnd, filterMin, filterMax, remove)) {
       found = true;
-    } else if (TakeFrom(q.input, m, hwnd, filterMin, filterMax, remove)) {
+    } else if (TakeFrom(q.input, m, hwnd, filterMin, filterMax, remove, true)) {
       found = true;
       RouteKey(q, m);
       if (remove)

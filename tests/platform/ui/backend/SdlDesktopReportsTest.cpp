@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -65,17 +66,23 @@ struct KeyMessage {
   bool altHeld; // GetKeyState(VK_MENU) as the window got the message
 };
 
-std::vector<KeyMessage> g_keyMessages;
+std::vector<std::pair<HWND, KeyMessage>> g_keyMessages;
 std::vector<POINT> g_clickPoints;
+int g_menuTaps = 0;
 
 LRESULT RecordingProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
   if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN)
-    g_keyMessages.push_back({ m, w, (l & (LPARAM(1) << 29)) != 0, GetKeyState(VK_MENU) < 0 });
+    g_keyMessages.push_back({ h, { m, w, (l & (LPARAM(1) << 29)) != 0, GetKeyState(VK_MENU) < 0 } });
   if (m == WM_LBUTTONDOWN)
     g_clickPoints.push_back(POINT { GET_X_LPARAM(l), GET_Y_LPARAM(l) });
-  if (m == WM_SYSKEYDOWN || m == WM_SYSKEYUP || m == WM_SYSCHAR)
-    return 0; // no menu loop: the keys are what is looked at
+  // A tap of Alt would open the menu bar; counted instead. Alt and a letter looks for none.
+  if (m == WM_SYSCOMMAND && (w & 0xFFF0) == SC_KEYMENU) {
+    g_menuTaps += l == 0 ? 1 : 0;
+    return 0;
+  }
+  if (m == WM_SYSCHAR)
+    return 0;
   return DefWindowProcA(h, m, w, l);
 }
 
@@ -105,6 +112,16 @@ protected:
     Pump();
     g_keyMessages.clear();
     g_clickPoints.clear();
+    g_menuTaps = 0;
+  }
+
+  static void PushFocus(std::uint32_t window, bool gained)
+  {
+    SDL_Event e {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = window;
+    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
   }
 
   void TearDown() override
@@ -124,11 +141,11 @@ protected:
     }
   }
 
-  void PushKey(SDL_Keycode key, SDL_Scancode place, bool down)
+  void PushKey(std::uint32_t window, SDL_Keycode key, SDL_Scancode place, bool down)
   {
     SDL_Event e {};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = m_id;
+    e.key.windowID = window;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.sym = key;
     e.key.keysym.scancode = place;
@@ -140,26 +157,39 @@ protected:
   std::uint32_t m_id { 0 };
 };
 
-// Alt held while the window gets the keyboard back, then A: SDL2 reports the held Alt as a new
-// press, which the window never sees as one; Alt is held for the keys after it, so A is Alt+A.
-TEST_F(SdlDesktopReports, ModifierHeldAsTheWindowGetsTheKeyboardIsHeldNotPressed)
+// Alt pressed in one window, held while another one gets the keyboard, then A: SDL2 reports the
+// Alt released as the first window loses the keyboard and pressed again as the second gets it.
+// That press is no key message: Alt is held for the keys after it, so A is Alt+A, and the
+// release in the window that got the keyboard is no tap of Alt there (no menu bar).
+TEST_F(SdlDesktopReports, ModifierHeldAsTheKeyboardComesBackIsHeldNotPressed)
 {
-  SDL_Event focus {};
-  focus.type = SDL_WINDOWEVENT;
-  focus.window.windowID = m_id;
-  focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-  ASSERT_EQ(SDL_PushEvent(&focus), 1);
-  PushKey(SDLK_LALT, SDL_SCANCODE_LALT, true);
-  PushKey(SDLK_a, SDL_SCANCODE_A, true);
-  PushKey(SDLK_a, SDL_SCANCODE_A, false);
-  PushKey(SDLK_LALT, SDL_SCANCODE_LALT, false);
+  HWND other = CreateWindowExA(0, "SdlReportsWnd", "Other", WS_POPUP | WS_VISIBLE, 200, 20, 100, 80, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  const std::uint32_t otherId = m_sdl->NativeId(other);
+  SetActiveWindow(m_hwnd);
   Pump();
-  ASSERT_EQ(g_keyMessages.size(), 1u);
-  EXPECT_EQ(g_keyMessages[0].message, UINT(WM_SYSKEYDOWN));
-  EXPECT_EQ(g_keyMessages[0].key, WPARAM('A'));
-  EXPECT_TRUE(g_keyMessages[0].altContext);
-  EXPECT_TRUE(g_keyMessages[0].altHeld);
+  g_keyMessages.clear();
+  PushKey(m_id, SDLK_LALT, SDL_SCANCODE_LALT, true);
+  Pump();
+  PushKey(m_id, SDLK_LALT, SDL_SCANCODE_LALT, false);
+  PushFocus(m_id, false);
+  PushFocus(otherId, true);
+  PushKey(otherId, SDLK_LALT, SDL_SCANCODE_LALT, true);
+  PushKey(otherId, SDLK_a, SDL_SCANCODE_A, true);
+  PushKey(otherId, SDLK_a, SDL_SCANCODE_A, false);
+  PushKey(otherId, SDLK_LALT, SDL_SCANCODE_LALT, false);
+  Pump();
+  ASSERT_EQ(g_keyMessages.size(), 2u);
+  EXPECT_EQ(g_keyMessages[0].first, m_hwnd);
+  EXPECT_EQ(g_keyMessages[0].second.key, WPARAM(VK_MENU));
+  EXPECT_EQ(g_keyMessages[1].first, other);
+  EXPECT_EQ(g_keyMessages[1].second.message, UINT(WM_SYSKEYDOWN));
+  EXPECT_EQ(g_keyMessages[1].second.key, WPARAM('A'));
+  EXPECT_TRUE(g_keyMessages[1].second.altContext);
+  EXPECT_TRUE(g_keyMessages[1].second.altHeld);
+  EXPECT_EQ(g_menuTaps, 0);
   EXPECT_GE(GetKeyState(VK_MENU), 0); // released
+  DestroyWindow(other);
 }
 
 // SDL2's idea of where a window is can go wrong without an event (it takes the window manager's
