@@ -184,10 +184,12 @@ void MoveToFront(std::vector<HWND>& list, HWND hwnd)
   if (!w || w->parent)
     return;
   // A top-level window's owned windows stay above it, in their order, as the desktop keeps them
-  // (an owner brought to the front stays under the full-screen view it owns).
+  // (an owner brought to the front stays under the full-screen view it owns); topmost ones are
+  // above it already.
+  const bool topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
   std::vector<HWND> owned;
   for (HWND h : list)
-    if (h != hwnd && IsOwnedBy(h, hwnd))
+    if (h != hwnd && IsOwnedBy(h, hwnd) && (topmost || !(ui_window(h)->exStyle & WS_EX_TOPMOST)))
       owned.push_back(h);
   if (owned.empty())
     return;
