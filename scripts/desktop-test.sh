@@ -2,8 +2,9 @@
 # The real-desktop test of the window layer: runs its demo program (platform_ui_desktop_demo)
 # on an X server (Xvfb) under a window manager (openbox), drives it with real input through
 # xdotool as a user would, and checks the notifications it logs; then runs the program itself
-# (nzqcreator, GL through Mesa): opened with a show from the command line, and recording from a
-# simulated DSP (dsp_simulator, loopback only). Screenshots of each step go to the output folder
+# (nzqcreator, GL through Mesa): opened with a show from the command line, recording from a
+# simulated DSP (dsp_simulator, loopback only), sized by a parameter file, and its playback window
+# over full screen while the machine is busy. Screenshots of each step go to the output folder
 # beside the programs' logs.
 #
 #   scripts/desktop-test.sh BUILD_DIR [OUTPUT_DIR]    (OUTPUT_DIR: BUILD_DIR/desktop-test)
@@ -31,7 +32,7 @@ if [ -z "${NZQ_DESKTOP_INNER:-}" ]; then
   rm -rf "$out"
   mkdir -p "$out"
   export NZQ_DESKTOP_INNER=1
-  exec timeout 240 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$build" "$out"
+  exec timeout 300 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$build" "$out"
 fi
 
 log=$out/demo.log
@@ -603,6 +604,18 @@ program_env() {
     LP_NUM_THREADS=0) # the software GL driver's threads can crash the leak checker at exit
 }
 
+# Starts nzqcreator with the given home and arguments, in a network of its own without even
+# loopback (whatever it might send reaches no one); its logs are named after the given word.
+start_program() {
+  local home=$1 name=$2
+  shift 2
+  program_stderr=$out/nzqcreator-$name.stderr
+  program_env "$home"
+  env "${program_environment[@]}" unshare -rn "$program" "$@" >"$out/nzqcreator-$name.log" 2>"$program_stderr" </dev/null &
+  program_pid=$!
+  pids+=("$program_pid")
+}
+
 # Started as a file manager's "Open with" starts it: the show's path, with a letter outside
 # ASCII, as one UTF-8 argument. The show opens (its name in the caption) and no error box comes
 # up. The show is a small one the program's own writer made (a fuzzing seed: its first byte is
@@ -612,12 +625,7 @@ case_show_name_on_command_line() {
   mkdir -p "$home/Shows"
   show="$home/Shows/Schöne Show.nzq"
   tail -c +2 "$root/tests/fuzz/seeds/showfile/compressed-file" >"$show"
-  program_stderr=$out/nzqcreator-show.stderr
-  program_env "$home"
-  # In a network of its own without even loopback: whatever it might send reaches no one.
-  env "${program_environment[@]}" unshare -rn "$program" "$show" >"$out/nzqcreator-show.log" 2>"$program_stderr" </dev/null &
-  program_pid=$!
-  pids+=("$program_pid")
+  start_program "$home" show "$show"
   frame=$(wait_window '^Nzq Creator' "the main window")
   for ((i = 0; i < 200; ++i)); do
     xdotool search --onlyvisible --name 'failed!$' >/dev/null 2>&1 &&
@@ -721,6 +729,7 @@ case_keys_after_aborted_recording() {
   timeout 5 xdotool key Tab space
   wait_no_window '^Record Nzq File$' "the Record status window"
   wait_active "$frame" "the main window"
+  check_click_on_menu "$frame"
   # Keys go to whatever has the keyboard; no window is activated for them.
   timeout 5 xdotool key alt+Return
   full=$(wait_window '^Beamscape$' "the full-screen view")
@@ -823,6 +832,106 @@ case_long_menu_at_192_dpi() {
   xprop -root -remove RESOURCE_MANAGER
 }
 
+# ---- The program's windows on a busy machine, clicks after a recording, sizes from files.
+
+hogs=()
+
+# Busy processes beside the program, one per core, each ending by itself after the given
+# seconds: the machine is heavily loaded while they run.
+load_machine() {
+  local i
+  for ((i = 0; i < $(nproc); ++i)); do
+    timeout "$1" sh -c 'while :; do :; done' &
+    hogs+=($!)
+    pids+=($!)
+  done
+}
+
+unload_machine() {
+  kill "${hogs[@]}" 2>/dev/null || true
+  wait "${hogs[@]}" 2>/dev/null || true
+  hogs=()
+}
+
+# After the aborted recording the frame takes clicks at once: a click on File in its menu bar
+# opens the menu, whose first item (Down, Enter) opens the file dialog.
+check_click_on_menu() {
+  local frame=$1
+  timeout 5 xdotool mousemove --window "$frame" 15 8 click 1 key Down Return
+  wait_window '^Open$' "the file dialog of the File menu (the click on the menu was lost)" >/dev/null
+  timeout 5 xdotool key Escape
+  wait_no_window '^Open$' "the file dialog"
+  wait_active "$frame" "the main window"
+}
+
+# The playback window in full screen, twice while the machine is heavily loaded: E, pressed as
+# the full-screen view comes up, brings the playback window above the view (whichever of the two
+# the window manager maps first) with the keyboard; Esc closes it, and the keys are the view's
+# again at once: its Esc leaves full screen.
+check_playback_window_over_full_screen_under_load() {
+  local frame=$1 full playback round i
+  timeout 5 xdotool windowactivate --sync "$frame"
+  load_machine 30
+  for ((round = 1; round <= 2; ++round)); do
+    timeout 5 xdotool key --delay 300 alt+Return e
+    full=$(wait_window '^Beamscape$' "the full-screen view")
+    # The playback window has the show's name in its caption, as the frame has.
+    playback=""
+    for ((i = 0; i < 200; ++i)); do
+      playback=$(xdotool search --onlyvisible --name '^Nzq Creator' 2>/dev/null | grep -vx "$frame" | head -n 1 || true)
+      [ -n "$playback" ] && break
+      sleep 0.05
+    done
+    [ -n "$playback" ] || fail "round $round: the playback window is not on the screen"
+    wait_active "$playback" "the playback window"
+    for ((i = 0; i < 60; ++i)); do
+      above "$playback" "$full" && break
+      sleep 0.05
+    done
+    above "$playback" "$full" || fail "round $round: the playback window stays below the full-screen view"
+    [ "$round" -eq 1 ] && shot playback-over-full-screen-under-load
+    timeout 5 xdotool key Escape
+    wait_active "$full" "the full-screen view"
+    timeout 5 xdotool key Escape
+    wait_no_window '^Beamscape$' "the full-screen view (its Esc did not reach it)"
+    wait_active "$frame" "the main window"
+  done
+  unload_machine
+}
+
+# The frame's outer size once it has stopped changing (bounded).
+settled_size() {
+  local size last="" same=0 i
+  for ((i = 0; i < 40 && same < 4; ++i)); do
+    sleep 0.05
+    size=$(xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: *//p')
+    if [ "$size" = "$last" ]; then same=$((same + 1)); else same=0; fi
+    last=$size
+  done
+  echo "$last"
+}
+
+# Started with a show and a parameter file that stores a window size of 640 x 480 (written here:
+# version 2, no parameters but their end mark, no pictures, no AVI settings, the size): the frame
+# comes up with the visualisation at that size, the one View > 640x480 (F3) gives it. Then the
+# playback window over full screen on a busy machine.
+case_sized_by_parameter_file_then_playback_window() {
+  local home=$out/home-playback file frame size
+  mkdir -p "$home/Shows"
+  tail -c +2 "$root/tests/fuzz/seeds/showfile/compressed-file" >"$home/Shows/Show.nzq"
+  file=$home/Sized.nzp
+  { printf '\x02\x00'; head -c 19 /dev/zero; printf '\xff\xff\xff\xff\xff\x00\x01\x00\x00\x02\x80\x00\x00\x01\xe0'; } >"$file"
+  start_program "$home" playback "$home/Shows/Show.nzq" "$file"
+  frame=$(wait_window '^Nzq Creator' "the main window")
+  size=$(settled_size "$frame")
+  shot window-size-from-parameter-file
+  timeout 5 xdotool windowactivate --sync "$frame" key F3
+  [ "$(settled_size "$frame")" = "$size" ] ||
+    fail "the frame is $size with the parameter file's size, $(settled_size "$frame") with the visualisation at 640x480"
+  check_playback_window_over_full_screen_under_load "$frame"
+  close_program
+}
+
 case_decorations
 case_window_states
 case_raise_over_full_screen
@@ -858,6 +967,7 @@ if unshare -rn true 2>/dev/null; then
   case_keys_after_aborted_recording
   case_windows_on_screen_at_192_dpi
   case_long_menu_at_192_dpi
+  case_sized_by_parameter_file_then_playback_window
 else
   echo "desktop-test: no user namespaces here (unshare -rn): the cases of the program itself did not run" >&2
 fi

@@ -36,6 +36,7 @@ ON_WM_MOUSEWHEEL()
 ON_WM_KEYDOWN()
 ON_WM_SYSKEYDOWN()
 ON_MESSAGE(LBeamscape::kMsgBuildFog, OnBuildFog)
+ON_MESSAGE(LBeamscape::kMsgApplyClientSize, OnApplyClientSize)
 END_MESSAGE_MAP()
 
 LBeamscape::LBeamscape(bool dspSupport) : dspSupport(dspSupport)

@@ -92,6 +92,9 @@ public:
   // Posted to itself when the fog volume has to be computed while the window is not yet shown:
   // the progress box then comes up over the shown window (private to this window).
   static constexpr UINT kMsgBuildFog = WM_USER + 1004;
+  // Posted to itself when a client size is asked for before the window was first laid out:
+  // applied once the frame around it is made (private to this window).
+  static constexpr UINT kMsgApplyClientSize = WM_USER + 1005;
   static constexpr int kTextureSlots = LBeamscapeGlState::kTextureSlots;
   static constexpr int kGlyphs = LBeamscapeOverlayText::kGlyphs;
   static constexpr int kUserBackgrounds = 8;
@@ -205,6 +208,8 @@ public:
   // Resizes the top-level window holding this one (this window itself when it is not a child),
   // without moving or activating it, so that this window's client area becomes width x height.
   // False, nothing changed, when the window cannot take that size (its pixels cannot be had).
+  // Asked before the window's parent has first laid it out (a parameter file named on the
+  // command line is loaded while the frame is made), the size waits until that is done.
   bool SetClientSize(int width, int height);
   // Client sizes a file may ask for, per side: those of the Custom Resolution window's limits.
   static constexpr int kMinFileClientSide = 1;
@@ -664,6 +669,13 @@ public:
   bool fullScreen { false };
   RECT windowedRect { kPopupClientLeft, kPopupClientTop, 384, 304 };
   CWnd* parentWhenChild { nullptr }; // not owned: the parent while the window is a child
+  // Whether the window has had a client area since it was made: a child is made empty and laid
+  // out by its parent later. A client size asked for before waits in pendingClientSize for
+  // kMsgApplyClientSize (posted: the frame's own set-up, its bar, is over by then), or, when the
+  // window was still empty then, for its first client area.
+  bool sizedOnce { false };
+  bool clientSizePosted { false };
+  SIZE pendingClientSize {};
   int fullScreenWidth { 0 };
   int fullScreenHeight { 0 };
   const char* createFailure { nullptr }; // static text
@@ -843,6 +855,9 @@ protected:
   void OnDestroy();
   void OnShowWindow(BOOL show, UINT status);
   void OnSize(UINT type, int cx, int cy);
+  // The client size that waited for the window's first layout (kMsgApplyClientSize).
+  LRESULT OnApplyClientSize(WPARAM, LPARAM);
+  void ApplyPendingClientSize();
   // The window takes dropped files once it exists.
   int OnCreate(LPCREATESTRUCT cs);
   // Mouse, wheel, key routing, focus, close, move, hit test and the first erase

@@ -83,6 +83,14 @@ bool LBeamscape::SetClientSize(int width, int height)
 {
   if (!m_hWnd)
     return false;
+  // Until the parent has laid the window out, what lies between the top-level window and this
+  // client area is not known yet (the whole client size would be added to the frame).
+  if (!sizedOnce) {
+    pendingClientSize = SIZE { width, height };
+    if (!clientSizePosted)
+      clientSizePosted = PostMessage(kMsgApplyClientSize) != FALSE;
+    return true;
+  }
   // Up to the window the desktop places: the main frame while this window is its view's child,
   // this window itself while it is full screen or a popup.
   HWND top = m_hWnd;
@@ -146,6 +154,8 @@ bool LBeamscape::CreateGlWindow(UINT classStyle, DWORD exStyle, DWORD style, CWn
 
   if (m_hWnd)
     DestroyWindow();
+  sizedOnce = false;
+  clientSizePosted = false; // went with the window
 
   if (full) {
     MONITORINFOEXA info;
@@ -261,4 +271,25 @@ void LBeamscape::OnSize(UINT type, int cx, int cy)
   if (glContext && MakeCurrent())
     SetupViewport(cx, cy);
   RememberWindowedRect();
+  if (sizedOnce || cx <= 0 || cy <= 0)
+    return;
+  sizedOnce = true;
+  if (!clientSizePosted)
+    ApplyPendingClientSize();
+}
+
+LRESULT LBeamscape::OnApplyClientSize(WPARAM, LPARAM)
+{
+  clientSizePosted = false;
+  if (sizedOnce)
+    ApplyPendingClientSize();
+  return 0;
+}
+
+void LBeamscape::ApplyPendingClientSize()
+{
+  const SIZE pending = pendingClientSize;
+  pendingClientSize = SIZE {};
+  if (pending.cx > 0 && pending.cy > 0)
+    SetClientSize(int(pending.cx), int(pending.cy));
 }

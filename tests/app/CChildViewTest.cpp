@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "app/AppResourceIds.h"
 #include "app/CCustomResolutionDialog.h"
+#include "beamscape/params/LBeamscapePars.h"
 #include "net/LVisualizationOutput.h"
 #include "net/dialogs/CVisualizationDialog.h"
 #include "platform/ui/core/WinCtrl.h"
+#include "system/archive/LArchiveFile.h"
 #include "system/defines/XAFsName.h"
 #include "tests/app/FrameFixture.h"
 
@@ -218,6 +222,47 @@ TEST_F(ChildViewTest, ResolutionsSizeTheVisualisationInEveryModeAndFromFullScree
   EXPECT_EQ(ClientRect(v->m_hWnd).right, 1024);
   EXPECT_EQ(ClientRect(v->m_hWnd).bottom, 768);
   EXPECT_EQ(Width(WindowRect(m_hwnd)), Width(frame));
+}
+
+// A parameter file named on the command line is loaded while the frame is being made, before
+// the view has laid the visualisation out and before the frame has shown or hidden its bar as
+// its placement says: the size the file stores is still the visualisation's client size, as
+// when the file is loaded later (not that size added to the frame).
+TEST_F(ChildViewTest, ParameterFileOnTheCommandLineSizesTheVisualisation)
+{
+  const std::string path = std::string(NZQ_TEST_OUTPUT_DIR) + "/sized-640x480.nzp";
+  {
+    LArchiveFile file(path.c_str(), int(LArchiveFileMode::Create), true);
+    file.WriteVersion(2, 0);
+    LBeamscapePars().Write(file, kBeamscapeMaskParameterFile);
+    file.WriteCount(-1); // no pictures
+    file.WriteBool(0);   // no AVI settings
+    file.WriteBool(1);
+    file.WriteInt32(640);
+    file.WriteInt32(480);
+    ASSERT_TRUE(file.Close(false));
+  }
+  SetArguments({ "nzqcreator", path });
+  for (const bool bar : { true, false }) {
+    SCOPED_TRACE(bar ? "with the bar" : "without the bar");
+    {
+      LRegistryKey key(CSkinFrame::kPlacementKey, true);
+      key.WriteInt("Left", 100);
+      key.WriteInt("Top", 100);
+      key.WriteInt("Right", 500);
+      key.WriteInt("Bottom", 400);
+      key.WriteBool("SkinMin", bar);
+    }
+    ASSERT_NE(Start(), nullptr);
+    Pump();
+    const RECT client = ClientRect(Visualisation()->m_hWnd);
+    EXPECT_EQ(client.right, 640);
+    EXPECT_EQ(client.bottom, 480);
+    m_frame->DestroyWindow();
+    delete m_frame;
+    m_frame = nullptr;
+  }
+  std::remove(path.c_str());
 }
 
 TEST_F(ChildViewTest, VisualizationCancelLeavesTheOutputAsItWas)

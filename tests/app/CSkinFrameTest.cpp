@@ -526,8 +526,9 @@ TEST_F(SkinFrameTest, PlayOnceWithoutAShowClosesAtOnce)
 
 TEST_F(SkinFrameTest, DisablingHandsTheForegroundToTheNextWindowThatMayTakeIt)
 {
-  // Windows that will lie behind the frame, made bottom first: a plain one, then three that may
-  // not take the foreground.
+  // Windows that will lie behind the frame, made bottom first: a plain one, then two that may
+  // not take the foreground; and one the frame owns, which stays above the frame wherever it is
+  // put (as owned windows do), so it is not there to take the foreground either.
   const auto make = [](DWORD exStyle, HWND owner, const char* title) {
     HWND h = CreateWindowExA(exStyle, CWnd::DefaultClassName(), title, WS_POPUP | WS_VISIBLE, 10, 10, 100, 100, owner, nullptr, nullptr,
       nullptr);
@@ -548,7 +549,11 @@ TEST_F(SkinFrameTest, DisablingHandsTheForegroundToTheNextWindowThatMayTakeIt)
   for (HWND h = GetWindow(m_hwnd, GW_HWNDNEXT); h; h = GetWindow(h, GW_HWNDNEXT))
     if (h == owned || h == noActivate || h == tool || h == plain)
       behind.push_back(h);
-  ASSERT_EQ(behind, (std::vector<HWND> { owned, noActivate, tool, plain }));
+  ASSERT_EQ(behind, (std::vector<HWND> { noActivate, tool, plain }));
+  bool ownedAbove = false;
+  for (HWND h = GetWindow(m_hwnd, GW_HWNDPREV); h; h = GetWindow(h, GW_HWNDPREV))
+    ownedAbove = ownedAbove || h == owned;
+  ASSERT_TRUE(ownedAbove);
 
   EXPECT_EQ(m_frame->SendMessage(WM_SKINFRAME_ENABLE, 0), 1);
   EXPECT_FALSE(IsWindowEnabled(m_hwnd));

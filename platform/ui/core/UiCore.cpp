@@ -108,21 +108,33 @@ void InvalidateInParent(UiWindow& w)
     InvalidateRect(w.parent, &w.rect, TRUE);
 }
 
+// The window that takes the activation when the active one is hidden or destroyed: the one the
+// user sees under it (the next window below it that is shown, enabled, not minimised and takes
+// activation: the full-screen view under a tool window it opened, not their hidden-away owner),
+// else its owner (also a minimised one, which takes the keyboard once restored), else any other.
 HWND NextActivationCandidate(HWND leaving, DWORD threadId)
 {
   UiGuard lock(ui_lock());
+  auto activatable = [&](HWND h) {
+    UiWindow* c = ui_window(h);
+    return h != leaving && c && !c->destroying && c->threadId == threadId && (c->style & WS_VISIBLE) &&
+           !(c->style & WS_DISABLED) && !(c->exStyle & WS_EX_NOACTIVATE);
+  };
+  const std::vector<HWND>& order = ui_top_levels();
+  const auto at = std::find(order.begin(), order.end(), leaving);
+  if (at != order.end())
+    for (auto below = at + 1; below != order.end(); ++below)
+      if (activatable(*below) && !(ui_window(*below)->style & WS_MINIMIZE))
+        return *below;
   UiWindow* w = ui_window(leaving);
   if (w && w->owner) {
     UiWindow* o = ui_window(w->owner);
     if (o && !o->destroying && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED))
       return w->owner;
   }
-  for (HWND h : ui_top_levels()) {
-    UiWindow* c = ui_window(h);
-    if (h != leaving && c && !c->destroying && c->threadId == threadId && (c->style & WS_VISIBLE) &&
-        !(c->style & WS_DISABLED) && !(c->exStyle & WS_EX_NOACTIVATE))
+  for (HWND h : order)
+    if (activatable(h))
       return h;
-  }
   return nullptr;
 }
 
@@ -138,6 +150,19 @@ void Deactivate(HWND hwnd)
     q.active = nullptr;
     SendMessageA(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
   }
+}
+
+// Whether owner is hwnd's owner, or its owner's owner, and so on.
+bool IsOwnedBy(HWND hwnd, HWND owner)
+{
+  // Bounded: owners set through GWLP_HWNDPARENT could form a ring.
+  UiWindow* w = ui_window(hwnd);
+  for (int depth = 0; w && w->owner && depth < 64; ++depth) {
+    if (w->owner == owner)
+      return true;
+    w = ui_window(w->owner);
+  }
+  return false;
 }
 
 void MoveToFront(std::vector<HWND>& list, HWND hwnd)
@@ -157,6 +182,21 @@ void MoveToFront(std::vector<HWND>& list, HWND hwnd)
       ++pos;
     }
   list.insert(pos, hwnd);
+  if (!w || w->parent)
+    return;
+  // A top-level window's owned windows stay above it, in their order, as the desktop keeps them
+  // (an owner brought to the front stays under the full-screen view it owns); topmost ones are
+  // above it already.
+  const bool topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
+  std::vector<HWND> owned;
+  for (HWND h : list)
+    if (h != hwnd && IsOwnedBy(h, hwnd) && (topmost || !(ui_window(h)->exStyle & WS_EX_TOPMOST)))
+      owned.push_back(h);
+  if (owned.empty())
+    return;
+  list.erase(std::remove_if(list.begin(), list.end(), [&](HWND h) { return std::find(owned.begin(), owned.end(), h) != owned.end(); }),
+    list.end());
+  list.insert(std::find(list.begin(), list.end(), hwnd), owned.begin(), owned.end());
 }
 
 std::vector<HWND>& SiblingList(UiWindow& w)

@@ -42,8 +42,10 @@ HWND g_tracking = nullptr; // window waiting for WM_MOUSELEAVE
 bool g_textInput = false;
 
 // Follows the key messages as the thread takes them: Alt went down and nothing else was pressed
-// before it came up (a tap of Alt selects the menu bar).
+// before it came up, in the same window (a tap of Alt selects the menu bar; Alt pressed in a
+// window that then lost the keyboard comes up in another one, and is no tap there).
 bool g_altAlone = false;
+HWND g_altWindow = nullptr;
 bool g_altTapped = false;
 
 struct NcDrag {
@@ -354,6 +356,44 @@ void ui_input_key(int vk, bool down)
 
 namespace {
 
+// Held, not pressed: the toggle state stays.
+void Hold(BYTE* keys, int vk)
+{
+  keys[vk] |= 0x80;
+  if (vk == VK_LSHIFT || vk == VK_RSHIFT)
+    keys[VK_SHIFT] |= 0x80;
+  if (vk == VK_LCONTROL || vk == VK_RCONTROL)
+    keys[VK_CONTROL] |= 0x80;
+  if (vk == VK_LMENU || vk == VK_RMENU)
+    keys[VK_MENU] |= 0x80;
+}
+
+} // namespace
+
+void ui_input_key_held(int vk)
+{
+  if (vk <= 0 || vk > 255)
+    return;
+  UiQueue* q;
+  {
+    UiGuard lock(ui_lock());
+    Hold(g_keys, vk);
+    // What GetKeyState reads changes in the order of the thread's key messages: once the thread
+    // has taken those that came before (the release of the same key in the window that lost the
+    // keyboard, for one), through an entry of the input queue that is no message.
+    q = &ui_current_queue();
+    MSG m {};
+    m.message = WM_NULL;
+    m.wParam = WPARAM(vk);
+    m.time = ui_now_ms();
+    m.pt = g_cursor;
+    q->input.push_back(m);
+  }
+  ui_signal_queue(*q);
+}
+
+namespace {
+
 // The next code point of a UTF-8 text, advancing p; -1 for a malformed sequence (its first byte
 // is skipped), 0 at the end.
 long NextCodePoint(const unsigned char*& p)
@@ -452,11 +492,16 @@ void ui_input_reset()
   g_drag = NcDrag {};
   g_tracking = nullptr;
   g_altAlone = false;
+  g_altWindow = nullptr;
   g_altTapped = false;
 }
 
 void ui_input_message_taken(const MSG& m)
 {
+  if (ui_is_key_state_entry(m)) {
+    Hold(g_syncKeys, int(m.wParam & 0xFF));
+    return;
+  }
   auto set = [](int key, bool down) {
     if (down) {
       if (!(g_syncKeys[key] & 0x80))
@@ -472,12 +517,14 @@ void ui_input_message_taken(const MSG& m)
     const bool alt = vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU;
     g_altTapped = false;
     if (down && alt) {
-      if (!(m.lParam & (LPARAM(1) << 30))) // a first press, not a repeat
+      if (!(m.lParam & (LPARAM(1) << 30))) { // a first press, not a repeat
         g_altAlone = !(g_syncKeys[VK_CONTROL] & 0x80) && !(g_syncKeys[VK_SHIFT] & 0x80);
+        g_altWindow = m.hwnd;
+      }
     } else if (down) {
       g_altAlone = false;
     } else if (alt) {
-      g_altTapped = g_altAlone;
+      g_altTapped = g_altAlone && m.hwnd == g_altWindow;
       g_altAlone = false;
     }
     set(vk, down);

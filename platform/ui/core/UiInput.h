@@ -16,6 +16,11 @@ void ui_input_mouse_wheel(int delta, POINT screen);
 void ui_input_mouse_left();
 // A key went down or up; virtual-key codes, VK_SHIFT, VK_CONTROL and VK_MENU for the modifiers.
 void ui_input_key(int virtualKey, bool down);
+// A key is held as a window of the program gets the keyboard back (a modifier pressed while
+// another program had it): it goes into the key state (GetKeyState, GetAsyncKeyState, and so
+// the messages of the keys that follow) without a message of its own, as the key state is
+// brought up to date on activation. Its release comes as an ordinary key-up.
+void ui_input_key_held(int virtualKey);
 // Text typed, in UTF-8, as the desktop's keyboard layout and input method made it. Each character
 // becomes a WM_CHAR in code page 1252 for the focus window; a character the code page lacks
 // becomes one WM_CHAR for each byte of its carried form (CodePage1252.h). Text typed with Alt or

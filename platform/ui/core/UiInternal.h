@@ -140,6 +140,9 @@ void ui_begin_nc_drag(HWND hwnd, int hit, POINT screen);
 int ui_default_hit_test(HWND hwnd, POINT screen);
 // Brings the key state of GetKeyState up to an input message the thread has taken.
 void ui_input_message_taken(const MSG& msg);
+// An entry of the input queue that is no message: a key held as a window got the keyboard back
+// (ui_input_key_held), which changes the key state once the input before it has been taken.
+inline bool ui_is_key_state_entry(const MSG& msg) { return !msg.hwnd && msg.message == WM_NULL; }
 // True while the message last taken is the release of Alt pressed alone (no key or button in
 // between): the default procedure then selects the menu bar.
 bool ui_input_alt_tapped();

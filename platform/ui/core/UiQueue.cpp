@@ -33,9 +33,12 @@ bool MatchesRange(UINT message, UINT min, UINT max)
   return message >= min && message <= max;
 }
 
-bool TakeFrom(std::deque<MSG>& list, MSG& out, HWND filter, UINT min, UINT max, bool remove)
+// A message of the list; key-state entries of the input queue are none (ui_is_key_state_entry).
+bool TakeFrom(std::deque<MSG>& list, MSG& out, HWND filter, UINT min, UINT max, bool remove, bool input = false)
 {
   for (auto it = list.begin(); it != list.end(); ++it) {
+    if (input && ui_is_key_state_entry(*it))
+      continue;
     if (MatchesWindow(it->hwnd, filter) && MatchesRange(it->message, min, max)) {
       out = *it;
       if (remove)
@@ -44,6 +47,28 @@ bool TakeFrom(std::deque<MSG>& list, MSG& out, HWND filter, UINT min, UINT max, 
     }
   }
   return false;
+}
+
+bool IsKeyboardMessage(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
+
+// Keys go to the window that has the keyboard when they are taken from the queue, not to the one
+// that had it when they were typed: keys typed ahead of a window that a key before them opens
+// (Alt+Enter, then E for the full-screen view's playback window, on a busy machine) reach it.
+// Without a focus window a key goes to the active window as a system key, as at its arrival.
+void RouteKey(const UiQueue& q, MSG& m)
+{
+  if (!IsKeyboardMessage(m.message))
+    return;
+  const HWND target = q.focus ? q.focus : q.active;
+  if (!target || !IsWindowEnabled(ui_top_level_of(target)))
+    return;
+  m.hwnd = target;
+  // A system key by itself (Alt held, F10, Alt): not one for want of a focus window.
+  const bool systemKey = (m.lParam & (LPARAM(1) << 29)) || m.wParam == VK_F10 || m.wParam == VK_MENU;
+  if (q.focus && !systemKey && (m.message == WM_SYSKEYDOWN || m.message == WM_SYSKEYUP))
+    m.message = m.message == WM_SYSKEYDOWN ? WM_KEYDOWN : WM_KEYUP;
+  else if (!q.focus && (m.message == WM_KEYDOWN || m.message == WM_KEYUP))
+    m.message = m.message == WM_KEYDOWN ? WM_SYSKEYDOWN : WM_SYSKEYUP;
 }
 
 bool FindPaint(UiQueue& q, MSG& out, HWND filter)
@@ -198,11 +223,13 @@ void ui_remove_window_messages(HWND hwnd)
   if (!w)
     return;
   UiQueue& q = ui_queue(w->threadId);
-  auto drop = [hwnd](std::deque<MSG>& list) {
-    list.erase(std::remove_if(list.begin(), list.end(), [hwnd](const MSG& m) { return m.hwnd == hwnd; }), list.end());
+  auto drop = [hwnd](std::deque<MSG>& list, bool keepKeys) {
+    list.erase(std::remove_if(list.begin(), list.end(),
+                 [hwnd, keepKeys](const MSG& m) { return m.hwnd == hwnd && !(keepKeys && IsKeyboardMessage(m.message)); }),
+      list.end());
   };
-  drop(q.posted);
-  drop(q.input);
+  drop(q.posted, false);
+  drop(q.input, true); // typed ahead: they go to whichever window has the keyboard then
 }
 
 void ui_kill_window_timers(HWND hwnd)
@@ -304,10 +331,16 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
   MSG m;
   {
     UiGuard lock(ui_lock());
+    // Key-state entries take effect once the input before them has been taken.
+    while (remove && !q.input.empty() && ui_is_key_state_entry(q.input.front())) {
+      ui_input_message_taken(q.input.front());
+      q.input.pop_front();
+    }
     if (TakeFrom(q.posted, m, hwnd, filterMin, filterMax, remove)) {
       found = true;
-    } else if (TakeFrom(q.input, m, hwnd, filterMin, filterMax, remove)) {
+    } else if (TakeFrom(q.input, m, hwnd, filterMin, filterMax, remove, true)) {
       found = true;
+      RouteKey(q, m);
       if (remove)
         ui_input_message_taken(m);
     } else if (q.quit) {

@@ -8,6 +8,7 @@
 
 #include "platform/fs/NativeNames.h"
 #include "platform/ui/core/DropFiles.h"
+#include "platform/ui/backend/sdl/SdlStateRequest.h"
 #include "platform/ui/backend/sdl/SdlVideo.h"
 #include "platform/ui/backend/sdl/SdlWindowHints.h"
 #include "platform/ui/core/UiInput.h"
@@ -199,6 +200,8 @@ struct SdlBackend::Native {
   // minimised it (restoring goes back to that).
   UiWindowState state { UiWindowState::Normal };
   UiWindowState beforeMinimized { UiWindowState::Normal };
+  // The state the program asked for last, until the desktop shows it.
+  SdlStateRequest request;
 };
 
 SdlBackend::SdlBackend()
@@ -281,7 +284,11 @@ void* SdlBackend::CreateNative(HWND hwnd, const RECT& rect, DWORD style, DWORD e
   if (!window)
     return nullptr;
   const bool captioned = (style & WS_CAPTION) == WS_CAPTION;
-  Native* n = new Native { window, hwnd, !captioned, false, IsPopup(style, exStyle) };
+  Native* n = new Native;
+  n->window = window;
+  n->hwnd = hwnd;
+  n->borderless = !captioned;
+  n->popup = IsPopup(style, exStyle);
   m_natives[SDL_GetWindowID(window)] = n;
   return n;
 }
@@ -359,7 +366,7 @@ void SdlBackend::SyncState(Native* n)
     now = UiWindowState::Minimized;
   else if (desktop.maximized || (desktop.fullscreen && !n->fullscreen))
     now = UiWindowState::Maximized; // full screen by the desktop: the window covers its monitor
-  if (now == n->state)
+  if (!n->request.Take(now) || now == n->state)
     return;
   const UiWindowState before = n->state;
   n->state = now;
@@ -395,8 +402,17 @@ void SdlBackend::SetNativeRect(void* native, const RECT& rect)
     return;
   // A place asked for now is where a window still being placed goes.
   n->wanted = POINT { rect.left, rect.top };
-  SDL_SetWindowPosition(n->window, rect.left, rect.top);
-  SDL_SetWindowSize(n->window, std::max<int>(1, rect.right - rect.left), std::max<int>(1, rect.bottom - rect.top));
+  // Only what changes: SDL2 moves an X11 window and then takes where the window manager has its
+  // frame for the window's place, which for a window just restored from minimised is where the
+  // frame's animation is at that moment (its clicks would then be taken for somewhere else).
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(n->window, &x, &y);
+  SDL_GetWindowSize(n->window, &w, &h);
+  const int width = std::max<int>(1, rect.right - rect.left), height = std::max<int>(1, rect.bottom - rect.top);
+  if (x != rect.left || y != rect.top)
+    SDL_SetWindowPosition(n->window, rect.left, rect.top);
+  if (w != width || h != height)
+    SDL_SetWindowSize(n->window, width, height);
   UpdateFullscreen(n, rect);
 }
 
@@ -447,20 +463,23 @@ void SdlBackend::ShowNative(void* native, int command)
   case SW_MINIMIZE:
   case SW_SHOWMINIMIZED:
   case SW_SHOWMINNOACTIVE:
+    n->request.Ask(UiWindowState::Minimized, n->state);
     SDL_ShowWindow(n->window);
     SDL_MinimizeWindow(n->window);
     break;
   case SW_SHOWMAXIMIZED:
     // The desktop maximises a window with its frame (to its work area, with its own
     // decorations); one without a caption covers the monitor by its rectangle.
+    n->request.Ask(n->borderless ? UiWindowState::Normal : UiWindowState::Maximized, n->state);
     SDL_ShowWindow(n->window);
     if (!n->borderless)
       SDL_MaximizeWindow(n->window);
-    SDL_RaiseWindow(n->window);
+    Raise(n);
     break;
   case SW_RESTORE:
   case SW_SHOWNORMAL:
   case SW_SHOWDEFAULT:
+    n->request.Ask(UiWindowState::Normal, n->state);
     if ((SDL_GetWindowFlags(n->window) & SDL_WINDOW_MINIMIZED) || n->state == UiWindowState::Minimized) {
       // The desktop maps it again with its frame's corner where the window was asked to go;
       // once framed it is moved where it belongs (as at its first showing).
@@ -474,12 +493,12 @@ void SdlBackend::ShowNative(void* native, int command)
     if (SDL_GetWindowFlags(n->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED) || n->state != UiWindowState::Normal)
       SDL_RestoreWindow(n->window);
     SDL_ShowWindow(n->window);
-    SDL_RaiseWindow(n->window);
+    Raise(n);
     break;
   default:
     SDL_ShowWindow(n->window);
     if (command != SW_SHOWNA && command != SW_SHOWNOACTIVATE)
-      SDL_RaiseWindow(n->window);
+      Raise(n);
     break;
   }
   if (!n->shownBefore) {
@@ -526,7 +545,18 @@ void SdlBackend::RaiseNative(void* native)
   Native* n = static_cast<Native*>(native);
   if (!n || n->popup || !(SDL_GetWindowFlags(n->window) & SDL_WINDOW_SHOWN) || (SDL_GetWindowFlags(n->window) & SDL_WINDOW_MINIMIZED))
     return;
+  Raise(n);
+  StackOwnedAbove(n);
+}
+
+void SdlBackend::Raise(Native* n)
+{
   SDL_RaiseWindow(n->window);
+  m_raising = SDL_GetWindowID(n->window);
+}
+
+void SdlBackend::StackOwnedAbove(Native* n)
+{
   // Owned windows stay above their owner (a window manager keeps transient windows there; without
   // one nothing does).
   for (const auto& [id, o] : m_natives) {
@@ -605,12 +635,13 @@ std::uint32_t SdlBackend::NativeId(HWND hwnd) const
 
 POINT SdlBackend::ScreenPoint(Uint32 windowId, int x, int y) const
 {
-  auto it = m_natives.find(windowId);
-  if (it == m_natives.end())
+  // Through the window layer's rectangle of the window, by which it finds the window under the
+  // pointer: SDL2's own idea of the window's place can be wrong without a word (SetNativeRect).
+  RECT r;
+  const HWND hwnd = WindowOf(windowId);
+  if (!hwnd || !GetWindowRect(hwnd, &r))
     return POINT { x, y };
-  int wx = 0, wy = 0;
-  SDL_GetWindowPosition(it->second->window, &wx, &wy);
-  return POINT { wx + x, wy + y };
+  return POINT { r.left + x, r.top + y };
 }
 
 void SdlBackend::PumpEvents()
@@ -624,8 +655,10 @@ void SdlBackend::PumpEvents()
   for (int n = 0; n < 256 && SDL_PollEvent(&e); ++n) {
     if (m_keyboardJustGained && e.type == SDL_KEYDOWN) {
       const int vk = VirtualKeyOf(e.key.keysym.sym);
-      if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU)
+      if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) {
+        ui_input_key_held(vk);
         continue;
+      }
     }
     m_keyboardJustGained = e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
     switch (e.type) {
@@ -673,6 +706,7 @@ void SdlBackend::PumpEvents()
       case SDL_WINDOWEVENT_MINIMIZED:
       case SDL_WINDOWEVENT_MAXIMIZED:
       case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_SHOWN: // mapped again: SDL2 may not report the restore itself
         SyncState(m_natives.find(e.window.windowID)->second);
         break;
       case SDL_WINDOWEVENT_MOVED:
@@ -709,12 +743,26 @@ void SdlBackend::PumpEvents()
       case SDL_WINDOWEVENT_CLOSE:
         ui_input_native_close(hwnd);
         break;
-      case SDL_WINDOWEVENT_FOCUS_GAINED:
-        if (m_natives.find(e.window.windowID)->second->popup)
+      case SDL_WINDOWEVENT_FOCUS_GAINED: {
+        Native* focused = m_natives.find(e.window.windowID)->second;
+        if (focused->popup) {
           ReturnFocus(); // given by X11 for want of a window manager, not by the user
-        else
+          break;
+        }
+        if (e.window.windowID == m_raising) {
+          // The window the program raised has the keyboard now. A window manager that mapped
+          // it while another window had just taken the keyboard (the full-screen view made a
+          // moment before) may have put it below that one and refused the raise then; raised
+          // now, it comes above, whichever of the two the window manager mapped first.
+          m_raising = 0;
+          ui_stack_above(focused->window);
+          StackOwnedAbove(focused);
+        }
+        SyncState(focused);
+        if (IsWindow(hwnd))
           ui_input_native_activate(hwnd);
         break;
+      }
       case SDL_WINDOWEVENT_LEAVE:
         ui_input_mouse_left();
         break;

@@ -56,6 +56,9 @@ private:
   void MatchPopupStyle(Native* native);
   void ReturnFocus();
   void KeepWithOwner(Native* native);
+  // SDL_RaiseWindow, remembering the window until the desktop gives it the keyboard.
+  void Raise(Native* native);
+  void StackOwnedAbove(Native* native);
   // Tells the window layer the state the desktop gave a window, when it changed.
   void SyncState(Native* native);
   HWND WindowOf(std::uint32_t windowId) const;
@@ -69,8 +72,10 @@ private:
   // Set by a window's gaining the keyboard, until the next event that is not a modifier key
   // going down: SDL2 reports the modifiers held at that moment as new presses, which the
   // desktop the program was written for never does (an Alt held while the keyboard comes back
-  // would end the menu it just opened).
+  // would end the menu it just opened). They go into the key state as held keys instead.
   bool m_keyboardJustGained { false };
+  // The window the program raised last (SDL2 window id), until it gets the keyboard.
+  std::uint32_t m_raising { 0 };
   std::map<std::uint32_t, Native*> m_natives; // by SDL window id; owned
   std::map<int, UiDisplayMode> m_modes;       // monitors whose mode the program changed
   std::map<int, SDL_Cursor*> m_cursors;

@@ -165,4 +165,88 @@ TEST_F(UiTest, FocusReturnsToTheOwnerWhenAFocusedOwnedWindowIsDestroyed)
   EXPECT_EQ(GetFocus(), frame);
 }
 
+// A tool window over a full-screen view, both owned by the frame under them, is closed: the
+// keyboard goes to the view that the user sees under it, not to the frame hidden behind the
+// view; and the frame, activated, stays under the view it owns, as on the desktop.
+TEST_F(UiTest, ClosingAWindowHandsTheKeyboardToTheWindowSeenUnderIt)
+{
+  for (const bool destroy : { false, true }) {
+    SCOPED_TRACE(destroy ? "destroyed" : "hidden");
+    HWND frame = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
+    HWND view = Make(WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, frame);
+    HWND tool = Make(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 20, 20, 100, 80, frame);
+    ASSERT_EQ(GetActiveWindow(), tool);
+    if (destroy)
+      DestroyWindow(tool);
+    else
+      ShowWindow(tool, SW_HIDE);
+    EXPECT_EQ(GetActiveWindow(), view);
+    EXPECT_EQ(GetFocus(), view);
+    Log().clear();
+    ui_input_key(VK_SPACE, true);
+    ui_input_key(VK_SPACE, false);
+    Pump();
+    EXPECT_EQ(Messages(nullptr, { WM_KEYDOWN }), std::vector<UINT> { WM_KEYDOWN });
+    EXPECT_EQ(Messages(view, { WM_KEYDOWN }), std::vector<UINT> { WM_KEYDOWN });
+
+    SetActiveWindow(frame);
+    EXPECT_EQ(WindowFromPoint(POINT { 150, 150 }), view);
+    DestroyWindow(frame);
+  }
+}
+
+// Keys go to the window that has the keyboard when they are taken from the queue: typed ahead of
+// the window that a key before them opens (Alt+Enter, then at once E for the full-screen view),
+// also once the window they were typed into is gone; and a key typed while the active window had
+// no focus (minimised) is a plain key, not a system key, for the window that has the focus by
+// the time it is taken.
+TEST_F(UiTest, KeysTypedAheadGoToTheWindowThatHasTheKeyboardWhenTaken)
+{
+  for (const bool closeTheFirst : { false, true }) {
+    SCOPED_TRACE(closeTheFirst ? "the first window closes" : "the first window stays");
+    HWND next = nullptr;
+    HWND first = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, "UiTestWnd",
+      [&](HWND h, UINT message, WPARAM key, LPARAM, LRESULT&) {
+        if (message == WM_KEYDOWN && key == VK_RETURN) {
+          next = Make(WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, closeTheFirst ? nullptr : h);
+          if (closeTheFirst)
+            DestroyWindow(h);
+        }
+        return false;
+      });
+    ASSERT_EQ(GetFocus(), first);
+    Log().clear();
+    for (const int key : { int(VK_RETURN), int('E') }) {
+      ui_input_key(key, true);
+      ui_input_key(key, false);
+    }
+    Pump();
+    ASSERT_NE(next, nullptr);
+    const std::vector<LoggedMessage> downs = Of(WM_KEYDOWN);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[1].hwnd, next);
+    EXPECT_EQ(downs[1].wParam, WPARAM('E'));
+    EXPECT_TRUE(Of(WM_SYSKEYDOWN).empty());
+    DestroyWindow(next);
+    if (IsWindow(first))
+      DestroyWindow(first);
+  }
+
+  // The status window over the minimised frame goes (an aborted recording): the frame is active
+  // without the focus until it is restored.
+  HWND frame = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
+  HWND status = Make(WS_POPUP | WS_CAPTION | WS_SYSMENU, 20, 20, 100, 80, frame);
+  ShowWindow(frame, SW_SHOWMINIMIZED);
+  ShowWindow(status, SW_SHOWNORMAL);
+  DestroyWindow(status);
+  ASSERT_EQ(GetActiveWindow(), frame);
+  ASSERT_EQ(GetFocus(), nullptr);
+  Log().clear();
+  ui_input_key('K', true);
+  ShowWindow(frame, SW_SHOWNORMAL);
+  Pump();
+  EXPECT_EQ(Messages(frame, { WM_KEYDOWN, WM_SYSKEYDOWN }), std::vector<UINT> { WM_KEYDOWN });
+  ui_input_key('K', false);
+}
+
 } // namespace
