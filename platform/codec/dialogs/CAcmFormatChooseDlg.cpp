@@ -5,8 +5,8 @@
 #include <cstring>
 #include <tuple>
 
-#include "platform/base/Threads.h"
 #include "platform/codec/AcmFormats.h"
+#include "platform/ui/core/MessageBox.h"
 
 using namespace acm_formats;
 
@@ -46,19 +46,6 @@ UiDialogTemplate MakeTemplate()
   t.items = kItems;
   t.itemCount = int(std::size(kItems));
   return t;
-}
-
-// Someone can answer only when the calling thread has a window: a command-line use has none,
-// and then the chooser answers Cancel at once, as a message box gives its default answer.
-bool CanAsk(HWND owner)
-{
-  if (owner && IsWindow(owner))
-    return true;
-  const DWORD thread = GetCurrentThreadId();
-  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
-    if (GetWindowThreadProcessId(h, nullptr) == thread)
-      return true;
-  return false;
 }
 
 struct TagCollector {
@@ -139,7 +126,7 @@ MMRESULT CAcmFormatChooseDlg::Choose(ACMFORMATCHOOSEA& request)
   if (gathered != MMSYSERR_NOERROR)
     return gathered;
   HWND owner = request.hwndOwner && IsWindow(request.hwndOwner) ? request.hwndOwner : nullptr;
-  if (!CanAsk(owner))
+  if (!ui_thread_can_ask(owner))
     return ACMERR_CANCELED;
   dialog.m_pParentWnd = owner ? CWnd::FromHandle(owner) : nullptr;
   return dialog.DoModal() == IDOK ? MMSYSERR_NOERROR : ACMERR_CANCELED;

@@ -248,15 +248,14 @@ int AskInWindow(HWND owner, const char* text, const char* caption, UINT type)
   return r > 0 ? int(r) : message_box_default_answer(type);
 }
 
-// A box with a window when the calling thread has one to stand on.
-bool HasWindows(HWND owner)
+} // namespace
+
+bool ui_thread_can_ask(HWND owner)
 {
   if (owner && IsWindow(owner))
     return true;
   return !ui_all_windows_of_thread(GetCurrentThreadId()).empty();
 }
-
-} // namespace
 
 int message_box_default_answer(UINT type)
 {
@@ -281,7 +280,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
       if (!valid)
         answer = message_box_default_answer(type);
       answered = true;
-    } else if (!HasWindows(owner)) {
+    } else if (!ui_thread_can_ask(owner)) {
       answer = isatty(STDIN_FILENO) ? AskOnTerminal(text, shownCaption, type) : message_box_default_answer(type);
       answered = true;
     }

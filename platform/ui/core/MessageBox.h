@@ -37,6 +37,10 @@ constexpr UINT MB_DEFBUTTON2 = 0x00000100;
 constexpr UINT MB_DEFBUTTON3 = 0x00000200;
 constexpr UINT MB_DEFMASK = 0x00000F00;
 
+// Whether a question can be asked in a window: the owner is one, or the calling thread has one to
+// stand on. A command-line use has none; then boxes and dialogs give their default answer.
+bool ui_thread_can_ask(HWND owner);
+
 // Answers.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "platform/base/Threads.h"
 #include "platform/ui/core/MessageBox.h"
 #include "platform/video/VideoDialogs.h"
 #include "platform/video/dialogs/CVideoCompressionDlg.h"
@@ -18,24 +17,11 @@ std::string Narrow(const char16_t* text)
   return out;
 }
 
-// Someone can answer only when the calling thread has a window: a command-line use has none,
-// and then the dialogs answer Cancel at once, as a message box gives its default answer.
-bool CanAsk(HWND owner)
-{
-  if (owner && IsWindow(owner))
-    return true;
-  const DWORD thread = GetCurrentThreadId();
-  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
-    if (GetWindowThreadProcessId(h, nullptr) == thread)
-      return true;
-  return false;
-}
-
 CWnd* OwnerOf(HWND owner) { return owner && IsWindow(owner) ? CWnd::FromHandle(owner) : nullptr; }
 
 bool RunConfigure(HWND owner, const char16_t* description, DWORD flags, LVideoCodecState& state)
 {
-  if (!CanAsk(owner))
+  if (!ui_thread_can_ask(owner))
     return false;
   CVideoConfigureDlg dialog(OwnerOf(owner), Narrow(description), flags, state);
   return dialog.DoModal() == IDOK;
@@ -51,7 +37,7 @@ void ShowAbout(HWND owner, const char16_t* description, const char* encoderName)
 
 INT_PTR RunSaveOptions(HWND owner, UINT flags, AVICOMPRESSOPTIONS& options)
 {
-  if (!CanAsk(owner))
+  if (!ui_thread_can_ask(owner))
     return FALSE;
   CVideoCompressionDlg dialog(OwnerOf(owner), flags, options);
   return dialog.DoModal() == IDOK ? TRUE : FALSE;
