@@ -36,6 +36,20 @@ enum : unsigned long {
   kDecorMaximize = 1ul << 6,
 };
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The X11 display and window of an SDL window; false for none, or under another video driver.
+bool X11Of(SDL_Window* window, Display*& display, Window& x)
+{
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return false;
+  display = info.info.x11.display;
+  x = info.info.x11.window;
+  return true;
+}
+#endif
+
 } // namespace
 
 UiFrameHints ui_frame_hints(DWORD style)
@@ -59,11 +73,10 @@ void ui_set_frame_hints(SDL_Window* window, DWORD style)
   const UiFrameHints h = ui_frame_hints(style);
   if (!window || !h.decorated)
     return;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+  Display* display = nullptr;
+  Window x = None;
+  if (!X11Of(window, display, x))
     return;
-  Display* display = info.info.x11.display;
   const Atom atom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
   if (atom == None)
     return;
@@ -86,7 +99,7 @@ void ui_set_frame_hints(SDL_Window* window, DWORD style)
   }
   // Format 32 properties are passed as longs.
   long hints[5] = { long(kHintFunctions | kHintDecorations), long(functions), long(decorations), 0, 0 };
-  XChangeProperty(display, info.info.x11.window, atom, atom, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+  XChangeProperty(display, x, atom, atom, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
   XFlush(display);
 #else
   (void)window;
@@ -97,11 +110,10 @@ void ui_set_frame_hints(SDL_Window* window, DWORD style)
 bool ui_desktop_window_state(SDL_Window* window, UiDesktopState& state)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+  Display* display = nullptr;
+  Window x = None;
+  if (!X11Of(window, display, x))
     return false;
-  Display* display = info.info.x11.display;
   const Atom property = XInternAtom(display, "_NET_WM_STATE", False);
   const Atom hidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
   const Atom vert = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
@@ -111,7 +123,7 @@ bool ui_desktop_window_state(SDL_Window* window, UiDesktopState& state)
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, info.info.x11.window, property, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) != Success)
+  if (XGetWindowProperty(display, x, property, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) != Success)
     return false;
   state = UiDesktopState {};
   if (data && type == XA_ATOM && format == 32) {
@@ -142,24 +154,24 @@ void ui_set_transient_for(SDL_Window* window, SDL_Window* owner)
     return;
   }
 #if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+  Display* display = nullptr;
+  Window x = None;
+  if (!X11Of(window, display, x))
     return;
-  XDeleteProperty(info.info.x11.display, info.info.x11.window, XA_WM_TRANSIENT_FOR);
-  XFlush(info.info.x11.display);
+  XDeleteProperty(display, x, XA_WM_TRANSIENT_FOR);
+  XFlush(display);
 #endif
 }
 
 void ui_stack_above(SDL_Window* window)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+  Display* display = nullptr;
+  Window x = None;
+  if (!X11Of(window, display, x))
     return;
-  XRaiseWindow(info.info.x11.display, info.info.x11.window);
-  XFlush(info.info.x11.display);
+  XRaiseWindow(display, x);
+  XFlush(display);
 #else
   (void)window;
 #endif
@@ -209,12 +221,10 @@ bool HasWindowManager(Display* display)
 bool ui_desktop_frame_extents(SDL_Window* window, bool ask, RECT& margins)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+  Display* display = nullptr;
+  Window x = None;
+  if (!X11Of(window, display, x))
     return false;
-  Display* display = info.info.x11.display;
-  const Window x = info.info.x11.window;
   if (ReadFrameExtents(display, x, margins))
     return true;
   if (!ask || !HasWindowManager(display))
