@@ -7,6 +7,7 @@
 
 #include "beamscape/window/LFlagGuard.h"
 #include "system/modules/SysTime.h"
+#include "system/modules/hmem/HMem.h"
 
 void LBeamscape::StartTimer()
 {
@@ -109,6 +110,7 @@ void LBeamscape::OnPaint()
   if (dc)
     ::SwapBuffers(dc);
   ::EndPaint(m_hWnd, &ps);
+  AfterFrame();
 }
 
 void LBeamscape::Redraw()
@@ -134,6 +136,20 @@ void LBeamscape::Redraw()
     StepFrameRates(-1);
     Tick();
     RenderAndSchedule();
+    AfterFrame();
+  }
+}
+
+void LBeamscape::AfterFrame()
+{
+  if (soundStartDue) {
+    soundStartDue = false;
+    // The pumps of the frame have filled the ring: it starts at once.
+    soundPlayer.Play(true);
+  }
+  if (memoryGiveBackDue) {
+    memoryGiveBackDue = false;
+    hmem_give_back_free();
   }
 }
 

@@ -406,11 +406,12 @@ bool LBeamscape::OpenSoundPlayer()
   // new sound as it is goes on, its time line set to the new show by the caller.
   if (soundPlayer.HasBuffer() && std::int32_t(format.nSamplesPerSec) == rate && format.nChannels == channels &&
       format.wBitsPerSample == kBitsPerSample)
-    return soundPlayer.IsPlayRequested() || soundPlayer.Play(true);
+    return soundStartDue || soundPlayer.IsPlayRequested() || soundPlayer.Play(true);
   soundPlayer.Stop();
   soundPlayer.Release();
-  return soundPlayer.Open(m_hWnd, rate, channels, kBitsPerSample, nullptr) &&
-    soundPlayer.CreateStreamBuffer(rate, channels, kBitsPerSample, DSBCAPS_GLOBALFOCUS, 0) && soundPlayer.Play(true);
+  soundStartDue = soundPlayer.Open(m_hWnd, rate, channels, kBitsPerSample, nullptr) &&
+    soundPlayer.CreateStreamBuffer(rate, channels, kBitsPerSample, DSBCAPS_GLOBALFOCUS, 0);
+  return soundStartDue;
 }
 
 void LBeamscape::CloseSoundDecoder()
@@ -427,12 +428,14 @@ void LBeamscape::CloseSoundDecoder()
   soundClock.Reset();
   soundOrigin = kSoundOriginUs;
   soundHeld = false;
+  soundWatch = false;
 }
 
 void LBeamscape::StopSound()
 {
   soundPlayer.Stop();
   soundPlayer.Release();
+  soundStartDue = false;
   CloseSoundDecoder();
   pumpSize = 0;
 }
@@ -504,6 +507,11 @@ void LBeamscape::PumpSoundBlocks(int blocks)
 {
   if (!soundPlayer.HasBuffer() || pumpSize <= 0 || !pumpBuffer)
     return;
+  const std::int32_t rate = std::int32_t(soundPlayer.GetBufferFormat().nSamplesPerSec);
+  const std::int32_t frame = soundPlayer.GetBytesPerFrame();
+  if (rate <= 0 || frame <= 0)
+    return;
+  CatchUpSound(rate);
   char* block = pumpBuffer.Data();
   const bool silent = soundHeld || holding || muted;
   // A block more than the ring holds: the last write finds it full.
@@ -535,14 +543,18 @@ void LBeamscape::PumpSoundBlocks(int blocks)
     if (taken < offered || written >= std::int64_t(blocks) * pumpSize)
       break;
   }
+  soundWatch = false;
   if (!soundHeld) {
     std::int64_t played = 0;
     std::int64_t inRing = 0;
-    const std::int32_t rate = std::int32_t(soundPlayer.GetBufferFormat().nSamplesPerSec);
-    const std::int32_t frame = soundPlayer.GetBytesPerFrame();
-    if (soundPlayer.GetPosition(played, inRing) && rate > 0 && frame > 0) {
+    if (soundPlayer.GetPosition(played, inRing)) {
       const std::int64_t sample = played / frame;
-      soundClock.Set(UsOfSamples(SoundSampleAt(sample), rate) + soundOrigin, LPlayClock::kRealTime, GetSysTimeUs());
+      const std::uint32_t now = GetSysTimeUs();
+      soundClock.Set(UsOfSamples(SoundSampleAt(sample), rate) + soundOrigin, LPlayClock::kRealTime, now);
+      soundWatch = soundPlayer.IsPlaying();
+      soundWatchUs = now;
+      soundWatchPlayed = sample;
+      soundWatchAhead = (inRing - played) / frame;
       if (soundLoopAt >= 0 && sample >= soundLoopAt) {
         const std::int64_t passes = (sample - soundLoopAt) / soundLoopSamples + 1;
         if (passes > soundLoopsHeard) {
@@ -552,6 +564,22 @@ void LBeamscape::PumpSoundBlocks(int blocks)
       }
     }
   }
+}
+
+bool LBeamscape::CatchUpSound(std::int32_t rate)
+{
+  // Held or holding, the ring plays silence, and the time line is set anew when the sound plays on.
+  if (!soundWatch || soundHeld || holding)
+    return false;
+  const std::int64_t elapsed = SamplesOfUs(std::int64_t(std::uint32_t(GetSysTimeUs() - soundWatchUs)), rate);
+  if (elapsed <= soundWatchAhead)
+    return false;
+  // The frame outlasted the ring: by now the player would have played elapsed samples since. The
+  // show goes on from there, as if the sound had been fed all along; what it replayed of its
+  // ring is cut short.
+  const std::int64_t sample = SoundSampleAt(soundWatchPlayed + elapsed);
+  SyncSoundToClock(UsOfSamples(sample, rate) + soundOrigin, true, true);
+  return true;
 }
 
 std::int64_t LBeamscape::SoundSampleAt(std::int64_t playerSample) const
@@ -617,6 +645,7 @@ bool LBeamscape::SyncSoundToClock(std::int64_t position, bool restart, bool clea
   // The player's time line becomes the decoder's again: the loop, if any, is written anew.
   soundLoopAt = -1;
   soundLoopsHeard = 0;
+  soundWatch = false;
   soundPlayer.SetPosition(sample * frame, restart || clear, clear);
   // The decoder goes on where the next written byte sounds.
   if (soundPlayer.GetPosition(played, written))
