@@ -288,10 +288,11 @@ public:
   void RedrawSoon();
   // Whether the frame timer should run, by the six conditions of the frame loop.
   bool NeedsFrameTimer();
-  // After a frame, drawn or not: a sound player that waited for the show's first frame plays, and
-  // the memory of a show closed since the frame before goes back to the system (the GL driver
-  // lets go of the last vertices it was given only once the next frame is drawn).
-  void AfterFrame();
+  // After a frame: once one was rendered, a sound player that waited for the show's first frame
+  // plays (a window not yet shown renders nothing, and its frame timer does not run), and the
+  // memory of a show closed since the frame before goes back to the system (the GL driver lets go
+  // of the last vertices it was given only once the next frame is drawn).
+  void AfterFrame(bool rendered);
 
   // ---- status notices and title (LBeamscapeNotices.cpp)
   // The main frame's listener (not owned; null detaches). Attaching marks every notice pending.
@@ -789,7 +790,7 @@ public:
   std::int64_t soundLoopSamples { 0 };
   std::int64_t soundLoopsHeard { 0 };
   bool soundLooped { false };
-  // A player opened for a show plays once the show's first frame is done: the work of that frame
+  // A player opened for a show plays once the show's first frame is rendered: the work of that frame
   // (the first images built, the textures made) would otherwise be heard as sound that runs on
   // while the picture still waits.
   bool soundStartDue { false };

@@ -100,17 +100,18 @@ void LBeamscape::OnPaint()
     ::EndPaint(m_hWnd, &ps);
     return;
   }
+  bool rendered = false;
   {
     LFlagGuard frame(&inFrame);
     AdvanceAnimation(GetSysTicks());
     StepFrameRates(-1);
     Tick();
-    RenderAndSchedule();
+    rendered = RenderAndSchedule();
   }
   if (dc)
     ::SwapBuffers(dc);
   ::EndPaint(m_hWnd, &ps);
-  AfterFrame();
+  AfterFrame(rendered);
 }
 
 void LBeamscape::Redraw()
@@ -135,14 +136,13 @@ void LBeamscape::Redraw()
     AdvanceAnimation(GetSysTicks());
     StepFrameRates(-1);
     Tick();
-    RenderAndSchedule();
-    AfterFrame();
+    AfterFrame(RenderAndSchedule());
   }
 }
 
-void LBeamscape::AfterFrame()
+void LBeamscape::AfterFrame(bool rendered)
 {
-  if (soundStartDue) {
+  if (soundStartDue && rendered) {
     soundStartDue = false;
     // The pumps of the frame have filled the ring: it starts at once.
     soundPlayer.Play(true);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 
@@ -83,8 +84,8 @@ std::string LastState(const std::vector<std::string>& calls)
 }
 
 // The window, counting the scenes it renders, and those rendered while a frame advances its
-// clock (a render nested in another frame). A scene takes sceneUs of the virtual clock, as a heavy
-// show does on a slow driver.
+// clock (a render nested in another frame). The next scene takes nextSceneUs of the virtual clock,
+// as a heavy show's first one does on a slow driver.
 class CountingWindow : public LBeamscapeDsp {
 public:
   void Tick() override
@@ -99,11 +100,11 @@ public:
     if (m_ticking > 0)
       ++scenesInTick;
     LBeamscapeDsp::DrawScene();
-    clock_advance_us(sceneUs);
+    clock_advance_us(std::exchange(nextSceneUs, 0));
   }
   int scenes { 0 };
   int scenesInTick { 0 };
-  std::uint64_t sceneUs { 0 };
+  std::uint64_t nextSceneUs { 0 };
 
 private:
   int m_ticking { 0 };
@@ -352,17 +353,28 @@ TEST_F(PlaybackTest, TheSoundGoesOnByItsOwnTimeWhenFramesAreSlow)
 TEST_F(CountedPlaybackTest, AShowsSoundStartsOnceItsFirstFrameIsDrawn)
 {
   // The first frame of a heavy show on a slow driver outlasts the ring: nothing is heard meanwhile,
-  // so the show starts at its start once its picture is there.
-  C().scenes = 0;
-  C().sceneUs = 6 * kSecond;
-  ASSERT_TRUE(Open(W(), Library().sound3s));
-  EXPECT_EQ(C().scenes, 1);
-  EXPECT_EQ(Played(), 0);
-  EXPECT_TRUE(W().soundPlayer.IsPlaying());
-  C().sceneUs = 0;
-  PassMs(10);
-  EXPECT_EQ(Played(), 1764);
-  EXPECT_EQ(Now(), kStart + 10000);
+  // so the show starts at its start once its picture is there. A show given on the command line
+  // is opened before the window is shown: its first frame is the first one shown.
+  for (const bool shown : { true, false }) {
+    SCOPED_TRACE(shown ? "open in a shown window" : "open before the window is shown");
+    W().ShowWindow(shown ? SW_SHOW : SW_HIDE);
+    C().scenes = 0;
+    C().nextSceneUs = 6 * kSecond;
+    ASSERT_TRUE(Open(W(), Library().sound3s));
+    if (!shown) {
+      PassMs(10);
+      EXPECT_EQ(C().scenes, 0);
+      EXPECT_FALSE(W().soundPlayer.IsPlaying());
+      W().ShowWindow(SW_SHOW);
+      PassMs(10);
+    }
+    EXPECT_GE(C().scenes, 1);
+    EXPECT_EQ(Played(), 0);
+    EXPECT_TRUE(W().soundPlayer.IsPlaying());
+    PassMs(10);
+    EXPECT_EQ(Played(), 1764);
+    EXPECT_EQ(Now(), kStart + 10000);
+  }
 }
 
 TEST_F(CountedPlaybackTest, ASeekIsDrawnOnceByTheNextFrame)
