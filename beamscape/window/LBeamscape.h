@@ -790,9 +790,9 @@ public:
   std::int64_t soundLoopSamples { 0 };
   std::int64_t soundLoopsHeard { 0 };
   bool soundLooped { false };
-  // A player opened for a show plays once the show's first frame is rendered: the work of that frame
-  // (the first images built, the textures made) would otherwise be heard as sound that runs on
-  // while the picture still waits.
+  // A player opened for a show plays once the show's first frame is rendered: the work of that
+  // frame (the first images built, the textures made) would otherwise be heard as sound that runs
+  // on while the picture still waits.
   bool soundStartDue { false };
   // What the last pump saw of the playing player (soundWatch): when, its played sample and the
   // samples written ahead of it. A frame longer than those ran the player through all it held and
