@@ -350,6 +350,10 @@ public:
   // Decoded 16-bit PCM; 0 (and silence in the buffer) when nothing could be read.
   int ReadAudio(void* buffer, int bytes);
   int ReadAudioBlock(void* buffer, int bytes);
+  // Inside a long frame, between its images: PumpSound once a second has passed since the last
+  // pump, so that the ring never runs out however long the frame takes. The picture's clock is
+  // not touched.
+  void PumpSoundWhenDue();
   // Fills the player's ring, a block at a time, then takes the sound's clock from its played
   // counter. The ring holds seconds of sound, so a frame may take long without the player running
   // dry: the sound goes on by its own time and the picture follows it, dropping frames. A single

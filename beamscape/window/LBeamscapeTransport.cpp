@@ -8,6 +8,10 @@
 // The sound is decoded and written into the player's ring on the UI thread, once per frame (there
 // is no sound thread), in blocks of 0.2 s until the 5 s ring is full: a frame may take seconds
 // and the player still does not run dry; the picture follows the sound and skips what it missed.
+// A frame of many heavy images tops the ring up between its images once a second. The player is
+// started once the show's first frame is rendered. Should a frame still outlast the ring (one
+// image, or the driver, taking longer), the player has gone round into blocks it played before;
+// the next pump finds that by the time passed and puts the sound where it would be by now.
 // While the show is paused, held at the edge of a show still arriving, or muted, the player keeps
 // playing and is fed silence, so its counters and the clock go on.
 //
@@ -33,6 +37,9 @@ constexpr std::int64_t kMicroseconds = 1000000;
 constexpr int kSyncWaitTicks = 100;
 // Sound blocks are a fifth of a second.
 constexpr int kPumpBlocksPerSecond = 5;
+// Inside a long frame the ring is topped up when this much has played since the last pump: it
+// then still holds four of its five seconds.
+constexpr std::uint32_t kPumpDueUs = 1000000;
 constexpr int kBitsPerSample = 16;
 
 // a + b, kept inside the 64-bit range: show times come from files and may be anything.
@@ -502,6 +509,13 @@ int LBeamscape::ReadAudio(void* buffer, int bytes)
 int LBeamscape::ReadAudioBlock(void* buffer, int bytes) { return ReadAudio(buffer, bytes); }
 
 void LBeamscape::PumpSound() { PumpSoundBlocks(INT_MAX); }
+
+void LBeamscape::PumpSoundWhenDue()
+{
+  // soundWatch: a player that plays sound; a held one plays silence and needs nothing.
+  if (soundWatch && std::uint32_t(GetSysTimeUs() - soundWatchUs) >= kPumpDueUs)
+    PumpSound();
+}
 
 void LBeamscape::PumpSoundBlocks(int blocks)
 {

@@ -110,6 +110,28 @@ private:
   int m_ticking { 0 };
 };
 
+// The driver, its next slowDraws lists taking drawUs each of the virtual clock; it notes the
+// longest time the window's sound ring went without a pump meanwhile.
+class SlowGl : public LBeamscapeGl {
+public:
+  explicit SlowGl(LBeamscape& window) : m_window(window) {}
+  void DrawArrays(GLenum mode, GLint first, GLsizei count) override
+  {
+    LBeamscapeGl::DrawArrays(mode, first, count);
+    if (slowDraws <= 0)
+      return;
+    --slowDraws;
+    clock_advance_us(drawUs);
+    unfedUs = std::max(unfedUs, std::uint32_t(GetSysTimeUs() - m_window.soundWatchUs));
+  }
+  int slowDraws { 0 };
+  std::uint64_t drawUs { 0 };
+  std::uint32_t unfedUs { 0 };
+
+private:
+  LBeamscape& m_window;
+};
+
 class CountedPlaybackTest : public PlaybackTest {
 protected:
   void SetUp() override
@@ -348,6 +370,21 @@ TEST_F(PlaybackTest, TheSoundGoesOnByItsOwnTimeWhenFramesAreSlow)
     // Its sound ended at 3 s: none of it is left in the ring to be heard again.
     EXPECT_TRUE(AllSilent(Ring()->Contents(0, Ring()->Size())));
   }
+
+  // A frame of 6 s whose two images take 3 s each to draw: the ring is topped up between them, so
+  // it never goes as long as it lasts without new sound.
+  ASSERT_TRUE(Open(W(), Library().sound20s));
+  PassMs(10);
+  SlowGl slow(W());
+  W().gl = &slow;
+  slow.slowDraws = 2;
+  slow.drawUs = 3 * kSecond;
+  PassMs(10);
+  W().gl = &LBeamscapeGl::Mesa();
+  EXPECT_EQ(slow.slowDraws, 0);
+  EXPECT_EQ(slow.unfedUs, 3 * kSecond);
+  EXPECT_EQ(Now(), kStart + 6020000);
+  EXPECT_EQ(Now(), W().soundClock.Value());
 }
 
 TEST_F(CountedPlaybackTest, AShowsSoundStartsOnceItsFirstFrameIsDrawn)
