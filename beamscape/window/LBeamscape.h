@@ -293,6 +293,11 @@ public:
   void RedrawSoon();
   // Whether the frame timer should run, by the six conditions of the frame loop.
   bool NeedsFrameTimer();
+  // After a frame: once one was rendered, a sound player that waited for the show's first frame
+  // plays (a window not yet shown renders nothing, and its frame timer does not run), and the
+  // memory of a show closed since the frame before goes back to the system (the GL driver lets go
+  // of the last vertices it was given only once the next frame is drawn).
+  void AfterFrame(bool rendered);
 
   // ---- status notices and title (LBeamscapeNotices.cpp)
   // The main frame's listener (not owned; null detaches). Attaching marks every notice pending.
@@ -350,6 +355,10 @@ public:
   // Decoded 16-bit PCM; 0 (and silence in the buffer) when nothing could be read.
   int ReadAudio(void* buffer, int bytes);
   int ReadAudioBlock(void* buffer, int bytes);
+  // Inside a long frame, between its images: PumpSound once a second has passed since the last
+  // pump, so that the ring never runs out however long the frame takes. The picture's clock is
+  // not touched.
+  void PumpSoundWhenDue();
   // Fills the player's ring, a block at a time, then takes the sound's clock from its played
   // counter. The ring holds seconds of sound, so a frame may take long without the player running
   // dry: the sound goes on by its own time and the picture follows it, dropping frames. A single
@@ -797,8 +806,21 @@ public:
   std::int64_t soundLoopSamples { 0 };
   std::int64_t soundLoopsHeard { 0 };
   bool soundLooped { false };
+  // A player opened for a show plays once the show's first frame is rendered: the work of that
+  // frame (the first images built, the textures made) would otherwise be heard as sound that runs
+  // on while the picture still waits.
+  bool soundStartDue { false };
+  // What the last pump saw of the playing player (soundWatch): when, its played sample and the
+  // samples written ahead of it. A frame longer than those ran the player through all it held and
+  // on into what it had played before (the ring loops), which its counters cannot tell.
+  bool soundWatch { false };
+  std::uint32_t soundWatchUs { 0 };
+  std::int64_t soundWatchPlayed { 0 };
+  std::int64_t soundWatchAhead { 0 };
 
   // ---- playlist and the open show
+  // A show was closed: the next frame gives its memory back.
+  bool memoryGiveBackDue { false };
   HArray<LBeamscapePlaylistEntry> playlist { 0, kPlaylistRoom };
   int currentEntry { -1 };
   XAString<char> currentPath;
@@ -896,6 +918,10 @@ protected:
   bool OpenSoundPlayer();
   // The decoder closed and the pump emptied; the player plays on what its ring holds.
   void CloseSoundDecoder();
+  // When the player has run past everything written since the last pump (a frame longer than the
+  // ring), its time line, its ring and the decoder are put where the sound is by now, the old
+  // blocks silenced. True when it did.
+  bool CatchUpSound(std::int32_t rate);
   // PumpSound, stopping once blocks blocks are written.
   void PumpSoundBlocks(int blocks);
   // The bytes of the next block the pump decodes, at most size: cut where a single show loops in

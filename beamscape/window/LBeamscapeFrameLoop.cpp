@@ -7,6 +7,7 @@
 
 #include "beamscape/window/LFlagGuard.h"
 #include "system/modules/SysTime.h"
+#include "system/modules/hmem/HMem.h"
 
 void LBeamscape::StartTimer()
 {
@@ -99,16 +100,18 @@ void LBeamscape::OnPaint()
     ::EndPaint(m_hWnd, &ps);
     return;
   }
+  bool rendered = false;
   {
     LFlagGuard frame(&inFrame);
     AdvanceAnimation(GetSysTicks());
     StepFrameRates(-1);
     Tick();
-    RenderAndSchedule();
+    rendered = RenderAndSchedule();
   }
   if (dc)
     ::SwapBuffers(dc);
   ::EndPaint(m_hWnd, &ps);
+  AfterFrame(rendered);
 }
 
 void LBeamscape::Redraw()
@@ -133,7 +136,20 @@ void LBeamscape::Redraw()
     AdvanceAnimation(GetSysTicks());
     StepFrameRates(-1);
     Tick();
-    RenderAndSchedule();
+    AfterFrame(RenderAndSchedule());
+  }
+}
+
+void LBeamscape::AfterFrame(bool rendered)
+{
+  if (soundStartDue && rendered) {
+    soundStartDue = false;
+    // The pumps of the frame have filled the ring: it starts at once.
+    soundPlayer.Play(true);
+  }
+  if (memoryGiveBackDue) {
+    memoryGiveBackDue = false;
+    hmem_give_back_free();
   }
 }
 

@@ -342,8 +342,10 @@ void LBeamscape::CloseFile()
   StopSound();
   DeleteShowTextures();
   stream.Close(false);
-  // The lists sized for the show's heaviest images go with it.
+  // The lists sized for the show's heaviest images go with it, and the next frame gives the
+  // memory back.
   imageQueue.Release();
+  memoryGiveBackDue = true;
   playClock.Reset();
   holding = false;
   fileOpen = false;

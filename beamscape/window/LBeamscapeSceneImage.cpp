@@ -54,6 +54,8 @@ void LBeamscape::DeliverImage(void* context, const ImagePasses& passes, bool tra
   window.PlaySpotMarks(passes.spotMarks);
   for (const Pass& pass : passes.passes)
     window.SubmitPass(pass);
+  // A frame of many heavy images may take longer than the sound ring lasts.
+  window.PumpSoundWhenDue();
 }
 
 void LBeamscape::SubmitPass(const Pass& pass)

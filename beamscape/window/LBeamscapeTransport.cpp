@@ -8,6 +8,10 @@
 // The sound is decoded and written into the player's ring on the UI thread, once per frame (there
 // is no sound thread), in blocks of 0.2 s until the 5 s ring is full: a frame may take seconds
 // and the player still does not run dry; the picture follows the sound and skips what it missed.
+// A frame of many heavy images tops the ring up between its images once a second. The player is
+// started once the show's first frame is rendered. Should a frame still outlast the ring (one
+// image, or the driver, taking longer), the player has gone round into blocks it played before;
+// the next pump finds that by the time passed and puts the sound where it would be by now.
 // While the show is paused, held at the edge of a show still arriving, or muted, the player keeps
 // playing and is fed silence, so its counters and the clock go on.
 //
@@ -33,6 +37,9 @@ constexpr std::int64_t kMicroseconds = 1000000;
 constexpr int kSyncWaitTicks = 100;
 // Sound blocks are a fifth of a second.
 constexpr int kPumpBlocksPerSecond = 5;
+// Inside a long frame the ring is topped up when this much has played since the last pump: it
+// then still holds four of its five seconds.
+constexpr std::uint32_t kPumpDueUs = 1000000;
 constexpr int kBitsPerSample = 16;
 
 // a + b, kept inside the 64-bit range: show times come from files and may be anything.
@@ -406,11 +413,12 @@ bool LBeamscape::OpenSoundPlayer()
   // new sound as it is goes on, its time line set to the new show by the caller.
   if (soundPlayer.HasBuffer() && std::int32_t(format.nSamplesPerSec) == rate && format.nChannels == channels &&
       format.wBitsPerSample == kBitsPerSample)
-    return soundPlayer.IsPlayRequested() || soundPlayer.Play(true);
+    return soundStartDue || soundPlayer.IsPlayRequested() || soundPlayer.Play(true);
   soundPlayer.Stop();
   soundPlayer.Release();
-  return soundPlayer.Open(m_hWnd, rate, channels, kBitsPerSample, nullptr) &&
-    soundPlayer.CreateStreamBuffer(rate, channels, kBitsPerSample, DSBCAPS_GLOBALFOCUS, 0) && soundPlayer.Play(true);
+  soundStartDue = soundPlayer.Open(m_hWnd, rate, channels, kBitsPerSample, nullptr) &&
+    soundPlayer.CreateStreamBuffer(rate, channels, kBitsPerSample, DSBCAPS_GLOBALFOCUS, 0);
+  return soundStartDue;
 }
 
 void LBeamscape::CloseSoundDecoder()
@@ -427,12 +435,14 @@ void LBeamscape::CloseSoundDecoder()
   soundClock.Reset();
   soundOrigin = kSoundOriginUs;
   soundHeld = false;
+  soundWatch = false;
 }
 
 void LBeamscape::StopSound()
 {
   soundPlayer.Stop();
   soundPlayer.Release();
+  soundStartDue = false;
   CloseSoundDecoder();
   pumpSize = 0;
 }
@@ -500,10 +510,22 @@ int LBeamscape::ReadAudioBlock(void* buffer, int bytes) { return ReadAudio(buffe
 
 void LBeamscape::PumpSound() { PumpSoundBlocks(INT_MAX); }
 
+void LBeamscape::PumpSoundWhenDue()
+{
+  // soundWatch: a player that plays sound; a held one plays silence and needs nothing.
+  if (soundWatch && std::uint32_t(GetSysTimeUs() - soundWatchUs) >= kPumpDueUs)
+    PumpSound();
+}
+
 void LBeamscape::PumpSoundBlocks(int blocks)
 {
   if (!soundPlayer.HasBuffer() || pumpSize <= 0 || !pumpBuffer)
     return;
+  const std::int32_t rate = std::int32_t(soundPlayer.GetBufferFormat().nSamplesPerSec);
+  const std::int32_t frame = soundPlayer.GetBytesPerFrame();
+  if (rate <= 0 || frame <= 0)
+    return;
+  CatchUpSound(rate);
   char* block = pumpBuffer.Data();
   const bool silent = soundHeld || holding || muted;
   // A block more than the ring holds: the last write finds it full.
@@ -535,14 +557,18 @@ void LBeamscape::PumpSoundBlocks(int blocks)
     if (taken < offered || written >= std::int64_t(blocks) * pumpSize)
       break;
   }
+  soundWatch = false;
   if (!soundHeld) {
     std::int64_t played = 0;
     std::int64_t inRing = 0;
-    const std::int32_t rate = std::int32_t(soundPlayer.GetBufferFormat().nSamplesPerSec);
-    const std::int32_t frame = soundPlayer.GetBytesPerFrame();
-    if (soundPlayer.GetPosition(played, inRing) && rate > 0 && frame > 0) {
+    if (soundPlayer.GetPosition(played, inRing)) {
       const std::int64_t sample = played / frame;
-      soundClock.Set(UsOfSamples(SoundSampleAt(sample), rate) + soundOrigin, LPlayClock::kRealTime, GetSysTimeUs());
+      const std::uint32_t now = GetSysTimeUs();
+      soundClock.Set(UsOfSamples(SoundSampleAt(sample), rate) + soundOrigin, LPlayClock::kRealTime, now);
+      soundWatch = soundPlayer.IsPlaying();
+      soundWatchUs = now;
+      soundWatchPlayed = sample;
+      soundWatchAhead = (inRing - played) / frame;
       if (soundLoopAt >= 0 && sample >= soundLoopAt) {
         const std::int64_t passes = (sample - soundLoopAt) / soundLoopSamples + 1;
         if (passes > soundLoopsHeard) {
@@ -552,6 +578,22 @@ void LBeamscape::PumpSoundBlocks(int blocks)
       }
     }
   }
+}
+
+bool LBeamscape::CatchUpSound(std::int32_t rate)
+{
+  // Held or holding, the ring plays silence, and the time line is set anew when the sound plays on.
+  if (!soundWatch || soundHeld || holding)
+    return false;
+  const std::int64_t elapsed = SamplesOfUs(std::int64_t(std::uint32_t(GetSysTimeUs() - soundWatchUs)), rate);
+  if (elapsed <= soundWatchAhead)
+    return false;
+  // The frame outlasted the ring: by now the player would have played elapsed samples since. The
+  // show goes on from there, as if the sound had been fed all along; what it replayed of its
+  // ring is cut short.
+  const std::int64_t sample = SoundSampleAt(soundWatchPlayed + elapsed);
+  SyncSoundToClock(UsOfSamples(sample, rate) + soundOrigin, true, true);
+  return true;
 }
 
 std::int64_t LBeamscape::SoundSampleAt(std::int64_t playerSample) const
@@ -617,6 +659,7 @@ bool LBeamscape::SyncSoundToClock(std::int64_t position, bool restart, bool clea
   // The player's time line becomes the decoder's again: the loop, if any, is written anew.
   soundLoopAt = -1;
   soundLoopsHeard = 0;
+  soundWatch = false;
   soundPlayer.SetPosition(sample * frame, restart || clear, clear);
   // The decoder goes on where the next written byte sounds.
   if (soundPlayer.GetPosition(played, written))

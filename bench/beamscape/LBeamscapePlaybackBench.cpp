@@ -5,8 +5,12 @@
 // compressed, where the images of every slot change together every tenth frame: looked up
 // alone, since drawing 32 full images is far beyond a frame (the scene benchmarks measure it).
 // The frame timer gives all this 10 ms. A run of a thousand frames passes the end of the eight
-// second show, where the single show loops: the slowest frame is that of the loop, unless the
-// loop costs no more than an ordinary frame.
+// second show, where the single show loops.
+//
+// Most frames find the images they had (every 25th, or 10th, brings new ones), so the median
+// of all frames says little: the frames are told apart by whether they read new images, and the
+// loop's frame, which reads the start's images, is set beside the others that read new ones. It
+// costs what an ordinary frame costs when it is no slower than twice their median.
 //
 // Besides: a seek by the key (a step forward) up to the drawn frame of the new position, and the
 // memory the heaviest show leaves behind once it is closed.
@@ -26,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -47,9 +52,11 @@ constexpr std::int64_t kSecond = 1000000;
 constexpr std::int64_t kStart = LBeamscape::kSoundOriginUs;
 constexpr std::int64_t kLength = 8 * kSecond;
 constexpr int kFrameUs = 10000;
-// The heavy show: images a second per slot, and distinct images it takes them from.
+// The heavy show: images a second per slot, and distinct images it takes them from; the light
+// show's images a second.
 constexpr int kHeavySlots = 32;
 constexpr int kHeavyImagesPerSecond = 10;
+constexpr int kLightImagesPerSecond = 4;
 constexpr int kHeavyPool = 97;
 
 // 44.1 kHz stereo, a tone.
@@ -219,9 +226,16 @@ void BM_FrameTickAndImageLookup(benchmark::State& state)
     return;
   }
   LBeamscapeDsp& w = *player.window;
+  const int perSecond = heavy ? kHeavyImagesPerSecond : kLightImagesPerSecond;
+  // The number of the images shown at the clock's time.
+  const auto imageAt = [&] { return (w.playClock.Value() - kStart) * perSecond / kSecond; };
   std::vector<double> frames;
+  // Frames that read new images, other than the loop's, and those that read none.
+  std::vector<double> loading;
+  std::vector<double> others;
   frames.reserve(std::size_t(state.max_iterations));
   std::int64_t previous = w.playClock.Value();
+  std::int64_t previousImage = imageAt();
   int loops = 0;
   double loopFrame = 0;
   for (auto _ : state) {
@@ -238,14 +252,28 @@ void BM_FrameTickAndImageLookup(benchmark::State& state)
     if (w.playClock.Value() < previous) {
       ++loops;
       loopFrame = std::max(loopFrame, frames.back());
+    } else if (imageAt() != previousImage) {
+      loading.push_back(frames.back());
+    } else {
+      others.push_back(frames.back());
     }
     previous = w.playClock.Value();
+    previousImage = imageAt();
   }
+  const double slowest = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
+  const double loadingMedian = Median(loading);
   state.counters["frame_budget_ms"] = kFrameUs / 1000.0;
-  state.counters["slowest_ms"] = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
-  state.counters["median_ms"] = Median(frames);
+  state.counters["slowest_ms"] = slowest;
   state.counters["loops"] = loops;
   state.counters["loop_frame_ms"] = loopFrame;
+  state.counters["loading_frames"] = double(loading.size());
+  state.counters["loading_median_ms"] = loadingMedian;
+  state.counters["loading_slowest_ms"] = loading.empty() ? 0 : *std::max_element(loading.begin(), loading.end());
+  state.counters["other_median_ms"] = Median(others);
+  // The figure to hold to 2 or less: the slowest frame of the run, the loop's included, against
+  // the median of the frames that did the same kind of work.
+  state.counters["slowest_over_loading_median"] = loadingMedian > 0 ? slowest / loadingMedian : 0;
+  state.counters["loop_over_loading_median"] = loadingMedian > 0 ? loopFrame / loadingMedian : 0;
   state.SetLabel(std::string(heavy ? "32 compressed slots" : "4 raw slots") + (draw ? ", drawn" : ", looked up"));
 }
 BENCHMARK(BM_FrameTickAndImageLookup)
@@ -292,8 +320,13 @@ double ResidentMiB()
   return 0;
 }
 
+// The heap's bytes in use, in MiB: the program's and the GL driver's blocks, without what the
+// heap holds free.
+double HeapInUseMiB() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
 // The heaviest show opened, played for a second of frames drawn in full and closed: resident
-// memory before opening it, while it plays and once it is closed. A window of its own that has
+// memory and the heap in use before opening it, while it plays and once it is closed and the
+// window has drawn a few frames without it (as it does for a user). A window of its own that has
 // drawn no show before; run it alone (--benchmark_filter) for a figure of this show only.
 void BM_HeavyShowMemoryAfterClose(benchmark::State& state)
 {
@@ -304,9 +337,10 @@ void BM_HeavyShowMemoryAfterClose(benchmark::State& state)
     return;
   }
   LBeamscapeDsp& w = *player.window;
-  double before = 0, playing = 0, after = 0;
+  double before = 0, playing = 0, after = 0, heapBefore = 0, heapAfter = 0;
   for (auto _ : state) {
     before = ResidentMiB();
+    heapBefore = HeapInUseMiB();
     if (!player.Open()) {
       state.SkipWithError("the show could not be opened");
       return;
@@ -317,11 +351,18 @@ void BM_HeavyShowMemoryAfterClose(benchmark::State& state)
     }
     playing = ResidentMiB();
     w.CloseAll(false);
+    for (int frame = 0; frame < 3; ++frame) {
+      clock_advance_us(kFrameUs);
+      w.Redraw();
+    }
     after = ResidentMiB();
+    heapAfter = HeapInUseMiB();
   }
   state.counters["rss_before_open_mib"] = before;
   state.counters["rss_playing_mib"] = playing;
   state.counters["rss_after_close_mib"] = after;
+  state.counters["heap_in_use_before_open_mib"] = heapBefore;
+  state.counters["heap_in_use_after_close_mib"] = heapAfter;
 }
 BENCHMARK(BM_HeavyShowMemoryAfterClose)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -4,10 +4,10 @@
 //
 //   make_bench_show <out.nzq> <slots> <words> <seconds> <images a second> <compressed 0|1> <sound seconds>
 //
-// The sound is a tone whose pitch rises with time (200 Hz at 0 s, 200 Hz more per second, read
-// modulo 2 kHz), so that a capture tells by the pitch of every few milliseconds which moment of
-// the show is heard: a gap is silence, a repeat or a skip a jump of the pitch. Sound seconds 0
-// gives a show without sound. The show starts where its sound starts (one hour).
+// The sound is a tone whose pitch rises with time (200 Hz at 0 s, 80 Hz more per second, back to
+// 200 Hz every 22.5 s), so that a capture tells by the pitch of every few milliseconds which
+// moment of the show is heard: a gap is silence, a repeat or a skip a jump of the pitch. Sound
+// seconds 0 gives a show without sound. The show starts where its sound starts (one hour).
 
 #include <cmath>
 #include <cstdio>
@@ -53,7 +53,7 @@ public:
     }
     return n;
   }
-  static double PitchAt(double seconds) { return 200.0 + std::fmod(200.0 * seconds, 1800.0); }
+  static double PitchAt(double seconds) { return 200.0 + std::fmod(80.0 * seconds, 1800.0); }
 
 private:
   int m_frames;

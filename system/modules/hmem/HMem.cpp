@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <new>
 #include <vector>
 
@@ -281,4 +284,13 @@ void hmem_set_heap(HMemHeapAlloc alloc, HMemHeapFree release)
 {
   g_heapAlloc.store(alloc ? alloc : &std::malloc);
   g_heapFree.store(release ? release : &std::free);
+}
+
+void hmem_give_back_free()
+{
+#if defined(__GLIBC__)
+  // The heap keeps what is freed for later allocations and returns only the top of its main
+  // arena by itself; this returns every free page of every arena.
+  malloc_trim(0);
+#endif
 }

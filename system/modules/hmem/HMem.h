@@ -72,3 +72,7 @@ int hmem_live_blocks();
 using HMemHeapAlloc = void* (*)(std::size_t bytes);
 using HMemHeapFree = void (*)(void* block);
 void hmem_set_heap(HMemHeapAlloc alloc, HMemHeapFree release);
+// Gives the memory the general heap holds free back to the system, where whole pages of it are
+// free: after a large working set is let go (a closed show), its memory is not kept for the rest
+// of the run. What is in use stays where it is. Takes milliseconds; not for every frame.
+void hmem_give_back_free();

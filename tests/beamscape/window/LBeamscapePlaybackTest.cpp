@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 
@@ -40,6 +41,7 @@ struct Shows {
     WriteShow(long12s, 12 * kSecond);
     WriteShow(short05s, kSecond / 2);
     WriteShow(loop2s, 2 * kSecond, tree.Path("tone44.ogg"));
+    WriteShow(sound20s, 20 * kSecond, tree.Path("tone44.ogg"));
   }
   TempTree tree;
   const std::string sound3s { tree.Path("sound3s.nzq") };
@@ -51,6 +53,8 @@ struct Shows {
   const std::string short05s { tree.Path("short05s.nzq") };
   // Its sound runs on past its end: a loop is heard as a gap or a jump of the tone.
   const std::string loop2s { tree.Path("loop2s.nzq") };
+  // Its three seconds of sound, then silence: the player's clock runs on.
+  const std::string sound20s { tree.Path("sound20s.nzq") };
 };
 
 const Shows& Library()
@@ -80,7 +84,8 @@ std::string LastState(const std::vector<std::string>& calls)
 }
 
 // The window, counting the scenes it renders, and those rendered while a frame advances its
-// clock (a render nested in another frame).
+// clock (a render nested in another frame). The next scene takes nextSceneUs of the virtual clock,
+// as a heavy show's first one does on a slow driver.
 class CountingWindow : public LBeamscapeDsp {
 public:
   void Tick() override
@@ -95,12 +100,36 @@ public:
     if (m_ticking > 0)
       ++scenesInTick;
     LBeamscapeDsp::DrawScene();
+    clock_advance_us(std::exchange(nextSceneUs, 0));
   }
   int scenes { 0 };
   int scenesInTick { 0 };
+  std::uint64_t nextSceneUs { 0 };
 
 private:
   int m_ticking { 0 };
+};
+
+// The driver, its next slowDraws lists taking drawUs each of the virtual clock; it notes the
+// longest time the window's sound ring went without a pump meanwhile.
+class SlowGl : public LBeamscapeGl {
+public:
+  explicit SlowGl(LBeamscape& window) : m_window(window) {}
+  void DrawArrays(GLenum mode, GLint first, GLsizei count) override
+  {
+    LBeamscapeGl::DrawArrays(mode, first, count);
+    if (slowDraws <= 0)
+      return;
+    --slowDraws;
+    clock_advance_us(drawUs);
+    unfedUs = std::max(unfedUs, std::uint32_t(GetSysTimeUs() - m_window.soundWatchUs));
+  }
+  int slowDraws { 0 };
+  std::uint64_t drawUs { 0 };
+  std::uint32_t unfedUs { 0 };
+
+private:
+  LBeamscape& m_window;
 };
 
 class CountedPlaybackTest : public PlaybackTest {
@@ -302,8 +331,9 @@ TEST_F(CountedPlaybackTest, ASingleShowLoopsInItsSoundWithoutOpeningAnythingAgai
   const std::vector<std::string> calls = m_status.Take();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "playlist 0/1 wrapped"), 1);
 
-  // Two more loops, as smooth.
-  Frames(4200);
+  // Two more loops, as smooth (frames of 0.1 s: the ring is written ahead all the same).
+  for (int i = 0; i < 42; ++i)
+    PassMs(100);
   EXPECT_EQ(W().soundPlayer.GetUnderruns(), 0);
   EXPECT_EQ(C().scenesInTick, 0);
   EXPECT_EQ(W().soundLoopsHeard, 3);
@@ -325,6 +355,63 @@ TEST_F(PlaybackTest, TheSoundGoesOnByItsOwnTimeWhenFramesAreSlow)
   }
   // 5.61 s heard of a show that loops every 3.1 s.
   EXPECT_EQ(Now(), kStart + 2510000);
+
+  // Frames of 7 s, longer than the ring: the player went round it into sound it had played before,
+  // which its counters cannot tell. The show goes on where the sound is by now, the ring refilled
+  // from there.
+  ASSERT_TRUE(Open(W(), Library().sound20s));
+  PassMs(10);
+  for (int frame = 1; frame <= 2; ++frame) {
+    SCOPED_TRACE(frame);
+    PassMs(7000);
+    EXPECT_EQ(Now(), kStart + 10000 + 7 * kSecond * frame);
+    EXPECT_EQ(Now(), W().soundClock.Value());
+    EXPECT_EQ(Written() - Played(), 882000);
+    // Its sound ended at 3 s: none of it is left in the ring to be heard again.
+    EXPECT_TRUE(AllSilent(Ring()->Contents(0, Ring()->Size())));
+  }
+
+  // A frame of 6 s whose two images take 3 s each to draw: the ring is topped up between them, so
+  // it never goes as long as it lasts without new sound.
+  ASSERT_TRUE(Open(W(), Library().sound20s));
+  PassMs(10);
+  SlowGl slow(W());
+  W().gl = &slow;
+  slow.slowDraws = 2;
+  slow.drawUs = 3 * kSecond;
+  PassMs(10);
+  W().gl = &LBeamscapeGl::Mesa();
+  EXPECT_EQ(slow.slowDraws, 0);
+  EXPECT_EQ(slow.unfedUs, 3 * kSecond);
+  EXPECT_EQ(Now(), kStart + 6020000);
+  EXPECT_EQ(Now(), W().soundClock.Value());
+}
+
+TEST_F(CountedPlaybackTest, AShowsSoundStartsOnceItsFirstFrameIsDrawn)
+{
+  // The first frame of a heavy show on a slow driver outlasts the ring: nothing is heard meanwhile,
+  // so the show starts at its start once its picture is there. A show given on the command line
+  // is opened before the window is shown: its first frame is the first one shown.
+  for (const bool shown : { true, false }) {
+    SCOPED_TRACE(shown ? "open in a shown window" : "open before the window is shown");
+    W().ShowWindow(shown ? SW_SHOW : SW_HIDE);
+    C().scenes = 0;
+    C().nextSceneUs = 6 * kSecond;
+    ASSERT_TRUE(Open(W(), Library().sound3s));
+    if (!shown) {
+      PassMs(10);
+      EXPECT_EQ(C().scenes, 0);
+      EXPECT_FALSE(W().soundPlayer.IsPlaying());
+      W().ShowWindow(SW_SHOW);
+      PassMs(10);
+    }
+    EXPECT_GE(C().scenes, 1);
+    EXPECT_EQ(Played(), 0);
+    EXPECT_TRUE(W().soundPlayer.IsPlaying());
+    PassMs(10);
+    EXPECT_EQ(Played(), 1764);
+    EXPECT_EQ(Now(), kStart + 10000);
+  }
 }
 
 TEST_F(CountedPlaybackTest, ASeekIsDrawnOnceByTheNextFrame)
@@ -341,7 +428,7 @@ TEST_F(CountedPlaybackTest, ASeekIsDrawnOnceByTheNextFrame)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(Open(W(), Library().long60s));
-    Frames(1000);
+    PassMs(1000);
     m_status.Take();
     C().scenes = 0;
     ASSERT_TRUE(c.seek(W()));

@@ -1,0 +1,59 @@
+// The vertex list's room: kept from use to use, given back when it stays well below use.
+
+#include "beamscape/scene/LBeamscapeVertexArray.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One use: n vertices, then the Clear that ends it.
+void Use(LBeamscapeVertexArray& list, int n)
+{
+  ASSERT_NE(list.Extend(n), nullptr);
+  list.Clear();
+}
+
+TEST(LBeamscapeVertexArray, ARoomWellAboveAHundredUsesIsHalvedAndOneTheyFillIsKept)
+{
+  constexpr int kHeavy = 300000; // a heavy image's list: a room of 2^19
+  constexpr int kUses = LBeamscapeVertexArray::kShrinkUses;
+  struct Case {
+    const char* what;
+    int light;   // the most vertices of the uses after the heavy one
+    int room;    // the room after kUses of them
+  };
+  const Case cases[] = {
+    { "light images after a heavy one", 10000, 1 << 15 },
+    { "lighter images that fill over a quarter of the room", 140000, 1 << 19 },
+    // The room of 2^19 is halved to 2^17, at least twice 60,000.
+    { "images a fifth as large", 60000, 1 << 17 },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LBeamscapeVertexArray list;
+    Use(list, kHeavy);
+    ASSERT_EQ(list.Capacity(), 1 << 19);
+    // The hundred uses with the heavy one keep the room; so do 99 of the next hundred.
+    for (int i = 1; i < 2 * kUses - 1; ++i)
+      Use(list, c.light);
+    EXPECT_EQ(list.Capacity(), 1 << 19) << "weighed only every hundred uses";
+    Use(list, c.light);
+    EXPECT_EQ(list.Capacity(), c.room);
+    EXPECT_EQ(list.Count(), 0);
+    // The list fills as before.
+    LBeamscapeVertex* v = list.Extend(kHeavy);
+    ASSERT_NE(v, nullptr);
+    v[kHeavy - 1].x = 1.0f;
+    EXPECT_EQ(list.Count(), kHeavy);
+    EXPECT_EQ(list.Data()[kHeavy - 1].x, 1.0f);
+  }
+
+  // A small list keeps its room whatever it holds.
+  LBeamscapeVertexArray small;
+  Use(small, LBeamscapeVertexArray::kKeptCapacity);
+  for (int i = 0; i < 2 * kUses; ++i)
+    Use(small, 1);
+  EXPECT_EQ(small.Capacity(), LBeamscapeVertexArray::kKeptCapacity);
+}
+
+} // namespace
