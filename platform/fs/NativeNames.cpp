@@ -72,9 +72,10 @@ int DecodeUtf8(const unsigned char* s, std::size_t len, char32_t& c)
 // Links followed before fs_follow_links gives up.
 constexpr int kMaxLinkHops = 40;
 
-// How a carried character leaves the system: as the exact bytes of a name on disk, or as text
-// that must be valid UTF-8 and must not read back as a separator or wildcard.
-enum class Output { NameBytes, Text };
+// How a carried character leaves the system: as the exact bytes of a name on disk, as text that
+// must be valid UTF-8 and must not read back as a separator or wildcard, or as text the program
+// reads back itself (a byte that is not UTF-8 stays that byte).
+enum class Output { NameBytes, Text, StoredText };
 
 // Appends what one character of held text stands for outside the program.
 void AppendOutside(std::string& out, const Cp1252Char& ch, Output output)
@@ -85,11 +86,11 @@ void AppendOutside(std::string& out, const Cp1252Char& ch, Output output)
     break;
   case Cp1252Char::Kind::Carried:
     if (ch.code >= 0xDC80 && ch.code <= 0xDCFF) {
-      if (output == Output::NameBytes)
+      if (output != Output::Text)
         out.push_back(char(ch.code - 0xDC00));
       else
         out.push_back('?');
-    } else if (output == Output::Text && ch.code < 0x80) {
+    } else if (output != Output::NameBytes && ch.code < 0x80) {
       out.push_back('?');
     } else {
       AppendUtf8(out, ch.code);
@@ -231,6 +232,8 @@ bool Glob(const std::string& patternText, const std::string& nameText)
 } // namespace
 
 std::string utf8_from_cp1252(const char* text) { return Outside(text, Output::Text); }
+
+std::string stored_utf8_from_cp1252(const char* text) { return Outside(text, Output::StoredText); }
 
 std::string cp1252_from_utf8(const char* utf8) { return Inside(utf8, false); }
 

@@ -20,6 +20,9 @@
 // (a carried byte that is not UTF-8, '\', '?' and letters that are not known become '?'). Null
 // gives "". For texts the platform keeps or shows (settings, window titles).
 std::string utf8_from_cp1252(const char* text);
+// utf8_from_cp1252 for a file the program reads back itself (the settings store): a carried byte
+// that is not UTF-8 is written as that byte, so cp1252_from_utf8 gives back the text it read.
+std::string stored_utf8_from_cp1252(const char* text);
 // The code page 1252 text of UTF-8; what the code page lacks, and bytes that are not UTF-8,
 // are carried. Null gives "".
 std::string cp1252_from_utf8(const char* utf8);

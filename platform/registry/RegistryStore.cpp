@@ -56,7 +56,7 @@ std::vector<RegistryStore::Value>::iterator FindValue(RegistryStore::Key& key, c
 std::string Quote(const std::string& ansi)
 {
   std::string out = "\"";
-  for (char c : utf8_from_cp1252(ansi.c_str())) {
+  for (char c : stored_utf8_from_cp1252(ansi.c_str())) {
     if (c == '\\' || c == '"')
       out.push_back('\\');
     out.push_back(c);
@@ -339,7 +339,7 @@ std::string RegistryStore::Serialize(RegistryRoot root, const KeyMap& keys)
     out += "\n[";
     out += RootName(root);
     if (!key.path.empty())
-      out += "\\" + utf8_from_cp1252(key.path.c_str());
+      out += "\\" + stored_utf8_from_cp1252(key.path.c_str());
     out += "]\n";
     for (const Value& v : key.values) {
       out += v.name.empty() ? std::string("@") : Quote(v.name);
