@@ -36,7 +36,7 @@
 #include "showfile/LQuillonStream.h"
 #include "tests/showfile/ShowfileTestUtil.h"
 #include "system/fs/LTmpFile.h"
-#include "tests/system/fs/FileSizeLimit.h"
+#include "tests/platform/fs/FileSizeLimit.h"
 #include "tests/media/sound/SoundTestFiles.h"
 #include "platform/ui/controls/FileDialog.h"
 #include "values/messages/LValueModifyMsgToReceiver.h"

@@ -20,7 +20,7 @@
 #include "showfile/LQuillonStream.h"
 #include "system/modules/SysTime.h"
 #include "tests/platform/base/ThreadTestSupport.h"
-#include "tests/platform/fs/FileSizeLimitScope.h"
+#include "tests/platform/fs/FileSizeLimit.h"
 #include "tests/showfile/ShowfileTestUtil.h"
 
 using namespace showtest;
@@ -533,7 +533,7 @@ TEST_F(QuillonRecordTest, ARecordingWhoseFileCannotGrowEndsWithEverythingRecorde
     }
     std::vector<std::vector<int>> taken(2); // per DSP: the images recorded
     {
-      FileSizeLimitScope fileLimit(kFileLimit);
+      FileSizeLimit fileLimit(kFileLimit);
       ASSERT_TRUE(fileLimit.Ok());
 
       // Well past the time base's first ticks, which starts at its first reading.

@@ -44,10 +44,9 @@
 #include "tests/beamscape/window/TimerScript.h"
 #include "tests/net/FakeDspCommandPeer.h"
 #include "tests/net/FakeDspPreviewPeer.h"
-#include "tests/platform/fs/FileSizeLimitScope.h"
+#include "tests/platform/fs/FileSizeLimit.h"
 #include "tests/platform/ui/PinDriverLibraries.h"
 #include "tests/showfile/ShowfileTestUtil.h"
-#include "tests/system/fs/FileSizeLimit.h"
 
 namespace {
 
@@ -865,7 +864,7 @@ TEST_F(LBeamscapeRecordTest, ARecordingWhoseFileCannotGrowEndsByItselfAndKeepsTh
     });
 
     {
-      FileSizeLimitScope fileLimit(1024 * 1024);
+      FileSizeLimit fileLimit(1024 * 1024);
       ASSERT_TRUE(fileLimit.Ok());
       EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
     }

@@ -2,10 +2,7 @@
 // blob in the registry, the look parameters as text for the converter, and the parameter window
 // with its tool bar against a real window. Headless windows; files below a temporary folder.
 
-#include <sys/resource.h>
-
 #include <climits>
-#include <csignal>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -20,6 +17,7 @@
 #include "platform/registry/Registry.h"
 #include "system/fs/CDirSearch.h"
 #include "system/modules/LRegistryKey.h"
+#include "tests/platform/fs/FileSizeLimit.h"
 #include "tests/beamscape/window/BeamscapeFilesTestSupport.h"
 
 namespace {
@@ -364,15 +362,12 @@ TEST_F(LBeamscapeSettingsTest, AFailedSaveKeepsTheFileItWouldHaveReplaced)
   const Bytes old = "the user's previous parameters";
   WriteBytes(path, old);
 
-  rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool savedOk = Win().SaveParameters(path.c_str());
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
+  bool savedOk = false;
+  {
+    const FileSizeLimit full(4096);
+    ASSERT_TRUE(full.Ok());
+    savedOk = Win().SaveParameters(path.c_str());
+  }
 
   EXPECT_FALSE(savedOk);
   const std::vector<MessageBoxRecord> boxes = message_box_take_log();

@@ -39,7 +39,7 @@
 #include "tests/beamscape/window/PlaybackTestSupport.h"
 #include "tests/beamscape/window/TimerScript.h"
 #include "tests/platform/video/AviTestParser.h"
-#include "tests/system/fs/FileSizeLimit.h"
+#include "tests/platform/fs/FileSizeLimit.h"
 #include "tests/system/fs/TempTree.h"
 
 namespace {

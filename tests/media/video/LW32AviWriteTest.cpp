@@ -13,7 +13,7 @@
 #include "media/video/LAviCompressOptions.h"
 #include "media/video/LW32AviWrite.h"
 #include "tests/platform/video/AviTestParser.h"
-#include "tests/system/fs/FileSizeLimit.h"
+#include "tests/platform/fs/FileSizeLimit.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "platform/base/CodePage1252.h"
 #include "platform/fs/NativeNames.h"
-#include "tests/platform/fs/FileSizeLimitScope.h"
+#include "tests/platform/fs/FileSizeLimit.h"
 #include "tests/system/fs/TempTree.h"
 
 namespace {
@@ -163,7 +163,7 @@ TEST_F(FileApi, SetEndOfFileGrowsWithRoomShrinksAndStopsAtTheFileSizeLimit)
   BOOL grown = TRUE, written = TRUE;
   DWORD growError = 0, writeError = 0;
   {
-    FileSizeLimitScope fileLimit(64 * 1024);
+    FileSizeLimit fileLimit(64 * 1024);
     ASSERT_TRUE(fileLimit.Ok());
     ASSERT_EQ(SetFilePointer(h, 128 * 1024, nullptr, FILE_BEGIN), 128u * 1024u);
     grown = SetEndOfFile(h);

@@ -1,8 +1,9 @@
 #pragma once
 // A full disk for one scope, as far as the writes of this process go: no file can grow beyond
-// bytes (RLIMIT_FSIZE), a write past it fails with EFBIG ("File too large"), and the signal the
-// system sends then is ignored meanwhile. The limit and the signal's handling go back as they
-// were when the scope ends.
+// bytes (the soft RLIMIT_FSIZE, the whole process's), and a write or growth past it fails with
+// ERROR_FILE_TOO_LARGE ("File too large"). The signal the system sends then is ignored, as the
+// file layer does itself before its first writing handle; the limit goes back when the scope
+// ends, the signal stays ignored.
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,8 +12,8 @@ class FileSizeLimit {
 public:
   explicit FileSizeLimit(rlim_t bytes)
   {
+    signal(SIGXFSZ, SIG_IGN);
     m_saved = getrlimit(RLIMIT_FSIZE, &m_limit) == 0;
-    m_handler = signal(SIGXFSZ, SIG_IGN);
     rlimit limit = m_limit;
     limit.rlim_cur = bytes;
     m_set = m_saved && setrlimit(RLIMIT_FSIZE, &limit) == 0;
@@ -21,7 +22,6 @@ public:
   {
     if (m_saved)
       setrlimit(RLIMIT_FSIZE, &m_limit);
-    signal(SIGXFSZ, m_handler);
   }
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
@@ -32,5 +32,4 @@ private:
   rlimit m_limit {};
   bool m_saved { false };
   bool m_set { false };
-  void (*m_handler)(int) { SIG_DFL };
 };
