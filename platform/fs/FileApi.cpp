@@ -646,18 +646,20 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags)
           SetLastError(ERROR_ALREADY_EXISTS);
         return FALSE;
       }
-      if (unlink(fromNative.c_str()) != 0)
-        return FailErrno(errno);
+      // The copy reaches the disk before the original goes.
       if ((flags & MOVEFILE_WRITE_THROUGH) && !SyncPath(toNative, O_RDONLY))
         return FALSE;
+      if (unlink(fromNative.c_str()) != 0)
+        return FailErrno(errno);
     } else {
       SetPathError(e, toNative);
       return FALSE;
     }
   }
-  // ... and the folder's entry after it.
-  if ((flags & MOVEFILE_WRITE_THROUGH) && !SyncPath(FolderOf(toNative), O_RDONLY | O_DIRECTORY))
-    return FALSE;
+  // ... and the folder's entry after it. The file has moved by now, so a folder that cannot be
+  // synced (some file systems refuse it) does not make the move a failure.
+  if (flags & MOVEFILE_WRITE_THROUGH)
+    SyncPath(FolderOf(toNative), O_RDONLY | O_DIRECTORY);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
