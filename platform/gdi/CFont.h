@@ -20,7 +20,7 @@ public:
   BOOL CreatePointFont(int pointSize, LPCSTR face, CDC* = nullptr)
   {
     LOGFONTA lf {};
-    lf.lfHeight = -((pointSize * gdi_screen_dpi() + 360) / 720);
+    lf.lfHeight = -gdi_point_pixels(pointSize);
     lf.lfWeight = FW_NORMAL;
     if (face)
       std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);

@@ -478,13 +478,14 @@ HFONT CreateFontIndirectA(const LOGFONTA* logFont)
 }
 
 namespace {
-constexpr int kReferenceDpi = 96;
-std::atomic<int> g_screenDpi { kReferenceDpi };
+std::atomic<int> g_screenDpi { kGdiReferenceDpi };
 } // namespace
 
 int gdi_screen_dpi() { return g_screenDpi.load(); }
 
-void gdi_set_screen_dpi(int dpi) { g_screenDpi.store(dpi > 0 ? dpi : kReferenceDpi); }
+void gdi_set_screen_dpi(int dpi) { g_screenDpi.store(dpi > 0 ? dpi : kGdiReferenceDpi); }
+
+int gdi_point_pixels(int tenths) { return (tenths * gdi_screen_dpi() + 360) / 720; }
 
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
   DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,

@@ -277,10 +277,14 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
   DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,
   LPCSTR faceName);
 HFONT CreateFontIndirectA(const LOGFONTA* logFont);
-// The screen's resolution in dots per inch, which turns point sizes into pixels: 96 at a text
-// scale of 100 %; the window layer sets it from the desktop's scale.
+// The screen's resolution in dots per inch, which turns point sizes into pixels: 96 (the
+// reference) at a text scale of 100 %; the window layer sets it from the desktop's scale.
+constexpr int kGdiReferenceDpi = 96;
 int gdi_screen_dpi();
 void gdi_set_screen_dpi(int dpi);
+// A size in tenths of a point in pixels at the screen's resolution, halves rounded up as the
+// desktop rounds them.
+int gdi_point_pixels(int tenths);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);

@@ -1,10 +1,7 @@
 #include "values/controls/BoundControlSupport.h"
 
-#include <algorithm>
-
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/GdiLine.h"
-#include "platform/ui/core/UiScale.h"
 #include "platform/ui/core/WinCtrl.h"
 #include "values/controls/LDialog.h"
 #include "values/values/LValue.h"
@@ -57,7 +54,7 @@ void bound_control_owner_draw(CWnd* button, DWORD keepMask)
   button->SendMessage(BM_SETSTYLE, WPARAM((style & keepMask & 0xFFFFu) | BS_OWNERDRAW), TRUE);
 }
 
-int bound_control_unit() { return std::max(1, ui_scale(1)); }
+int bound_control_figure_centre(int c, int unit) { return c - (unit - 1) / 2; }
 
 void bound_control_dot(CDC* dc, POINT origin, int x, int y, int unit, COLORREF color)
 {

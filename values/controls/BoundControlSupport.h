@@ -44,9 +44,11 @@ uint32_t bound_control_phase(bool begin, bool end);
 void bound_control_owner_draw(CWnd* button, DWORD keepMask);
 
 // The controls' boxes, arrows and marks are pixel figures made for 96 dpi. At the desktop's text
-// scale each of their pixels is a square this many pixels wide (1 at 96 dpi), so that they grow
-// with the text beside them.
-int bound_control_unit();
+// scale each of their pixels is a square ui_scale_unit() pixels wide (1 at 96 dpi), so that they
+// grow with the text beside them.
+// Where the square of a figure's centre pixel at c starts, so that the figure grows about its
+// centre (the extra pixel of an even unit goes to the right and below).
+int bound_control_figure_centre(int c, int unit);
 // Figure pixels as squares of the unit: the pixel (x, y) counted from origin in figure pixels,
 // and the line from (x0, y0) to (x1, y1), its end excluded, as the device context draws a
 // one-pixel line.

@@ -1,5 +1,6 @@
 #include "values/controls/LCaptionButton.h"
 
+#include "platform/ui/core/UiScale.h"
 #include "values/controls/BoundControlSupport.h"
 #include "values/controls/LDialogManager.h"
 #include "values/controls/LGlobalOverridesForControls.h"
@@ -82,9 +83,9 @@ void LCaptionButton::DrawItem(LPDRAWITEMSTRUCT item)
   dc->LineTo(r.right, r.top);
 
   // The sign, a figure that grows with the text (BoundControlSupport.h).
-  const int unit = bound_control_unit();
+  const int unit = ui_scale_unit();
   const int yc = (r.bottom - r.top) / 2 + r.top;
-  const POINT sign { r.left + 7 * unit, yc - (unit - 1) / 2 };
+  const POINT sign { r.left + 7 * unit, bound_control_figure_centre(yc, unit) };
   bound_control_line(dc, sign, 0, 0, 7, 0, unit, text);
   if (!m_expanded)
     bound_control_line(dc, sign, 3, -3, 3, 4, unit, text);

@@ -1,5 +1,6 @@
 #include "values/controls/LCheckbox.h"
 
+#include "platform/ui/core/UiScale.h"
 #include "platform/ui/framework/CClientDC.h"
 #include "values/controls/BoundControlSupport.h"
 #include "values/controls/LDialog.h"
@@ -113,7 +114,7 @@ void LCheckbox::DrawItem(LPDRAWITEMSTRUCT item)
   const bool checked = m_value != 0, indeterminate = m_value == 2;
   const bool pressed = (item->itemState & ODS_SELECTED) != 0, focused = (item->itemState & ODS_FOCUS) != 0;
 
-  const int unit = bound_control_unit();
+  const int unit = ui_scale_unit();
   dc->FillSolidRect(&r, face);
   const int top = (r.bottom - r.top - kBox * unit) / 2;
   RECT box { r.left, top, r.left + kBox * unit, top + kBox * unit };

@@ -1,5 +1,6 @@
 #include "values/controls/LSpin.h"
 
+#include "platform/ui/core/UiScale.h"
 #include "system/modules/SysTime.h"
 #include "values/controls/BoundControlSupport.h"
 #include "values/controls/LDialog.h"
@@ -269,7 +270,7 @@ namespace {
 POINT FigureOrigin(const RECT& r, int unit)
 {
   const int cx = (r.right - r.left - 1) / 2 + r.left, cy = (r.bottom - r.top) / 2 + r.top;
-  return POINT { cx - (unit - 1) / 2, cy - (unit - 1) / 2 };
+  return POINT { bound_control_figure_centre(cx, unit), bound_control_figure_centre(cy, unit) };
 }
 
 // Pixels x0..x1 (inclusive) of row y of the figure.
@@ -316,7 +317,7 @@ void LSpin::DrawItem(LPDRAWITEMSTRUCT item)
   const RECT lower { 0, h / 2, w, h };
   dc->FillSolidRect(&whole, face);
   const COLORREF arrow = disabled ? shadow : text;
-  const int unit = bound_control_unit();
+  const int unit = ui_scale_unit();
   if (disabled) {
     dc->Draw3dRect(&upper, highlight, shadow);
     dc->Draw3dRect(&lower, highlight, shadow);

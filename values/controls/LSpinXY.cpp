@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/ui/core/UiScale.h"
 #include "values/controls/BoundControlSupport.h"
 #include "values/controls/LDialog.h"
 #include "values/controls/LGlobalOverridesForControls.h"
@@ -302,9 +303,9 @@ void LSpinXY::DrawItem(LPDRAWITEMSTRUCT item)
   dc->FillSolidRect(&w, face);
   // The figure in pixels about the centre, each a square of the unit; every segment from its
   // first point to its second, the second excluded.
-  const int unit = bound_control_unit();
+  const int unit = ui_scale_unit();
   const POINT m = Centre();
-  const POINT o { m.x - (unit - 1) / 2, m.y - (unit - 1) / 2 };
+  const POINT o { bound_control_figure_centre(m.x, unit), bound_control_figure_centre(m.y, unit) };
   COLORREF ink = shadow;
   auto segment = [&](int x0, int y0, int x1, int y1) { bound_control_line(dc, o, x0, y0, x1, y1, unit, ink); };
   if (disabled) {

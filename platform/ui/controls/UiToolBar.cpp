@@ -453,7 +453,7 @@ public:
             color = RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
           else
             color = GetSysColor(pass == 0 ? COLOR_BTNHIGHLIGHT : COLOR_BTNSHADOW);
-          const int o = (!enabled && pass == 0) ? std::max(1, ui_scale(1)) : 0;
+          const int o = (!enabled && pass == 0) ? ui_scale_unit() : 0;
           SetPixel(dc, x + x0 + o, y + y0 + o, color);
         }
       }

@@ -153,9 +153,11 @@ INT_PTR BoxProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
     std::string text = box->text ? box->text : "";
     const WORD icon = IconOf(box->type);
     const int textLeft = Margin() + (icon ? IconSize() + Margin() : 0);
+    HWND owner = GetWindow(dlg, GW_OWNER);
     MONITORINFO mi;
-    GetMonitorInfoA(MonitorFromWindow(GetWindow(dlg, GW_OWNER), MONITOR_DEFAULTTOPRIMARY), &mi);
-    const int screenRoom = (mi.rcWork.right - mi.rcWork.left) * 3 / 4 - textLeft - Margin();
+    const bool screenKnown = GetMonitorInfoA(MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY), &mi) != FALSE;
+    // Lines break at the usual width, or sooner where three quarters of the screen hold less.
+    const int screenRoom = screenKnown ? (mi.rcWork.right - mi.rcWork.left) * 3 / 4 - textLeft - Margin() : MaxTextWidth();
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
     RECT measure { 0, 0, std::max(1, std::min(MaxTextWidth(), screenRoom)), 0 };
@@ -200,15 +202,9 @@ INT_PTR BoxProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
     RECT frame { 0, 0, width, height };
     AdjustWindowRectEx(&frame, DWORD(GetWindowLongPtrA(dlg, GWL_STYLE)), FALSE, DWORD(GetWindowLongPtrA(dlg, GWL_EXSTYLE)));
     const int fw = frame.right - frame.left, fh = frame.bottom - frame.top;
-    RECT area {};
-    HWND owner = GetWindow(dlg, GW_OWNER);
-    if (owner && IsWindowVisible(owner)) {
+    RECT area = mi.rcWork;
+    if (owner && IsWindowVisible(owner))
       GetWindowRect(owner, &area);
-    } else {
-      MONITORINFO mi;
-      GetMonitorInfoA(MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY), &mi);
-      area = mi.rcWork;
-    }
     SetWindowPos(dlg, nullptr, area.left + (area.right - area.left - fw) / 2, area.top + (area.bottom - area.top - fh) / 2, fw, fh,
       SWP_NOZORDER | SWP_NOACTIVATE);
     SetFocus(defButton);

@@ -150,7 +150,7 @@ void ui_check_mark(HDC dc, const RECT& r, COLORREF color)
 {
   // Seven columns: three down-stroke, four up-stroke, each three pixels high; each pixel a
   // square of the desktop's text scale.
-  const int u = std::max(1, ui_scale(1));
+  const int u = ui_scale_unit();
   const int cx = r.left + (r.right - r.left - 7 * u) / 2, cy = r.top + (r.bottom - r.top - 7 * u) / 2;
   static const int kTop[7] = { 2, 3, 4, 3, 2, 1, 0 };
   for (int i = 0; i < 7; ++i) {

@@ -176,8 +176,7 @@ HFONT ui_dialog_font(LPCSTR face, WORD points)
     c = char(std::tolower(static_cast<unsigned char>(c)));
   if (points == 0)
     points = kDefaultPoints;
-  // Points to pixels at the desktop's resolution, rounded as the desktop rounds them.
-  const int height = -((int(points) * gdi_screen_dpi() + 36) / 72);
+  const int height = -gdi_point_pixels(10 * int(points));
   std::lock_guard<std::mutex> lock(mutex);
   HFONT& font = fonts[{ key, height }];
   if (!font)

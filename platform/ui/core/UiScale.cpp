@@ -13,7 +13,6 @@ namespace {
 
 constexpr double kMinScale = 0.5;
 constexpr double kMaxScale = 4.0;
-constexpr double kReferenceDpi = 96.0;
 
 std::atomic<double> g_scale { 1.0 };
 
@@ -81,7 +80,7 @@ double Clamp(double scale)
 double ui_scale_from(const UiScaleSources& sources)
 {
   const double dpi = XftDpi(sources.xResources);
-  double scale = dpi > 0 ? dpi / kReferenceDpi : 1.0;
+  double scale = dpi > 0 ? dpi / kGdiReferenceDpi : 1.0;
   const double gdk = std::floor(PositiveNumber(sources.gdkScale)), gdkDpi = PositiveNumber(sources.gdkDpiScale);
   if (gdk >= 1 || gdkDpi > 0)
     scale *= (gdk >= 1 ? gdk : 1.0) * (gdkDpi > 0 ? gdkDpi : 1.0);
@@ -97,7 +96,7 @@ void ui_set_text_scale(double scale)
 {
   g_scale.store(Clamp(scale));
   // Point sizes follow: a font made for so many points is as much larger as the text.
-  gdi_set_screen_dpi(int(std::lround(kReferenceDpi * g_scale.load())));
+  gdi_set_screen_dpi(int(std::lround(kGdiReferenceDpi * g_scale.load())));
 }
 
 int ui_scale(int pixels)
@@ -107,3 +106,5 @@ int ui_scale(int pixels)
     return pixels;
   return int(std::lround(pixels * scale));
 }
+
+int ui_scale_unit() { return std::max(1, ui_scale(1)); }

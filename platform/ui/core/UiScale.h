@@ -21,3 +21,6 @@ double ui_text_scale();
 void ui_set_text_scale(double scale);
 // A size in pixels at 96 dpi in pixels at the current scale; exact at 1.
 int ui_scale(int pixels);
+// One pixel of a figure drawn for 96 dpi, at the current scale: the side of the square it
+// becomes, at least 1.
+int ui_scale_unit();
