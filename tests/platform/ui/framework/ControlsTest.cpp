@@ -840,6 +840,7 @@ TEST_F(DialogTest, MessageBoxWithWindowAnswersByKeyboard)
 
 // A box is as wide as its text needs, up to a limit at which lines break, and it stays on the
 // screen with the desktop's frame around it, also over an owner that is mostly off the screen.
+// Where the screen cannot be read, lines break at the same limit.
 TEST_F(DialogTest, MessageBoxIsAsWideAsItsTextAndStaysOnTheScreen)
 {
   constexpr RECT kFrame { 4, 24, 4, 4 };
@@ -848,9 +849,12 @@ TEST_F(DialogTest, MessageBoxIsAsWideAsItsTextAndStaysOnTheScreen)
   std::string paragraph;
   for (int i = 0; i < 100; ++i)
     paragraph += "word ";
-  const std::string texts[] = { "/home/user/Shows/show.nzq\r\n\r\nInvalid Nzq file!", paragraph };
-  RECT boxes[2] {}, clients[2] {};
-  for (int i = 0; i < 2; ++i) {
+  const std::string texts[] = { "/home/user/Shows/show.nzq\r\n\r\nInvalid Nzq file!", paragraph, paragraph };
+  const std::vector<UiMonitor> monitors = m_backend->Monitors();
+  RECT boxes[3] {}, clients[3] {};
+  for (int i = 0; i < 3; ++i) {
+    if (i == 2)
+      m_backend->SetMonitors({}); // no monitor: the screen's work area is not known
     Handlers()[m_parent] = [&, i](HWND, UINT message, WPARAM, LPARAM lParam, LRESULT&) {
       if (message != WM_ENTERIDLE)
         return false;
@@ -862,18 +866,21 @@ TEST_F(DialogTest, MessageBoxIsAsWideAsItsTextAndStaysOnTheScreen)
     };
     MessageBoxA(m_parent, texts[i].c_str(), "OpenNzq failed!", MB_OK | MB_ICONERROR);
   }
+  m_backend->SetMonitors(monitors);
   m_backend->SetDesktopFrame(RECT {});
   MONITORINFO mi;
   GetMonitorInfoA(MonitorFromWindow(m_parent, MONITOR_DEFAULTTOPRIMARY), &mi);
-  for (const RECT& r : boxes) {
-    EXPECT_GE(r.left - kFrame.left, mi.rcWork.left);
-    EXPECT_GE(r.top - kFrame.top, mi.rcWork.top);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_GE(boxes[i].left - kFrame.left, mi.rcWork.left);
+    EXPECT_GE(boxes[i].top - kFrame.top, mi.rcWork.top);
   }
   // Icon, margins and the longest line: far below the limit of 420 pixels of text.
   EXPECT_LT(clients[0].right, 300);
   EXPECT_GT(clients[1].right, 400) << "the paragraph fills the lines to the limit";
   EXPECT_LE(clients[1].right, 12 + 32 + 12 + 420 + 12);
   EXPECT_GT(clients[1].bottom, clients[0].bottom) << "and breaks into more lines";
+  EXPECT_EQ(clients[2].right, clients[1].right) << "the usual limit without a screen";
+  EXPECT_EQ(clients[2].bottom, clients[1].bottom);
 }
 
 TEST_F(DialogTest, YesNoBoxIgnoresEscapeAndGreysItsCloseBox)
