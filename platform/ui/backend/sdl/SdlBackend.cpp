@@ -576,15 +576,17 @@ RECT SdlBackend::DesktopFrame(void* native)
   RECT margins {};
   if (!n || n->popup || n->borderless)
     return margins;
-  // The desktop frames the program's decorated windows alike: until it has framed this one, the
-  // frame of another stands in, and the desktop is asked (once) only when none is known.
-  const bool ask = !m_frameKnown && !m_frameAsked;
-  m_frameAsked = m_frameAsked || ask;
+  // The desktop frames the program's decorated windows alike: once it has framed one, that frame
+  // stands for all, and until then the desktop is asked (once) for the frame it would give.
+  if (m_frameKnown)
+    return m_frame;
+  const bool ask = !m_frameAsked;
+  m_frameAsked = true;
   if (ui_desktop_frame_extents(n->window, ask, margins)) {
     m_frame = margins;
     m_frameKnown = true;
   }
-  return m_frameKnown ? m_frame : margins;
+  return margins;
 }
 
 void SdlBackend::SetNativeTitle(void* native, const char* title)

@@ -48,6 +48,29 @@ bool X11Of(SDL_Window* window, Display*& display, Window& x)
   x = info.info.x11.window;
   return true;
 }
+
+// Reads the 32-bit items of a window's property of the type (at most count) into items, none when
+// the window has no such property; false when the server refused the read.
+bool Property(Display* display, Window window, const char* name, Atom type, long count, std::vector<long>& items)
+{
+  items.clear();
+  const Atom property = XInternAtom(display, name, True);
+  if (property == None)
+    return true; // no window has a property of a name the server has never heard
+  Atom actual = None;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, property, 0, count, False, type, &actual, &format, &n, &after, &data) != Success)
+    return false;
+  if (data && actual == type && format == 32) {
+    const long* v = reinterpret_cast<const long*>(data); // format 32 items come as longs
+    items.assign(v, v + n);
+  }
+  if (data)
+    XFree(data);
+  return true;
+}
 #endif
 
 } // namespace
@@ -114,31 +137,23 @@ bool ui_desktop_window_state(SDL_Window* window, UiDesktopState& state)
   Window x = None;
   if (!X11Of(window, display, x))
     return false;
-  const Atom property = XInternAtom(display, "_NET_WM_STATE", False);
+  std::vector<long> atoms;
+  if (!Property(display, x, "_NET_WM_STATE", XA_ATOM, 64, atoms))
+    return false;
   const Atom hidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
   const Atom vert = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
   const Atom horz = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
   const Atom full = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, x, property, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) != Success)
-    return false;
   state = UiDesktopState {};
-  if (data && type == XA_ATOM && format == 32) {
-    const Atom* atoms = reinterpret_cast<const Atom*>(data); // format 32 items come as longs
-    bool v = false, h = false;
-    for (unsigned long i = 0; i < count; ++i) {
-      v = v || atoms[i] == vert;
-      h = h || atoms[i] == horz;
-      state.minimized = state.minimized || atoms[i] == hidden;
-      state.fullscreen = state.fullscreen || atoms[i] == full;
-    }
-    state.maximized = v && h;
+  bool v = false, h = false;
+  for (const long item : atoms) {
+    const Atom atom = Atom(item);
+    v = v || atom == vert;
+    h = h || atom == horz;
+    state.minimized = state.minimized || atom == hidden;
+    state.fullscreen = state.fullscreen || atom == full;
   }
-  if (data)
-    XFree(data);
+  state.maximized = v && h;
   return true;
 #else
   (void)window;
@@ -180,31 +195,10 @@ void ui_stack_above(SDL_Window* window)
 #if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 
-// The 32-bit items of a window's property of the type (at most count); none when it has none.
-std::vector<long> Property(Display* display, Window window, const char* name, Atom type, long count)
-{
-  std::vector<long> items;
-  const Atom property = XInternAtom(display, name, True);
-  if (property == None)
-    return items;
-  Atom actual = None;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, window, property, 0, count, False, type, &actual, &format, &n, &after, &data) == Success && data &&
-      actual == type && format == 32) {
-    const long* v = reinterpret_cast<const long*>(data); // format 32 items come as longs
-    items.assign(v, v + n);
-  }
-  if (data)
-    XFree(data);
-  return items;
-}
-
 bool ReadFrameExtents(Display* display, Window window, RECT& margins)
 {
-  const std::vector<long> v = Property(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4); // left, right, top, bottom
-  if (v.size() != 4)
+  std::vector<long> v; // left, right, top, bottom
+  if (!Property(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4, v) || v.size() != 4)
     return false;
   margins = RECT { LONG(v[0]), LONG(v[2]), LONG(v[1]), LONG(v[3]) };
   return true;
@@ -212,7 +206,8 @@ bool ReadFrameExtents(Display* display, Window window, RECT& margins)
 
 bool HasWindowManager(Display* display)
 {
-  return !Property(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1).empty();
+  std::vector<long> check;
+  return Property(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1, check) && !check.empty();
 }
 
 } // namespace
