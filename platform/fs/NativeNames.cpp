@@ -136,7 +136,7 @@ std::string Inside(const char* utf8, bool name)
     i += std::size_t(n);
     const int b = c <= 0xFFFF ? unicode_to_cp1252(char16_t(c)) : -1;
     // The five bytes the code page leaves unassigned are the carrier's own.
-    const bool unassigned = b >= 0 && (b == kCarriedMark || cp1252_is_carried_digit(static_cast<unsigned char>(b)));
+    const bool unassigned = b >= 0 && cp1252_is_carrier_byte(static_cast<unsigned char>(b));
     if (b > 0 && !unassigned && !(name && (c == '\\' || c == '?')))
       out.push_back(char(b));
     else

@@ -446,6 +446,16 @@ TEST_F(FileApi, BackslashAndQuestionMarkInANameOnDisk)
 }
 
 // Copying onto a symbolic link replaces the file it links to, as on Windows; the link stays.
+// A name read from a file may hold the carried form of a '/' (never written by the program): it
+// is a letter that is not known, so the name stays one component on disk.
+TEST(NativeNames, ACarriedSlashDoesNotSeparateFolders)
+{
+  const std::string slash = "\x81\x8F\x8D\x8D\x8D\x90\x9D\x9D";
+  const std::string held = "sub" + slash + ".." + slash + "victim";
+  EXPECT_EQ(fs_utf8_from_ansi(held.c_str()), "sub?..?victim");
+  EXPECT_EQ(utf8_from_cp1252(held.c_str()), "sub?..?victim");
+}
+
 TEST_F(FileApi, CopyOntoALinkReplacesTheLinkedFile)
 {
   tree.File("source", "new");
