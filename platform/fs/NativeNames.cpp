@@ -203,7 +203,8 @@ bool SameCharacter(const Cp1252Char& a, const Cp1252Char& b)
   return a.kind == b.kind && a.code == b.code;
 }
 
-// '*' matches any run, '?' one character; ASCII letters match in either case.
+// '*' matches any run, '?' or a letter that is not known one character; ASCII letters match in
+// either case.
 bool Glob(const std::string& patternText, const std::string& nameText)
 {
   const std::vector<Cp1252Char> p = Characters(patternText);
@@ -214,7 +215,7 @@ bool Glob(const std::string& patternText, const std::string& nameText)
     if (pi < p.size() && IsPlain(p[pi], '*')) {
       star = ++pi;
       resume = ni;
-    } else if (pi < p.size() && (IsPlain(p[pi], '?') || SameCharacter(p[pi], n[ni]))) {
+    } else if (pi < p.size() && (IsUnknown(p[pi]) || SameCharacter(p[pi], n[ni]))) {
       ++pi;
       ++ni;
     } else if (star != std::string::npos) {
