@@ -152,6 +152,17 @@ bool cp1252_is_carried_digit(unsigned char byte) { return DigitValue(byte) >= 0;
 
 bool cp1252_is_carrier_byte(unsigned char byte) { return byte == kCarriedMark || cp1252_is_carried_digit(byte); }
 
+bool cp1252_is_carried_start(const char* text, std::size_t length)
+{
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  if (length == 0 || s[0] != kCarriedMark)
+    return false;
+  for (std::size_t i = 1; i < length; ++i)
+    if (!cp1252_is_carried_digit(s[i]))
+      return false;
+  return length == 1 || length < std::size_t(2 + kCarriedClasses[DigitValue(s[1])].digits);
+}
+
 Cp1252Char cp1252_read_char(const char* text, std::size_t length)
 {
   const auto* s = reinterpret_cast<const unsigned char*>(text);

@@ -55,6 +55,9 @@ constexpr unsigned char kCarriedMark = 0x81;
 bool cp1252_is_carried_digit(unsigned char byte);
 // The mark or a digit: one of the five bytes the code page leaves unassigned.
 bool cp1252_is_carrier_byte(unsigned char byte);
+// Whether text (length bytes) is a carried character begun and not yet whole: the mark, then
+// fewer digits than its class digit asks for (typed text arrives a byte at a time).
+bool cp1252_is_carried_start(const char* text, std::size_t length);
 
 // One character of held text.
 struct Cp1252Char {

@@ -97,7 +97,10 @@ TEST(CodePage1252, BrokenCarriedCharactersAreNotKnown)
     EXPECT_EQ(ch.kind, Cp1252Char::Kind::Unknown) << cut;
     EXPECT_EQ(ch.length, 1) << cut;
     EXPECT_EQ(cp1252_plain(text.c_str()), "?.nzq") << cut;
+    EXPECT_TRUE(cp1252_is_carried_start(zhe.c_str(), cut)) << cut; // what more typed digits complete
   }
+  EXPECT_FALSE(cp1252_is_carried_start(zhe.c_str(), zhe.size()));
+  EXPECT_FALSE(cp1252_is_carried_start((zhe + ".").c_str(), zhe.size() + 1));
   // U+0436 written in class 1 rather than the short class: not the form the encoder writes.
   const char notCanonical[] = "\x81\x8F\x8F\x8D\x9D\x8F\x8F\x90";
   EXPECT_EQ(cp1252_read_char(notCanonical, 8).kind, Cp1252Char::Kind::Unknown);
