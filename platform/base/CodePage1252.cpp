@@ -131,17 +131,37 @@ int ClassOf(char32_t code)
   return -1;
 }
 
+// Only what has no byte of its own is carried, so that each character has one form and a carried
+// character read from a file never turns into a separator or a letter on the way out: characters
+// the code page lacks, those of its five unassigned bytes, bytes that are not UTF-8 (0xDC80 to
+// 0xDCFF), and the '\\' and '?' that names carry.
 bool Carriable(char32_t code)
 {
-  if (code == 0 || code > 0x10FFFF)
+  if ((code >= 0xDC80 && code <= 0xDCFF) || code == '\\' || code == '?')
+    return true;
+  // Surrogates are no characters.
+  if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
     return false;
-  // Surrogates are no characters; the range 0xDC80 to 0xDCFF holds the bytes that are not UTF-8.
-  return code < 0xD800 || code > 0xDFFF || (code >= 0xDC80 && code <= 0xDCFF);
+  const int byte = code <= 0xFFFF ? unicode_to_cp1252(char16_t(code)) : -1;
+  return byte < 0 || cp1252_is_carrier_byte(static_cast<unsigned char>(byte));
 }
 
 } // namespace
 
 bool cp1252_is_carried_digit(unsigned char byte) { return DigitValue(byte) >= 0; }
+
+bool cp1252_is_carrier_byte(unsigned char byte) { return byte == kCarriedMark || cp1252_is_carried_digit(byte); }
+
+bool cp1252_is_carried_start(const char* text, std::size_t length)
+{
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  if (length == 0 || s[0] != kCarriedMark)
+    return false;
+  for (std::size_t i = 1; i < length; ++i)
+    if (!cp1252_is_carried_digit(s[i]))
+      return false;
+  return length == 1 || length < std::size_t(2 + kCarriedClasses[DigitValue(s[1])].digits);
+}
 
 Cp1252Char cp1252_read_char(const char* text, std::size_t length)
 {

@@ -39,7 +39,9 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int count, WCHA
 // c and then 5, 6, 8 or 11 digits (c = 0 to 3) of the character's number, the most significant
 // first; class 0 counts from U+0100 (Latin Extended, Greek and Cyrillic letters take 7 bytes),
 // the others from 0. A byte that is not UTF-8 is carried as the number 0xDC00 plus the byte.
-// Each character has exactly one carried form, so equal names are equal strings.
+// Only characters without a byte of their own are carried (and '\\' and '?', which names carry),
+// so each character has exactly one form and equal names are equal strings; the carried form of
+// any other character (a '/', an 'A') reads as a letter that is not known.
 //
 // So a carried character survives what the program does with its strings: copies, joins, cuts
 // at separators and dots, ASCII case changes, the value framework's 16-bit text (the five bytes
@@ -51,6 +53,11 @@ constexpr unsigned char kCarriedMark = 0x81;
 
 // The four digit bytes (0x8D, 0x8F, 0x90, 0x9D).
 bool cp1252_is_carried_digit(unsigned char byte);
+// The mark or a digit: one of the five bytes the code page leaves unassigned.
+bool cp1252_is_carrier_byte(unsigned char byte);
+// Whether text (length bytes) is a carried character begun and not yet whole: the mark, then
+// fewer digits than its class digit asks for (typed text arrives a byte at a time).
+bool cp1252_is_carried_start(const char* text, std::size_t length);
 
 // One character of held text.
 struct Cp1252Char {
@@ -78,7 +85,7 @@ template <typename Visit> void cp1252_for_each_char(const char* text, Visit visi
   }
 }
 // Appends the carried form of code: a Unicode scalar value, or 0xDC00 plus a byte that is not
-// UTF-8.
+// UTF-8; a '?' for a code that is not carried.
 void cp1252_append_carried(std::string& out, char32_t code);
 // The text with each carried or unknown character replaced by replacement and stray digits
 // dropped: the plain Windows-1252 that stored files keep ('?'), or the unknown letter that

@@ -55,15 +55,13 @@ FILETIME ToFileTime(const struct timespec& t)
 unsigned char FoldAscii(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
 // The name as cFileName holds it. A carried name too long for it keeps its letters as letters
-// that are not known (shown as '?', found again when no sibling fits the same way).
+// that are not known (shown as '?', found again when no sibling fits the same way); that fits,
+// as a name on disk has at most 255 bytes and each of its characters becomes one.
 std::string FitName(const std::string& ansiName)
 {
   if (ansiName.size() < MAX_PATH)
     return ansiName;
-  std::string name = cp1252_plain(ansiName.c_str(), char(kCarriedMark));
-  if (name.size() >= MAX_PATH)
-    name.resize(MAX_PATH - 1);
-  return name;
+  return cp1252_plain(ansiName.c_str(), char(kCarriedMark));
 }
 
 void Fill(WIN32_FIND_DATAA& data, const std::string& ansiName, const struct stat& st, bool link)

@@ -136,7 +136,7 @@ std::string Inside(const char* utf8, bool name)
     i += std::size_t(n);
     const int b = c <= 0xFFFF ? unicode_to_cp1252(char16_t(c)) : -1;
     // The five bytes the code page leaves unassigned are the carrier's own.
-    const bool unassigned = b >= 0 && (b == kCarriedMark || cp1252_is_carried_digit(static_cast<unsigned char>(b)));
+    const bool unassigned = b >= 0 && cp1252_is_carrier_byte(static_cast<unsigned char>(b));
     if (b > 0 && !unassigned && !(name && (c == '\\' || c == '?')))
       out.push_back(char(b));
     else
@@ -203,7 +203,8 @@ bool SameCharacter(const Cp1252Char& a, const Cp1252Char& b)
   return a.kind == b.kind && a.code == b.code;
 }
 
-// '*' matches any run, '?' one character; ASCII letters match in either case.
+// '*' matches any run, '?' or a letter that is not known one character; ASCII letters match in
+// either case.
 bool Glob(const std::string& patternText, const std::string& nameText)
 {
   const std::vector<Cp1252Char> p = Characters(patternText);
@@ -214,7 +215,7 @@ bool Glob(const std::string& patternText, const std::string& nameText)
     if (pi < p.size() && IsPlain(p[pi], '*')) {
       star = ++pi;
       resume = ni;
-    } else if (pi < p.size() && (IsPlain(p[pi], '?') || SameCharacter(p[pi], n[ni]))) {
+    } else if (pi < p.size() && (IsUnknown(p[pi]) || SameCharacter(p[pi], n[ni]))) {
       ++pi;
       ++ni;
     } else if (star != std::string::npos) {

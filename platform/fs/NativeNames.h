@@ -46,8 +46,8 @@ bool fs_resolve_name(const char* ansiName, FsNameUse use, std::string& native);
 std::string fs_native_path(const char* ansiName);
 
 // Whether a name of the system matches a wildcard pattern: '*' any run, '?' one character (a
-// carried character is one), ASCII letters in either case; a trailing ".*" also matches names
-// without an extension, so "*.*" matches every name.
+// carried character is one) as does a letter that is not known, ASCII letters in either case; a
+// trailing ".*" also matches names without an extension, so "*.*" matches every name.
 bool fs_name_matches(const char* pattern, const char* name);
 
 // The file a native path stands for: symbolic links followed, also to a target that does not

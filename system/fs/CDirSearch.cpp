@@ -1,5 +1,8 @@
 #include "system/fs/CDirSearch.h"
 
+#include <vector>
+
+#include "platform/base/CodePage1252.h"
 #include "system/defines/StrFunctions.h"
 #include "system/defines/XAFsName.h"
 #include "system/fs/FsErrors.h"
@@ -8,17 +11,45 @@
 
 namespace {
 
-bool Same(unsigned char a, unsigned char b) { return str_upper(a) == str_upper(b); }
+// Keys of the characters Match compares: a plain character is its DSP code in capitals (below
+// 0x100), a carried one its number past that, a letter that is not known kUnknownLetter.
+constexpr char32_t kCarriedKey = 0x100;
+constexpr char32_t kUnknownLetter = kCarriedKey + 0x110000;
+
+// The characters of a name part or pattern, ending in 0. A carried character (a name's letter
+// the code page lacks, CodePage1252.h) is one character; its digits stand for nothing.
+std::vector<char32_t> Keys(const XAString<char>& text)
+{
+  // The DSP text has the same length, byte for byte.
+  const XAString<char> dsp = text.ToDspCharset();
+  const auto* dspBytes = reinterpret_cast<const unsigned char*>(dsp.CStr());
+  std::vector<char32_t> keys;
+  std::size_t i = 0;
+  cp1252_for_each_char(text.CStr(), [&](const Cp1252Char& ch) {
+    if (ch.kind == Cp1252Char::Kind::Plain)
+      keys.push_back(str_upper(dspBytes[i]));
+    else if (ch.kind == Cp1252Char::Kind::Carried)
+      keys.push_back(kCarriedKey + ch.code);
+    else if (ch.kind == Cp1252Char::Kind::Unknown)
+      keys.push_back(kUnknownLetter);
+    i += std::size_t(ch.length);
+  });
+  keys.push_back(0);
+  return keys;
+}
+
+// A letter that is not known stands for one character, as a '?' does.
+bool AnyOne(char32_t key) { return key == '?' || key == kUnknownLetter; }
 
 // Compares pattern characters with the name part until a "*", the end of the name part or
 // kMaxPatternPart characters; kNoMatch on a difference that is not a "?", else -1 (go on).
-int ComparePart(const unsigned char*& p, const unsigned char* part)
+int ComparePart(const char32_t*& p, const char32_t* part)
 {
-  const unsigned char* n = part;
+  const char32_t* n = part;
   for (int i = 0; i < CDirSearch::kMaxPatternPart; ++i) {
     if (*p == '*' || *n == 0)
       break;
-    if (!Same(*p, *n) && *p != '?')
+    if (*p != *n && !AnyOne(*p))
       return CDirSearch::kNoMatch;
     ++p;
     ++n;
@@ -66,12 +97,12 @@ int CDirSearch::Match(const char* name, const char* pattern)
     return str_equal(name, "..") ? kMatch : kNoMatch;
 
   XAFsName<char> path(name);
-  XAString<char> base = XAString<char>(path.BaseName()).ToDspCharset();
-  XAString<char> extension = XAString<char>(path.Extension()).ToDspCharset();
-  XAString<char> dspPattern = XAString<char>(pattern).ToDspCharset();
-  const auto* p = reinterpret_cast<const unsigned char*>(dspPattern.CStr());
+  const std::vector<char32_t> base = Keys(XAString<char>(path.BaseName()));
+  const std::vector<char32_t> extension = Keys(XAString<char>(path.Extension()));
+  const std::vector<char32_t> keys = Keys(XAString<char>(pattern));
+  const char32_t* p = keys.data();
 
-  if (ComparePart(p, reinterpret_cast<const unsigned char*>(base.CStr())) == kNoMatch)
+  if (ComparePart(p, base.data()) == kNoMatch)
     return kNoMatch;
   if (*p == '*') {
     ++p;
@@ -83,7 +114,7 @@ int CDirSearch::Match(const char* name, const char* pattern)
   else if (*p != 0)
     return kNoMatch; // the base name was shorter than the pattern's name part
 
-  if (ComparePart(p, reinterpret_cast<const unsigned char*>(extension.CStr())) == kNoMatch)
+  if (ComparePart(p, extension.data()) == kNoMatch)
     return kNoMatch;
   if (*p == '*')
     return p[1] == 0 ? kMatch : kSysErrBadPattern;

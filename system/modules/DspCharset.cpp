@@ -215,7 +215,7 @@ void unicode_to_ansi_via_dsp_str(const char16_t* text, char* out, char defaultBy
       // The five bytes Windows-1252 leaves unassigned have no DSP code; they hold the carried
       // letters of names (platform/base/CodePage1252.h), which must come back from 16-bit text
       // (value texts) as they went in.
-      if (text[n] < 0x100 && (text[n] == kCarriedMark || cp1252_is_carried_digit(static_cast<unsigned char>(text[n]))))
+      if (text[n] < 0x100 && cp1252_is_carrier_byte(static_cast<unsigned char>(text[n])))
         windows = static_cast<unsigned char>(text[n]);
       out[n] = windows ? char(windows) : defaultByte;
     }

@@ -229,8 +229,9 @@ public:
     InvalidateRect(m_hwnd, nullptr, FALSE);
   }
 
-  // Replaces the selection with text (filtered as the style asks); notifies when asked.
-  bool Replace(std::string text, bool notify, bool fromUser)
+  // Replaces the selection with text (filtered as the style asks); notifies when asked. Undo
+  // goes back to the text before this change, or with undoStep false to where it went before.
+  bool Replace(std::string text, bool notify, bool fromUser, bool undoStep = true)
   {
     if (Style() & ES_UPPERCASE)
       for (char& c : text)
@@ -259,9 +260,11 @@ public:
       if (text.empty() && start == end)
         return false;
     }
-    m_undoText = m_text;
-    m_undoCaret = m_caret;
-    m_canUndo = true;
+    if (undoStep) {
+      m_undoText = m_text;
+      m_undoCaret = m_caret;
+      m_canUndo = true;
+    }
     m_text.replace(std::size_t(start), std::size_t(end - start), text);
     m_anchor = m_caret = start + int(text.size());
     m_modified = true;
@@ -349,6 +352,29 @@ public:
   bool InsideCarried(int pos) const
   {
     return pos > 0 && pos < Length() && cp1252_is_carried_digit(static_cast<unsigned char>(m_text[std::size_t(pos)]));
+  }
+  // The start of a carried character that ends at pos and is not yet whole, or -1.
+  int OpenCarried(int pos) const
+  {
+    int start = pos;
+    while (start > 0 && cp1252_is_carried_digit(static_cast<unsigned char>(m_text[std::size_t(start - 1)])))
+      --start;
+    if (start == 0 || static_cast<unsigned char>(m_text[std::size_t(start - 1)]) != kCarriedMark)
+      return -1;
+    --start;
+    return cp1252_is_carried_start(m_text.data() + start, std::size_t(pos - start)) ? start : -1;
+  }
+  // A letter the code page lacks is typed as its carried form, a WM_CHAR for each byte: it is one
+  // step to undo, and the parent hears of the change once the letter is whole.
+  void Type(char c)
+  {
+    const bool continues =
+      SelStart() == SelEnd() && cp1252_is_carried_digit(static_cast<unsigned char>(c)) && OpenCarried(m_caret) >= 0;
+    const bool changed = Replace(std::string(1, c), false, true, !continues);
+    if (changed ? OpenCarried(m_caret) < 0 : continues) {
+      Notify(EN_UPDATE);
+      Notify(EN_CHANGE);
+    }
   }
   // Steps over a line break and a carried character as one position.
   int Prev(int pos) const
@@ -475,7 +501,7 @@ public:
     default:
       if (static_cast<unsigned char>(c) < 0x20 || ReadOnly())
         return;
-      Replace(std::string(1, c), true, true);
+      Type(c);
       return;
     }
   }

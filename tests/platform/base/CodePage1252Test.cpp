@@ -62,11 +62,12 @@ TEST(CodePage1252, CarriedCharactersReadBackWhole)
 {
   const char32_t codes[] = {
     0x100, 0x436, 0x4FF,   // the short class: Latin Extended and Cyrillic
-    0x5D0, 0x81, '\\', '?', // below 0x1000: Hebrew, an unassigned byte's control, ASCII a name cannot hold
+    0x5D0, 0x81, 0x85,     // below 0x1000: Hebrew, an unassigned byte's control, a control without a byte
+    '\\', '?',              // ASCII a name cannot hold
     0x4E2D, 0xDCE9,         // a CJK ideograph, a byte 0xE9 that was not UTF-8
     0x1F600, 0x10FFFF,      // beyond 16 bits
   };
-  const std::size_t lengths[] = { 7, 7, 7, 8, 8, 8, 8, 10, 10, 13, 13 };
+  const std::size_t lengths[] = { 7, 7, 7, 8, 8, 8, 8, 8, 10, 10, 13, 13 };
   for (std::size_t i = 0; i < std::size(codes); ++i) {
     std::string text;
     cp1252_append_carried(text, codes[i]);
@@ -96,11 +97,41 @@ TEST(CodePage1252, BrokenCarriedCharactersAreNotKnown)
     EXPECT_EQ(ch.kind, Cp1252Char::Kind::Unknown) << cut;
     EXPECT_EQ(ch.length, 1) << cut;
     EXPECT_EQ(cp1252_plain(text.c_str()), "?.nzq") << cut;
+    EXPECT_TRUE(cp1252_is_carried_start(zhe.c_str(), cut)) << cut; // what more typed digits complete
   }
+  EXPECT_FALSE(cp1252_is_carried_start(zhe.c_str(), zhe.size()));
+  EXPECT_FALSE(cp1252_is_carried_start((zhe + ".").c_str(), zhe.size() + 1));
   // U+0436 written in class 1 rather than the short class: not the form the encoder writes.
   const char notCanonical[] = "\x81\x8F\x8F\x8D\x9D\x8F\x8F\x90";
   EXPECT_EQ(cp1252_read_char(notCanonical, 8).kind, Cp1252Char::Kind::Unknown);
   const char digit[] = "\x9D";
   EXPECT_EQ(cp1252_read_char(digit, 1).kind, Cp1252Char::Kind::Digit);
   EXPECT_EQ(cp1252_read_char("?", 1).kind, Cp1252Char::Kind::Plain);
+}
+
+// A carried form can come from a file (a show's embedded name), not from the program: only a
+// character without a byte of its own reads as carried, so no carried form turns into a
+// separator or into a second spelling of a letter the code page has.
+TEST(CodePage1252, CarriedFormsOfTheCodePagesOwnCharactersAreNotKnown)
+{
+  // The form the encoder would write for code in class cls, were code carried.
+  auto form = [](int cls, int digits, char32_t value) {
+    const unsigned char digitBytes[4] = { 0x8D, 0x8F, 0x90, 0x9D };
+    std::string text { char(kCarriedMark), char(digitBytes[cls]) };
+    for (int i = digits - 1; i >= 0; --i)
+      text.push_back(char(digitBytes[(value >> (2 * i)) & 3]));
+    return text;
+  };
+  const std::string forms[] = {
+    form(1, 6, '/'), form(1, 6, 'A'), form(1, 6, 0xE9), form(2, 8, 0x20AC), form(0, 5, 0x160 - 0x100), // '/', 'A', 'é', '€', 'Š'
+  };
+  for (const std::string& text : forms) {
+    EXPECT_EQ(cp1252_read_char(text.c_str(), text.size()).kind, Cp1252Char::Kind::Unknown) << text;
+    EXPECT_EQ(cp1252_plain(text.c_str()), "?") << text;
+  }
+  // The encoder writes no such form either.
+  std::string written;
+  for (char32_t code : { char32_t('/'), char32_t('A'), char32_t(0xE9), char32_t(0x20AC) })
+    cp1252_append_carried(written, code);
+  EXPECT_EQ(written, "????");
 }

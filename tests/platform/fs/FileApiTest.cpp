@@ -445,7 +445,40 @@ TEST_F(FileApi, BackslashAndQuestionMarkInANameOnDisk)
   EXPECT_EQ(ReadAll(P("d/ab")), "plain");
 }
 
+// In a wildcard pattern a letter that is not known (a carried letter cut short) matches one
+// character, as '?' does and as a plain name finds its file.
+TEST(NativeNames, AnUnknownLetterInAPatternIsOneCharacter)
+{
+  const std::string show = fs_ansi_from_utf8("шоу.nzq");
+  const std::string cut = cp1252_from_utf8("шо") + char(kCarriedMark);
+  struct Case {
+    std::string pattern;
+    std::string name;
+    bool matches;
+  };
+  const Case cases[] = {
+    { cut + ".nzq", show, true },
+    { cut + "*", show, true },
+    { cut + ".nzq", fs_ansi_from_utf8("шо.nzq"), false },
+    { cut + ".nzq", fs_ansi_from_utf8("шоуу.nzq"), false },
+    { "???.nzq", show, true },
+    { "??.nzq", show, false },
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(fs_name_matches(c.pattern.c_str(), c.name.c_str()), c.matches) << c.pattern << " ~ " << c.name;
+}
+
 // Copying onto a symbolic link replaces the file it links to, as on Windows; the link stays.
+// A name read from a file may hold the carried form of a '/' (never written by the program): it
+// is a letter that is not known, so the name stays one component on disk.
+TEST(NativeNames, ACarriedSlashDoesNotSeparateFolders)
+{
+  const std::string slash = "\x81\x8F\x8D\x8D\x8D\x90\x9D\x9D";
+  const std::string held = "sub" + slash + ".." + slash + "victim";
+  EXPECT_EQ(fs_utf8_from_ansi(held.c_str()), "sub?..?victim");
+  EXPECT_EQ(utf8_from_cp1252(held.c_str()), "sub?..?victim");
+}
+
 TEST_F(FileApi, CopyOntoALinkReplacesTheLinkedFile)
 {
   tree.File("source", "new");

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/CodePage1252.h"
+#include "platform/fs/NativeNames.h"
 #include "system/fs/CDirItor.h"
 #include "system/fs/CDirSearch.h"
 #include "system/fs/FsErrors.h"
@@ -76,6 +78,37 @@ TEST(CDirSearchMatch, DosPatterns)
     EXPECT_EQ(CDirSearch::Match(c.name, c.pattern), c.expected) << c.name << " ~ " << c.pattern;
 }
 
+// A carried character (a letter the code page lacks) is one character: equal only to itself,
+// matched by one "?", and by a letter that is not known (a '?' cut from a carried one) as
+// fs_resolve_name finds it.
+TEST(CDirSearchMatch, CarriedCharactersAreOneCharacter)
+{
+  const std::string show = cp1252_from_utf8("шоу.nzq");
+  const std::string cut = cp1252_from_utf8("шо") + char(kCarriedMark) + ".nzq";
+  struct Case {
+    std::string name;
+    std::string pattern;
+    int expected;
+  };
+  const Case cases[] = {
+    { cp1252_from_utf8("фон.nzq"), cp1252_from_utf8("шоу*.nzq"), 0 },
+    { show, cp1252_from_utf8("шоу*.nzq"), 1 },
+    { show, "*.nzq", 1 },
+    { show, "???.nzq", 1 },
+    { show, "??.nzq", 0 },
+    { show, cp1252_from_utf8("шо?.nzq"), 1 },
+    { cp1252_from_utf8("шоx.nzq"), cp1252_from_utf8("шоу.nzq"), 0 },
+    { show, cut, 1 },
+    { cp1252_from_utf8("шо.nzq"), cut, 0 }, // unlike "?", not the end of the part
+    { cp1252_from_utf8("шоуу.nzq"), cut, 0 },
+    { cut, cp1252_from_utf8("шо?.nzq"), 1 }, // a name too long for the listing keeps such letters
+    { cp1252_from_utf8("Мüller.nzq"), cp1252_from_utf8("Мü*.NZQ"), 1 },
+    { cp1252_from_utf8("Мüller.nzq"), cp1252_from_utf8("МÜ*.nzq"), 1 },
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CDirSearch::Match(c.name.c_str(), c.pattern.c_str()), c.expected) << c.name << " ~ " << c.pattern;
+}
+
 class DirSearchTree : public ::testing::Test {
 protected:
   void SetUp() override
@@ -117,6 +150,17 @@ TEST_F(DirSearchTree, PatternsAndKindsSelectTheEntries)
   // A plain name is looked up directly.
   CDirSearch one(P("c.txt").c_str(), kDirKindFile);
   EXPECT_EQ(Names(one), (List { "c.txt" }));
+}
+
+// The existence checks before a file is written see the file that write would replace.
+TEST_F(DirSearchTree, NamesWithCarriedCharactersAreFound)
+{
+  tree.File("шоу.nzq");
+  tree.File("фон.nzq");
+  CDirSearch wild(P(cp1252_from_utf8("шо?.nzq")).c_str(), kDirKindFile);
+  EXPECT_EQ(Names(wild), (List { cp1252_from_utf8("шоу.nzq") }));
+  CDirSearch cut(P(cp1252_from_utf8("шо") + char(kCarriedMark) + ".nzq").c_str(), kDirKindFile);
+  EXPECT_EQ(Names(cut), (List { cp1252_from_utf8("шоу.nzq") }));
 }
 
 TEST_F(DirSearchTree, MissingFolderAndBadPatternEndTheSearch)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/CodePage1252.h"
 #include "platform/ui/framework/CButton.h"
 #include "platform/ui/framework/CDialog.h"
 #include "platform/ui/framework/CEdit.h"
@@ -248,6 +249,40 @@ TEST_F(ControlsTest, EditTypingSelectionAndClipboard)
 }
 
 bool operator==(const Note& a, const Note& b) { return a.id == b.id && a.code == b.code; }
+
+// A letter the code page lacks arrives as its carried form, a character for each byte; the edit
+// takes it as one change: one step to undo, one notification with the whole letter in.
+TEST_F(ControlsTest, EditTakesATypedLetterTheCodePageLacksAsOneChange)
+{
+  HWND edit = Child(WC_EDITA, "", ES_AUTOHSCROLL | WS_BORDER, 10, 10, 200, 22, 204);
+  Click(Centre(edit));
+  ASSERT_EQ(GetFocus(), edit);
+  Type("ab");
+  std::string zhe, she;
+  cp1252_append_carried(zhe, 0x436);
+  cp1252_append_carried(she, 0x448);
+  auto text = [edit] {
+    char buffer[64] = {};
+    GetWindowTextA(edit, buffer, int(sizeof(buffer)));
+    return std::string(buffer);
+  };
+  m_notes.clear();
+  ui_input_text("\xD0\xB6"); // zhe
+  Pump();
+  EXPECT_EQ(text(), "ab" + zhe);
+  EXPECT_EQ(Codes(204), std::vector<int>({ EN_UPDATE, EN_CHANGE }));
+  Key('Z', false, true);
+  Pump();
+  EXPECT_EQ(text(), "ab");
+
+  // Two letters in a row: undo takes back the last one whole.
+  ui_input_text("\xD0\xB6\xD1\x88"); // zhe, sha
+  Pump();
+  EXPECT_EQ(text(), "ab" + zhe + she);
+  Key('Z', false, true);
+  Pump();
+  EXPECT_EQ(text(), "ab" + zhe);
+}
 
 TEST_F(ControlsTest, MultiLineReadOnlyEditScrolls)
 {
