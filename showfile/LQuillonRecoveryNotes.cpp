@@ -58,7 +58,7 @@ struct Block {
 };
 
 // Reads one block's payload as a change of state; false when it does not read as one, or would
-// leave a slot whose entries are not in order, lie beyond the data or leave no room for the
+// leave a slot whose positions are not in order, lie beyond the data or leave no room for the
 // closing image (the notes end before it).
 bool ParseBlock(LArchiveBase& in, int length, const LQuillonRecoveryNotes::State& state, Block& block)
 {
@@ -91,7 +91,9 @@ bool ParseBlock(LArchiveBase& in, int length, const LQuillonRecoveryNotes::State
       LQuillonRecoveryNotes::Entry entry;
       entry.position = in.ReadInt32();
       entry.time = in.ReadInt64();
-      if (entry.position <= previous.position || entry.position >= block.dataEnd || entry.time < previous.time ||
+      // Times are taken as the stream held them: a DSP whose clock stepped back a little has its
+      // last entry replaced by an earlier time, and the show completed after Stop keeps that too.
+      if (entry.position <= previous.position || entry.position >= block.dataEnd || entry.time < 0 ||
           entry.time >= LQuillonRecoveryNotes::kTimeLimit)
         return false;
       part.entries.push_back(entry);

@@ -358,10 +358,11 @@ TEST_F(QuillonRecovery, ABlockWithEntriesOutOfOrderOrOutOfRangeEndsTheNotes)
   };
   const Case cases[] = {
     { "one more in order", size, { last.position + 1, last.time + 1000 }, true },
-    { "time before the last", size, { last.position + 1, last.time - 1 }, false },
+    { "time before the last, as a DSP stepping back leaves it", size, { last.position + 1, last.time - 1 }, true },
     { "position not after the last", size, { last.position, last.time + 1000 }, false },
     { "position at the data end", size, { dataEnd, last.time + 1000 }, false },
     { "negative position", 0, { -1, last.time }, false },
+    { "negative time", size, { last.position + 1, -1 }, false },
     { "no room for the closing image", size - 1, { last.position, LQuillonRecoveryNotes::kTimeLimit }, false },
     { "latest time with room", size - 1, { last.position, LQuillonRecoveryNotes::kTimeLimit - 1 }, true },
   };
