@@ -37,51 +37,81 @@ XAString<char> ParamPart(const LQuillonStream& stream, int srv)
   return out.GetString();
 }
 
-// Applies one block's payload; false when it does not read as one (the notes end before it).
-bool ApplyPayload(LArchiveBase& in, int length, LQuillonRecoveryNotes::State& state)
+// One block as read: what it changes, taken apart before anything of it is applied.
+struct SlotPart {
+  int slot { 0 };
+  int server { 0 };
+  bool endsEmpty { false };
+  std::int32_t from { 0 };
+  std::vector<LQuillonRecoveryNotes::Entry> entries;
+};
+struct ParamsPart {
+  int srv { 0 };
+  std::vector<LQuillonRecoveryNotes::ParamRecord> records;
+};
+struct Block {
+  std::int64_t startTime { 0 };
+  std::int64_t endTime { 0 };
+  std::int32_t dataEnd { 0 };
+  std::vector<SlotPart> slots;
+  std::vector<ParamsPart> params;
+};
+
+// Reads one block's payload as a change of state; false when it does not read as one, or would
+// leave a slot whose positions are not in order, lie beyond the data or leave no room for the
+// closing image (the notes end before it).
+bool ParseBlock(LArchiveBase& in, int length, const LQuillonRecoveryNotes::State& state, Block& block)
 {
-  LQuillonRecoveryNotes::State next = state;
-  next.startTime = in.ReadInt64();
-  next.endTime = in.ReadInt64();
-  next.dataEnd = in.ReadInt32();
+  block.startTime = in.ReadInt64();
+  block.endTime = in.ReadInt64();
+  block.dataEnd = in.ReadInt32();
   const int slotParts = in.ReadCount();
   if (in.IsError() || slotParts < 0 || slotParts > LQuillonStream::kMaxSlots)
     return false;
-  for (int part = 0; part < slotParts; ++part) {
-    const int slot = in.ReadCount();
-    const int server = in.ReadCount();
-    const bool endsEmpty = in.ReadBool();
-    const std::int32_t from = in.ReadInt32();
+  bool seen[LQuillonStream::kMaxSlots] {};
+  for (int i = 0; i < slotParts; ++i) {
+    SlotPart part;
+    part.slot = in.ReadCount();
+    part.server = in.ReadCount();
+    part.endsEmpty = in.ReadBool();
+    part.from = in.ReadInt32();
     const std::int32_t count = in.ReadInt32();
-    if (in.IsError() || slot < 0 || slot >= LQuillonStream::kMaxSlots || server < 0 ||
-        server >= LQuillonStream::kMaxServers || count < 0 || count > length / kEntryBytes)
+    if (in.IsError() || part.slot < 0 || part.slot >= LQuillonStream::kMaxSlots || seen[part.slot] ||
+        part.server < 0 || part.server >= LQuillonStream::kMaxServers || count < 0 || count > length / kEntryBytes)
       return false;
-    LQuillonRecoveryNotes::Slot& s = next.slots[slot];
-    if (from < 0 || std::size_t(from) > s.entries.size())
+    seen[part.slot] = true;
+    const std::vector<LQuillonRecoveryNotes::Entry>& kept = state.slots[part.slot].entries;
+    if (part.from < 0 || std::size_t(part.from) > kept.size())
       return false;
-    s.server = server;
-    s.endsEmpty = endsEmpty;
-    s.entries.resize(std::size_t(from));
-    for (std::int32_t i = 0; i < count; ++i) {
+    LQuillonRecoveryNotes::Entry previous { -1, INT64_MIN };
+    if (part.from > 0)
+      previous = kept[std::size_t(part.from) - 1];
+    part.entries.reserve(std::size_t(count));
+    for (std::int32_t k = 0; k < count; ++k) {
       LQuillonRecoveryNotes::Entry entry;
       entry.position = in.ReadInt32();
       entry.time = in.ReadInt64();
-      s.entries.push_back(entry);
+      // Times are taken as the stream held them: a DSP whose clock stepped back a little has its
+      // last entry replaced by an earlier time, and the show completed after Stop keeps that too.
+      if (entry.position <= previous.position || entry.position >= block.dataEnd || entry.time < 0 ||
+          entry.time >= LQuillonRecoveryNotes::kTimeLimit)
+        return false;
+      part.entries.push_back(entry);
+      previous = entry;
     }
+    block.slots.push_back(std::move(part));
   }
   const int paramParts = in.ReadCount();
   if (in.IsError() || paramParts < 0 || paramParts > LQuillonStream::kMaxServers)
     return false;
-  for (int part = 0; part < paramParts; ++part) {
-    const int srv = in.ReadCount();
+  for (int i = 0; i < paramParts; ++i) {
+    ParamsPart part;
+    part.srv = in.ReadCount();
     const int count = in.ReadCount();
-    if (in.IsError() || srv < 0 || srv >= LQuillonStream::kMaxServers || count < 0 ||
+    if (in.IsError() || part.srv < 0 || part.srv >= LQuillonStream::kMaxServers || count < 0 ||
         count > LQuillonStream::kPresenceCount)
       return false;
-    std::vector<LQuillonRecoveryNotes::ParamRecord>& records = next.params[srv];
-    records.clear();
-    next.hasParams[srv] = true;
-    for (int i = 0; i < count; ++i) {
+    for (int k = 0; k < count; ++k) {
       LQuillonRecoveryNotes::ParamRecord record;
       record.ch = in.ReadCount();
       record.subCh = in.ReadCount();
@@ -89,13 +119,29 @@ bool ApplyPayload(LArchiveBase& in, int length, LQuillonRecoveryNotes::State& st
       if (in.IsError() || record.ch < 0 || record.ch >= LChannelParamsTable::kChannels || record.subCh < 0 ||
           record.subCh >= LChannelParamsTable::kSubChannels)
         return false;
-      records.push_back(record);
+      part.records.push_back(record);
     }
+    block.params.push_back(std::move(part));
   }
-  if (in.IsError())
-    return false;
-  state = std::move(next);
-  return true;
+  return !in.IsError();
+}
+
+void ApplyBlock(Block& block, LQuillonRecoveryNotes::State& state)
+{
+  state.startTime = block.startTime;
+  state.endTime = block.endTime;
+  state.dataEnd = block.dataEnd;
+  for (SlotPart& part : block.slots) {
+    LQuillonRecoveryNotes::Slot& slot = state.slots[part.slot];
+    slot.server = part.server;
+    slot.endsEmpty = part.endsEmpty;
+    slot.entries.resize(std::size_t(part.from));
+    slot.entries.insert(slot.entries.end(), part.entries.begin(), part.entries.end());
+  }
+  for (ParamsPart& part : block.params) {
+    state.params[part.srv] = std::move(part.records);
+    state.hasParams[part.srv] = true;
+  }
 }
 
 } // namespace
@@ -115,9 +161,32 @@ void LQuillonRecoveryNotes::Close()
   if (m_open)
     m_file.Close(false);
   m_open = false;
-  std::fill(std::begin(m_written), std::end(m_written), 0);
+  m_anyBlock = false;
+  m_startTime = m_endTime = 0;
+  m_dataEnd = 0;
+  std::fill(std::begin(m_written), std::end(m_written), WrittenSlot());
   for (XAString<char>& part : m_params)
     part.Clear();
+  m_paramsRead = false;
+  m_paramChanges = 0;
+}
+
+std::int32_t LQuillonRecoveryNotes::ChangedFrom(LQuillonStream& stream, int slot) const
+{
+  const LQuillonIndex& list = stream.SlotList(slot);
+  const std::int32_t size = list.GetSize();
+  if (size == 0)
+    return -1;
+  const WrittenSlot& written = m_written[slot];
+  std::int32_t from = std::min(written.count, size);
+  // The last entry written may have been replaced since (an image of the same or an earlier
+  // time): it is written again.
+  if (from > 0 && (list[from - 1].position != written.last.position || list[from - 1].time != written.last.time))
+    --from;
+  if (from == size && std::max(0, stream.SlotServer(slot)) == written.server &&
+      stream.SlotEndsWithEmpty(slot) == written.endsEmpty)
+    return -1;
+  return from;
 }
 
 bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
@@ -126,46 +195,65 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
     return false;
   LArchiveXString<XAString<char>> out(4096);
   XAString<char> params[LQuillonStream::kMaxServers];
+  bool paramsChanged = false;
   {
     stream.Lock().Lock();
     LMutexLock guard(&stream.Lock());
     // The records the notes name are in the file before the notes name them.
     if (!stream.Layer().WriteOut())
       return false;
-    out.WriteInt64(stream.StartTime());
-    out.WriteInt64(stream.EndTime());
-    out.WriteInt32(stream.Layer().Tell());
+    std::int32_t from[LQuillonStream::kMaxSlots];
     int slotParts = 0;
-    for (int slot = 0; slot < stream.SlotsUsed(); ++slot)
-      slotParts += stream.SlotList(slot).GetSize() > 0 ? 1 : 0;
+    for (int slot = 0; slot < LQuillonStream::kMaxSlots; ++slot) {
+      from[slot] = slot < stream.SlotsUsed() ? ChangedFrom(stream, slot) : -1;
+      slotParts += from[slot] >= 0 ? 1 : 0;
+    }
+    // The tables are made into parts only when they may have changed.
+    if (!m_paramsRead || stream.ParamChanges() != m_paramChanges) {
+      for (int srv = 0; srv < LQuillonStream::kMaxServers; ++srv)
+        params[srv] = ParamPart(stream, srv);
+      m_paramsRead = true;
+      m_paramChanges = stream.ParamChanges();
+      paramsChanged = !std::equal(std::begin(params), std::end(params), std::begin(m_params));
+    }
+    const std::int32_t dataEnd = stream.Layer().Tell();
+    if (m_anyBlock && slotParts == 0 && !paramsChanged && stream.StartTime() == m_startTime &&
+        stream.EndTime() == m_endTime && dataEnd == m_dataEnd)
+      return true;
+    m_anyBlock = true;
+    m_startTime = stream.StartTime();
+    m_endTime = stream.EndTime();
+    m_dataEnd = dataEnd;
+    out.WriteInt64(m_startTime);
+    out.WriteInt64(m_endTime);
+    out.WriteInt32(m_dataEnd);
     out.WriteCount(slotParts);
-    for (int slot = 0; slot < stream.SlotsUsed(); ++slot) {
-      const LQuillonIndex& list = stream.SlotList(slot);
-      const int size = list.GetSize();
-      if (size == 0)
+    for (int slot = 0; slot < LQuillonStream::kMaxSlots; ++slot) {
+      if (from[slot] < 0)
         continue;
-      // The last entry written may have been replaced since (an image of the same time): it is
-      // written again.
-      const int from = std::max(0, std::min(m_written[slot], size) - 1);
+      const LQuillonIndex& list = stream.SlotList(slot);
+      const std::int32_t size = list.GetSize();
+      WrittenSlot& written = m_written[slot];
+      written.count = size;
+      written.last = { list[size - 1].position, list[size - 1].time };
+      written.server = std::max(0, stream.SlotServer(slot));
+      written.endsEmpty = stream.SlotEndsWithEmpty(slot);
       out.WriteCount(slot);
-      out.WriteCount(std::max(0, stream.SlotServer(slot)));
-      out.WriteBool(stream.SlotEndsWithEmpty(slot));
-      out.WriteInt32(from);
-      out.WriteInt32(size - from);
-      for (int i = from; i < size; ++i) {
+      out.WriteCount(written.server);
+      out.WriteBool(written.endsEmpty);
+      out.WriteInt32(from[slot]);
+      out.WriteInt32(size - from[slot]);
+      for (std::int32_t i = from[slot]; i < size; ++i) {
         out.WriteInt32(list[i].position);
         out.WriteInt64(list[i].time);
       }
-      m_written[slot] = size;
     }
-    for (int srv = 0; srv < LQuillonStream::kMaxServers; ++srv)
-      params[srv] = ParamPart(stream, srv);
   }
   int paramParts = 0;
-  for (int srv = 0; srv < LQuillonStream::kMaxServers; ++srv)
+  for (int srv = 0; paramsChanged && srv < LQuillonStream::kMaxServers; ++srv)
     paramParts += params[srv] != m_params[srv] ? 1 : 0;
   out.WriteCount(paramParts);
-  for (int srv = 0; srv < LQuillonStream::kMaxServers; ++srv) {
+  for (int srv = 0; paramsChanged && srv < LQuillonStream::kMaxServers; ++srv) {
     if (params[srv] == m_params[srv])
       continue;
     out.WriteCount(srv);
@@ -192,8 +280,8 @@ bool LQuillonRecoveryNotes::Read(const char* path, State& state)
   if (!path || !*path)
     return false;
   LArchiveFile file(path, int(LArchiveFileMode::Read), true);
-  const int size = file.GetSize();
-  if (file.IsError() || size <= 0 || size > kMaxNotesBytes)
+  const int size = std::min(file.GetSize(), kMaxNotesBytes);
+  if (file.IsError() || size <= 0)
     return false;
   const XAString<char> notes = file.ReadStringBytes(size);
   if (notes.Length() != size)
@@ -210,8 +298,10 @@ bool LQuillonRecoveryNotes::Read(const char* path, State& state)
     if (std::uint32_t(tail.ReadInt32()) != crc32_calc(payload, length))
       break;
     LArchiveXString<XAString<char>> in(payload, length, false);
-    if (!ApplyPayload(in, length, state))
+    Block block;
+    if (!ParseBlock(in, length, state, block))
       break;
+    ApplyBlock(block, state);
     any = true;
     at += kBlockOverhead + length;
   }

@@ -14,11 +14,16 @@
 // and time (int64) per entry, the part replacing the slot's entries from that index on; a count of
 // parameter parts, each a server (count) and its records: a count, then channel, sub-channel
 // (counts) and the record (LChannelParams, compact), the part replacing the server's records.
+// A block holds only what changed since the one before (a turn that changed nothing writes
+// none), so the notes grow with the images, not with the time. A block is applied only whole
+// and sound: each slot's positions ascend below the data end, its times do not go back and leave
+// room for the closing image behind them.
 //
 // Written by the thread that drives the recording, between deliveries (Write takes the stream's
 // lock); read by one thread. Failures to write are not the recording's: they only make the
 // notes end earlier.
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -47,6 +52,7 @@ public:
   struct State {
     std::int64_t startTime { 0 };
     std::int64_t endTime { 0 };
+    // The end of the data when the last block was written: every entry's record starts below.
     std::int32_t dataEnd { 0 };
     Slot slots[LQuillonStream::kMaxSlots];
     std::vector<ParamRecord> params[LQuillonStream::kMaxServers];
@@ -55,8 +61,12 @@ public:
 
   // Raw magic of a block.
   static constexpr char kMagic[4] = { 'N', 'Q', 'R', 'N' };
-  // Notes larger than this are not read (a recording's notes stay far below).
+  // Only the blocks within the notes' first this many bytes are read: a recording is completed as
+  // it stood when the last of them was written (the notes of a recording within the show file's
+  // size limit can still reach this with many slots of small or empty images over hours).
   static constexpr int kMaxNotesBytes = 256 * 1024 * 1024;
+  // A time that leaves no room behind it for the closing image.
+  static constexpr std::int64_t kTimeLimit = INT64_MAX - LQuillonStream::kClosingImageDelayUs;
 
   LQuillonRecoveryNotes() = default;
   ~LQuillonRecoveryNotes() { Close(); }
@@ -74,9 +84,29 @@ public:
   static bool Read(const char* path, State& state);
 
 private:
+  // What a slot's parts in the notes have said so far: its entry count and last entry (which
+  // the stream may replace), its server and its ends-with-empty mark.
+  struct WrittenSlot {
+    std::int32_t count { 0 };
+    Entry last;
+    std::int32_t server { -1 };
+    bool endsEmpty { false };
+  };
+
+  // The index of the first of the slot's entries that its next part is to hold; -1 when the
+  // slot has nothing new. Lock held.
+  std::int32_t ChangedFrom(LQuillonStream& stream, int slot) const;
+
   LArchiveFile m_file;
   bool m_open { false };
-  // Per slot the entries already in the notes; per server the parameter part last written.
-  std::int32_t m_written[LQuillonStream::kMaxSlots] {};
+  // What the blocks written so far say: the header of the last, per slot its parts, per server
+  // the parameter part last written and the stream's ParamChanges when it was read.
+  bool m_anyBlock { false };
+  std::int64_t m_startTime { 0 };
+  std::int64_t m_endTime { 0 };
+  std::int32_t m_dataEnd { 0 };
+  WrittenSlot m_written[LQuillonStream::kMaxSlots];
   XAString<char> m_params[LQuillonStream::kMaxServers];
+  bool m_paramsRead { false };
+  std::uint64_t m_paramChanges { 0 };
 };

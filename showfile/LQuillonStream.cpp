@@ -9,11 +9,7 @@
 
 namespace {
 
-const char kMagic[4] = { 'N', 'Z', 'Q', '\0' };
-const char* const kTextInvalidFile = "Invalid Nzq file!";
 const char* const kTextTooShort = "File too short!";
-// The enciphering layer writes whole blocks of this many bytes, the last one padded.
-constexpr std::int64_t kLayerBlockBytes = 8;
 
 int ImageListTag(bool compressed, bool endsWithEmpty)
 {
@@ -228,7 +224,7 @@ void LQuillonStream::WriteHeader2(LArchiveBase& archive, const LQuillonStream& p
 
 bool LQuillonStream::WriteFileHeader(LArchiveBase& raw, const char* path)
 {
-  raw.WriteRaw(kMagic, int(sizeof kMagic));
+  raw.WriteRaw(kFileMagic, int(sizeof kFileMagic));
   raw.WriteVersion(kFileVersion, kFileOldestReader);
   raw.WriteCString("");
   raw.WriteBlob(nullptr, 0);
@@ -256,9 +252,9 @@ bool LQuillonStream::ReadFileHeader(LArchiveBase& raw, const char* path, std::in
   if (needed)
     *needed = 0;
 
-  char magic[sizeof kMagic] {};
+  char magic[sizeof kFileMagic] {};
   if (raw.ReadRaw(magic, int(sizeof magic), int(sizeof magic)) != int(sizeof magic) ||
-      std::memcmp(magic, kMagic, sizeof kMagic) != 0) {
+      std::memcmp(magic, kFileMagic, sizeof kFileMagic) != 0) {
     raw.Error().SetError(kTextInvalidFile);
   }
   raw.ReadVersionEx(kFileVersion, kFileOldestReader, &m_storedVersion);

@@ -31,6 +31,7 @@
 #include "showfile/LQuillonClientCallback.h"
 #include "showfile/LQuillonIndex.h"
 #include "showfile/LQuillonRecordProgressInterface.h"
+#include "system/archive/BlockCipher.h"
 #include "system/archive/LArchiveCrypt.h"
 #include "system/archive/LArchiveFile.h"
 #include "system/archive/LArchiveXString.h"
@@ -306,6 +307,9 @@ public:
   }
   const AMem<LChannelParamsTable>& ParamsTable(int srv) const { return m_paramTables[srv]; }
   const AMem<bool>& PresenceTable(int srv) const { return m_presenceTables[srv]; }
+  // Moves with every SetChannelParams call: tables that may have changed since a reading of it
+  // are those of a later reading.
+  std::uint64_t ParamChanges() const { return m_paramChanges; }
   LDspImageCodec& Codec() { return m_codec; }
   LArchiveCrypt& Layer() { return m_layer; }
   std::int32_t IndexPosition() const { return m_indexPosition; }
@@ -317,6 +321,12 @@ public:
   std::int32_t Header1Position() const { return m_header1Position; }
 
 private:
+  // The file's plain prefix starts with this; a file without it is refused with kTextInvalidFile.
+  static constexpr char kFileMagic[4] = { 'N', 'Z', 'Q', '\0' };
+  static constexpr const char* kTextInvalidFile = "Invalid Nzq file!";
+  // The layer (LArchiveCrypt) enciphers whole cipher blocks; its last block is padded.
+  static constexpr std::int32_t kLayerBlockBytes = kBlockCipherBlockBytes;
+
   // The working state of one compression run (LQuillonStreamCompress.cpp).
   struct CompressRun;
   // A second reader of the file for a lane of ReadTickImages; the raw archives are declared
@@ -456,6 +466,7 @@ private:
   CError m_compressFailure;
   // The parameter records' share of the index, kept up to date as records arrive.
   std::int64_t m_paramIndexBytes { 0 };
+  std::uint64_t m_paramChanges { 0 };
   std::int32_t m_lastSequence[kMaxServers][kMaxImageChannels] {};
 
   // Not owned.

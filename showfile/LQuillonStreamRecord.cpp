@@ -146,6 +146,7 @@ bool LQuillonStream::SetChannelParams(int srv, int ch, int subCh, const LChannel
 {
   if (srv < 0 || srv >= kMaxServers || !m_open)
     return false;
+  ++m_paramChanges;
   // Once any record of a DSP arrives, all 64 of its records go into the index.
   const bool fresh = !m_paramTables[srv];
   if (!EnsureParamTables(srv, true))
@@ -293,8 +294,9 @@ bool LQuillonStream::RecordImage(int srv, int imageChannel, const LDspImage* ima
       return false;
     }
     const std::int64_t offset = DspClockOffset(srv, info, now);
-    const std::int64_t start = info.startUs + offset;
-    const std::int64_t end = info.endUs + offset;
+    // No time before 0, even for an image a little before the one that took the offset.
+    const std::int64_t start = std::max<std::int64_t>(info.startUs + offset, 0);
+    const std::int64_t end = std::max(info.endUs + offset, start);
     if (!m_timeRangeFixed) {
       if (m_imageCount == 0) {
         m_startTime = start;
@@ -341,6 +343,8 @@ std::int64_t LQuillonStream::DspClockOffset(int srv, const LDspImageInfo& info, 
       const LPlayClock& last = m_recordClock[srv];
       if (last.IsSet())
         offset = std::max(offset, last.Value() + kMillisecondUs - info.startUs);
+      // A recording's clock still short of the image's length would move its start below 0.
+      offset = std::max(offset, -info.startUs);
     }
   }
   m_clockOffset[srv] = offset;

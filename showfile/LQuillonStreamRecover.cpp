@@ -12,25 +12,23 @@
 
 namespace {
 
-const char kMagic[4] = { 'N', 'Z', 'Q', '\0' };
 const char* const kTextNoNotes = "The recording left no notes to complete it by!";
 const char* const kTextNoImages = "No image of the recording can be read!";
-const char* const kTextNotAShow = "Invalid Nzq file!";
-// The layer's block (LArchiveCrypt): a file's layer holds whole blocks.
-constexpr std::int32_t kBlockBytes = 8;
 
 } // namespace
 
 bool LQuillonStream::OpenUnfinished(const char* path, bool update)
 {
-  Close(false);
+  // A closed stream keeps what was put into it (CompleteInterrupted builds its lists first).
+  if (m_open)
+    Close(false);
   // The prefix as WriteFileHeader wrote it.
   {
     LArchiveFile prefix(path, int(LArchiveFileMode::Read), true);
-    char magic[sizeof kMagic] {};
+    char magic[sizeof kFileMagic] {};
     if (prefix.ReadRaw(magic, int(sizeof magic), int(sizeof magic)) != int(sizeof magic) ||
-        std::memcmp(magic, kMagic, sizeof kMagic) != 0) {
-      m_layer.Error().SetError(kTextNotAShow);
+        std::memcmp(magic, kFileMagic, sizeof kFileMagic) != 0) {
+      m_layer.Error().SetError(kTextInvalidFile);
       return false;
     }
   }
@@ -61,7 +59,7 @@ bool LQuillonStream::HasRecords(const char* path)
     return file.GetSize() > 0;
   }
   // The last block is whole: the headers' block may hold padding, never a whole image record.
-  const std::int32_t headerBlocks = (stream.m_endOfHeaders + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
+  const std::int32_t headerBlocks = (stream.m_endOfHeaders + kLayerBlockBytes - 1) / kLayerBlockBytes * kLayerBlockBytes;
   return stream.m_layer.GetSize() > headerBlocks;
 }
 
@@ -112,16 +110,8 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
   if (images == 0)
     return CError::FromText(kTextNoImages);
 
-  // Finalised as Close finalises a recording: closing images and index behind the data, then the
-  // compress pass (the writing flag), which also gives the file its proper length.
-  if (!s.OpenUnfinished(path, true))
-    return s.GetError();
-  s.m_layer.Seek(dataEnd);
-  s.m_created = true;
-  s.m_writing = true;
-  s.m_dataEnd = dataEnd;
-  s.m_startTime = notes.startTime;
-  s.m_endTime = notes.endTime;
+  // The lists and tables are built before the file is opened for update: where memory runs out,
+  // the file stays as it was left.
   for (int slot = 0; slot < kMaxSlots; ++slot) {
     const LQuillonRecoveryNotes::Slot& from = notes.slots[slot];
     if (from.entries.empty())
@@ -134,7 +124,6 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
     s.m_slotEndsEmpty[slot] = endsEmpty[slot];
     s.m_slotsUsed = std::max(s.m_slotsUsed, slot + 1);
   }
-  s.m_imageCount = images;
   for (int srv = 0; srv < kMaxServers; ++srv) {
     if (!notes.hasParams[srv])
       continue;
@@ -145,6 +134,18 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
       s.m_presenceTables[srv][record.ch * LChannelParamsTable::kSubChannels + record.subCh] = true;
     }
   }
+
+  // Finalised as Close finalises a recording: closing images and index behind the data, then the
+  // compress pass (the writing flag), which also gives the file its proper length.
+  if (!s.OpenUnfinished(path, true))
+    return s.GetError();
+  s.m_layer.Seek(dataEnd);
+  s.m_created = true;
+  s.m_writing = true;
+  s.m_dataEnd = dataEnd;
+  s.m_startTime = notes.startTime;
+  s.m_endTime = notes.endTime;
+  s.m_imageCount = images;
   if (!s.Close(false))
     return s.GetError();
   if (!AdjustFileTimes(path))

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,12 +15,15 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "showfile/LQuillonRecoveryNotes.h"
 #include "showfile/LQuillonStream.h"
+#include "system/archive/LArchiveXString.h"
 #include "system/fs/LDestination.h"
 #include "system/fs/LTmpFile.h"
+#include "system/modules/Crc32.h"
 #include "tests/showfile/ShowfileTestUtil.h"
 #include "tests/system/fs/HelperProcess.h"
 
@@ -84,6 +88,52 @@ LTmpFile::Completion Complete(const char* work, const char* notes)
     return LTmpFile::Completion::Nothing;
   return LQuillonStream::CompleteInterrupted(work, notes).IsError() ? LTmpFile::Completion::AsItIs
                                                                      : LTmpFile::Completion::Completed;
+}
+
+using Entry = LQuillonRecoveryNotes::Entry;
+
+// A notes block whose one slot part puts entries into the slot from its entry from on.
+std::string NotesBlock(std::int32_t dataEnd, int slot, int srv, std::int32_t from, const std::vector<Entry>& entries)
+{
+  LArchiveXString<XAString<char>> payload(256);
+  payload.WriteInt64(entries.empty() ? 0 : entries.front().time);
+  payload.WriteInt64(entries.empty() ? 0 : entries.back().time);
+  payload.WriteInt32(dataEnd);
+  payload.WriteCount(1);
+  payload.WriteCount(slot);
+  payload.WriteCount(srv);
+  payload.WriteBool(false);
+  payload.WriteInt32(from);
+  payload.WriteInt32(std::int32_t(entries.size()));
+  for (const Entry& entry : entries) {
+    payload.WriteInt32(entry.position);
+    payload.WriteInt64(entry.time);
+  }
+  payload.WriteCount(0);
+  const XAString<char> bytes = payload.GetString();
+  LArchiveXString<XAString<char>> block(256);
+  block.WriteRaw(LQuillonRecoveryNotes::kMagic, int(sizeof LQuillonRecoveryNotes::kMagic));
+  block.WriteInt32(bytes.Length());
+  block.WriteRaw(bytes.CStr(), bytes.Length());
+  block.WriteInt32(std::int32_t(crc32_calc(bytes.CStr(), bytes.Length())));
+  return std::string(block.GetString().CStr(), std::size_t(block.GetString().Length()));
+}
+
+std::vector<Entry> EntriesOf(LQuillonStream& stream, int slot)
+{
+  std::vector<Entry> entries;
+  const LQuillonIndex& list = stream.SlotList(slot);
+  for (int i = 0; i < list.GetSize(); ++i)
+    entries.push_back({ list[i].position, list[i].time });
+  return entries;
+}
+
+std::vector<std::pair<std::int32_t, std::int64_t>> Pairs(const std::vector<Entry>& entries)
+{
+  std::vector<std::pair<std::int32_t, std::int64_t>> pairs;
+  for (const Entry& entry : entries)
+    pairs.emplace_back(entry.position, entry.time);
+  return pairs;
 }
 
 class QuillonRecovery : public ::testing::Test {
@@ -226,6 +276,121 @@ TEST_F(QuillonRecovery, WhatCannotBeCompletedIsKeptAsItIsAndAnEmptyRecordingGoes
   EXPECT_FALSE(LQuillonStream::HasRecords(Path("shows/empty-killed.nzq").c_str()));
 }
 
+
+// The notes grow with the images, not with the turns: a turn that recorded nothing writes
+// nothing, one image adds its slot's part alone, and an entry replaced after it was written (an
+// image of the same time) is written again. What they say is what the stream holds.
+TEST_F(QuillonRecovery, TheNotesGrowWithTheImagesNotWithTheTurns)
+{
+  const std::string notesPath = Path("notes");
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Create(Path("shows/turns.nzq").c_str()));
+  LQuillonRecoveryNotes notes;
+  ASSERT_TRUE(notes.Open(notesPath.c_str()));
+  LChannelParams params;
+  params.frameRate = 33;
+  for (int srv = 0; srv < 2; ++srv)
+    stream.OnParams(srv, srv, 1, params);
+  for (int k = 0; k < 10; ++k)
+    for (int srv = 0; srv < 2; ++srv)
+      stream.OnImage(srv, 0, MakeImage(srv, k), 0, k + 1);
+  ASSERT_TRUE(notes.Write(stream));
+  const auto first = fs::file_size(notesPath);
+  for (int turn = 0; turn < 1000; ++turn)
+    ASSERT_TRUE(notes.Write(stream));
+  EXPECT_EQ(fs::file_size(notesPath), first);
+
+  stream.OnImage(0, 0, MakeImage(0, 10), 0, 11);
+  ASSERT_TRUE(notes.Write(stream));
+  const auto second = fs::file_size(notesPath);
+  // Block (12), times and data end (20), part counts (2), the slot's part (11) and its entry (12).
+  EXPECT_EQ(second - first, 57u);
+  stream.OnImage(0, 0, MakeImage(0, 10), 0, 12);
+  ASSERT_TRUE(notes.Write(stream));
+  EXPECT_EQ(fs::file_size(notesPath) - second, 57u);
+
+  LQuillonRecoveryNotes::State state;
+  ASSERT_TRUE(LQuillonRecoveryNotes::Read(notesPath.c_str(), state));
+  for (int slot = 0; slot < 2; ++slot) {
+    SCOPED_TRACE(slot);
+    EXPECT_EQ(state.slots[slot].server, stream.SlotServer(slot));
+    EXPECT_EQ(Pairs(state.slots[slot].entries), Pairs(EntriesOf(stream, slot)));
+    const int srv = stream.SlotServer(slot);
+    ASSERT_TRUE(state.hasParams[srv]);
+    EXPECT_EQ(state.params[srv].size(), std::size_t(LQuillonStream::kPresenceCount));
+  }
+  EXPECT_EQ(state.endTime, stream.EndTime());
+  stream.Close(true);
+}
+
+// A block that reads whole but would put its slot's entries out of order, beyond the data or so
+// late that the closing image has no time left behind them, is not applied, and the notes end
+// before it; a recording is then completed from the blocks before it.
+TEST_F(QuillonRecovery, ABlockWithEntriesOutOfOrderOrOutOfRangeEndsTheNotes)
+{
+  const std::string work = Path("shows/xy00000001.nzq");
+  const std::string killed = Path("shows/killed.nzq");
+  const std::string notesPath = Path("notes");
+  std::vector<Entry> noted;
+  std::int32_t dataEnd = 0;
+  {
+    LQuillonStream stream;
+    ASSERT_TRUE(stream.Create(work.c_str()));
+    LQuillonRecoveryNotes notes;
+    ASSERT_TRUE(notes.Open(notesPath.c_str()));
+    for (int k = 0; k < 20; ++k)
+      stream.OnImage(0, 0, MakeImage(0, k), 0, k + 1);
+    ASSERT_TRUE(notes.Write(stream));
+    noted = EntriesOf(stream, 0);
+    dataEnd = stream.Layer().Tell();
+    std::error_code ignored;
+    fs::copy_file(work, killed, ignored);
+    stream.Close(true);
+  }
+  const std::string good = ReadText(notesPath);
+  const Entry last = noted.back();
+  const std::int32_t size = std::int32_t(noted.size());
+  struct Case {
+    const char* what;
+    std::int32_t from;
+    Entry entry;
+    bool applied;
+  };
+  const Case cases[] = {
+    { "one more in order", size, { last.position + 1, last.time + 1000 }, true },
+    { "time before the last, as a DSP stepping back leaves it", size, { last.position + 1, last.time - 1 }, true },
+    { "position not after the last", size, { last.position, last.time + 1000 }, false },
+    { "position at the data end", size, { dataEnd, last.time + 1000 }, false },
+    { "negative position", 0, { -1, last.time }, false },
+    { "negative time", size, { last.position + 1, -1 }, false },
+    { "no room for the closing image", size - 1, { last.position, LQuillonRecoveryNotes::kTimeLimit }, false },
+    { "latest time with room", size - 1, { last.position, LQuillonRecoveryNotes::kTimeLimit - 1 }, true },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(notesPath, std::ios::binary | std::ios::trunc) << good << NotesBlock(dataEnd, 0, 0, c.from, { c.entry });
+    LQuillonRecoveryNotes::State state;
+    ASSERT_TRUE(LQuillonRecoveryNotes::Read(notesPath.c_str(), state));
+    std::vector<Entry> expected = noted;
+    if (c.applied) {
+      expected.resize(std::size_t(c.from));
+      expected.push_back(c.entry);
+    }
+    EXPECT_EQ(Pairs(state.slots[0].entries), Pairs(expected));
+  }
+
+  // The last entry again, at a time that would run past the largest time with its closing image.
+  std::ofstream(notesPath, std::ios::binary | std::ios::trunc)
+    << good << NotesBlock(dataEnd, 0, 0, size - 1, { { last.position, INT64_MAX - 1 } });
+  EXPECT_FALSE(LQuillonStream::CompleteInterrupted(killed.c_str(), notesPath.c_str()).IsError());
+  LQuillonStream show;
+  ASSERT_TRUE(show.Open(killed.c_str())) << show.GetError().GetErrorText().CStr();
+  ASSERT_EQ(show.SlotsUsed(), 1);
+  const LQuillonIndex& list = show.SlotList(0);
+  ASSERT_GE(list.GetSize(), size);
+  EXPECT_EQ(list[size - 1].time, last.time);
+  EXPECT_EQ(show.StartTime(), ImageUnits(0, 0) * kUnitUs);
+}
 
 // The rewrite passes' temporary files (in the temporary folder) are journaled while they exist,
 // so that a pass that is killed leaves none behind for ever; afterwards none is left.

@@ -438,6 +438,35 @@ TEST_F(QuillonRecordTest, DspsWhoseClocksDifferPlayInStepAndImagesWithoutASlotAr
   }
 }
 
+// A DSP far from the recording's clock whose first image comes while that clock is still short
+// of the image's length: moved onto the clock, its images start at 0, not before, and keep their
+// spacing.
+TEST_F(QuillonRecordTest, ImagesMovedOntoAYoungRecordingClockStartNoEarlierThanZero)
+{
+  constexpr std::int64_t kFarUnits = 2083333; // 100 s
+  constexpr std::int64_t kSendUnits = 833;    // 40 ms
+  VirtualClockScope clock;
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Create(Path("young.nzq").c_str()));
+  stream.SetWriting(false);
+  // An image without length at 0 starts the recording's clock there.
+  AMem<LDspImage> first;
+  ASSERT_TRUE(first.Alloc(1));
+  SetWords(*first, TimeWord(0));
+  stream.OnImage(0, 0, first, 0, 1);
+  stream.OnImage(1, 0, ImageAtUnits(kFarUnits, 1), 0, 1);
+  clock.StepMs(40);
+  stream.OnImage(1, 0, ImageAtUnits(kFarUnits + kSendUnits, 2), 0, 2);
+  const int slot = stream.FindStreamSlot(1, 0);
+  ASSERT_GE(slot, 0);
+  const LQuillonIndex& list = stream.SlotList(slot);
+  ASSERT_EQ(list.GetSize(), 2);
+  EXPECT_EQ(list[0].time, 0);
+  EXPECT_EQ(list[1].time, kSendUnits * kUnitUs);
+  EXPECT_EQ(stream.StartTime(), 0);
+  stream.Close(true);
+}
+
 // A recording under a lowered size limit: it takes images until the next one would not fit
 // with the closing images and the index, tells the progress receiver at once, then takes
 // nothing more; the file it closes into stays within the limit and holds every image it took.
