@@ -415,20 +415,21 @@ TEST_F(PlaybackTest, AfterASeekTheRingFillsOverAFewFramesWithoutRunningDry)
     EXPECT_EQ(Now(), W().soundClock.Value());
   }
 
-  // A frame of heavy images just after a seek: the ring is topped up between them once half of
-  // what it held has played, not only after a second.
+  // A frame of two images of 0.4 s each just after a seek, when the ring holds 0.65 s: it is
+  // topped up between them once half of that has played, not only after a second.
   ASSERT_TRUE(Open(W(), Library().sound20s));
   PassMs(1000);
   ASSERT_TRUE(W().SeekAbsolute(kStart + 10 * kSecond, false));
   SlowGl slow(W());
   W().gl = &slow;
-  slow.slowDraws = 4;
-  slow.drawUs = 300000;
+  slow.slowDraws = 2;
+  slow.drawUs = 400000;
   PassMs(10);
   W().gl = &LBeamscapeGl::Mesa();
   EXPECT_EQ(slow.slowDraws, 0);
   EXPECT_EQ(W().soundPlayer.GetUnderruns(), 0);
-  EXPECT_LE(slow.unfedUs, 600000u);
+  EXPECT_EQ(slow.unfedUs, 400000u);
+  EXPECT_EQ(Now(), kStart + 10 * kSecond + 810000);
   EXPECT_EQ(Now(), W().soundClock.Value());
 }
 
