@@ -362,9 +362,10 @@ public:
   void PumpSoundWhenDue();
   // Fills the player's ring, a block at a time, then takes the sound's clock from its played
   // counter. While the player plays, a pump writes at most what it used since the last pump and
-  // two blocks more: a ring that a seek left nearly empty fills over a few frames. The ring holds seconds of sound, so a frame may take long without the player running
-  // dry: the sound goes on by its own time and the picture follows it, dropping frames. A single
-  // show loops in the sound: its end is followed in the ring by its start.
+  // two blocks more: a ring that a seek left nearly empty fills over a few frames. The ring holds
+  // seconds of sound, so a frame may take long without the player running dry: the sound goes on
+  // by its own time and the picture follows it, dropping frames. A single show loops in the
+  // sound: its end is followed in the ring by its start.
   void PumpSound();
   // Moves the player's time line to position (-1: where it plays now); restart stops and restarts
   // it there, clear also silences its ring, neither keeps the buffered sound playing gaplessly.

@@ -10,7 +10,7 @@
 // and the player still does not run dry; the picture follows the sound and skips what it missed.
 // A pump writes what the player used since the last one and two blocks more, so after a seek the
 // ring fills over a few frames rather than in one. A frame of many heavy images tops the ring up
-// between its images once a second, or sooner while the ring holds less than two. The player is
+// between its images once a second, or sooner while it holds less than two seconds. The player is
 // started once the show's first frame is rendered. Should a frame still outlast the ring (one
 // image, or the driver, taking longer), the player has gone round into blocks it played before;
 // the next pump finds that by the time passed and puts the sound where it would be by now.
