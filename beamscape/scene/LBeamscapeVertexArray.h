@@ -33,7 +33,7 @@ public:
   // Empties the array and forgets a failed growth. The room stays, unless over the last
   // kShrinkUses uses the array never filled a quarter of a room above kKeptCapacity: then it is
   // halved down to at least twice the most those uses held (so that a list varying within a factor
-  // of two is never reallocated).
+  // of two is never reallocated), and to no less than kKeptCapacity.
   void Clear()
   {
     m_peak = std::max(m_peak, m_count);
@@ -42,8 +42,9 @@ public:
     if (++m_uses < kShrinkUses)
       return;
     if (m_capacity > kKeptCapacity && m_peak <= m_capacity / 4) {
+      const int least = std::max(2 * m_peak, kKeptCapacity);
       int capacity = m_capacity;
-      while (capacity / 2 >= 2 * m_peak && capacity / 2 >= 1024)
+      while (capacity / 2 >= least)
         capacity /= 2;
       // Out of memory, the old room serves on.
       std::unique_ptr<LBeamscapeVertex[]> data(new (std::nothrow) LBeamscapeVertex[std::size_t(capacity)]);

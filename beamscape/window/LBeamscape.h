@@ -341,8 +341,9 @@ public:
   // show still arriving, the automatic advance at the ends, the position for the notices.
   void UpdatePlayClock();
   // Opens the previous entry near its end or the next at its start when the position has left
-  // the show by the margin; true when another show was opened.
-  bool AutoAdvance(std::int64_t position);
+  // the show by the margin; true when another show was opened. running: the position is the
+  // running clock's (not a seek's), which a single show looping in its sound follows past its end.
+  bool AutoAdvance(std::int64_t position, bool running);
   // The show images of the play clock's time, to the scene, the visualisation output and the
   // NetTimecode sender.
   void DrawShowImages();
@@ -355,14 +356,16 @@ public:
   // Decoded 16-bit PCM; 0 (and silence in the buffer) when nothing could be read.
   int ReadAudio(void* buffer, int bytes);
   int ReadAudioBlock(void* buffer, int bytes);
-  // Inside a long frame, between its images: PumpSound once a second has passed since the last
-  // pump, so that the ring never runs out however long the frame takes. The picture's clock is
-  // not touched.
+  // Inside a long frame, between its images: PumpSound once a second, or half of what the last
+  // pump left ahead of the player, has passed since the last pump, so that the ring never runs
+  // out however long the frame takes. The picture's clock is not touched.
   void PumpSoundWhenDue();
   // Fills the player's ring, a block at a time, then takes the sound's clock from its played
-  // counter. The ring holds seconds of sound, so a frame may take long without the player running
-  // dry: the sound goes on by its own time and the picture follows it, dropping frames. A single
-  // show loops in the sound: its end is followed in the ring by its start.
+  // counter. While the player plays, a pump writes at most what it used since the last pump and
+  // two blocks more: a ring that a seek left nearly empty fills over a few frames. The ring holds
+  // seconds of sound, so a frame may take long without the player running dry: the sound goes on
+  // by its own time and the picture follows it, dropping frames. A single show loops in the
+  // sound: its end is followed in the ring by its start.
   void PumpSound();
   // Moves the player's time line to position (-1: where it plays now); restart stops and restarts
   // it there, clear also silences its ring, neither keeps the buffered sound playing gaplessly.
@@ -373,6 +376,11 @@ public:
   // The open show again from its start (near its end with atEnd), in place: the stream, its
   // readers and the sound player stay open. True.
   bool RewindShow(bool atEnd);
+  // Where the open show is opened or rewound: its start, or kOpenAtEndUs before its end (never
+  // before its start) with atEnd.
+  std::int64_t ShowOpeningPosition(bool atEnd) const;
+  // The play clock at position now, running unless paused or holding.
+  void SetPlayClockAt(std::int64_t position);
   // The decoder's sample of a sample of the player's time line (they differ once the show has
   // looped in the ring).
   std::int64_t SoundSampleAt(std::int64_t playerSample) const;
@@ -925,8 +933,9 @@ protected:
   // PumpSound, stopping once blocks blocks are written.
   void PumpSoundBlocks(int blocks);
   // The bytes of the next block the pump decodes, at most size: cut where a single show loops in
-  // the sound, and at the loop the decoder back at the show's start.
-  int CutAtSoundLoop(int size);
+  // the sound, and at the loop the decoder back at the show's start. rate and frame (bytes) are
+  // the player's, both positive.
+  int CutAtSoundLoop(int size, std::int32_t rate, std::int32_t frame);
   // positionFraction from the play clock.
   void UpdatePositionFraction();
   // AddPath with the folders walked so far (their resolved paths), which are not walked again.

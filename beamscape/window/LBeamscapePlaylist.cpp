@@ -281,17 +281,13 @@ bool LBeamscape::OpenEntryStream(int index, bool atEnd, std::int32_t* needed, bo
   playableFraction = stream.PlayableFraction();
   AddNotices(kNoticePlaylist | kNoticeState);
 
-  const std::int64_t start = stream.StartTime();
-  const std::int64_t end = stream.EndTime();
-  std::int64_t h = start;
-  if (atEnd)
-    h = std::max(end < INT64_MIN + kOpenAtEndUs ? INT64_MIN : end - kOpenAtEndUs, start);
+  const std::int64_t h = ShowOpeningPosition(atEnd);
   // A show opened without playing waits at its start; a played one does not inherit the hold of
   // the show before it.
   holding = !play;
   if (!play)
     holdPosition = h;
-  playClock.Set(h, (paused || holding) ? 0 : LPlayClock::kRealTime, GetSysTimeUs());
+  SetPlayClockAt(h);
 
   if (stream.AudioLength() <= 0)
     StopSound();
@@ -300,7 +296,7 @@ bool LBeamscape::OpenEntryStream(int index, bool atEnd, std::int32_t* needed, bo
 
   RebuildShowBackgroundTextures();
   // Again: the time spent starting the sound is not skipped.
-  playClock.Set(h, (paused || holding) ? 0 : LPlayClock::kRealTime, GetSysTimeUs());
+  SetPlayClockAt(h);
 
   UpdateTitle();
   Redraw();

@@ -8,7 +8,9 @@
 // The sound is decoded and written into the player's ring on the UI thread, once per frame (there
 // is no sound thread), in blocks of 0.2 s until the 5 s ring is full: a frame may take seconds
 // and the player still does not run dry; the picture follows the sound and skips what it missed.
-// A frame of many heavy images tops the ring up between its images once a second. The player is
+// A pump writes what the player used since the last one and two blocks more, so after a seek the
+// ring fills over a few frames rather than in one. A frame of many heavy images tops the ring up
+// between its images once a second, or sooner while it holds less than two seconds. The player is
 // started once the show's first frame is rendered. Should a frame still outlast the ring (one
 // image, or the driver, taking longer), the player has gone round into blocks it played before;
 // the next pump finds that by the time passed and puts the sound where it would be by now.
@@ -37,9 +39,15 @@ constexpr std::int64_t kMicroseconds = 1000000;
 constexpr int kSyncWaitTicks = 100;
 // Sound blocks are a fifth of a second.
 constexpr int kPumpBlocksPerSecond = 5;
-// Inside a long frame the ring is topped up when this much has played since the last pump: it
-// then still holds four of its five seconds.
+// Inside a long frame the ring is topped up when this much has played since the last pump (a
+// full ring then still holds four of its five seconds), or half of what the pump left ahead of
+// the player, when that is less: a ring that a seek has just emptied holds well under a second.
 constexpr std::uint32_t kPumpDueUs = 1000000;
+// A pump writes at most what the player used since the last one and this many blocks more: a
+// ring that a seek left holding a block or two fills within a few frames, rather than decoding
+// seconds of sound in the next frame that the next seek (a drag along the frame bar seeks on
+// every move) would throw away.
+constexpr int kPumpBlocksAhead = 2;
 constexpr int kBitsPerSample = 16;
 
 // a + b, kept inside the 64-bit range: show times come from files and may be anything.
@@ -152,7 +160,7 @@ bool LBeamscape::SeekTo(std::int64_t position, bool absolute, bool clamp, bool k
   }
   if (holding)
     holdPosition = target;
-  if (AutoAdvance(target))
+  if (AutoAdvance(target, false))
     return true;
   playClock.Set(target, !paused && !holding ? LPlayClock::kRealTime : 0, now);
   SyncSoundToClock(target, false, false);
@@ -164,15 +172,23 @@ bool LBeamscape::SeekTo(std::int64_t position, bool absolute, bool clamp, bool k
   return true;
 }
 
-bool LBeamscape::RewindShow(bool atEnd)
+std::int64_t LBeamscape::ShowOpeningPosition(bool atEnd) const
 {
   const std::int64_t start = stream.StartTime();
-  std::int64_t h = start;
-  if (atEnd)
-    h = std::max(SaturatingAdd(stream.EndTime(), -kOpenAtEndUs), start);
+  return atEnd ? std::max(SaturatingAdd(stream.EndTime(), -kOpenAtEndUs), start) : start;
+}
+
+void LBeamscape::SetPlayClockAt(std::int64_t position)
+{
+  playClock.Set(position, (paused || holding) ? 0 : LPlayClock::kRealTime, GetSysTimeUs());
+}
+
+bool LBeamscape::RewindShow(bool atEnd)
+{
+  const std::int64_t h = ShowOpeningPosition(atEnd);
   if (holding)
     holdPosition = h;
-  playClock.Set(h, (paused || holding) ? 0 : LPlayClock::kRealTime, GetSysTimeUs());
+  SetPlayClockAt(h);
   SyncSoundToClock(h, false, false);
   positionFraction = 0;
   AddNotices(kNoticePlaylist | kNoticeState);
@@ -279,7 +295,7 @@ void LBeamscape::UpdatePlayClock()
         SyncSoundToClock(holdPosition, false, false);
       }
 
-      if (!AutoAdvance(playClock.Value()))
+      if (!AutoAdvance(playClock.Value(), true))
         break;
       positionFraction = 0;
       if (!IsShowOpen() || !stream.IsOpen())
@@ -305,7 +321,7 @@ void LBeamscape::UpdatePositionFraction()
     positionFraction = float((double(p) - double(start)) / (double(end) - double(start)));
 }
 
-bool LBeamscape::AutoAdvance(std::int64_t position)
+bool LBeamscape::AutoAdvance(std::int64_t position, bool running)
 {
   if (!IsShowOpen() || !stream.IsOpen())
     return false;
@@ -327,8 +343,8 @@ bool LBeamscape::AutoAdvance(std::int64_t position)
     margin = kEndMarginPlaylistUs;
   if (position >= SaturatingAdd(stream.EndTime(), margin)) {
     // The sound that the picture follows loops by itself: its player goes back to the start
-    // when it plays the loop the pump wrote.
-    if (single && soundLoopAt >= 0 && !paused && !holding && soundClock.IsSet())
+    // when it plays the loop the pump wrote. A seek there is not the sound's: it rewinds.
+    if (running && single && soundLoopAt >= 0 && !paused && !holding && soundClock.IsSet())
       return false;
     pendingNotices |= kNoticePlaylistWrapped;
     if (single)
@@ -513,7 +529,13 @@ void LBeamscape::PumpSound() { PumpSoundBlocks(INT_MAX); }
 void LBeamscape::PumpSoundWhenDue()
 {
   // soundWatch: a player that plays sound; a held one plays silence and needs nothing.
-  if (soundWatch && std::uint32_t(GetSysTimeUs() - soundWatchUs) >= kPumpDueUs)
+  if (!soundWatch)
+    return;
+  const std::int32_t rate = std::int32_t(soundPlayer.GetBufferFormat().nSamplesPerSec);
+  std::int64_t due = kPumpDueUs;
+  if (rate > 0)
+    due = std::min(due, UsOfSamples(soundWatchAhead, rate) / 2);
+  if (std::uint32_t(GetSysTimeUs() - soundWatchUs) >= due)
     PumpSound();
 }
 
@@ -530,11 +552,19 @@ void LBeamscape::PumpSoundBlocks(int blocks)
   const bool silent = soundHeld || holding || muted;
   // A block more than the ring holds: the last write finds it full.
   blocks = std::min(blocks, soundPlayer.GetBufferSize() / pumpSize + 2);
+  std::int64_t played = 0;
+  std::int64_t inRing = 0;
+  if (soundWatch && soundPlayer.GetPosition(played, inRing)) {
+    // What the player used since the last pump, and a little more: a frame however slow tops
+    // the ring up, one after a seek adds a few blocks.
+    const std::int64_t used = std::max<std::int64_t>(played / frame - soundWatchPlayed, 0) * frame;
+    blocks = int(std::min<std::int64_t>(blocks, used / pumpSize + kPumpBlocksAhead));
+  }
   int written = 0;
   for (;;) {
     if (pumpFill == 0) {
       pumpSent = 0;
-      const int size = CutAtSoundLoop(pumpSize);
+      const int size = CutAtSoundLoop(pumpSize, rate, frame);
       const int got = silent ? 0 : ReadAudio(block, size);
       if (got <= 0) {
         std::memset(block, 0, std::size_t(size));
@@ -559,8 +589,6 @@ void LBeamscape::PumpSoundBlocks(int blocks)
   }
   soundWatch = false;
   if (!soundHeld) {
-    std::int64_t played = 0;
-    std::int64_t inRing = 0;
     if (soundPlayer.GetPosition(played, inRing)) {
       const std::int64_t sample = played / frame;
       const std::uint32_t now = GetSysTimeUs();
@@ -603,17 +631,15 @@ std::int64_t LBeamscape::SoundSampleAt(std::int64_t playerSample) const
   return soundLoopFirst + (playerSample - soundLoopAt) % soundLoopSamples;
 }
 
-int LBeamscape::CutAtSoundLoop(int size)
+int LBeamscape::CutAtSoundLoop(int size, std::int32_t rate, std::int32_t frame)
 {
   // Only a single complete show that plays loops in the sound; a held or paused one is fed
   // silence and its time line is set again when it plays on.
   if (playlist.GetSize() != 1 || stream.IsPartial() || soundHeld || holding || paused || seekPaused)
     return size;
-  const std::int32_t rate = std::int32_t(soundPlayer.GetBufferFormat().nSamplesPerSec);
-  const std::int32_t frame = soundPlayer.GetBytesPerFrame();
   std::int64_t played = 0;
   std::int64_t written = 0;
-  if (rate <= 0 || frame <= 0 || !soundPlayer.GetPosition(played, written))
+  if (!soundPlayer.GetPosition(played, written))
     return size;
   const std::int64_t first = SamplesOfUs(SaturatingAdd(stream.StartTime(), -soundOrigin), rate);
   const std::int64_t last = SamplesOfUs(SaturatingAdd(SaturatingAdd(stream.EndTime(), kEndMarginSoundUs), -soundOrigin), rate);

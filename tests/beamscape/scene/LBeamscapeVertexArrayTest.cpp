@@ -23,7 +23,8 @@ TEST(LBeamscapeVertexArray, ARoomWellAboveAHundredUsesIsHalvedAndOneTheyFillIsKe
     int room;    // the room after kUses of them
   };
   const Case cases[] = {
-    { "light images after a heavy one", 10000, 1 << 15 },
+    // Not below the room that is always kept.
+    { "light images after a heavy one", 10000, LBeamscapeVertexArray::kKeptCapacity },
     { "lighter images that fill over a quarter of the room", 140000, 1 << 19 },
     // The room of 2^19 is halved to 2^17, at least twice 60,000.
     { "images a fifth as large", 60000, 1 << 17 },

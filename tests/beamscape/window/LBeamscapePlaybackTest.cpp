@@ -387,6 +387,52 @@ TEST_F(PlaybackTest, TheSoundGoesOnByItsOwnTimeWhenFramesAreSlow)
   EXPECT_EQ(Now(), W().soundClock.Value());
 }
 
+TEST_F(PlaybackTest, AfterASeekTheRingFillsOverAFewFramesWithoutRunningDry)
+{
+  // A seek leaves about a block ahead of the player (a frame longer than that catches up). Each frame then writes what the
+  // player used since the last and two blocks more, so a frame after a seek (or each move of a
+  // drag along the frame bar) decodes a few blocks, not the ring's five seconds; slow frames still
+  // fill it, and the player never runs dry.
+  constexpr std::int64_t kBlock = 35280;
+  constexpr std::int64_t kRing = 882000;
+  for (const int frameMs : { 10, 100, 200 }) {
+    SCOPED_TRACE(frameMs);
+    ASSERT_TRUE(Open(W(), Library().sound20s));
+    PassMs(1000);
+    ASSERT_EQ(Written() - Played(), kRing);
+    ASSERT_TRUE(W().SeekAbsolute(kStart + 10 * kSecond, false));
+    EXPECT_LT(Written() - Played(), 2 * kBlock);
+    int frames = 0;
+    for (; frames < 100 && Written() - Played() < kRing - kBlock; ++frames) {
+      const std::int64_t written = Written();
+      const std::int64_t played = Played();
+      PassMs(frameMs);
+      EXPECT_LE(Written() - written, Played() - played + 3 * kBlock);
+      EXPECT_EQ(W().soundPlayer.GetUnderruns(), 0);
+    }
+    EXPECT_GE(frames, 3);
+    EXPECT_LT(frames, 100);
+    EXPECT_EQ(Now(), W().soundClock.Value());
+  }
+
+  // A frame of two images of 0.4 s each just after a seek, when the ring holds 0.65 s: it is
+  // topped up between them once half of that has played, not only after a second.
+  ASSERT_TRUE(Open(W(), Library().sound20s));
+  PassMs(1000);
+  ASSERT_TRUE(W().SeekAbsolute(kStart + 10 * kSecond, false));
+  SlowGl slow(W());
+  W().gl = &slow;
+  slow.slowDraws = 2;
+  slow.drawUs = 400000;
+  PassMs(10);
+  W().gl = &LBeamscapeGl::Mesa();
+  EXPECT_EQ(slow.slowDraws, 0);
+  EXPECT_EQ(W().soundPlayer.GetUnderruns(), 0);
+  EXPECT_EQ(slow.unfedUs, 400000u);
+  EXPECT_EQ(Now(), kStart + 10 * kSecond + 810000);
+  EXPECT_EQ(Now(), W().soundClock.Value());
+}
+
 TEST_F(CountedPlaybackTest, AShowsSoundStartsOnceItsFirstFrameIsDrawn)
 {
   // The first frame of a heavy show on a slow driver outlasts the ring: nothing is heard meanwhile,
@@ -483,6 +529,20 @@ TEST_F(PlaybackTest, StepsAndSeeks)
   EXPECT_EQ(Now(), kStart + 60 * kSecond);
   ASSERT_TRUE(W().SeekAbsolute(0, false));
   EXPECT_EQ(Now(), kStart);
+
+  // A step past the end of a single show, while it plays with its loop in the ring, rewinds it
+  // at once: the picture is never set past the end.
+  ASSERT_TRUE(Open(W(), Library().loop2s));
+  ASSERT_TRUE(W().SeekAbsolute(W().stream.EndTime() - 500000, false));
+  Frames(50);
+  ASSERT_GE(W().soundLoopAt, 0);
+  m_status.Take();
+  ASSERT_TRUE(W().Step(LBeamscape::kStepForward | LBeamscape::kStepFast));
+  EXPECT_EQ(Now(), kStart);
+  PassMs(10);
+  EXPECT_LT(Now(), kStart + 20000);
+  const std::vector<std::string> calls = m_status.Take();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "playlist 0/1 wrapped"), 1);
 
   // Opened at its end, a show shorter than a second starts at its start.
   ASSERT_TRUE(Open(W(), Library().short05s));
