@@ -55,19 +55,6 @@ std::vector<const LVideoCompressorKind*> AllKinds()
 
 bool IsVideoType(DWORD type) { return type == 0 || type == ICTYPE_VIDEO || type == kTypeVideoUpper; }
 
-// Four-character codes compare without regard to ASCII case, as handlers are written either way.
-DWORD FoldFourcc(DWORD code)
-{
-  DWORD out = 0;
-  for (int i = 0; i < 4; ++i) {
-    char c = char((code >> (8 * i)) & 0xFF);
-    if (c >= 'a' && c <= 'z')
-      c = char(c - 'a' + 'A');
-    out |= DWORD(BYTE(c)) << (8 * i);
-  }
-  return out;
-}
-
 const LVideoCompressorKind* FindKind(DWORD type, DWORD handler)
 {
   if (!IsVideoType(type))
@@ -76,7 +63,7 @@ const LVideoCompressorKind* FindKind(DWORD type, DWORD handler)
   if (handler < installed.size())
     return installed[handler];
   for (const LVideoCompressorKind* kind : installed)
-    if (FoldFourcc(kind->handler) == FoldFourcc(handler))
+    if (fold_fourcc(kind->handler) == fold_fourcc(handler))
       return kind;
   return nullptr;
 }
@@ -116,7 +103,7 @@ HIC ICOpen(DWORD fccType, DWORD fccHandler, UINT mode)
   // Opening takes a handler, never an index.
   if (IsVideoType(fccType))
     for (const LVideoCompressorKind* k : installed)
-      if (FoldFourcc(k->handler) == FoldFourcc(fccHandler))
+      if (fold_fourcc(k->handler) == fold_fourcc(fccHandler))
         kind = k;
   if (!kind)
     return nullptr;

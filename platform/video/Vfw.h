@@ -33,6 +33,20 @@ constexpr FOURCC make_fourcc(char a, char b, char c, char d)
   return DWORD(BYTE(a)) | (DWORD(BYTE(b)) << 8) | (DWORD(BYTE(c)) << 16) | (DWORD(BYTE(d)) << 24);
 }
 
+// A four-character code with its ASCII letters in upper case: handlers compare without regard to
+// case, as they are written either way.
+constexpr FOURCC fold_fourcc(FOURCC code)
+{
+  FOURCC out = 0;
+  for (int i = 0; i < 4; ++i) {
+    FOURCC c = (code >> (8 * i)) & 0xFF;
+    if (c >= 'a' && c <= 'z')
+      c -= 'a' - 'A';
+    out |= c << (8 * i);
+  }
+  return out;
+}
+
 // AVIFile results: 0 is success; failures are MAKE_AVIERR(n) = 0x80044000 + n.
 constexpr HRESULT AVIERR_OK = 0;
 constexpr HRESULT make_avierr(int n) { return HRESULT(std::uint32_t(0x80044000u + std::uint32_t(n))); }

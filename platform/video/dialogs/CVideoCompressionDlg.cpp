@@ -61,20 +61,7 @@ UiDialogTemplate MakeTemplate()
   return t;
 }
 
-// Four-character codes compare without regard to ASCII case, as handlers are written either way.
-DWORD FoldFourcc(DWORD code)
-{
-  DWORD out = 0;
-  for (int i = 0; i < 4; ++i) {
-    char c = char((code >> (8 * i)) & 0xFF);
-    if (c >= 'a' && c <= 'z')
-      c = char(c - 'a' + 'A');
-    out |= DWORD(BYTE(c)) << (8 * i);
-  }
-  return out;
-}
-
-bool IsUncompressed(FOURCC handler) { return handler == 0 || FoldFourcc(handler) == kHandlerDib; }
+bool IsUncompressed(FOURCC handler) { return handler == 0 || fold_fourcc(handler) == kHandlerDib; }
 
 std::string Narrow(const char16_t* text, std::size_t capacity)
 {
@@ -150,7 +137,7 @@ void CVideoCompressionDlg::ListCompressors()
     ICINFO details;
     if (ICGetInfo(compressor, &details, sizeof details) > 0) {
       const bool listed = std::any_of(m_entries.begin(), m_entries.end(),
-                                      [&](const Entry& e) { return FoldFourcc(e.handler) == FoldFourcc(details.fccHandler); });
+                                      [&](const Entry& e) { return fold_fourcc(e.handler) == fold_fourcc(details.fccHandler); });
       if (!listed) {
         Entry entry;
         entry.handler = details.fccHandler;
@@ -202,7 +189,7 @@ int CVideoCompressionDlg::TakeInitialOptions()
   for (std::size_t i = 0; i < m_entries.size(); ++i) {
     Entry& e = m_entries[i];
     const bool same = IsUncompressed(o.fccHandler) ? IsUncompressed(e.handler)
-                                                   : FoldFourcc(e.handler) == FoldFourcc(o.fccHandler);
+                                                   : fold_fourcc(e.handler) == fold_fourcc(o.fccHandler);
     if (!same)
       continue;
     Probe(e);
