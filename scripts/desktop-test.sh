@@ -158,9 +158,20 @@ case_scale_192() {
 
 timeout 5 xdotool version >/dev/null
 
-openbox --sm-disable >"$out/openbox.log" 2>&1 &
-pids+=($!)
-for ((i = 0; i < 100; ++i)); do
+# On a busy machine the server may take connections a moment after xvfb-run starts the script,
+# and a window manager that found no display ends at once: wait for the display, and start the
+# window manager again should it end before it has taken the screen.
+for ((i = 0; i < 200; ++i)); do
+  xprop -root >/dev/null 2>&1 && break
+  sleep 0.05
+done
+openbox_pid=""
+for ((i = 0; i < 200; ++i)); do
+  if [ -z "$openbox_pid" ] || ! kill -0 "$openbox_pid" 2>/dev/null; then
+    openbox --sm-disable >>"$out/openbox.log" 2>&1 &
+    openbox_pid=$!
+    pids+=("$openbox_pid")
+  fi
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.05
 done
@@ -546,8 +557,8 @@ case_restart_maximized() {
 # Without a window manager, Alt and a mnemonic open "File" and it stays open (the keyboard
 # handed back to the main window is not a new Alt press); "x" then chooses Exit.
 case_menu_without_window_manager() {
-  kill "${pids[0]}" 2>/dev/null || true
-  wait "${pids[0]}" 2>/dev/null || true
+  kill "$openbox_pid" 2>/dev/null || true
+  wait "$openbox_pid" 2>/dev/null || true
   for ((i = 0; i < 100; ++i)); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || break
     sleep 0.05
