@@ -4,6 +4,7 @@
 #include "net/NetDspComHandler.h"
 #include "net/modules/lsockwin/IpAddress.h"
 #include "system/defines/StrFunctions.h"
+#include "system/modules/DspCharset.h"
 #include "system/modules/LMutexLock.h"
 #include "system/modules/SysTime.h"
 
@@ -169,7 +170,7 @@ bool LOBDspDll::SendCommand(const char* command)
   m_lock.Lock();
   LMutexLock unlock(&m_lock);
   Begin();
-  return TakeResult(m_client.SendCommand(XAString<char>(command).ToDspCharset()));
+  return TakeResult(m_client.SendCommand(dsp_text_losing_letters(XAString<char>(command))));
 }
 
 bool LOBDspDll::CallFunction(const char* name, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d,
@@ -178,7 +179,7 @@ bool LOBDspDll::CallFunction(const char* name, std::int32_t a, std::int32_t b, s
   m_lock.Lock();
   LMutexLock unlock(&m_lock);
   Begin();
-  return TakeResult(m_client.CallFunction(XAString<char>(name).ToDspCharset(), a, b, c, d, result, value, nullptr));
+  return TakeResult(m_client.CallFunction(dsp_text_losing_letters(XAString<char>(name)), a, b, c, d, result, value, nullptr));
 }
 
 bool LOBDspDll::CallFunctionText(const char* name, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d,
@@ -189,7 +190,7 @@ bool LOBDspDll::CallFunctionText(const char* name, std::int32_t a, std::int32_t 
   Begin();
   XAString<char> reply;
   const bool ok =
-    TakeResult(m_client.CallFunction(XAString<char>(name).ToDspCharset(), a, b, c, d, nullptr, nullptr, &reply));
+    TakeResult(m_client.CallFunction(dsp_text_losing_letters(XAString<char>(name)), a, b, c, d, nullptr, nullptr, &reply));
   *text = ok ? reply.FromDspCharset() : XAString<char>();
   return ok;
 }

@@ -699,6 +699,39 @@ case_names_outside_the_character_set() {
   close_program
 }
 
+# Write AVI of a show in a folder named in Cyrillic, in a home named in Cyrillic too: Alt+A opens
+# the Save AVI window with the destination beside the show; Save writes the video there (the
+# window says "Done.", no failure box), a file players open, and nothing else is left in the folder.
+case_write_avi_into_a_cyrillic_folder() {
+  local home=$out/Иван folder frame dialog i streams
+  folder=$home/Видео
+  mkdir -p "$folder"
+  tail -c +2 "$root/tests/fuzz/seeds/showfile/compressed-file" >"$folder/clip.nzq"
+  start_program "$home" write-avi "$folder/clip.nzq"
+  frame=$(wait_window '^Nzq Creator - clip.nzq$' "the main window with the show")
+  timeout 5 xdotool windowactivate --sync "$frame" key alt+a
+  dialog=$(wait_window '^Save AVI$' "the Save AVI window")
+  wait_active "$dialog" "the Save AVI window"
+  shot write-avi-cyrillic-folder
+  timeout 5 xdotool key Return
+  for ((i = 0; i < 300; ++i)); do
+    xdotool search --onlyvisible --name '^Write AVI$' 2>/dev/null | grep -qvx "$dialog" &&
+      fail "Write AVI into $folder failed: a failure box came up"
+    [ -s "$folder/clip.avi" ] && [ "$(xdotool getwindowname "$dialog" 2>/dev/null)" = "Save AVI" ] && break
+    sleep 0.05
+  done
+  [ -s "$folder/clip.avi" ] || fail "Write AVI wrote nothing into $folder: $(ls -A "$folder" | tr '\n' ' ')"
+  sleep 0.3
+  shot write-avi-cyrillic-folder-done
+  streams=$(timeout 10 ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$folder/clip.avi" </dev/null)
+  [ "$streams" = "video" ] || fail "the video written is not one players open (streams: \"$streams\")"
+  [ "$(ls -A "$folder" | tr '\n' ' ')" = "clip.avi clip.nzq " ] || fail "left in $folder: $(ls -A "$folder" | tr '\n' ' ')"
+  timeout 5 xdotool key Escape
+  wait_no_window '^Save AVI$' "the Save AVI window"
+  timeout 5 xdotool windowactivate --sync "$frame"
+  close_program
+}
+
 # A recording from a simulated DSP (tests/net/dsp_simulator), aborted from the status window:
 # afterwards the main window has the keyboard at once, Alt+Enter shows the full-screen view and
 # takes it back, and nothing of the recording stays behind. The program and the DSP run in a
@@ -975,6 +1008,7 @@ case_restart_maximized
 if unshare -rn true 2>/dev/null; then
   case_show_name_on_command_line
   case_names_outside_the_character_set
+  case_write_avi_into_a_cyrillic_folder
   case_keys_after_aborted_recording
   case_windows_on_screen_at_192_dpi
   case_long_menu_at_192_dpi

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/fs/FileApi.h"
+#include "platform/fs/NativeNames.h"
 #include "system/defines/XAFsName.h"
 #include "system/fs/FsServices.h"
 #include "system/fs/LTmpFile.h"
@@ -12,15 +13,16 @@
 namespace quillon_pass {
 
 // The folder named by "TMP"; where that is unset (usual outside Windows), "TMPDIR", then
-// "/tmp", so that temporary files never land in the current folder by accident.
-inline const char* TmpFolder()
+// "/tmp", so that temporary files never land in the current folder by accident. The variables
+// hold the name as on disk; the result is the name as the program holds it (NativeNames.h).
+inline XAString<char> TmpFolder()
 {
   for (const char* name : { "TMP", "TMPDIR" }) {
     const char* value = std::getenv(name);
     if (value && *value)
-      return value;
+      return XAString<char>(fs_ansi_from_utf8(value).c_str());
   }
-  return "/tmp";
+  return XAString<char>("/tmp");
 }
 
 // A temporary file in TmpFolder (made when missing) with the extension, one of the work files
@@ -29,7 +31,7 @@ inline const char* TmpFolder()
 inline bool CreateTmpFile(LTmpFile& file, const char* extension)
 {
   const XAFsName<char> folder = XAFsName<char>(TmpFolder()).FullPath();
-  return !folder.IsEmpty() && fs_create_dir_path(folder.ToDspCharset().CStr()) == 0 &&
+  return !folder.IsEmpty() && fs_create_dir_path(folder.CStr()) == 0 &&
          file.CreateWork(folder.CStr(), extension);
 }
 

@@ -84,12 +84,9 @@ bool LArchiveFile::Open(const char* name, int mode, bool own)
   case LArchiveFileMode::Create:
     break;
   case LArchiveFileMode::CreatePath: {
-    // The file's folder and its parents; the open below reports what still fails. A folder
-    // name the DSP character set cannot carry would come back as another name (a stray folder),
-    // so such a path gets no folders made.
-    XAString<char> windowsFolder = XAFsName<char>(name).DirPart();
-    XAString<char> folder = windowsFolder.ToDspCharset();
-    if (!folder.IsEmpty() && folder.FromDspCharset() == windowsFolder)
+    // The file's folder and its parents; the open below reports what still fails.
+    const XAString<char> folder = XAFsName<char>(name).DirPart();
+    if (!folder.IsEmpty())
       fs_create_dir_path(folder.CStr());
     break;
   }

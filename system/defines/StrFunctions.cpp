@@ -4,12 +4,20 @@
 
 namespace {
 
-// Letter pairs (small, capital) of code page 850; ð/Ð and þ/Þ are left out.
-constexpr unsigned char kCp850Pairs[][2] = {
-  { 132, 142 }, { 148, 153 }, { 129, 154 }, { 130, 144 }, { 131, 182 }, { 133, 183 }, { 134, 143 },
-  { 135, 128 }, { 136, 210 }, { 137, 211 }, { 138, 212 }, { 139, 216 }, { 140, 215 }, { 141, 222 },
-  { 145, 146 }, { 147, 226 }, { 149, 227 }, { 150, 234 }, { 151, 235 }, { 155, 157 }, { 160, 181 },
-  { 161, 214 }, { 162, 224 }, { 163, 233 }, { 164, 165 }, { 198, 199 }, { 228, 229 }, { 236, 237 },
+// The letters of Windows-1252, in which the program holds its texts, that have a capital of
+// their own besides 'a'-'z' (small, capital): the run from 0xE0 (à) to 0xFE (þ) except the
+// division sign, and four more. The five bytes the code page leaves unassigned hold carried
+// letters (platform/base/CodePage1252.h); no pair touches them, so a carried letter folds to
+// itself and never to a letter of the code page.
+constexpr unsigned char kLatinRunStart = 0xE0;
+constexpr unsigned char kLatinRunEnd = 0xFE;
+constexpr unsigned char kDivisionSign = 0xF7;
+constexpr unsigned char kRunToCapital = 0x20;
+constexpr unsigned char kMorePairs[][2] = {
+  { 0x9A, 0x8A }, // š Š
+  { 0x9C, 0x8C }, // œ Œ
+  { 0x9E, 0x8E }, // ž Ž
+  { 0xFF, 0x9F }, // ÿ Ÿ
 };
 
 constexpr std::array<unsigned char, 256> MakeTable(bool upper)
@@ -17,18 +25,19 @@ constexpr std::array<unsigned char, 256> MakeTable(bool upper)
   std::array<unsigned char, 256> t {};
   for (int i = 0; i < 256; ++i)
     t[i] = static_cast<unsigned char>(i);
-  for (int c = 'a'; c <= 'z'; ++c) {
+  auto pair = [&](int small, int capital) {
     if (upper)
-      t[c] = static_cast<unsigned char>(c - 'a' + 'A');
+      t[small] = static_cast<unsigned char>(capital);
     else
-      t[c - 'a' + 'A'] = static_cast<unsigned char>(c);
-  }
-  for (const auto& pair : kCp850Pairs) {
-    if (upper)
-      t[pair[0]] = pair[1];
-    else
-      t[pair[1]] = pair[0];
-  }
+      t[capital] = static_cast<unsigned char>(small);
+  };
+  for (int c = 'a'; c <= 'z'; ++c)
+    pair(c, c - 'a' + 'A');
+  for (int c = kLatinRunStart; c <= kLatinRunEnd; ++c)
+    if (c != kDivisionSign)
+      pair(c, c - kRunToCapital);
+  for (const auto& p : kMorePairs)
+    pair(p[0], p[1]);
   return t;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Free functions over NUL-terminated byte strings. Every one accepts a null pointer; the
 // case-insensitive ones fold through the system's own upper-case table, which knows the
-// accented letters of code page 850 (the DSP character set) besides ASCII, and never
-// consult the platform's locale.
+// letters of Windows-1252 (the character set the program holds its texts in) besides ASCII, and
+// never consult the platform's locale. The table leaves the five bytes of carried letters alone
+// (platform/base/CodePage1252.h), so that two texts that differ in any letter, other than by
+// case, never compare equal; a carried letter compares as a whole, by its bytes.
 
 #include <array>
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/base/CodePage1252.h"
 #include "system/defines/StrFunctions.h"
 
 namespace {
@@ -161,13 +162,22 @@ int XAString<CharT>::FindNoCase(const char* pattern, int start) const
     return -1;
   const auto* s = reinterpret_cast<const unsigned char*>(CStr());
   const auto* p = reinterpret_cast<const unsigned char*>(pattern);
-  for (int i = start; i < m_length && s[i]; ++i) {
+  // Character by character: a carried letter (several bytes) is one character, so an occurrence
+  // neither begins nor ends inside one ("шо" plus the lone mark of a cut letter is not found in
+  // "шоу").
+  auto next = [&](int at) { return at + cp1252_read_char(CStr() + at, std::size_t(m_length - at)).length; };
+  for (int i = start; i < m_length && s[i]; i = next(i)) {
     if (str_upper(s[i]) != str_upper(p[0]))
       continue;
     int k = 1;
     while (p[k] && str_upper(s[i + k]) == str_upper(p[k]))
       ++k;
-    if (!p[k])
+    if (p[k])
+      continue;
+    int end = i;
+    while (end < i + k)
+      end = next(end);
+    if (end == i + k)
       return i;
   }
   return -1;

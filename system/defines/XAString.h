@@ -60,6 +60,8 @@ public:
   int Find(const CharT* pattern, int start = 0) const;
   int Find(const XAString& pattern, int start = 0) const { return Find(pattern.CStr(), start); }
 
+  // Find ignoring case (StrFunctions.h); an occurrence begins and ends between characters, a
+  // carried letter being one.
   int FindNoCase(const char* pattern, int start = 0) const
     requires std::is_same_v<CharT, char>;
   int CountParts(const char* separator) const
@@ -96,7 +98,8 @@ public:
   static XAString ConstructFromAnsi(const char* text, char16_t defaultUnit)
     requires std::is_same_v<CharT, char16_t>;
   // From the Windows to the DSP character set and back; raw stretches stay as they are. A text
-  // that would not change is shared.
+  // that would not change is shared. Bytes without a counterpart become blanks: never for a
+  // path (DspCharset.h).
   XAString ToDspCharset() const
     requires std::is_same_v<CharT, char>;
   XAString FromDspCharset() const

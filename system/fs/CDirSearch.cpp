@@ -11,8 +11,9 @@
 
 namespace {
 
-// Keys of the characters Match compares: a plain character is its DSP code in capitals (below
-// 0x100), a carried one its number past that, a letter that is not known kUnknownLetter.
+// Keys of the characters Match compares: a plain character is its Windows-1252 byte in
+// capitals (below 0x100), a carried one its number past that, a letter that is not known
+// kUnknownLetter.
 constexpr char32_t kCarriedKey = 0x100;
 constexpr char32_t kUnknownLetter = kCarriedKey + 0x110000;
 
@@ -20,19 +21,14 @@ constexpr char32_t kUnknownLetter = kCarriedKey + 0x110000;
 // the code page lacks, CodePage1252.h) is one character; its digits stand for nothing.
 std::vector<char32_t> Keys(const XAString<char>& text)
 {
-  // The DSP text has the same length, byte for byte.
-  const XAString<char> dsp = text.ToDspCharset();
-  const auto* dspBytes = reinterpret_cast<const unsigned char*>(dsp.CStr());
   std::vector<char32_t> keys;
-  std::size_t i = 0;
   cp1252_for_each_char(text.CStr(), [&](const Cp1252Char& ch) {
     if (ch.kind == Cp1252Char::Kind::Plain)
-      keys.push_back(str_upper(dspBytes[i]));
+      keys.push_back(str_upper(static_cast<unsigned char>(ch.code)));
     else if (ch.kind == Cp1252Char::Kind::Carried)
       keys.push_back(kCarriedKey + ch.code);
     else if (ch.kind == Cp1252Char::Kind::Unknown)
       keys.push_back(kUnknownLetter);
-    i += std::size_t(ch.length);
   });
   keys.push_back(0);
   return keys;

@@ -2,8 +2,8 @@
 // CDirSearch: the entries of one folder that match a name pattern and a set of entry kinds.
 //
 // The folder is listed through FindFirstFileA/FindNextFileA; the system's own DOS-style matcher
-// decides which names match ("*" and "?" in a name part and an extension part, compared in the
-// DSP character set through the system's upper-case table). Names are in the Windows character
+// decides which names match ("*" and "?" in a name part and an extension part, compared by their
+// Windows-1252 characters through the system's upper-case table). Names are in the Windows character
 // set; a carried character (a letter the code page lacks, platform/base/CodePage1252.h) is one
 // character, equal only to itself, and a letter that is not known in a pattern matches one
 // character as "?" does. A search belongs to one thread at a time.

@@ -4,10 +4,9 @@
 #include "system/fs/CDirItor.h"
 #include "system/fs/FsErrors.h"
 #include "system/fs/LSmbFsSearchHandle.h"
+#include "system/modules/DspCharset.h"
 
 namespace {
-
-XAFsName<char> ToWindows(const char* dspPath) { return XAString<char>(dspPath).FromDspCharset(); }
 
 // Size of the volume-name buffer handed to the platform.
 constexpr DWORD kVolumeNameSize = 256;
@@ -34,7 +33,7 @@ int fs_check_dir(const char* path)
   int r = fs_find_one(path, record);
   if (r == kFsOk)
     return record.IsDirectory() ? kFsOk : kFsAccessDenied;
-  XAFsName<char> windowsPath = ToWindows(path);
+  XAFsName<char> windowsPath = XAFsName<char>(path);
   XAFsName<char> drive = windowsPath.GetDrive();
   if (!drive.IsEmpty() && windowsPath.StripRoot().IsEmpty()) {
     XAFsName<char> root = drive + "\\";
@@ -46,7 +45,7 @@ int fs_check_dir(const char* path)
 
 int fs_create_dir(const char* path)
 {
-  XAFsName<char> windowsPath = ToWindows(path);
+  XAFsName<char> windowsPath = XAFsName<char>(path);
   SetErrorMode(SEM_FAILCRITICALERRORS);
   if (!CreateDirectoryA(windowsPath.CStr(), nullptr))
     return fs_last_error();
@@ -79,7 +78,7 @@ int fs_delete_tree(const char* path, bool recursive, int* fileCount, int* folder
     return result;
   };
 
-  XAFsName<char> windowsPath = ToWindows(path);
+  XAFsName<char> windowsPath = XAFsName<char>(path);
   XAFsName<char> name = windowsPath.NamePart();
   if (name.IsEmpty())
     return report(kFsInvalidName);
@@ -124,11 +123,11 @@ int fs_delete(const char* path, bool recursive) { return fs_delete_tree(path, re
 
 int fs_volume_label(const char* path, XAString<char>& label)
 {
-  XAFsName<char> root = ToWindows(path).GetDrive() + "\\";
+  XAFsName<char> root = XAFsName<char>(path).GetDrive() + "\\";
   SetErrorMode(SEM_FAILCRITICALERRORS);
   char name[kVolumeNameSize] = {};
   if (!GetVolumeInformationA(root.CStr(), name, kVolumeNameSize, nullptr, nullptr, nullptr, nullptr, 0))
     return fs_last_error();
-  label = XAString<char>(name).ToDspCharset();
+  label = dsp_text_losing_letters(XAString<char>(name));
   return kFsOk;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The file-system services: folder creation, existence tests, single-entry lookups, tree
-// deletion and volume labels. Paths are in the DSP character set and converted to the Windows
-// character set before the platform is called. Every service returns 0 or a negative fs code
-// (FsErrors.h); nothing here records a CError.
+// deletion and volume labels. Paths are in the Windows character set as the program holds them,
+// carried letters included (platform/base/CodePage1252.h), and reach the platform unchanged: the
+// DSP character set has no code for some of their bytes, so a path sent through it would name
+// another file or none. Every service returns 0 or a negative fs code (FsErrors.h); nothing here
+// records a CError.
 //
 // Before their platform calls, fs_create_dir, fs_delete_tree and fs_volume_label (and
 // LSmbFsSearchHandle::FindFirst) set the process error mode so that critical errors fail without
@@ -29,5 +31,6 @@ int fs_create_dir_path(const char* path);
 // stops the deletion with its code. The counts say what was deleted.
 int fs_delete_tree(const char* path, bool recursive, int* fileCount, int* folderCount);
 int fs_delete(const char* path, bool recursive);
-// The volume label of the path's drive (empty on this platform) in the DSP character set.
+// The volume label of the path's drive (empty on this platform) in the DSP character set, a text
+// for showing that loses the letters the DSPs lack.
 int fs_volume_label(const char* path, XAString<char>& label);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "system/defines/XAFsName.h"
+#include "system/modules/DspCharset.h"
 #include "system/modules/NumberText.h"
 
 namespace {
@@ -44,7 +45,7 @@ void LSmbFsFindData::Take(const WIN32_FIND_DATAA& data)
   const char* shortSource = data.cFileName;
   if (data.cAlternateFileName[0] && XAFsName<char>(data.cFileName).Validate() != 0)
     shortSource = data.cAlternateFileName;
-  XAString<char> dsp = XAString<char>(shortSource).ToDspCharset();
+  const XAString<char> dsp = dsp_text_losing_letters(XAString<char>(shortSource));
   int n = dsp.Length() < kShortNameSize - 1 ? dsp.Length() : kShortNameSize - 1;
   std::memcpy(m_shortName, dsp.CStr(), std::size_t(n));
   m_shortName[n] = '\0';

@@ -28,7 +28,8 @@ public:
   // The long name, in the Windows character set.
   XAString<char> m_name;
   // In the DSP character set: the long name when the entry has no 8.3 name or the long name
-  // passes the naming rules, else the 8.3 name.
+  // passes the naming rules, else the 8.3 name. A text for showing: it loses the letters the
+  // DSPs lack, so it never names the entry; m_name does.
   char m_shortName[kShortNameSize] {};
   // Low 32 bits of the file size.
   std::uint32_t m_size { 0 };

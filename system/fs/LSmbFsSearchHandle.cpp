@@ -11,7 +11,7 @@ LSmbFsSearchHandle::~LSmbFsSearchHandle()
 
 int LSmbFsSearchHandle::FindFirst(const char* path, LSmbFsFindData& record)
 {
-  XAFsName<char> windowsPath = XAString<char>(path).FromDspCharset();
+  XAFsName<char> windowsPath(path);
   if (windowsPath.NamePart().IsEmpty())
     windowsPath = windowsPath.Combine("*");
   if (IsOpen())

@@ -11,8 +11,8 @@ public:
   LSmbFsSearchHandle& operator=(const LSmbFsSearchHandle&) = delete;
   virtual ~LSmbFsSearchHandle();
 
-  // Looks up the first entry of path (DSP character set; a path without name part lists the
-  // folder with "*"), closing a find that is still open. 0 or a negative fs code.
+  // Looks up the first entry of path (in the Windows character set as held; a path without name
+  // part lists the folder with "*"), closing a find that is still open. 0 or a negative fs code.
   int FindFirst(const char* path, LSmbFsFindData& record);
   // -13 when no find is open; else 0, or the fs code of a failing FindClose.
   int Close();

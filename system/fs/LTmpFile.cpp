@@ -259,7 +259,7 @@ bool LTmpFile::SetJournalFolder(const char* folder)
   XAString<char> full;
   if (folder && *folder) {
     full = XAFsName<char>(folder).FullPath().StripTrailingSeparators();
-    if (full.IsEmpty() || fs_create_dir_path(full.ToDspCharset().CStr()) != 0)
+    if (full.IsEmpty() || fs_create_dir_path(full.CStr()) != 0)
       full.Clear();
   }
   JournalState& journal = Journal();
@@ -350,7 +350,7 @@ bool LTmpFile::CreateWork(const char* folder, const char* extension, const char*
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
-  if (fs_check_dir(base.ToDspCharset().CStr()) != 0) {
+  if (fs_check_dir(base.CStr()) != 0) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
@@ -472,7 +472,7 @@ void LTmpFile::Remove()
     XAFsName<char> owned(m_pathToDelete);
     m_pathToDelete.Clear();
     if (!owned.HasWildcard())
-      fs_delete(owned.ToDspCharset().CStr(), true);
+      fs_delete(owned.CStr(), true);
   }
   DropJournalEntry();
   Clear();
@@ -484,7 +484,7 @@ bool LTmpFile::Create(bool own, const char* folder, const char* extension)
   XAFsName<char> base = XAFsName<char>(folder && *folder ? folder : ".").FullPath();
   if (base.IsEmpty())
     return false;
-  if (fs_create_dir_path(base.ToDspCharset().CStr()) != 0)
+  if (fs_create_dir_path(base.CStr()) != 0)
     return false;
 
   std::uint32_t seed = NameSeed();

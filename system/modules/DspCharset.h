@@ -15,6 +15,8 @@
 #include <array>
 #include <cstdint>
 
+#include "system/defines/XAString.h"
+
 // Modes of XAString<char>::ConstructFromWide.
 enum class WideConversion : int {
   Default = 0,           // as AnsiViaDsp
@@ -40,8 +42,16 @@ int dsp_char_from_unicode(char16_t unit);
 
 // Windows text to DSP text and back, of the same length (the output may be the input); bytes
 // without a counterpart become a blank. Null input writes the empty text.
+//
+// About thirty Windows-1252 characters (Š Œ Ž š œ ž Ÿ – — • † ‰ ™ × ÷ ± ...) and the five bytes of
+// carried letters have no DSP code, so the way to the DSP character set loses letters and two
+// names can come out alike. It is for texts sent to a DSP and records kept in its character set,
+// never for a path or a name compared with another.
 void ansi_to_dsp_str(const char* text, char* out);
 void dsp_to_ansi_str(const char* text, char* out);
+
+// XAString<char>::ToDspCharset under a name that says what it does, for the call sites.
+inline XAString<char> dsp_text_losing_letters(const XAString<char>& text) { return text.ToDspCharset(); }
 
 // Windows text to 16-bit text (one unit per byte); a 0 result takes the default unit.
 void ansi_to_unicode_str(const char* text, char16_t* out, char16_t defaultUnit);

@@ -24,6 +24,7 @@
 #include "media/sound/LOggVorbisEncoder.h"
 #include "media/sound/VorbisQuality.h"
 #include "platform/base/Clock.h"
+#include "platform/fs/NativeNames.h"
 #include "platform/ui/backend/headless/HeadlessBackend.h"
 #include "platform/ui/core/MessageBox.h"
 #include "platform/ui/core/UiCompose.h"
@@ -932,21 +933,25 @@ TEST_F(SaveNzqOptsDlgTest, TemporaryFilesGoWhereTheRewritePassesPutThem)
     std::string folder;
   };
   const std::string other = g_files->tmp + "/other";
+  // Named in Cyrillic and with a letter the DSP character set lacks, and missing: made.
+  const std::string named = other + "/\xD0\xA8\xD0\xBE\xD1\x83/\xC5\xA0koda";
   const Case cases[] = {
     { g_files->tmp.c_str(), other.c_str(), g_files->tmp },
     { nullptr, other.c_str(), other },
     { nullptr, nullptr, "/tmp" },
+    { nullptr, named.c_str(), named },
   };
   for (const Case& c : cases) {
     c.tmp ? setenv("TMP", c.tmp, 1) : unsetenv("TMP");
     c.tmpdir ? setenv("TMPDIR", c.tmpdir, 1) : unsetenv("TMPDIR");
-    std::string path;
+    std::string path; // as on disk
     {
       LTmpFile file;
       ASSERT_TRUE(Dlg::CreateTmpFile(file, "ogg"));
-      path = file.CStr();
+      path = fs_utf8_from_ansi(file.CStr());
       EXPECT_TRUE(file.Owns());
       std::ofstream(path) << "sound";
+      EXPECT_TRUE(std::filesystem::exists(path)) << path;
       EXPECT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::path(c.folder)) << path;
       EXPECT_EQ(std::filesystem::path(path).filename().string().size(), std::string("xy12345678.ogg").size());
     }

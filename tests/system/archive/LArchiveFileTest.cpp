@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/NativeNames.h"
 #include "tests/system/fs/TempTree.h"
 
 namespace {
@@ -129,6 +130,17 @@ TEST_F(LArchiveFileTest, CreatePathMakesNoFolderUnderAnotherName)
   EXPECT_EQ(ReadAll(P("Caf\xC3\xBE/show.nzq")).size(), 4u);
   EXPECT_FALSE(tree.Exists("Caf "));
   EXPECT_FALSE(tree.Exists("Caf"));
+
+  // Missing folders named with letters the DSP character set lacks, or in Cyrillic (carried),
+  // are made under their own names.
+  const std::string held = fs_ansi_from_utf8(P("\xC5\xA0koda/\xD0\xA8\xD0\xBE\xD1\x83/show.nzq").c_str());
+  {
+    LArchiveFile file(held.c_str(), int(LArchiveFileMode::CreatePath), true);
+    EXPECT_FALSE(file.IsError());
+    file.WriteInt32(1);
+  }
+  EXPECT_EQ(ReadAll(P("\xC5\xA0koda/\xD0\xA8\xD0\xBE\xD1\x83/show.nzq")).size(), 4u);
+  EXPECT_FALSE(tree.Exists(" koda"));
 }
 
 TEST_F(LArchiveFileTest, ShortReadAndSeeks)

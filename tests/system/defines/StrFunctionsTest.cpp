@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/fs/NativeNames.h"
+
 TEST(StrFunctions, NullPointersCountAsEmptyOrSortFirst)
 {
   EXPECT_TRUE(str_equal(nullptr, ""));
@@ -16,22 +20,67 @@ TEST(StrFunctions, NullPointersCountAsEmptyOrSortFirst)
   EXPECT_EQ(wide_len(u"abc"), 3);
 }
 
-TEST(StrFunctions, CaseFoldingKnowsTheAccentedLettersOfTheDspCharacterSet)
+TEST(StrFunctions, CaseFoldingKnowsTheLettersOfWindows1252AndLeavesCarriedLettersAlone)
 {
   EXPECT_TRUE(str_equal_nocase("Abc", "aBC"));
-  EXPECT_TRUE(str_equal_nocase("\x84", "\x8E")); // ä, Ä
-  EXPECT_TRUE(str_equal_nocase("gr\x81n", "GR\x9AN")); // ü, Ü
+  EXPECT_TRUE(str_equal_nocase("\xE4", "\xC4")); // ä, Ä
+  EXPECT_TRUE(str_equal_nocase("gr\xFCn", "GR\xDCN")); // ü, Ü
   EXPECT_FALSE(str_equal_nocase("abc", "abd"));
-  EXPECT_EQ(str_upper_table[0x84], 0x8E);
-  EXPECT_EQ(str_upper_table[0xD0], 0xD0); // ð has no capital in the table
-  EXPECT_EQ(str_lower_table[0x8E], 0x84);
+  EXPECT_EQ(str_upper_table[0xE4], 0xC4);
+  EXPECT_EQ(str_upper_table[0x9A], 0x8A); // š, Š
+  EXPECT_EQ(str_upper_table[0xFF], 0x9F); // ÿ, Ÿ
+  EXPECT_EQ(str_upper_table[0xF7], 0xF7); // ÷ is no letter
+  EXPECT_EQ(str_upper_table[0xDF], 0xDF); // ß has no capital
+  EXPECT_EQ(str_lower_table[0x8C], 0x9C); // Œ, œ
   EXPECT_EQ(str_lower_table['Q'], 'q');
-  // Folding twice changes nothing, and every listed pair maps back.
+  // The bytes of carried letters fold to themselves, and nothing folds onto them.
+  for (int c : { 0x81, 0x8D, 0x8F, 0x90, 0x9D }) {
+    EXPECT_EQ(str_upper_table[c], c) << c;
+    EXPECT_EQ(str_lower_table[c], c) << c;
+  }
+  // Folding twice changes nothing, every pair maps back, and no two letters fold together.
   for (int c = 0; c < 256; ++c) {
     EXPECT_EQ(str_upper_table[str_upper_table[c]], str_upper_table[c]) << c;
     if (str_upper_table[c] != c) {
       EXPECT_EQ(str_lower_table[str_upper_table[c]], c) << c;
     }
+    for (int d = c + 1; d < 256; ++d)
+      if (str_upper_table[c] == str_upper_table[d]) {
+        EXPECT_TRUE(str_lower_table[str_upper_table[c]] == c || str_lower_table[str_upper_table[c]] == d) << c << " " << d;
+      }
+  }
+}
+
+// Names that differ in a letter never compare equal, in any of the comparisons: not a letter the
+// DSP character set lacks with a blank or another such letter, nor a carried letter (mark 0x81,
+// then digits) with š and the same digits.
+TEST(StrFunctions, NamesThatDifferInALetterNeverCompareEqual)
+{
+  const std::string carried = cp1252_from_utf8("ш");
+  const std::string carriedAsS = "\x9A" + carried.substr(1);
+  struct Case {
+    std::string a;
+    std::string b;
+    bool equalIgnoringCase;
+  };
+  const Case cases[] = {
+    { "\x8Akoda", "\x8Ckoda", false },   // Škoda, Œkoda
+    { "\x8Akoda", " koda", false },       // Škoda and a blank
+    { "gala\x96" "1", "gala 1", false },   // en dash and a blank
+    { "gala\x96" "1", "gala\x97" "1", false }, // en and em dash
+    { carried + "n", carriedAsS + "n", false },
+    { "\x84", "\x8E", false },           // „ and Ž
+    { "\x8Akoda", "\x9AKODA", true },     // Škoda, šKODA
+    { "\x8Cuvre", "\x9CUVRE", true },     // Œuvre, œUVRE
+    { "caf\xE9", "CAF\xC9", true },       // café, CAFÉ
+    { carried + "x", carried + "X", true },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a + " / " + c.b);
+    EXPECT_EQ(str_equal_nocase(c.a.c_str(), c.b.c_str()), c.equalIgnoringCase);
+    EXPECT_EQ(str_compare_nocase(c.a.c_str(), c.b.c_str()) == 0, c.equalIgnoringCase);
+    EXPECT_EQ(str_compare_natural(c.a.c_str(), c.b.c_str()) == 0, c.equalIgnoringCase);
+    EXPECT_EQ(str_compare_natural(c.a.c_str(), c.b.c_str()), -str_compare_natural(c.b.c_str(), c.a.c_str()));
   }
 }
 

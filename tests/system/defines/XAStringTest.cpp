@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/fs/NativeNames.h"
+
 using S = XAString<char>;
 
 namespace {
@@ -79,7 +81,33 @@ TEST(XAString, FindAndFindNoCase)
   EXPECT_EQ(s.Find("cb", -3), 2);
   EXPECT_EQ(S().Find("a"), -1);
   EXPECT_EQ(S("abc").FindNoCase("B", 0), 1);
-  EXPECT_EQ(S("gr\x81n").FindNoCase("\x9AN"), 2);
+  EXPECT_EQ(S("gr\xFCn").FindNoCase("\xDCN"), 2);
+}
+
+// An occurrence is one of whole characters: a carried letter (mark 0x81, then its digits) is
+// found whole or not at all, and letters the DSPs lack are letters of their own.
+TEST(XAString, FindNoCaseComparesCharacters)
+{
+  const std::string sha = cp1252_from_utf8("ш");
+  const std::string o = cp1252_from_utf8("о");
+  ASSERT_EQ(sha.size(), 7u);
+  const std::string show = sha + o + "!";
+  struct Case {
+    std::string text;
+    std::string pattern;
+    int at;
+  };
+  const Case cases[] = {
+    { "my \x8Akoda", "\x9AKODA", 3 },          // Škoda, case ignored
+    { " koda, \x8Ckoda", "\x8Akoda", -1 },     // neither a blank nor Œ is Š
+    { "gala 1", "gala\x96" "1", -1 },
+    { show, o, 7 },
+    { show, "\x9A" + o.substr(1), -1 },        // š in place of the mark
+    { show, sha + "\x81", -1 },                // a lone mark is not the start of the next letter
+    { show, o.substr(1), -1 },                  // nor are its digits a letter
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(S(c.text.c_str()).FindNoCase(c.pattern.c_str()), c.at) << c.pattern;
 }
 
 TEST(XAString, PartsAndTokens)

@@ -109,6 +109,37 @@ TEST(CDirSearchMatch, CarriedCharactersAreOneCharacter)
     EXPECT_EQ(CDirSearch::Match(c.name.c_str(), c.pattern.c_str()), c.expected) << c.name << " ~ " << c.pattern;
 }
 
+// Plain letters are compared by their Windows-1252 characters: letters the DSP character set
+// lacks (Š, Œ, the dash) are letters of their own, not blanks, and fold only onto their own
+// capitals.
+TEST(CDirSearchMatch, LettersTheDspsLackAreLettersOfTheirOwn)
+{
+  // A carried letter with its mark written as š instead: other bytes, another name.
+  std::string carriedAsS = cp1252_from_utf8("шоу.nzq");
+  for (char& c : carriedAsS)
+    if (c == char(kCarriedMark))
+      c = '\x9A';
+  struct Case {
+    std::string name;
+    std::string pattern;
+    int expected;
+  };
+  const Case cases[] = {
+    { cp1252_from_utf8("Škoda 2.nzq"), cp1252_from_utf8("Škoda*.nzq"), 1 },
+    { cp1252_from_utf8(" koda 2.nzq"), cp1252_from_utf8("Škoda*.nzq"), 0 },
+    { cp1252_from_utf8("Œkoda.nzq"), cp1252_from_utf8("Škoda*.nzq"), 0 },
+    { cp1252_from_utf8("škoda.nzq"), cp1252_from_utf8("ŠKODA*.NZQ"), 1 },
+    { cp1252_from_utf8("gala 1.nzq"), cp1252_from_utf8("gala–1.nzq"), 0 },
+    { cp1252_from_utf8("gala—1.nzq"), cp1252_from_utf8("gala–?.nzq"), 0 },
+    { cp1252_from_utf8("gala–1.nzq"), cp1252_from_utf8("GALA–?.nzq"), 1 },
+    { carriedAsS, cp1252_from_utf8("шоу*.nzq"), 0 },
+    { cp1252_from_utf8("Äpfel.nzq"), cp1252_from_utf8("äPFEL.nzq"), 1 },
+    { "\x84.nzq", "\x8E.nzq", 0 }, // „ and Ž, a pair only in the DSPs' code page 850
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CDirSearch::Match(c.name.c_str(), c.pattern.c_str()), c.expected) << c.name << " ~ " << c.pattern;
+}
+
 class DirSearchTree : public ::testing::Test {
 protected:
   void SetUp() override

@@ -3,12 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "platform/fs/NativeNames.h"
 #include "system/fs/CDirSearch.h"
 #include "system/fs/FsErrors.h"
 #include "system/fs/LSmbFsSearchHandle.h"
 #include "tests/system/fs/TempTree.h"
+
+namespace {
+
+std::vector<std::string> Entries(const std::string& folder)
+{
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  return names;
+}
+
+} // namespace
 
 class FsServices : public ::testing::Test {
 protected:
@@ -153,27 +168,50 @@ TEST_F(FsServices, RecursiveDeletionRemovesLinksNotWhatTheyPointTo)
   EXPECT_TRUE(tree.Exists("outside/precious"));
 }
 
-// Service paths are in the DSP character set; on disk the names are UTF-8.
+// Service paths are in the Windows character set as the program holds them; on disk the names
+// are UTF-8. The short name of a record is the DSP character set's.
 TEST_F(FsServices, AccentedNamesReachTheDiskAsUtf8)
 {
-  const char* dspName = "M\x81ller";     // ü in the DSP character set
+  const char* windowsName = "M\xFCller";  // ü in the Windows character set
   const char* utf8Name = "M\xC3\xBCller"; // the same name on disk
-  EXPECT_EQ(fs_create_dir_path((tree.Root() + "/" + dspName + "/Gr\x81n").c_str()), 0);
+  EXPECT_EQ(fs_create_dir_path((tree.Root() + "/" + windowsName + "/Gr\xFCn").c_str()), 0);
   EXPECT_TRUE(tree.Exists(std::string(utf8Name) + "/Gr\xC3\xBCn"));
 
   LSmbFsFindData record;
-  ASSERT_EQ(fs_find_one((tree.Root() + "/" + dspName).c_str(), record), 0);
-  EXPECT_STREQ(record.m_name.CStr(), "M\xFCller"); // the Windows character set
-  EXPECT_STREQ(record.m_shortName, dspName);
+  ASSERT_EQ(fs_find_one((tree.Root() + "/" + windowsName).c_str(), record), 0);
+  EXPECT_STREQ(record.m_name.CStr(), windowsName);
+  EXPECT_STREQ(record.m_shortName, "M\x81ller");
 
   CDirSearch search((tree.Root() + "/m\xDCLLER").c_str(), kDirKindDirectory);
   EXPECT_FALSE(search.HasEntry()); // a plain name is looked up as written: the disk knows case
   search.Start((tree.Root() + "/m\xDC*").c_str(), kDirKindDirectory);
   ASSERT_TRUE(search.HasEntry());
-  EXPECT_STREQ(search.Name().CStr(), "M\xFCller");
+  EXPECT_STREQ(search.Name().CStr(), windowsName);
 
-  EXPECT_EQ(fs_delete((tree.Root() + "/" + dspName).c_str(), true), 0);
+  EXPECT_EQ(fs_delete((tree.Root() + "/" + windowsName).c_str(), true), 0);
   EXPECT_FALSE(tree.Exists(utf8Name));
+}
+
+// Every letter of a path reaches the disk: letters the DSP character set lacks (Š, Œ, the dash)
+// and those the Windows character set lacks (carried) name their own folder, never another.
+TEST_F(FsServices, FoldersNamedInAnyAlphabetAreMadeFoundAndDeletedUnderTheirOwnNames)
+{
+  for (const char* name : { "Show", "caf\xC3\xA9", "\xD0\xA8\xD0\xBE\xD1\x83", "\xC5\xA0koda", "gala\xE2\x80\x93" "1",
+                            "\xC5\x92uvre" }) {
+    SCOPED_TRACE(name);
+    const std::string native = std::string(name) + "/inner";
+    const std::string held = fs_ansi_from_utf8(P(native).c_str());
+    EXPECT_EQ(fs_create_dir_path(held.c_str()), 0);
+    EXPECT_TRUE(tree.Exists(native));
+    EXPECT_EQ(fs_check_dir(held.c_str()), 0);
+    LSmbFsFindData record;
+    ASSERT_EQ(fs_find_one(fs_ansi_from_utf8(P(name).c_str()).c_str(), record), 0);
+    EXPECT_EQ(std::string(record.m_name.CStr()), fs_ansi_from_utf8(name));
+    tree.File(native + "/clip.avi");
+    EXPECT_EQ(fs_delete(fs_ansi_from_utf8(P(name).c_str()).c_str(), true), 0);
+    EXPECT_FALSE(tree.Exists(name));
+    EXPECT_EQ(Entries(tree.Root()), std::vector<std::string>()) << "nothing made or left under another name";
+  }
 }
 
 // A name on disk may hold '\', which the system reads as a separator: such an entry must never

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/fs/FileApi.h"
+#include "platform/fs/NativeNames.h"
 #include "tests/system/fs/TempTree.h"
 
 namespace destinationtest {
@@ -42,7 +43,7 @@ protected:
   // A run that writes its result into the work file.
   static void Write(const LDestination& destination, const std::string& text)
   {
-    std::ofstream(destination.WorkPath().CStr(), std::ios::binary) << text;
+    std::ofstream(fs_utf8_from_ansi(destination.WorkPath().CStr()), std::ios::binary) << text;
   }
   std::size_t JournalEntries() const { return Entries(tree.Path("journal")).size(); }
 
@@ -164,6 +165,56 @@ TEST_F(Destination, TheResultIsPlacedKeptBesideOrRemovedAndTheDestinationNeverHa
     }
     EXPECT_EQ(JournalEntries(), 0u) << "what is kept is the user's: no clean-up removes it";
   }
+}
+
+// Folders named in any alphabet, as on disk: plain, with a letter both character sets have, in
+// Cyrillic (carried in the program), with letters the DSP character set lacks.
+const char* const kFolderNames[] = { "Show", "caf\xC3\xA9", "\xD0\xA8\xD0\xBE\xD1\x83", "\xC5\xA0koda",
+                                     "gala\xE2\x80\x93" "1", "\xC5\x92uvre" };
+
+// Begin, place, keep and discard in every such folder, with the journal in a home named in
+// Cyrillic: the result lands under its own name, nothing is made anywhere else.
+TEST_F(Destination, FoldersNamedInAnyAlphabetTakeTheResult)
+{
+  const std::string home = "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD"; // Иван
+  tree.Dir(home);
+  ASSERT_TRUE(LTmpFile::SetJournalFolder(fs_ansi_from_utf8(tree.Path(home + "/state/journal").c_str()).c_str()));
+  for (const char* folder : kFolderNames) {
+    SCOPED_TRACE(folder);
+    tree.Dir(folder);
+    const std::string native = tree.Path(std::string(folder) + "/clip.avi");
+    const XAString<char> held(fs_ansi_from_utf8(native.c_str()).c_str());
+    const auto journalEntries = [&] { return Entries(tree.Path(home + "/state/journal")).size(); };
+
+    LDestination placed;
+    ASSERT_TRUE(placed.Begin(held, "tmp")) << placed.ReasonText().CStr();
+    EXPECT_EQ(journalEntries(), 1u);
+    Write(placed, "placed");
+    EXPECT_TRUE(placed.Place());
+    EXPECT_EQ(ReadText(native), "placed");
+
+    LDestination kept;
+    ASSERT_TRUE(kept.Begin(held, "tmp"));
+    Write(kept, "kept");
+    EXPECT_TRUE(kept.Keep());
+    EXPECT_EQ(std::string(kept.KeptPath().CStr()),
+              fs_ansi_from_utf8(tree.Path(std::string(folder) + "/clip (unfinished).avi").c_str()));
+
+    LDestination discarded;
+    ASSERT_TRUE(discarded.Begin(held, "tmp"));
+    Write(discarded, "discarded");
+    discarded.Discard();
+
+    EXPECT_EQ(Entries(tree.Path(folder)), (std::vector<std::string> { "clip (unfinished).avi", "clip.avi" }));
+    EXPECT_EQ(ReadText(tree.Path(std::string(folder) + "/clip (unfinished).avi")), "kept");
+    EXPECT_EQ(journalEntries(), 0u);
+  }
+  std::vector<std::string> folders(std::begin(kFolderNames), std::end(kFolderNames));
+  folders.push_back(home);
+  folders.push_back("journal");
+  folders.push_back("shows");
+  std::sort(folders.begin(), folders.end());
+  EXPECT_EQ(Entries(tree.Root()), folders) << "no folder under another name";
 }
 
 } // namespace destinationtest

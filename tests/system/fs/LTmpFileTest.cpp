@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <functional>
@@ -11,7 +12,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "platform/fs/NativeNames.h"
 #include "tests/system/fs/HelperProcess.h"
 #include "tests/system/fs/TempTree.h"
 
@@ -149,6 +152,49 @@ TEST_F(TmpFile, CreateMakesMissingFoldersAndFailsWhereItCannot)
   EXPECT_TRUE(blocked.IsEmpty());
   EXPECT_FALSE(blocked.Owns());
   EXPECT_TRUE(tree.Exists("plain"));
+}
+
+// Folders named in any alphabet, as on disk: plain, with a letter both character sets have, in
+// Cyrillic (carried in the program), with letters the DSP character set lacks.
+const char* const kFolderNames[] = { "Show", "caf\xC3\xA9", "\xD0\xA8\xD0\xBE\xD1\x83", "\xC5\xA0koda",
+                                     "gala\xE2\x80\x93" "1", "\xC5\x92uvre" };
+
+// The name as the program holds it.
+std::string Held(const std::string& native) { return fs_ansi_from_utf8(native.c_str()); }
+
+TEST_F(TmpFile, FilesInFoldersNamedInAnyAlphabetAreMadeAndRemovedThere)
+{
+  for (const char* folder : kFolderNames) {
+    SCOPED_TRACE(folder);
+    const std::string inner = std::string(folder) + "/new";
+    LTmpFile made;
+    ASSERT_TRUE(made.Create(true, Held(tree.Path(inner)).c_str(), "tmp"));
+    EXPECT_TRUE(tree.Exists(inner)) << "the missing folders under their own names";
+    std::ofstream(fs_utf8_from_ansi(made.CStr()), std::ios::binary) << "x";
+    const std::string madeName = NameOf(made);
+    EXPECT_TRUE(tree.Exists(inner + "/" + madeName));
+    made.Remove();
+    EXPECT_FALSE(tree.Exists(inner + "/" + madeName));
+
+    tree.File(std::string(folder) + "/owned.tmp");
+    LTmpFile owned(Held(tree.Path(std::string(folder) + "/owned.tmp")).c_str());
+    owned.Remove();
+    EXPECT_FALSE(tree.Exists(std::string(folder) + "/owned.tmp"));
+
+    LTmpFile work;
+    ASSERT_TRUE(work.CreateWork(Held(tree.Path(folder)).c_str(), "tmp"));
+    const std::string workName = NameOf(work);
+    EXPECT_TRUE(tree.Exists(std::string(folder) + "/" + workName));
+    work.Remove();
+    EXPECT_FALSE(tree.Exists(std::string(folder) + "/" + workName));
+  }
+  std::vector<std::string> folders(std::begin(kFolderNames), std::end(kFolderNames));
+  std::sort(folders.begin(), folders.end());
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(tree.Root()))
+    entries.push_back(entry.path().filename().string());
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, folders) << "no folder under another name";
 }
 
 TEST_F(TmpFile, NothingIsOwnedThatWasNotNamed)
@@ -408,6 +454,39 @@ TEST_F(TmpFileJournal, AKeptWorkFileIsCompletedAndMovedBesideItsDestinationAtThe
   HArray<LTmpFile::KeptFile> again;
   LTmpFile::CleanJournal(nullptr, RecordCompletion, &again);
   EXPECT_EQ(again.GetSize(), 0);
+}
+
+// With the state folder in a home named in Cyrillic, journaling works: a killed run's work file is
+// removed at the next start, a killed recording's is completed and kept beside its destination,
+// in folders named in other alphabets.
+TEST_F(TmpFile, AJournalInAHomeNamedInCyrillicCleansUpAfterKilledRuns)
+{
+  const std::string journal = Held(tree.Path("\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD/.local/state/work files")); // Иван
+  const std::string shows = "\xD0\xA8\xD0\xBE\xD1\x83"; // Шоу
+  const std::string cars = "\xC5\xA0koda";                  // Škoda
+  tree.Dir(shows);
+  tree.Dir(cars);
+  ASSERT_TRUE(LTmpFile::SetJournalFolder(journal.c_str()));
+  WorkingCopy removed(journal, Held(tree.Path(cars)));
+  WorkingCopy recording(journal, Held(tree.Path(shows)), Held(tree.Path(shows + "/gala.nzq")));
+  ASSERT_FALSE(removed.Path().empty());
+  ASSERT_FALSE(recording.Path().empty());
+  removed.Kill();
+  recording.Kill();
+  const std::string removedName = NameOf(XAString<char>(removed.Path().c_str()));
+  const std::string recordingName = NameOf(XAString<char>(recording.Path().c_str()));
+  EXPECT_TRUE(tree.Exists(cars + "/" + removedName));
+  EXPECT_TRUE(tree.Exists(shows + "/" + recordingName));
+
+  g_completed.clear();
+  HArray<LTmpFile::KeptFile> kept;
+  EXPECT_EQ(LTmpFile::CleanJournal(nullptr, RecordCompletion, &kept), 1);
+  EXPECT_FALSE(tree.Exists(cars + "/" + removedName));
+  ASSERT_EQ(kept.GetSize(), 1);
+  EXPECT_EQ(std::string(kept[0].path.CStr()), Held(tree.Path(shows + "/gala (interrupted).nzq")));
+  EXPECT_TRUE(tree.Exists(shows + "/gala (interrupted).nzq"));
+  EXPECT_FALSE(tree.Exists(shows + "/" + recordingName));
+  LTmpFile::SetJournalFolder(nullptr);
 }
 
 TEST(TmpFileWork, OnlyTheProgramsOwnExtensionsAreMade)
