@@ -10,10 +10,13 @@
 // and the player still does not run dry; the picture follows the sound and skips what it missed.
 // A pump writes what the player used since the last one and two blocks more, so after a seek the
 // ring fills over a few frames rather than in one. A frame of many heavy images tops the ring up
-// between its images once a second, or sooner while it holds less than two seconds. The player is
-// started once the show's first frame is rendered. Should a frame still outlast the ring (one
-// image, or the driver, taking longer), the player has gone round into blocks it played before;
-// the next pump finds that by the time passed and puts the sound where it would be by now.
+// between its images once a second, or sooner while it holds less than two seconds. The player of
+// a show (a new one, or the one kept from the show before) starts once the show's first frame is
+// shown. Every start at a position (the show opened, a seek, a step, play after a pause) begins
+// with the position's first sample where the player's play cursor stands, its ring silenced.
+// Should a frame still outlast the ring (one image, or the driver, taking longer), the player has
+// gone round into blocks it played before; the next pump finds that by the time passed and puts
+// the sound where it would be by now.
 // While the show is paused, held at the edge of a show still arriving, or muted, the player keeps
 // playing and is fed silence, so its counters and the clock go on.
 //
@@ -232,9 +235,9 @@ bool LBeamscape::SetMute(bool mute)
   if (mute != muted) {
     muted = mute;
     AddNotices(kNoticeMute);
-    // Muting restarts the player, so the sound already buffered stops at once; unmuting goes on
-    // gaplessly from where the player is.
-    SyncSoundToClock(-1, mute, false);
+    // Muting restarts the player with its ring silenced, so the sound already buffered stops at
+    // once; unmuting goes on gaplessly from where the player is.
+    SyncSoundToClock(-1, mute, mute);
   }
   return true;
 }
@@ -425,11 +428,15 @@ bool LBeamscape::OpenSoundPlayer()
   const std::int32_t rate = soundDecoder.GetRate();
   const std::int32_t channels = soundDecoder.GetChannels();
   const WAVEFORMATEX& format = soundPlayer.GetBufferFormat();
-  // Opening the device takes tens of milliseconds and leaves a gap: a player that can play the
-  // new sound as it is goes on, its time line set to the new show by the caller.
+  // Opening the device takes tens of milliseconds: a player that can play the new sound as it is
+  // is kept. It stops and, as a new one, starts again once the new show's first frame is shown;
+  // the caller sets its time line to the new show.
   if (soundPlayer.HasBuffer() && std::int32_t(format.nSamplesPerSec) == rate && format.nChannels == channels &&
-      format.wBitsPerSample == kBitsPerSample)
-    return soundStartDue || soundPlayer.IsPlayRequested() || soundPlayer.Play(true);
+      format.wBitsPerSample == kBitsPerSample) {
+    soundPlayer.Stop();
+    soundStartDue = true;
+    return true;
+  }
   soundPlayer.Stop();
   soundPlayer.Release();
   soundStartDue = soundPlayer.Open(m_hWnd, rate, channels, kBitsPerSample, nullptr) &&
@@ -686,6 +693,12 @@ bool LBeamscape::SyncSoundToClock(std::int64_t position, bool restart, bool clea
   soundLoopAt = -1;
   soundLoopsHeard = 0;
   soundWatch = false;
+  // A new position starts exactly: the player stops, its ring is silenced and the position's first
+  // sample goes where the play cursor stands, so that nothing of it is skipped and nothing the ring
+  // held before is heard. Only a move to where the player is now (-1) goes on without a gap.
+  const bool start = position != -1 && !restart;
+  if (start)
+    clear = true;
   soundPlayer.SetPosition(sample * frame, restart || clear, clear);
   // The decoder goes on where the next written byte sounds.
   if (soundPlayer.GetPosition(played, written))
@@ -701,7 +714,8 @@ bool LBeamscape::SyncSoundToClock(std::int64_t position, bool restart, bool clea
     SysSleepTicks(1);
   }
   if (!muted && !restart) {
-    // The new position is heard at once, even while held (a seek while paused plays one block).
+    // The new position is heard at once, even while held (a seek while paused plays one block);
+    // the player starts again with it.
     const bool held = soundHeld;
     soundHeld = false;
     PumpSoundBlocks(1);
@@ -720,7 +734,8 @@ void LBeamscape::HoldSound(std::int64_t position)
     return;
   soundClock.Set(position, 0, GetSysTimeUs());
   soundHeld = true;
-  SyncSoundToClock(position, true, false);
+  // What the ring held of the sound is silenced: the player plays silence from here on.
+  SyncSoundToClock(position, true, true);
 }
 
 bool LBeamscape::ResumeSound(std::int64_t position)

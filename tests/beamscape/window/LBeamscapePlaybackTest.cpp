@@ -18,6 +18,7 @@
 
 #include "net/LNetTimecode.h"
 #include "net/NetDspComHandler.h"
+#include "platform/ui/backend/headless/HeadlessBackend.h"
 #include "system/modules/SysTime.h"
 #include "tests/beamscape/window/PlaybackTestSupport.h"
 #include "tests/net/FakeDspPeer.h"
@@ -69,6 +70,26 @@ bool Add(LBeamscape& w, const std::string& path) { return w.AddFile(path.c_str()
 bool AllSilent(const std::vector<BYTE>& bytes)
 {
   return std::all_of(bytes.begin(), bytes.end(), [](BYTE b) { return b == 0; });
+}
+
+// bytes of a show's sound decoded from sample on.
+std::vector<BYTE> DecodedSound(const char* path, std::int64_t sample, int bytes)
+{
+  LQuillonStream stream;
+  LOggVorbisStream decoder; // reads the stream: goes first
+  std::vector<BYTE> out(std::size_t(bytes), 0);
+  if (!stream.Open(path) || !decoder.Reopen(&stream) || !decoder.SeekPcm(sample))
+    return {};
+  int got = 0;
+  while (got < bytes) {
+    bool changed = false;
+    const int n = decoder.ReadUntilChange(out.data() + got, bytes - got, changed);
+    if (n <= 0)
+      break;
+    got += n;
+  }
+  out.resize(std::size_t(got));
+  return out;
 }
 
 std::int64_t UsOfBytes(std::int64_t bytes, int rate, int frame) { return bytes / frame * kSecond / rate; }
@@ -488,6 +509,80 @@ TEST_F(CountedPlaybackTest, ASeekIsDrawnOnceByTheNextFrame)
     EXPECT_EQ(C().scenes, 1);
     EXPECT_EQ(Now(), c.to + 10000);
   }
+}
+
+TEST_F(PlaybackTest, EveryStartPutsTheNewPositionsFirstSampleAtThePlayCursor)
+{
+  // After each way of starting somewhere, the player's played counter is the clock's position and
+  // the bytes at its play cursor are the show's decoded sound from there: nothing of the position
+  // is skipped, nothing the ring held before is heard.
+  struct Case {
+    const char* what;
+    bool playingBefore; // the 3 s show has played for 0.23 s
+    std::function<void()> act;
+  };
+  const auto press = [this] {
+    // The frame bar: the press pauses and seeks; the new position's first block is heard.
+    ASSERT_TRUE(W().Pause());
+    ASSERT_TRUE(W().SeekFraction(0.5f));
+  };
+  const Case cases[] = {
+    { "open", false, [this] { ASSERT_TRUE(Open(W(), Library().sound3s)); } },
+    { "a step", true, [this] { ASSERT_TRUE(W().OnKey(VK_RIGHT, 1, 0)); } },
+    { "a press on the bar", true, press },
+    { "its release", true,
+      [this, press] {
+        press();
+        Frames(50);
+        ASSERT_TRUE(W().Play());
+      } },
+    { "Space twice", true,
+      [this] {
+        ASSERT_TRUE(W().TogglePlayPause());
+        Frames(50);
+        ASSERT_TRUE(W().TogglePlayPause());
+      } },
+    { "the next show of the playlist", true,
+      [this] {
+        ASSERT_TRUE(Add(W(), Library().sound20s));
+        ASSERT_TRUE(W().NextFile());
+      } },
+  };
+  constexpr int kCompared = 8820;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    W().CloseAll(false);
+    if (c.playingBefore) {
+      ASSERT_TRUE(Open(W(), Library().sound3s));
+      Frames(230);
+    }
+    c.act();
+    const std::int64_t sample = (Now() - kStart) * 44100 / kSecond;
+    ASSERT_TRUE(W().soundPlayer.IsPlaying());
+    EXPECT_EQ(Played(), sample * 4);
+    const std::vector<BYTE> heard = Ring()->Contents(Ring()->PlayCursor(), kCompared);
+    EXPECT_EQ(heard, DecodedSound(W().currentPath.CStr(), sample, kCompared));
+  }
+}
+
+TEST_F(CountedPlaybackTest, EveryDrawnFrameIsShownAndTheSoundStartsWithTheFirst)
+{
+  // Files given by a path (as dropped or on the command line) draw a frame as the show opens and
+  // another when the list is done, before the message loop runs again; a seek, frames of the timer.
+  HeadlessBackend& screen = static_cast<HeadlessBackend&>(ui_backend());
+  C().scenes = 0;
+  const int presented = screen.PresentCount();
+  ASSERT_TRUE(W().OpenPaths(Library().sound3s.c_str(), true));
+  EXPECT_EQ(C().scenes, 2);
+  EXPECT_EQ(screen.PresentCount() - presented, C().scenes);
+  // The sound started with the first of them, at the show's first sample.
+  EXPECT_TRUE(W().soundPlayer.IsPlaying());
+  EXPECT_EQ(Played(), 0);
+  Frames(100);
+  ASSERT_TRUE(W().SeekFraction(0.5f));
+  Frames(100);
+  EXPECT_EQ(C().scenes, 22);
+  EXPECT_EQ(screen.PresentCount() - presented, C().scenes);
 }
 
 TEST_F(PlaybackTest, StepsAndSeeks)
