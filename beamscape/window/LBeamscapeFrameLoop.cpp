@@ -144,8 +144,7 @@ void LBeamscape::Redraw()
 
 void LBeamscape::AfterFrame(bool rendered)
 {
-  if (soundStartDue && rendered) {
-    soundStartDue = false;
+  if (rendered && soundPump.TakeStartDue()) {
     // The frame is on the screen and the pumps of the frame have filled the ring: the sound
     // starts with the picture.
     soundPlayer.Play(true);

@@ -143,7 +143,7 @@ public:
       return;
     --slowDraws;
     clock_advance_us(drawUs);
-    unfedUs = std::max(unfedUs, std::uint32_t(GetSysTimeUs() - m_window.soundWatchUs));
+    unfedUs = std::max(unfedUs, std::uint32_t(GetSysTimeUs() - m_window.soundPump.WatchUs()));
   }
   int slowDraws { 0 };
   std::uint64_t drawUs { 0 };
@@ -174,7 +174,7 @@ TEST_F(PlaybackTest, TheSoundsPlayedCounterDrivesThePicture)
 {
   ASSERT_TRUE(Open(W(), Library().sound3s));
   ASSERT_TRUE(W().soundPlayer.HasBuffer());
-  EXPECT_EQ(W().pumpSize, 35280) << "0.2 s of 44.1 kHz stereo";
+  EXPECT_EQ(W().soundPump.BlockSize(), 35280) << "0.2 s of 44.1 kHz stereo";
   EXPECT_EQ(W().playClock.Value(), kStart);
 
   // The ring's five seconds are filled at once, and every frame tops them up by what was played;
@@ -197,7 +197,7 @@ TEST_F(PlaybackTest, TheSoundsPlayedCounterDrivesThePicture)
 
   // 48 kHz stereo: blocks of the largest size, in a ring of its own five seconds.
   ASSERT_TRUE(Open(W(), Library().sound48));
-  EXPECT_EQ(W().pumpSize, 38400);
+  EXPECT_EQ(W().soundPump.BlockSize(), 38400);
   PassMs(10);
   EXPECT_EQ(Written() - Played(), 960000);
 }
@@ -320,8 +320,8 @@ TEST_F(CountedPlaybackTest, ASingleShowLoopsInItsSoundWithoutOpeningAnythingAgai
 
   // The ring holds the show up to its end and the margin (2.1 s), then its start again: the same
   // sound as the first pass, and no silence at the loop.
-  ASSERT_EQ(W().soundLoopAt, 92610);
-  EXPECT_EQ(W().soundLoopSamples, 92610);
+  ASSERT_EQ(W().soundPump.LoopAt(), 92610);
+  EXPECT_EQ(W().soundPump.LoopSamples(), 92610);
   const DWORD loop = 92610 * 4;
   EXPECT_EQ(ring->Contents(88200, 44100), ring->Contents(loop + 88200, 44100));
   EXPECT_EQ(ring->Contents(loop, 44100), ring->Contents(2 * loop, 44100));
@@ -357,7 +357,7 @@ TEST_F(CountedPlaybackTest, ASingleShowLoopsInItsSoundWithoutOpeningAnythingAgai
     PassMs(100);
   EXPECT_EQ(W().soundPlayer.GetUnderruns(), 0);
   EXPECT_EQ(C().scenesInTick, 0);
-  EXPECT_EQ(W().soundLoopsHeard, 3);
+  EXPECT_EQ(W().soundPump.LoopsHeard(), 3);
 }
 
 TEST_F(PlaybackTest, TheSoundGoesOnByItsOwnTimeWhenFramesAreSlow)
@@ -630,7 +630,7 @@ TEST_F(PlaybackTest, StepsAndSeeks)
   ASSERT_TRUE(Open(W(), Library().loop2s));
   ASSERT_TRUE(W().SeekAbsolute(W().stream.EndTime() - 500000, false));
   Frames(50);
-  ASSERT_GE(W().soundLoopAt, 0);
+  ASSERT_GE(W().soundPump.LoopAt(), 0);
   m_status.Take();
   ASSERT_TRUE(W().Step(LBeamscape::kStepForward | LBeamscape::kStepFast));
   EXPECT_EQ(Now(), kStart);
