@@ -36,6 +36,7 @@
 #include "beamscape/window/LBeamscapeKeyTable.h"
 #include "beamscape/dialogs/LBeamscapePlaybackCallback.h"
 #include "beamscape/window/LBeamscapePlaylistEntry.h"
+#include "beamscape/window/LBeamscapeSoundPump.h"
 #include "beamscape/scene/LBeamscapeReadback.h"
 #include "beamscape/scene/LBeamscapeSceneBuilder.h"
 #include "beamscape/dialogs/LBeamscapeStatusCallback.h"
@@ -98,7 +99,6 @@ public:
   static constexpr int kTextureSlots = LBeamscapeGlState::kTextureSlots;
   static constexpr int kGlyphs = LBeamscapeOverlayText::kGlyphs;
   static constexpr int kUserBackgrounds = 8;
-  static constexpr int kPumpBufferBytes = 38400;
   static constexpr int kPlaylistRoom = 256;
   // The sound embedded in a show starts one hour into the show.
   static constexpr std::int64_t kSoundOriginUs = 3600000000LL;
@@ -381,9 +381,6 @@ public:
   std::int64_t ShowOpeningPosition(bool atEnd) const;
   // The play clock at position now, running unless paused or holding.
   void SetPlayClockAt(std::int64_t position);
-  // The decoder's sample of a sample of the player's time line (they differ once the show has
-  // looped in the ring).
-  std::int64_t SoundSampleAt(std::int64_t playerSample) const;
 
   // ---- playlist and files (LBeamscapePlaylist.cpp)
   // The open dialog; append keeps the playlist. False when busy, cancelled or a file fails.
@@ -790,10 +787,8 @@ public:
   // ---- sound
   LOggVorbisStream soundDecoder;
   LW32DSnd soundPlayer;
-  AMem<char> pumpBuffer; // kPumpBufferBytes once sound plays
-  int pumpFill { 0 };
-  int pumpSent { 0 };
-  int pumpSize { 0 };
+  // The block, the loop in the ring, the watch of the playing player and a start due.
+  LBeamscapeSoundPump soundPump;
   LPlayClock soundClock;
   std::int64_t soundOrigin { kSoundOriginUs };
   bool soundHeld { false };
@@ -805,26 +800,6 @@ public:
   std::int64_t soundSample { 0 };
   bool soundClamp { true };
   bool soundSeekFailed { false };
-  // A single show loops in the ring: from the player's sample soundLoopAt on (-1: no loop
-  // written since the player's time line was last set) it holds the show from the decoder's
-  // sample soundLoopFirst again, a pass every soundLoopSamples samples. soundLoopsHeard passes
-  // have begun in what the player played; soundLooped tells the frame that a pump heard a new one.
-  std::int64_t soundLoopAt { -1 };
-  std::int64_t soundLoopFirst { 0 };
-  std::int64_t soundLoopSamples { 0 };
-  std::int64_t soundLoopsHeard { 0 };
-  bool soundLooped { false };
-  // A player opened for a show plays once the show's first frame is rendered: the work of that
-  // frame (the first images built, the textures made) would otherwise be heard as sound that runs
-  // on while the picture still waits.
-  bool soundStartDue { false };
-  // What the last pump saw of the playing player (soundWatch): when, its played sample and the
-  // samples written ahead of it. A frame longer than those ran the player through all it held and
-  // on into what it had played before (the ring loops), which its counters cannot tell.
-  bool soundWatch { false };
-  std::uint32_t soundWatchUs { 0 };
-  std::int64_t soundWatchPlayed { 0 };
-  std::int64_t soundWatchAhead { 0 };
 
   // ---- playlist and the open show
   // A show was closed: the next frame gives its memory back.

@@ -108,9 +108,11 @@ void LBeamscape::OnPaint()
     Tick();
     rendered = RenderAndSchedule();
   }
+  ::EndPaint(m_hWnd, &ps);
+  // After the paint has ended: the swap shows the frame at once, with everything the paint
+  // marked, and nothing is left to be shown again when the message loop runs empty.
   if (dc)
     ::SwapBuffers(dc);
-  ::EndPaint(m_hWnd, &ps);
   AfterFrame(rendered);
 }
 
@@ -142,9 +144,9 @@ void LBeamscape::Redraw()
 
 void LBeamscape::AfterFrame(bool rendered)
 {
-  if (soundStartDue && rendered) {
-    soundStartDue = false;
-    // The pumps of the frame have filled the ring: it starts at once.
+  if (rendered && soundPump.TakeStartDue()) {
+    // The frame is on the screen and the pumps of the frame have filled the ring: the sound
+    // starts with the picture.
     soundPlayer.Play(true);
   }
   if (memoryGiveBackDue) {

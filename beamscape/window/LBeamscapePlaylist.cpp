@@ -217,7 +217,7 @@ bool LBeamscape::AddFile(XAString<char> path, const XAString<char>& data, int si
     return OpenPlaylistEntry(0, false, true, needed, play);
   // The show no longer loops: the start written behind its end goes (the player's time line is
   // set again where it plays, without a gap).
-  if (soundLoopAt >= 0)
+  if (soundPump.IsLoopWritten())
     SyncSoundToClock(-1, false, false);
   UpdateTitle(); // the count in the title changed
   return true;

@@ -10,10 +10,13 @@
 // and the player still does not run dry; the picture follows the sound and skips what it missed.
 // A pump writes what the player used since the last one and two blocks more, so after a seek the
 // ring fills over a few frames rather than in one. A frame of many heavy images tops the ring up
-// between its images once a second, or sooner while it holds less than two seconds. The player is
-// started once the show's first frame is rendered. Should a frame still outlast the ring (one
-// image, or the driver, taking longer), the player has gone round into blocks it played before;
-// the next pump finds that by the time passed and puts the sound where it would be by now.
+// between its images once a second, or sooner while it holds less than two seconds. The player of
+// a show (a new one, or the one kept from the show before) starts once the show's first frame is
+// shown. Every start at a position (the show opened, a seek, a step, play after a pause) begins
+// with the position's first sample where the player's play cursor stands, its ring silenced.
+// Should a frame still outlast the ring (one image, or the driver, taking longer), the player has
+// gone round into blocks it played before; the next pump finds that by the time passed and puts
+// the sound where it would be by now.
 // While the show is paused, held at the edge of a show still arriving, or muted, the player keeps
 // playing and is fed silence, so its counters and the clock go on.
 //
@@ -37,8 +40,6 @@ namespace {
 constexpr std::int64_t kMicroseconds = 1000000;
 // SyncSoundToClock waits at most this many rounds of one tick for the player to get there.
 constexpr int kSyncWaitTicks = 100;
-// Sound blocks are a fifth of a second.
-constexpr int kPumpBlocksPerSecond = 5;
 // Inside a long frame the ring is topped up when this much has played since the last pump (a
 // full ring then still holds four of its five seconds), or half of what the pump left ahead of
 // the player, when that is less: a ring that a seek has just emptied holds well under a second.
@@ -232,9 +233,9 @@ bool LBeamscape::SetMute(bool mute)
   if (mute != muted) {
     muted = mute;
     AddNotices(kNoticeMute);
-    // Muting restarts the player, so the sound already buffered stops at once; unmuting goes on
-    // gaplessly from where the player is.
-    SyncSoundToClock(-1, mute, false);
+    // Muting restarts the player with its ring silenced, so the sound already buffered stops at
+    // once; unmuting goes on gaplessly from where the player is.
+    SyncSoundToClock(-1, mute, mute);
   }
   return true;
 }
@@ -259,9 +260,8 @@ void LBeamscape::UpdatePlayClock()
     // A second pass for the show that an advance at the end has just opened, and no more.
     for (int pass = 0; pass < 2; ++pass) {
       PumpSound();
-      if (soundLooped) {
+      if (soundPump.TakeLoopHeard()) {
         // The player began the show again: a single show looped.
-        soundLooped = false;
         pendingNotices |= kNoticePlaylistWrapped;
         AddNotices(kNoticePlaylist);
       }
@@ -344,7 +344,7 @@ bool LBeamscape::AutoAdvance(std::int64_t position, bool running)
   if (position >= SaturatingAdd(stream.EndTime(), margin)) {
     // The sound that the picture follows loops by itself: its player goes back to the start
     // when it plays the loop the pump wrote. A seek there is not the sound's: it rewinds.
-    if (running && single && soundLoopAt >= 0 && !paused && !holding && soundClock.IsSet())
+    if (running && single && soundPump.IsLoopWritten() && !paused && !holding && soundClock.IsSet())
       return false;
     pendingNotices |= kNoticePlaylistWrapped;
     if (single)
@@ -399,7 +399,7 @@ bool LBeamscape::StartSound(std::int64_t position, bool held, bool clampToLength
     StopSound();
     return false;
   }
-  if (!pumpBuffer && !pumpBuffer.Alloc(kPumpBufferBytes)) {
+  if (!soundPump.AllocBuffer()) {
     StopSound();
     return false;
   }
@@ -411,10 +411,7 @@ bool LBeamscape::StartSound(std::int64_t position, bool held, bool clampToLength
     return false;
   }
   soundHeld = held;
-  const std::int32_t rate = soundDecoder.GetRate();
-  const int frame = soundPlayer.GetBytesPerFrame();
-  pumpSize = std::min(rate / kPumpBlocksPerSecond * frame, kPumpBufferBytes);
-  pumpSize -= pumpSize % frame;
+  soundPump.SetBlockSize(soundDecoder.GetRate(), soundPlayer.GetBytesPerFrame());
   if (position >= 0)
     SyncSoundToClock(position, false, false);
   return true;
@@ -425,16 +422,21 @@ bool LBeamscape::OpenSoundPlayer()
   const std::int32_t rate = soundDecoder.GetRate();
   const std::int32_t channels = soundDecoder.GetChannels();
   const WAVEFORMATEX& format = soundPlayer.GetBufferFormat();
-  // Opening the device takes tens of milliseconds and leaves a gap: a player that can play the
-  // new sound as it is goes on, its time line set to the new show by the caller.
+  // Opening the device takes tens of milliseconds: a player that can play the new sound as it is
+  // is kept. It stops and, as a new one, starts again once the new show's first frame is shown;
+  // the caller sets its time line to the new show.
   if (soundPlayer.HasBuffer() && std::int32_t(format.nSamplesPerSec) == rate && format.nChannels == channels &&
-      format.wBitsPerSample == kBitsPerSample)
-    return soundStartDue || soundPlayer.IsPlayRequested() || soundPlayer.Play(true);
+      format.wBitsPerSample == kBitsPerSample) {
+    soundPlayer.Stop();
+    soundPump.SetStartDue(true);
+    return true;
+  }
   soundPlayer.Stop();
   soundPlayer.Release();
-  soundStartDue = soundPlayer.Open(m_hWnd, rate, channels, kBitsPerSample, nullptr) &&
+  const bool opened = soundPlayer.Open(m_hWnd, rate, channels, kBitsPerSample, nullptr) &&
     soundPlayer.CreateStreamBuffer(rate, channels, kBitsPerSample, DSBCAPS_GLOBALFOCUS, 0);
-  return soundStartDue;
+  soundPump.SetStartDue(opened);
+  return opened;
 }
 
 void LBeamscape::CloseSoundDecoder()
@@ -443,24 +445,18 @@ void LBeamscape::CloseSoundDecoder()
   soundSample = 0;
   soundClamp = true;
   soundSeekFailed = false;
-  pumpFill = 0;
-  pumpSent = 0;
-  soundLoopAt = -1;
-  soundLoopsHeard = 0;
-  soundLooped = false;
+  soundPump.CloseShow();
   soundClock.Reset();
   soundOrigin = kSoundOriginUs;
   soundHeld = false;
-  soundWatch = false;
 }
 
 void LBeamscape::StopSound()
 {
   soundPlayer.Stop();
   soundPlayer.Release();
-  soundStartDue = false;
   CloseSoundDecoder();
-  pumpSize = 0;
+  soundPump.Stop();
 }
 
 bool LBeamscape::SeekAudio(std::int64_t sample)
@@ -528,82 +524,70 @@ void LBeamscape::PumpSound() { PumpSoundBlocks(INT_MAX); }
 
 void LBeamscape::PumpSoundWhenDue()
 {
-  // soundWatch: a player that plays sound; a held one plays silence and needs nothing.
-  if (!soundWatch)
+  // Watched: a player that plays sound; a held one plays silence and needs nothing.
+  if (!soundPump.IsWatching())
     return;
   const std::int32_t rate = std::int32_t(soundPlayer.GetBufferFormat().nSamplesPerSec);
   std::int64_t due = kPumpDueUs;
   if (rate > 0)
-    due = std::min(due, UsOfSamples(soundWatchAhead, rate) / 2);
-  if (std::uint32_t(GetSysTimeUs() - soundWatchUs) >= due)
+    due = std::min(due, UsOfSamples(soundPump.WatchAhead(), rate) / 2);
+  if (std::uint32_t(GetSysTimeUs() - soundPump.WatchUs()) >= due)
     PumpSound();
 }
 
 void LBeamscape::PumpSoundBlocks(int blocks)
 {
-  if (!soundPlayer.HasBuffer() || pumpSize <= 0 || !pumpBuffer)
+  const int size = soundPump.BlockSize();
+  if (!soundPlayer.HasBuffer() || size <= 0)
     return;
   const std::int32_t rate = std::int32_t(soundPlayer.GetBufferFormat().nSamplesPerSec);
   const std::int32_t frame = soundPlayer.GetBytesPerFrame();
   if (rate <= 0 || frame <= 0)
     return;
   CatchUpSound(rate);
-  char* block = pumpBuffer.Data();
   const bool silent = soundHeld || holding || muted;
   // A block more than the ring holds: the last write finds it full.
-  blocks = std::min(blocks, soundPlayer.GetBufferSize() / pumpSize + 2);
+  blocks = std::min(blocks, soundPlayer.GetBufferSize() / size + 2);
   std::int64_t played = 0;
   std::int64_t inRing = 0;
-  if (soundWatch && soundPlayer.GetPosition(played, inRing)) {
+  if (soundPump.IsWatching() && soundPlayer.GetPosition(played, inRing)) {
     // What the player used since the last pump, and a little more: a frame however slow tops
     // the ring up, one after a seek adds a few blocks.
-    const std::int64_t used = std::max<std::int64_t>(played / frame - soundWatchPlayed, 0) * frame;
-    blocks = int(std::min<std::int64_t>(blocks, used / pumpSize + kPumpBlocksAhead));
+    const std::int64_t used = std::max<std::int64_t>(played / frame - soundPump.WatchPlayed(), 0) * frame;
+    blocks = int(std::min<std::int64_t>(blocks, used / size + kPumpBlocksAhead));
   }
   int written = 0;
   for (;;) {
-    if (pumpFill == 0) {
-      pumpSent = 0;
-      const int size = CutAtSoundLoop(pumpSize, rate, frame);
-      const int got = silent ? 0 : ReadAudio(block, size);
+    if (soundPump.IsEmpty()) {
+      const int bytes = CutAtSoundLoop(size, rate, frame);
+      char* block = soundPump.NewBlock();
+      const int got = silent ? 0 : ReadAudio(block, bytes);
       if (got <= 0) {
-        std::memset(block, 0, std::size_t(size));
-        pumpFill = size;
+        std::memset(block, 0, std::size_t(bytes));
+        soundPump.Filled(bytes);
       } else {
-        pumpFill = got;
+        soundPump.Filled(got);
       }
     }
-    const int offered = pumpFill - pumpSent;
-    const std::int32_t taken = soundPlayer.Write(block + pumpSent, offered);
+    const int offered = soundPump.UnsentBytes();
+    const std::int32_t taken = soundPlayer.Write(soundPump.Unsent(), offered);
     if (taken <= 0)
       break;
-    pumpSent += taken;
+    soundPump.Sent(taken);
     written += taken;
-    if (pumpSent >= pumpFill) {
-      pumpFill = 0;
-      pumpSent = 0;
-    }
     // The ring is full, or the blocks asked for are in.
-    if (taken < offered || written >= std::int64_t(blocks) * pumpSize)
+    if (taken < offered || written >= std::int64_t(blocks) * size)
       break;
   }
-  soundWatch = false;
+  soundPump.StopWatching();
   if (!soundHeld) {
     if (soundPlayer.GetPosition(played, inRing)) {
       const std::int64_t sample = played / frame;
       const std::uint32_t now = GetSysTimeUs();
-      soundClock.Set(UsOfSamples(SoundSampleAt(sample), rate) + soundOrigin, LPlayClock::kRealTime, now);
-      soundWatch = soundPlayer.IsPlaying();
-      soundWatchUs = now;
-      soundWatchPlayed = sample;
-      soundWatchAhead = (inRing - played) / frame;
-      if (soundLoopAt >= 0 && sample >= soundLoopAt) {
-        const std::int64_t passes = (sample - soundLoopAt) / soundLoopSamples + 1;
-        if (passes > soundLoopsHeard) {
-          soundLoopsHeard = passes;
-          soundLooped = true;
-        }
-      }
+      soundClock.Set(UsOfSamples(soundPump.SampleAt(sample), rate) + soundOrigin, LPlayClock::kRealTime, now);
+      if (soundPlayer.IsPlaying())
+        soundPump.Watch(now, sample, (inRing - played) / frame);
+      soundPump.Hear(sample);
     }
   }
 }
@@ -611,24 +595,17 @@ void LBeamscape::PumpSoundBlocks(int blocks)
 bool LBeamscape::CatchUpSound(std::int32_t rate)
 {
   // Held or holding, the ring plays silence, and the time line is set anew when the sound plays on.
-  if (!soundWatch || soundHeld || holding)
+  if (!soundPump.IsWatching() || soundHeld || holding)
     return false;
-  const std::int64_t elapsed = SamplesOfUs(std::int64_t(std::uint32_t(GetSysTimeUs() - soundWatchUs)), rate);
-  if (elapsed <= soundWatchAhead)
+  const std::int64_t elapsed = SamplesOfUs(std::int64_t(std::uint32_t(GetSysTimeUs() - soundPump.WatchUs())), rate);
+  if (elapsed <= soundPump.WatchAhead())
     return false;
   // The frame outlasted the ring: by now the player would have played elapsed samples since. The
   // show goes on from there, as if the sound had been fed all along; what it replayed of its
   // ring is cut short.
-  const std::int64_t sample = SoundSampleAt(soundWatchPlayed + elapsed);
+  const std::int64_t sample = soundPump.SampleAt(soundPump.WatchPlayed() + elapsed);
   SyncSoundToClock(UsOfSamples(sample, rate) + soundOrigin, true, true);
   return true;
-}
-
-std::int64_t LBeamscape::SoundSampleAt(std::int64_t playerSample) const
-{
-  if (soundLoopAt < 0 || playerSample < soundLoopAt)
-    return playerSample;
-  return soundLoopFirst + (playerSample - soundLoopAt) % soundLoopSamples;
 }
 
 int LBeamscape::CutAtSoundLoop(int size, std::int32_t rate, std::int32_t frame)
@@ -647,20 +624,17 @@ int LBeamscape::CutAtSoundLoop(int size, std::int32_t rate, std::int32_t frame)
     return size;
   // The block's first sample on the player's time line.
   const std::int64_t next = written / frame;
-  if (soundLoopAt < 0) {
+  if (!soundPump.IsLoopWritten()) {
     const std::int64_t left = last - next;
     if (left > 0)
       return int(std::min<std::int64_t>(size, left * frame));
     // The show up to its end and the margin is in the ring: its start follows.
-    soundLoopAt = next;
-    soundLoopFirst = first;
-    soundLoopSamples = last - first;
-    soundLoopsHeard = 0;
+    soundPump.BeginLoop(next, first, last - first);
   }
-  const std::int64_t into = (next - soundLoopAt) % soundLoopSamples;
+  const std::int64_t into = (next - soundPump.LoopAt()) % soundPump.LoopSamples();
   if (into == 0 && !muted)
-    SeekAudio(soundLoopFirst);
-  return int(std::min<std::int64_t>(size, (soundLoopSamples - into) * frame));
+    SeekAudio(soundPump.LoopFirst());
+  return int(std::min<std::int64_t>(size, (soundPump.LoopSamples() - into) * frame));
 }
 
 bool LBeamscape::SyncSoundToClock(std::int64_t position, bool restart, bool clear)
@@ -677,21 +651,24 @@ bool LBeamscape::SyncSoundToClock(std::int64_t position, bool restart, bool clea
   std::int64_t target = position;
   if (position == -1) {
     soundPlayer.GetPosition(played, written);
-    sample = SoundSampleAt(played / frame);
+    sample = soundPump.SampleAt(played / frame);
     target = UsOfSamples(sample, rate) + soundOrigin;
   } else {
     sample = SamplesOfUs(SaturatingAdd(position, -soundOrigin), rate);
   }
-  // The player's time line becomes the decoder's again: the loop, if any, is written anew.
-  soundLoopAt = -1;
-  soundLoopsHeard = 0;
-  soundWatch = false;
+  // The player's time line becomes the decoder's again: the loop, if any, is written anew, and
+  // the pump starts with a new block.
+  soundPump.Reposition();
+  // A new position starts exactly: the player stops, its ring is silenced and the position's first
+  // sample goes where the play cursor stands, so that nothing of it is skipped and nothing the ring
+  // held before is heard. Only a move to where the player is now (-1) goes on without a gap.
+  const bool start = position != -1 && !restart;
+  if (start)
+    clear = true;
   soundPlayer.SetPosition(sample * frame, restart || clear, clear);
   // The decoder goes on where the next written byte sounds.
   if (soundPlayer.GetPosition(played, written))
     SeekAudio(written / frame);
-  pumpFill = 0;
-  pumpSent = 0;
   // The player is moved at once by SetPosition; this wait only covers a device that reports its
   // new position late. It sleeps a tick at a time (a virtual clock then moves on), and not at all
   // for a player that is not playing, whose position could not move.
@@ -701,7 +678,8 @@ bool LBeamscape::SyncSoundToClock(std::int64_t position, bool restart, bool clea
     SysSleepTicks(1);
   }
   if (!muted && !restart) {
-    // The new position is heard at once, even while held (a seek while paused plays one block).
+    // The new position is heard at once, even while held (a seek while paused plays one block);
+    // the player starts again with it.
     const bool held = soundHeld;
     soundHeld = false;
     PumpSoundBlocks(1);
@@ -720,7 +698,8 @@ void LBeamscape::HoldSound(std::int64_t position)
     return;
   soundClock.Set(position, 0, GetSysTimeUs());
   soundHeld = true;
-  SyncSoundToClock(position, true, false);
+  // What the ring held of the sound is silenced: the player plays silence from here on.
+  SyncSoundToClock(position, true, true);
 }
 
 bool LBeamscape::ResumeSound(std::int64_t position)

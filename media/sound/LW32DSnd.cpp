@@ -14,7 +14,8 @@ constexpr std::int32_t kStartThresholdDivisor = 10;
 // A play cursor that seems to have advanced by more than nine tenths of the ring has in fact
 // moved back a little (a jitter of the device).
 constexpr std::int32_t kHighWaterDivisor = 10;
-// The gapless reposition keeps a margin of a fifth of the sample rate, counted in bytes.
+// The gapless reposition leaves a fifth of a second, in the buffer's bytes, beyond the write
+// cursor: time for the caller to write the new position's sound before the device reaches it.
 constexpr std::int32_t kMarginDivisor = 5;
 constexpr WORD kMaxChannels = 8;
 
@@ -357,10 +358,18 @@ bool LW32DSnd::SetPosition(std::int64_t position, bool restart, bool clear)
   DWORD p = 0;
   DWORD w = 0;
   if (!restart && !clear && UpdatePosition(&p, &w)) {
+    if (!m_playing) {
+      // Nothing of the ring is on its way out: the next byte written is the first one heard,
+      // where the play cursor stands, and it sounds at position.
+      m_played = position;
+      m_written = position;
+      m_writeOffset = m_lastPlayCursor;
+      return true;
+    }
     const std::int64_t ahead = RingMod(static_cast<std::int64_t>(w) - p);
     const std::int64_t blockAlign = m_bufferFormat.nBlockAlign;
     const std::int64_t margin =
-      (static_cast<std::int64_t>(m_bufferFormat.nSamplesPerSec) / kMarginDivisor + blockAlign - 1) / blockAlign *
+      (static_cast<std::int64_t>(m_bufferFormat.nAvgBytesPerSec) / kMarginDivisor + blockAlign - 1) / blockAlign *
       blockAlign;
     std::int64_t d = ahead + margin;
     if (d >= m_bufferSize)

@@ -36,9 +36,11 @@ public:
 
   // The two counters; -1 for both and false on a failure or without a buffer.
   bool GetPosition(std::int64_t& played, std::int64_t& written);
-  // Moves the stream time line to position. Without restart or clear the bytes in the ring
-  // still play and the change is gapless: the next byte written is heard at the written
-  // counter afterwards. Otherwise the ring restarts at position (silenced with clear).
+  // Moves the stream time line to position. Without restart or clear a playing ring goes on
+  // without a gap: the bytes up to a fifth of a second past the write cursor still play, and the
+  // next byte written is heard at the written counter afterwards; a ring that is not playing
+  // starts with the next byte written, heard at position. Otherwise the ring restarts at
+  // position (silenced with clear).
   bool SetPosition(std::int64_t position, bool restart, bool clear);
   // Adds bytes to both counters; the ring is not touched.
   bool AdvancePosition(std::int64_t bytes);

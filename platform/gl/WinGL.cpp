@@ -451,6 +451,10 @@ BOOL SwapShowing(HDC dc, const std::uint32_t* given, int givenWidth, int givenHe
       SDL_GL_MakeCurrent(previousWindow, previous);
   }
   ui_set_window_content(hwnd, pixels.data(), width, height);
+  // Shown at once: the next frame would otherwise replace this one before the message loop runs
+  // empty (a frame drawn while a show is opened, then another by the next paint), and what is
+  // heard from the moment a frame is swapped would run ahead of what is seen.
+  ui_present_window(hwnd);
   return TRUE;
 }
 

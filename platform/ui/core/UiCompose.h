@@ -17,3 +17,6 @@ bool ui_compose_window(HWND hwnd, std::vector<std::uint32_t>& out, int& width, i
 // Presents every top-level window of the calling thread that was painted since it was last
 // presented (the message loop does this whenever its queue runs empty).
 void ui_present_now();
+// Presents the top-level window of hwnd now when it was painted since it was last presented: a
+// window whose frames come faster than the loop runs empty has each of them shown, in order.
+void ui_present_window(HWND hwnd);

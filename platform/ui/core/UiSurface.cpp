@@ -518,6 +518,30 @@ bool ui_compose_window(HWND hwnd, std::vector<std::uint32_t>& out, int& width, i
   return true;
 }
 
+namespace {
+
+// Composes the top-level window h and hands it to the backend.
+void PresentTopLevel(HWND h)
+{
+  UiGuard lock(ui_lock());
+  UiWindow* w = ui_window(h);
+  if (!w)
+    return;
+  if (!HasContent(h)) {
+    ui_backend().Present(w->native, w->surface->Raster());
+    return;
+  }
+  // Kept from one presentation to the next: a fresh buffer of a window's size each time costs
+  // more in page faults than composing it.
+  thread_local std::vector<std::uint32_t> pixels;
+  int width = 0, height = 0;
+  ui_compose_window(h, pixels, width, height);
+  GdiRaster r { reinterpret_cast<std::uint8_t*>(pixels.data()), std::ptrdiff_t(width) * 4, width, height };
+  ui_backend().Present(w->native, r);
+}
+
+} // namespace
+
 void ui_present_pending(DWORD threadId)
 {
   std::vector<HWND> due;
@@ -532,23 +556,24 @@ void ui_present_pending(DWORD threadId)
       }
     }
   }
-  for (HWND h : due) {
+  for (HWND h : due)
+    PresentTopLevel(h);
+}
+
+void ui_present_window(HWND hwnd)
+{
+  HWND top = nullptr;
+  {
     UiGuard lock(ui_lock());
-    UiWindow* w = ui_window(h);
-    if (!w)
-      continue;
-    if (!HasContent(h)) {
-      ui_backend().Present(w->native, w->surface->Raster());
-      continue;
-    }
-    // Kept from one presentation to the next: a fresh buffer of a window's size each time costs
-    // more in page faults than composing it.
-    thread_local std::vector<std::uint32_t> pixels;
-    int width = 0, height = 0;
-    ui_compose_window(h, pixels, width, height);
-    GdiRaster r { reinterpret_cast<std::uint8_t*>(pixels.data()), std::ptrdiff_t(width) * 4, width, height };
-    ui_backend().Present(w->native, r);
+    top = ui_top_level_of(hwnd);
+    UiWindow* w = ui_window(top);
+    if (!w || !w->presentPending || !w->native)
+      return;
+    w->presentPending = false;
+    if (!(w->style & WS_VISIBLE))
+      return;
   }
+  PresentTopLevel(top);
 }
 
 void ui_present_now() { ui_present_pending(GetCurrentThreadId()); }

@@ -18,6 +18,7 @@
 
 #include "net/LNetTimecode.h"
 #include "net/NetDspComHandler.h"
+#include "platform/ui/backend/headless/HeadlessBackend.h"
 #include "system/modules/SysTime.h"
 #include "tests/beamscape/window/PlaybackTestSupport.h"
 #include "tests/net/FakeDspPeer.h"
@@ -71,6 +72,26 @@ bool AllSilent(const std::vector<BYTE>& bytes)
   return std::all_of(bytes.begin(), bytes.end(), [](BYTE b) { return b == 0; });
 }
 
+// bytes of a show's sound decoded from sample on.
+std::vector<BYTE> DecodedSound(const char* path, std::int64_t sample, int bytes)
+{
+  LQuillonStream stream;
+  LOggVorbisStream decoder; // reads the stream: goes first
+  std::vector<BYTE> out(std::size_t(bytes), 0);
+  if (!stream.Open(path) || !decoder.Reopen(&stream) || !decoder.SeekPcm(sample))
+    return {};
+  int got = 0;
+  while (got < bytes) {
+    bool changed = false;
+    const int n = decoder.ReadUntilChange(out.data() + got, bytes - got, changed);
+    if (n <= 0)
+      break;
+    got += n;
+  }
+  out.resize(std::size_t(got));
+  return out;
+}
+
 std::int64_t UsOfBytes(std::int64_t bytes, int rate, int frame) { return bytes / frame * kSecond / rate; }
 
 // The last state notice ("state ...") and the position notice after it.
@@ -122,7 +143,7 @@ public:
       return;
     --slowDraws;
     clock_advance_us(drawUs);
-    unfedUs = std::max(unfedUs, std::uint32_t(GetSysTimeUs() - m_window.soundWatchUs));
+    unfedUs = std::max(unfedUs, std::uint32_t(GetSysTimeUs() - m_window.soundPump.WatchUs()));
   }
   int slowDraws { 0 };
   std::uint64_t drawUs { 0 };
@@ -153,7 +174,7 @@ TEST_F(PlaybackTest, TheSoundsPlayedCounterDrivesThePicture)
 {
   ASSERT_TRUE(Open(W(), Library().sound3s));
   ASSERT_TRUE(W().soundPlayer.HasBuffer());
-  EXPECT_EQ(W().pumpSize, 35280) << "0.2 s of 44.1 kHz stereo";
+  EXPECT_EQ(W().soundPump.BlockSize(), 35280) << "0.2 s of 44.1 kHz stereo";
   EXPECT_EQ(W().playClock.Value(), kStart);
 
   // The ring's five seconds are filled at once, and every frame tops them up by what was played;
@@ -176,7 +197,7 @@ TEST_F(PlaybackTest, TheSoundsPlayedCounterDrivesThePicture)
 
   // 48 kHz stereo: blocks of the largest size, in a ring of its own five seconds.
   ASSERT_TRUE(Open(W(), Library().sound48));
-  EXPECT_EQ(W().pumpSize, 38400);
+  EXPECT_EQ(W().soundPump.BlockSize(), 38400);
   PassMs(10);
   EXPECT_EQ(Written() - Played(), 960000);
 }
@@ -299,8 +320,8 @@ TEST_F(CountedPlaybackTest, ASingleShowLoopsInItsSoundWithoutOpeningAnythingAgai
 
   // The ring holds the show up to its end and the margin (2.1 s), then its start again: the same
   // sound as the first pass, and no silence at the loop.
-  ASSERT_EQ(W().soundLoopAt, 92610);
-  EXPECT_EQ(W().soundLoopSamples, 92610);
+  ASSERT_EQ(W().soundPump.LoopAt(), 92610);
+  EXPECT_EQ(W().soundPump.LoopSamples(), 92610);
   const DWORD loop = 92610 * 4;
   EXPECT_EQ(ring->Contents(88200, 44100), ring->Contents(loop + 88200, 44100));
   EXPECT_EQ(ring->Contents(loop, 44100), ring->Contents(2 * loop, 44100));
@@ -336,7 +357,7 @@ TEST_F(CountedPlaybackTest, ASingleShowLoopsInItsSoundWithoutOpeningAnythingAgai
     PassMs(100);
   EXPECT_EQ(W().soundPlayer.GetUnderruns(), 0);
   EXPECT_EQ(C().scenesInTick, 0);
-  EXPECT_EQ(W().soundLoopsHeard, 3);
+  EXPECT_EQ(W().soundPump.LoopsHeard(), 3);
 }
 
 TEST_F(PlaybackTest, TheSoundGoesOnByItsOwnTimeWhenFramesAreSlow)
@@ -490,6 +511,80 @@ TEST_F(CountedPlaybackTest, ASeekIsDrawnOnceByTheNextFrame)
   }
 }
 
+TEST_F(PlaybackTest, EveryStartPutsTheNewPositionsFirstSampleAtThePlayCursor)
+{
+  // After each way of starting somewhere, the player's played counter is the clock's position and
+  // the bytes at its play cursor are the show's decoded sound from there: nothing of the position
+  // is skipped, nothing the ring held before is heard.
+  struct Case {
+    const char* what;
+    bool playingBefore; // the 3 s show has played for 0.23 s
+    std::function<void()> act;
+  };
+  const auto press = [this] {
+    // The frame bar: the press pauses and seeks; the new position's first block is heard.
+    ASSERT_TRUE(W().Pause());
+    ASSERT_TRUE(W().SeekFraction(0.5f));
+  };
+  const Case cases[] = {
+    { "open", false, [this] { ASSERT_TRUE(Open(W(), Library().sound3s)); } },
+    { "a step", true, [this] { ASSERT_TRUE(W().OnKey(VK_RIGHT, 1, 0)); } },
+    { "a press on the bar", true, press },
+    { "its release", true,
+      [this, press] {
+        press();
+        Frames(50);
+        ASSERT_TRUE(W().Play());
+      } },
+    { "Space twice", true,
+      [this] {
+        ASSERT_TRUE(W().TogglePlayPause());
+        Frames(50);
+        ASSERT_TRUE(W().TogglePlayPause());
+      } },
+    { "the next show of the playlist", true,
+      [this] {
+        ASSERT_TRUE(Add(W(), Library().sound20s));
+        ASSERT_TRUE(W().NextFile());
+      } },
+  };
+  constexpr int kCompared = 8820;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    W().CloseAll(false);
+    if (c.playingBefore) {
+      ASSERT_TRUE(Open(W(), Library().sound3s));
+      Frames(230);
+    }
+    c.act();
+    const std::int64_t sample = (Now() - kStart) * 44100 / kSecond;
+    ASSERT_TRUE(W().soundPlayer.IsPlaying());
+    EXPECT_EQ(Played(), sample * 4);
+    const std::vector<BYTE> heard = Ring()->Contents(Ring()->PlayCursor(), kCompared);
+    EXPECT_EQ(heard, DecodedSound(W().currentPath.CStr(), sample, kCompared));
+  }
+}
+
+TEST_F(CountedPlaybackTest, EveryDrawnFrameIsShownAndTheSoundStartsWithTheFirst)
+{
+  // Files given by a path (as dropped or on the command line) draw a frame as the show opens and
+  // another when the list is done, before the message loop runs again; a seek, frames of the timer.
+  HeadlessBackend& screen = static_cast<HeadlessBackend&>(ui_backend());
+  C().scenes = 0;
+  const int presented = screen.PresentCount();
+  ASSERT_TRUE(W().OpenPaths(Library().sound3s.c_str(), true));
+  EXPECT_EQ(C().scenes, 2);
+  EXPECT_EQ(screen.PresentCount() - presented, C().scenes);
+  // The sound started with the first of them, at the show's first sample.
+  EXPECT_TRUE(W().soundPlayer.IsPlaying());
+  EXPECT_EQ(Played(), 0);
+  Frames(100);
+  ASSERT_TRUE(W().SeekFraction(0.5f));
+  Frames(100);
+  EXPECT_EQ(C().scenes, 22);
+  EXPECT_EQ(screen.PresentCount() - presented, C().scenes);
+}
+
 TEST_F(PlaybackTest, StepsAndSeeks)
 {
   // Back beyond the start by more than the margin: the previous show, one second before its end.
@@ -535,7 +630,7 @@ TEST_F(PlaybackTest, StepsAndSeeks)
   ASSERT_TRUE(Open(W(), Library().loop2s));
   ASSERT_TRUE(W().SeekAbsolute(W().stream.EndTime() - 500000, false));
   Frames(50);
-  ASSERT_GE(W().soundLoopAt, 0);
+  ASSERT_GE(W().soundPump.LoopAt(), 0);
   m_status.Take();
   ASSERT_TRUE(W().Step(LBeamscape::kStepForward | LBeamscape::kStepFast));
   EXPECT_EQ(Now(), kStart);

@@ -15,7 +15,7 @@ namespace {
 constexpr std::int32_t kRing = 882000;      // five seconds of 44100 Hz stereo 16-bit
 constexpr std::int32_t kThreshold = 17640;  // a tenth of a second
 constexpr std::int32_t kHighWater = 793800; // nine tenths of the ring
-constexpr std::int32_t kMargin = 8820;      // a fifth of 44100, in bytes
+constexpr std::int32_t kMargin = 35280;     // a fifth of a second
 
 std::vector<std::uint8_t> Bytes(std::size_t n, std::uint8_t value) { return std::vector<std::uint8_t>(n, value); }
 
@@ -125,18 +125,19 @@ TEST_F(LW32DSndTest, WriteTakesWholeFramesOnly)
 TEST_F(LW32DSndTest, WriteTrimsExactlyTheRemainderWhenThePartAtTheRingStartIsShort)
 {
   // Bring the write offset to 6 bytes before the end of the ring, off the frame grid: a gapless
-  // reposition while the device reports a write cursor 2 bytes ahead of the play cursor.
+  // reposition while the device plays and reports a write cursor 2 bytes ahead of the play cursor.
+  ASSERT_TRUE(m_snd.Play(true));
   ASSERT_EQ(Write(440000), 440000);
   m_buffer->SetCursors(400000, 400000);
   ASSERT_EQ(Write(440000), 440000);
-  m_buffer->SetCursors(873172, 873174);
+  m_buffer->SetCursors(kRing - 6 - kMargin - 2, kRing - 6 - kMargin);
   ASSERT_TRUE(m_snd.SetPosition(0, false, false));
-  ASSERT_EQ(Written(), 8822);
+  ASSERT_EQ(Written(), kMargin + 2);
 
   // 7 bytes lock 6 at the end and 1 at the start: 3 must come off, leaving one whole frame.
   const std::uint8_t data[7] = { 1, 2, 3, 4, 5, 6, 7 };
   EXPECT_EQ(m_snd.Write(data, 7), 4);
-  EXPECT_EQ(Written(), 8826);
+  EXPECT_EQ(Written(), kMargin + 6);
   const std::vector<BYTE> ring = m_buffer->Contents(kRing - 6, 7);
   EXPECT_EQ(ring, (std::vector<BYTE> { 1, 2, 3, 4, 0, 0, 0x11 }));
   // Less than a frame is not taken; the next frame continues right after the four bytes and
@@ -216,7 +217,7 @@ TEST_F(LW32DSndTest, UnderrunRestartsOnceEnoughNewDataArrives)
 TEST_F(LW32DSndTest, GaplessSetPositionKeepsPlaying)
 {
   ASSERT_TRUE(m_snd.Play(true));
-  ASSERT_EQ(Write(40000), 40000);
+  ASSERT_EQ(Write(60000), 60000);
   const std::int32_t ahead = 3528;
   m_buffer->SetCursors(8000, 8000 + ahead);
   ASSERT_EQ(Played(), 8000);
@@ -233,6 +234,32 @@ TEST_F(LW32DSndTest, GaplessSetPositionKeepsPlaying)
   // The next byte written lands ahead + margin past the play cursor.
   ASSERT_EQ(Write(4, 0x44), 4);
   EXPECT_EQ(m_buffer->Contents(8000 + ahead + kMargin, 5), (std::vector<BYTE> { 0x44, 0x44, 0x44, 0x44, 0x11 }));
+}
+
+TEST_F(LW32DSndTest, SetPositionOfARingThatIsNotPlayingStartsWithTheNextByteWritten)
+{
+  // Waiting for its first start, or stopped: nothing of the ring is heard before the new position.
+  for (const bool stopped : { false, true }) {
+    SCOPED_TRACE(stopped ? "stopped" : "not started yet");
+    if (stopped) {
+      ASSERT_TRUE(m_snd.Play(true));
+      ASSERT_EQ(Write(40000, 0x55), 40000);
+      ASSERT_TRUE(m_snd.Stop());
+    } else {
+      ASSERT_EQ(Write(40000, 0x55), 40000);
+    }
+    // A device that does not play reports both cursors together.
+    m_buffer->SetCursors(8000, 8000);
+    ASSERT_TRUE(m_snd.SetPosition(5000000, false, false));
+    EXPECT_EQ(Played(), 5000000);
+    EXPECT_EQ(Written(), 5000000);
+    ASSERT_EQ(Write(kThreshold, 0x44), kThreshold);
+    ASSERT_TRUE(m_snd.Play(true));
+    EXPECT_TRUE(m_buffer->IsPlaying());
+    EXPECT_EQ(m_buffer->PlayCursor(), 8000u);
+    EXPECT_EQ(m_buffer->Contents(8000, 4), (std::vector<BYTE> { 0x44, 0x44, 0x44, 0x44 }));
+    ASSERT_TRUE(m_snd.Stop());
+  }
 }
 
 TEST_F(LW32DSndTest, SetPositionWithRestartAndClearSilencesAndRefills)
