@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -20,6 +22,7 @@
 
 #include "showfile/LQuillonRecoveryNotes.h"
 #include "showfile/LQuillonStream.h"
+#include "showfile/QuillonPassFiles.h"
 #include "system/archive/LArchiveXString.h"
 #include "system/fs/LDestination.h"
 #include "system/fs/LTmpFile.h"
@@ -38,6 +41,9 @@ constexpr char kDestinationVar[] = "NZQ_TEST_DESTINATION";
 // Set: the child records one image and is killed before it hands anything to the system.
 constexpr char kFirstImageVar[] = "NZQ_TEST_FIRST_IMAGE_ONLY";
 constexpr char kWorkLine[] = "WORK ";
+constexpr char kFromVar[] = "NZQ_TEST_FROM";
+constexpr char kToVar[] = "NZQ_TEST_TO";
+constexpr char kCopyingLine[] = "COPYING ";
 
 // Images on two DSPs, one image channel each, every 40 ms; the notes are taken after
 // kNoted images, then kAfter more are recorded that they never name.
@@ -405,6 +411,61 @@ TEST_F(QuillonRecovery, ACompletedShowHoldsOnlyWrittenRecordsAndEndsWithItsData)
     EXPECT_EQ(names, expected);
     show.Close(true);
   }
+}
+
+// A pass's result replacing a file on another file system, in a process of its own that is
+// killed while it copies: its source is a pipe the test feeds.
+TEST(QuillonRecoveryChild, DISABLED_CopiesUntilKilled)
+{
+  const char* journal = std::getenv(kJournalVar);
+  const char* from = std::getenv(kFromVar);
+  const char* to = std::getenv(kToVar);
+  ASSERT_TRUE(journal && from && to);
+  ASSERT_TRUE(LTmpFile::SetJournalFolder(journal));
+  std::printf("%s\n", kCopyingLine);
+  std::fflush(stdout);
+  quillon_pass::ReplaceFile(from, to);
+}
+
+// A copy onto a file on another file system goes through a journaled work file: a run killed
+// while copying leaves nothing beside the file after the next start, and the file as it was.
+TEST_F(QuillonRecovery, APassKilledWhileCopyingAcrossFileSystemsLeavesNothingBehind)
+{
+  const fs::path other = fs::path("/dev/shm") / ("nzq_recovery_copy_" + std::to_string(getpid()));
+  struct stat here {};
+  struct stat there {};
+  if (stat("/dev/shm", &there) != 0 || stat(m_dir.c_str(), &here) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second file system";
+  fs::create_directories(other);
+  const std::string pipe = (other / "result").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string show = Path("shows/show.nzq");
+  std::ofstream(show, std::ios::binary) << "the show as it was";
+  {
+    HelperProcess copying("QuillonRecoveryChild.DISABLED_CopiesUntilKilled",
+                          { { kJournalVar, Path("journal") }, { kFromVar, pipe }, { kToVar, show } }, kCopyingLine);
+    // Opening the pipe waits for the copy to open it; the copy's file appears beside the show.
+    const int feed = open(pipe.c_str(), O_WRONLY);
+    ASSERT_GE(feed, 0);
+    const std::string some(4096, 'x');
+    ASSERT_EQ(write(feed, some.data(), some.size()), ssize_t(some.size()));
+    bool started = false;
+    for (int i = 0; i < HelperProcess::kWaitMs && !started; ++i) {
+      started = std::distance(fs::directory_iterator(Path("shows")), {}) > 1;
+      if (!started)
+        usleep(1000);
+    }
+    EXPECT_TRUE(started);
+    copying.Kill();
+    close(feed);
+  }
+  LTmpFile::CleanJournal();
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(Path("shows")))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{ "show.nzq" });
+  EXPECT_EQ(ReadText(show), "the show as it was");
+  fs::remove_all(other);
 }
 
 // The notes grow with the images, not with the turns: a turn that recorded nothing writes
