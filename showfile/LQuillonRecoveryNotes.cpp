@@ -6,8 +6,8 @@
 #include "platform/fs/FileApi.h"
 #include "system/archive/LArchiveXString.h"
 #include "system/modules/Crc32.h"
-#include "system/modules/SysTime.h"
 #include "system/modules/LMutexLock.h"
+#include "system/modules/SysTime.h"
 
 namespace {
 
