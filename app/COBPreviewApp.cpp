@@ -45,9 +45,11 @@ constexpr char kRecordCaption[] = "Record Nzq";
 constexpr char kInterruptedKept[] = "\n\nThe recording was interrupted. What was recorded is kept as\n";
 constexpr char kInterruptedAsItIs[] =
   "\n\nThe recording was interrupted and could not be completed. It is kept as it was left, as\n";
+constexpr char kInterruptedNothing[] =
+  "\n\nThe recording was interrupted before anything of it reached the disk. Nothing was kept.";
 
-// Completes a recording that a killed run left, as Stop would have; one without any image holds
-// nothing to keep.
+// Completes a recording that a killed run left, as Stop would have; one without any image that
+// reached the disk holds nothing to keep.
 LTmpFile::Completion CompleteRecording(const char* work, const char* notes)
 {
   if (!LQuillonStream::HasRecords(work))
@@ -80,7 +82,10 @@ void TellInterruptedRecordings(HWND owner, const HArray<LTmpFile::KeptFile>& kep
   for (int i = 0; i < kept.GetSize(); ++i) {
     if (i > 0)
       text += "\n\n";
-    text += kept[i].destination + (kept[i].completed ? kInterruptedKept : kInterruptedAsItIs) + kept[i].path;
+    if (kept[i].removed)
+      text += kept[i].destination + kInterruptedNothing;
+    else
+      text += kept[i].destination + (kept[i].completed ? kInterruptedKept : kInterruptedAsItIs) + kept[i].path;
   }
   MessageBoxA(owner, text.CStr(), kRecordCaption, MB_OK | MB_ICONWARNING);
 }

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/fs/FileApi.h"
 #include "system/archive/LArchiveXString.h"
 #include "system/modules/Crc32.h"
 #include "system/modules/LMutexLock.h"
+#include "system/modules/SysTime.h"
 
 namespace {
 
@@ -146,13 +148,14 @@ void ApplyBlock(Block& block, LQuillonRecoveryNotes::State& state)
 
 } // namespace
 
-bool LQuillonRecoveryNotes::Open(const char* path)
+bool LQuillonRecoveryNotes::Open(const char* path, std::uint32_t intervalMs)
 {
   Close();
   if (!path || !*path)
     return false;
   m_file.Open(path, int(LArchiveFileMode::Create), true);
   m_open = !m_file.IsError();
+  m_intervalMs = intervalMs;
   return m_open;
 }
 
@@ -193,15 +196,21 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
 {
   if (!m_open)
     return false;
+  const std::uint32_t now = GetSysTicks();
+  if (m_anyBlock && std::uint32_t(now - m_lastBlockTick) < m_intervalMs)
+    return true;
   LArchiveXString<XAString<char>> out(4096);
   XAString<char> params[LQuillonStream::kMaxServers];
   bool paramsChanged = false;
+  HANDLE show = INVALID_HANDLE_VALUE;
   {
     stream.Lock().Lock();
     LMutexLock guard(&stream.Lock());
-    // The records the notes name are in the file before the notes name them.
+    // The records the notes name are in the file before the notes name them (and on the disk,
+    // below).
     if (!stream.Layer().WriteOut())
       return false;
+    show = stream.File().Handle();
     std::int32_t from[LQuillonStream::kMaxSlots];
     int slotParts = 0;
     for (int slot = 0; slot < LQuillonStream::kMaxSlots; ++slot) {
@@ -221,6 +230,7 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
         stream.EndTime() == m_endTime && dataEnd == m_dataEnd)
       return true;
     m_anyBlock = true;
+    m_lastBlockTick = now;
     m_startTime = stream.StartTime();
     m_endTime = stream.EndTime();
     m_dataEnd = dataEnd;
@@ -261,11 +271,21 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
     m_params[srv] = params[srv];
   }
   const XAString<char> payload = out.GetString();
+  // Outside the lock: the deliveries go on while the disk catches up. What WriteOut handed to
+  // the system is synced whatever was written after it. Only the UI thread closes the stream,
+  // the thread that calls this.
+  if (!FlushFileBuffers(show)) {
+    m_file.Close(false);
+    m_open = false;
+    return false;
+  }
   m_file.WriteRaw(kMagic, int(sizeof kMagic));
   m_file.WriteInt32(payload.Length());
   m_file.WriteRaw(payload.CStr(), payload.Length());
   m_file.WriteInt32(std::int32_t(crc32_calc(payload.CStr(), payload.Length())));
   m_file.Flush();
+  if (!m_file.IsError() && !FlushFileBuffers(m_file.Handle()))
+    m_file.Error().SetSystemError(GetLastError());
   if (m_file.IsError()) {
     m_file.Close(false);
     m_open = false;

@@ -19,9 +19,14 @@
 // and sound: each slot's positions ascend below the data end, its times do not go back and leave
 // room for the closing image behind them.
 //
+// A block names only records that are on the disk: the show file's data is synced before the
+// block is written, and the block is synced after it, so that a power cut, which may keep from
+// the disk whatever was not synced and in any order, loses at most what came after the last
+// block. Blocks are written at most once per interval (the syncs are not free).
+//
 // Written by the thread that drives the recording, between deliveries (Write takes the stream's
-// lock); read by one thread. Failures to write are not the recording's: they only make the
-// notes end earlier.
+// lock, but not for the syncs); read by one thread. Failures to write are not the recording's:
+// they only make the notes end earlier.
 
 #include <climits>
 #include <cstdint>
@@ -73,10 +78,12 @@ public:
   LQuillonRecoveryNotes(const LQuillonRecoveryNotes&) = delete;
   LQuillonRecoveryNotes& operator=(const LQuillonRecoveryNotes&) = delete;
 
-  // Starts notes in a new file at path (empty: no notes are kept, and Write does nothing).
-  bool Open(const char* path);
-  // Appends what the stream recorded since the last call. False when the notes could not be
-  // written (they are then kept no further).
+  // Starts notes in a new file at path (empty: no notes are kept, and Write does nothing). After
+  // the first block, Write adds one only once intervalMs have passed since the last one.
+  bool Open(const char* path, std::uint32_t intervalMs = 0);
+  // Appends what the stream recorded since the last block (at the interval; else nothing yet).
+  // False when the notes could not be written, or the show file not synced (they are then kept
+  // no further).
   bool Write(LQuillonStream& stream);
   void Close();
 
@@ -99,6 +106,9 @@ private:
 
   LArchiveFile m_file;
   bool m_open { false };
+  std::uint32_t m_intervalMs { 0 };
+  // When the last block was written (system ticks).
+  std::uint32_t m_lastBlockTick { 0 };
   // What the blocks written so far say: the header of the last, per slot its parts, per server
   // the parameter part last written and the stream's ParamChanges when it was read.
   bool m_anyBlock { false };

@@ -215,13 +215,15 @@ public:
   // --- interrupted recordings (LQuillonStreamRecover.cpp) ---
   // Completes the show file at path that a recording left when its program was killed, as Stop
   // would have: the image records the notes (LQuillonRecoveryNotes) know of and that can be read
-  // back get their closing images, the channel parameters and the index, the compress pass runs
-  // and the time range is set to the images. A file that is whole already is left as it is.
-  // An error when it cannot be completed (no notes, no readable image, or a failure writing);
-  // nothing then changes the file.
+  // back, written, get their closing images, the channel parameters and the index, the compress
+  // pass runs and the time range is set to the images. The file is first cut behind the last
+  // such record (the room set aside ahead of the records goes). A file that is whole already is
+  // left as it is. An error when it cannot be completed (no notes, no readable image, or a
+  // failure writing); before the cut, nothing changes the file.
   static CError CompleteInterrupted(const char* path, const char* notesPath);
-  // Whether the file at path holds any record behind its headers (a recording killed before its
-  // first image holds none).
+  // Whether the file at path holds a record behind its headers that reads and was written (a
+  // recording killed before its first image, or before it first handed its records to the
+  // system, holds none: only zeros set aside).
   static bool HasRecords(const char* path);
 
   // --- embedded sound (LQuillonStreamAudio.cpp) ---
@@ -312,6 +314,8 @@ public:
   std::uint64_t ParamChanges() const { return m_paramChanges; }
   LDspImageCodec& Codec() { return m_codec; }
   LArchiveCrypt& Layer() { return m_layer; }
+  // The file under the layer (closed while the stream is).
+  const LArchiveFile& File() const { return m_file; }
   std::int32_t IndexPosition() const { return m_indexPosition; }
   std::int32_t IndexEnd() const { return m_indexEnd; }
   std::int32_t EndOfHeaders() const { return m_endOfHeaders; }
@@ -343,6 +347,10 @@ private:
   // holds an error. Touches only layer and image, and reads codec.
   static bool ReadImageRecord(LArchiveCrypt& layer, const LDspImageCodec& codec, std::int32_t position,
                               LDspImage& image);
+  // Where the record at position ends, when it reads as an image record (its image into image)
+  // that ends at limit at the latest; -1 otherwise. For the file a killed recording left.
+  static std::int32_t VerifiedRecordEnd(LArchiveCrypt& layer, const LDspImageCodec& codec, std::int32_t position,
+                                        std::int32_t limit, LDspImage& image);
   // Lock held. Makes the readers of lanes 1 .. lanes - 1 where they are missing; false when one
   // cannot be made or does not read this file as the stream does (the tick is then read on the
   // calling thread).

@@ -1,10 +1,17 @@
 // Completing a recording whose program was killed: the show file it left has its records but
 // neither index nor time range, and its layer's header still has the length it started with.
 // The notes kept beside it (LQuillonRecoveryNotes) tell which record belongs to which slot.
+//
+// What the file holds behind its records is not data: the room a recording sets aside ahead of
+// them is zeros, and so are records that a power cut kept from the disk. A record counts only
+// where it reads as one and every cipher block under it was written: a written block is
+// enciphered and so all zeros only once in 2^64.
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "platform/fs/FileApi.h"
 #include "showfile/LQuillonRecoveryNotes.h"
 #include "showfile/LQuillonStream.h"
 #include "system/archive/LArchiveXString.h"
@@ -15,7 +22,100 @@ namespace {
 const char* const kTextNoNotes = "The recording left no notes to complete it by!";
 const char* const kTextNoImages = "No image of the recording can be read!";
 
+// The raw bytes of a show file, read apart from its layer to tell written blocks from zeros.
+class RawBlocks {
+public:
+  explicit RawBlocks(const char* path)
+    : m_file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr))
+  {
+  }
+  ~RawBlocks()
+  {
+    if (m_file != INVALID_HANDLE_VALUE)
+      CloseHandle(m_file);
+  }
+  RawBlocks(const RawBlocks&) = delete;
+  RawBlocks& operator=(const RawBlocks&) = delete;
+
+  // Whether every block that holds a byte of the layer from begin to end (exclusive) is in the
+  // file and not all zeros.
+  bool Written(std::int32_t begin, std::int32_t end)
+  {
+    constexpr std::int64_t block = kBlockCipherBlockBytes;
+    std::int64_t at = LArchiveCrypt::kDataOffset + std::int64_t(begin) / block * block;
+    const std::int64_t stop = LArchiveCrypt::kDataOffset + (std::int64_t(end) + block - 1) / block * block;
+    if (m_file == INVALID_HANDLE_VALUE || begin < 0 || end <= begin)
+      return false;
+    if (SetFilePointer(m_file, LONG(at), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER && GetLastError() != 0)
+      return false;
+    while (at < stop) {
+      const DWORD want = DWORD(std::min<std::int64_t>(stop - at, sizeof m_buffer));
+      DWORD got = 0;
+      if (!ReadFile(m_file, m_buffer, want, &got, nullptr) || got != want)
+        return false;
+      for (DWORD i = 0; i < got; i += DWORD(block)) {
+        if (std::all_of(m_buffer + i, m_buffer + i + block, [](char c) { return c == 0; }))
+          return false;
+      }
+      at += got;
+    }
+    return true;
+  }
+
+private:
+  HANDLE m_file;
+  char m_buffer[65536];
+};
+
+// Cuts the file at path to rawEnd bytes.
+bool CutFile(const char* path, std::int64_t rawEnd)
+{
+  const HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return false;
+  LONG high = LONG(std::uint64_t(rawEnd) >> 32);
+  const bool cut = (SetFilePointer(file, LONG(std::uint32_t(rawEnd)), &high, FILE_BEGIN) != INVALID_SET_FILE_POINTER ||
+                    GetLastError() == 0) &&
+                   SetEndOfFile(file) && FlushFileBuffers(file);
+  CloseHandle(file);
+  return cut;
+}
+
 } // namespace
+
+std::int32_t LQuillonStream::VerifiedRecordEnd(LArchiveCrypt& layer, const LDspImageCodec& codec,
+                                               std::int32_t position, std::int32_t limit, LDspImage& image)
+{
+  if (position < 0 || position >= limit)
+    return -1;
+  layer.Seek(position);
+  const int tag = layer.ReadCount();
+  if (layer.IsError())
+    return -1;
+  switch (RecordTag(tag)) {
+  case RecordTag::RawImage: {
+    // A count no image has is not one of ours; reading on would only run into the zeros.
+    const int count = layer.ReadCount();
+    if (layer.IsError() || count < 0 || count > LDspImage::kMaxWords)
+      return -1;
+    if (!ReadImageRecord(layer, codec, position, image))
+      return -1;
+    break;
+  }
+  case RecordTag::CompressedImage:
+    if (!ReadImageRecord(layer, codec, position, image))
+      return -1;
+    break;
+  case RecordTag::EmptyImage:
+    image.Clear();
+    break;
+  default:
+    return -1;
+  }
+  const std::int32_t end = layer.Tell();
+  return end <= limit ? end : -1;
+}
 
 bool LQuillonStream::OpenUnfinished(const char* path, bool update)
 {
@@ -58,9 +158,13 @@ bool LQuillonStream::HasRecords(const char* path)
     LArchiveFile file(path, int(LArchiveFileMode::Read), true);
     return file.GetSize() > 0;
   }
-  // The last block is whole: the headers' block may hold padding, never a whole image record.
-  const std::int32_t headerBlocks = (stream.m_endOfHeaders + kLayerBlockBytes - 1) / kLayerBlockBytes * kLayerBlockBytes;
-  return stream.m_layer.GetSize() > headerBlocks;
+  // Its first record, written: the length says nothing, the room set aside ahead is zeros.
+  AMem<LDspImage> image;
+  if (!image.Alloc(1))
+    return true;
+  const std::int32_t end =
+    VerifiedRecordEnd(stream.m_layer, stream.m_codec, stream.m_dataStart, stream.m_layer.GetSize(), *image);
+  return end > 0 && RawBlocks(path).Written(stream.m_dataStart, end);
 }
 
 CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPath)
@@ -79,8 +183,9 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
   s.m_lock.Lock();
   LMutexLock guard(&s.m_lock);
 
-  // Each slot keeps the entries up to the last whose record reads back whole; the data ends
-  // behind the last such record of any slot.
+  // Each slot keeps the entries whose records read back whole and were written, wherever a
+  // power cut left a hole (the notes may reach the disk before records they name); the data
+  // ends behind the last such record of any slot, and nothing behind it counts.
   if (!s.OpenUnfinished(path, false))
     return s.GetError();
   std::int32_t dataEnd = s.m_dataStart;
@@ -89,20 +194,23 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
   AMem<LDspImage> image;
   if (!image.Alloc(1))
     return CError::FromOutOfMemory();
-  const std::int32_t size = s.m_layer.GetSize();
+  // Every record named lies below the data end of the notes' last block.
+  const std::int32_t limit = std::min(s.m_layer.GetSize(), notes.dataEnd);
+  RawBlocks raw(path);
   for (int slot = 0; slot < kMaxSlots; ++slot) {
     std::vector<LQuillonRecoveryNotes::Entry>& entries = notes.slots[slot].entries;
-    while (!entries.empty()) {
-      const std::int32_t position = entries.back().position;
-      if (position >= s.m_dataStart && position < size &&
-          ReadImageRecord(s.m_layer, s.m_codec, position, *image)) {
-        dataEnd = std::max(dataEnd, s.m_layer.Tell());
-        endsEmpty[slot] = image->Count() == 0;
-        break;
-      }
+    std::vector<LQuillonRecoveryNotes::Entry> readable;
+    for (const LQuillonRecoveryNotes::Entry& entry : entries) {
+      const std::int32_t end =
+        entry.position >= s.m_dataStart ? VerifiedRecordEnd(s.m_layer, s.m_codec, entry.position, limit, *image) : -1;
       s.m_layer.Error().Clear();
-      entries.pop_back();
+      if (end < 0 || !raw.Written(entry.position, end))
+        continue;
+      readable.push_back(entry);
+      dataEnd = std::max(dataEnd, end);
+      endsEmpty[slot] = image->Count() == 0;
     }
+    entries = std::move(readable);
     images += std::int32_t(entries.size());
   }
   s.Close(false);
@@ -135,8 +243,15 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
     }
   }
 
+  // The file ends with the last block of that data before anything is added behind it, so
+  // that the finalised show holds no room and its length is that of its data and index, also
+  // where the compress pass then fails (the disk still full, say).
+  if (!CutFile(path, LArchiveCrypt::kDataOffset + (std::int64_t(dataEnd) + kLayerBlockBytes - 1) / kLayerBlockBytes *
+                                                    kLayerBlockBytes))
+    return CError::FromLastSystemError();
+
   // Finalised as Close finalises a recording: closing images and index behind the data, then the
-  // compress pass (the writing flag), which also gives the file its proper length.
+  // compress pass (the writing flag).
   if (!s.OpenUnfinished(path, true))
     return s.GetError();
   s.m_layer.Seek(dataEnd);

@@ -3,6 +3,7 @@
 // finished temporary file replaces its destination.
 
 #include <cstdlib>
+#include <vector>
 
 #include "platform/fs/FileApi.h"
 #include "platform/fs/NativeNames.h"
@@ -35,18 +36,56 @@ inline bool CreateTmpFile(LTmpFile& file, const char* extension)
          file.CreateWork(folder.CStr(), extension);
 }
 
-// Moves from onto to: move with replace (copy allowed), plain move, then copy and delete.
-// copiedOnly tells that the copy succeeded but from could not be deleted.
+// Copies every byte of from into the file to (which exists and is truncated) and syncs it. False
+// with the last error set.
+inline bool CopyInto(const char* from, const char* to)
+{
+  const HANDLE in = CreateFileA(from, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (in == INVALID_HANDLE_VALUE)
+    return false;
+  const HANDLE out = CreateFileA(to, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    CloseHandle(in);
+    SetLastError(error);
+    return false;
+  }
+  std::vector<char> buffer(std::size_t(1) << 20);
+  bool ok = true;
+  while (ok) {
+    DWORD read = 0;
+    DWORD written = 0;
+    ok = ReadFile(in, buffer.data(), DWORD(buffer.size()), &read, nullptr) != FALSE;
+    if (!ok || read == 0)
+      break;
+    ok = WriteFile(out, buffer.data(), read, &written, nullptr) && written == read;
+  }
+  ok = ok && FlushFileBuffers(out);
+  const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+  CloseHandle(out);
+  CloseHandle(in);
+  SetLastError(error);
+  return ok;
+}
+
+// Moves from onto to: a rename where both are on one file system; else a copy into a journaled
+// work file beside to (a run killed while copying leaves nothing there after the next start),
+// synced and renamed over to, after which from is deleted. copiedOnly tells that to was
+// replaced but from could not be deleted.
 inline bool ReplaceFile(const char* from, const char* to, bool* copiedOnly = nullptr)
 {
   if (copiedOnly)
     *copiedOnly = false;
-  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
+  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING))
     return true;
-  if (MoveFileA(from, to))
-    return true;
-  if (!CopyFileA(from, to, FALSE))
+  if (GetLastError() != ERROR_NOT_SAME_DEVICE)
     return false;
+  const XAString<char> folder = XAFsName<char>(to).DirPart();
+  LTmpFile copy;
+  if (!copy.CreateWork(folder.IsEmpty() ? nullptr : folder.CStr(), "tmp") || !CopyInto(from, copy.CStr()) ||
+      !MoveFileExA(copy.CStr(), to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return false;
+  copy.Detach();
   if (DeleteFileA(from))
     return true;
   if (copiedOnly)

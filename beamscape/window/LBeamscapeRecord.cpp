@@ -97,6 +97,9 @@ constexpr std::int32_t kRecordPumpTicks = 10;
 constexpr std::int32_t kRecordSleepTicks = 10;
 // A turn of the recording loop waits at most this long for input or a posted message.
 constexpr DWORD kRecordWaitMs = 1000;
+// The recovery notes, and the sync of the show file they need, at most this often: what a power
+// cut can lose beyond the images still on their way.
+constexpr std::uint32_t kNotesIntervalMs = 1000;
 
 XAString<char> RefusedText(std::int32_t refused)
 {
@@ -122,6 +125,20 @@ bool OutputShown(const CWnd* mainWindow)
 {
   HWND main = HandleOf(mainWindow);
   return main && ::IsWindow(main) && ::IsWindowVisible(main) && !::IsIconic(main);
+}
+
+// A text of the stream or its compression pass as the user is to read it: the work file the
+// show is written to is a name the user never sees, so the destination stands where it is
+// named (by its full path or its name alone).
+XAString<char> NamingTheDestination(const XAString<char>& text, const XAString<char>& workPath, const XAString<char>& path)
+{
+  if (workPath.IsEmpty())
+    return text;
+  const XAString<char> workName = XAFsName<char>(workPath).NamePart();
+  XAString<char> result = text.Replace(workPath.CStr(), path.CStr());
+  if (!workName.IsEmpty())
+    result = result.Replace(workName.CStr(), XAFsName<char>(path).NamePart().CStr());
+  return result;
 }
 
 void Report(HWND owner, const XAString<char>& path, const XAString<char>& text, UINT icon)
@@ -202,7 +219,7 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   }
   // Should the program be killed, the next start completes the show from these notes.
   LQuillonRecoveryNotes notes;
-  notes.Open(destination.NotesPath().CStr());
+  notes.Open(destination.NotesPath().CStr(), kNotesIntervalMs);
   LWindowShower mainShower(mainWindow);
 
   // The selection that is recorded, and given back to the live view at the end.
@@ -365,8 +382,9 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
     ok = false;
   aborted = aborted || status.AbortRequested();
   const CError compressFailure = recording.GetCompressFailure();
+  const XAString<char> workPath = destination.WorkPath();
   if (error.IsEmpty())
-    error = recording.GetError().GetErrorText();
+    error = NamingTheDestination(recording.GetError().GetErrorText(), workPath, path);
   if (ok && !aborted && !LQuillonStream::AdjustFileTimes(destination.WorkPath().CStr())) {
     error = kAdjustFailed;
     ok = false;
@@ -414,7 +432,7 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
       else
         text = kRecorded;
       if (compressFailure.IsError())
-        text += kUncompressed + compressFailure.GetErrorText();
+        text += kUncompressed + NamingTheDestination(compressFailure.GetErrorText(), workPath, path);
       Report(HandleOf(mainWindow), path, text + RefusedText(refused) + kConvertHint, MB_ICONWARNING);
     }
     OpenFile(path, XAString<char>(), -1, nullptr, true);

@@ -51,6 +51,8 @@ constexpr char kDone[] = "Done.";
 constexpr char kAborted[] = "Aborted!";
 // After the failure box's text, the file and the reason: where the video written is kept.
 constexpr char kKeptAs[] = "\n\nWhat was written is kept as\n";
+// Instead, where not one frame reached the file.
+constexpr char kNothingKept[] = "\n\nNothing was kept: not one frame reached the file.";
 
 // Ticks a pump may take at most, once per idle turn and once per frame.
 constexpr std::int32_t kPumpTicks = 100;
@@ -97,6 +99,8 @@ XAString<char> FailureText(const LW32AviWrite& writer)
     text += "\n\n" + writer.Error().GetErrorText();
   if (!writer.KeptPath().IsEmpty())
     text += kKeptAs + writer.KeptPath();
+  else if (writer.RemovedUnfinished())
+    text += kNothingKept;
   return text;
 }
 

@@ -11,10 +11,9 @@
 
 #include "media/image/DibFunctions.h"
 #include "media/image/LRasterImage.h"
-#include "platform/base/Process.h"
-#include "platform/base/TimeFunctions.h"
 #include "platform/fs/FileApi.h"
 #include "system/archive/LArchiveFile.h"
+#include "system/defines/XAFsName.h"
 #include "system/fs/LTmpFile.h"
 #include "system/modules/hmem/HMem.h"
 
@@ -40,9 +39,9 @@ constexpr unsigned char kRleEndOfBitmap = 1;
 constexpr int kRleMaxRun = 254;
 constexpr int kRleMinAbsolute = 3;
 
-// The file is written as "<target>.~xy" and eight hexadecimal digits, then renamed to the target.
-constexpr const char* kTempInfix = ".~xy";
-constexpr int kMaxTempTries = 64;
+// The file is written as a work file beside the target (LTmpFile::CreateWork), then renamed to
+// the target.
+constexpr const char* kWorkExtension = "tmp";
 
 constexpr const char* kInvalidImageText = "WriteBmp, invalid image!";
 constexpr const char* kNotSeekableText = "WriteBmp, archive not seekable!";
@@ -118,22 +117,6 @@ unsigned char* FlushLiteral(const unsigned char* row, int from, int to, unsigned
     from += k;
   }
   return out;
-}
-
-// Creates a new file beside path for writing; INVALID_HANDLE_VALUE with the last error set
-// when none can be made. name receives the file's name.
-HANDLE CreateSiblingFile(const XAString<char>& path, XAString<char>& name)
-{
-  std::uint32_t seed = std::uint32_t(GetCurrentProcessId()) ^ std::uint32_t(timeGetTime());
-  for (int attempt = 0; attempt < kMaxTempTries; ++attempt, ++seed) {
-    name = path + kTempInfix + XAString<char>::Format("%h", int(seed));
-    HANDLE handle =
-      CreateFileA(name.CStr(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
-      return handle;
-  }
-  SetLastError(ERROR_FILE_EXISTS);
-  return INVALID_HANDLE_VALUE;
 }
 
 } // namespace
@@ -307,26 +290,28 @@ bool LRasterImage::WriteBmp(LArchiveBase& archive) const
 CError LRasterImage::SaveBmpFile(const char* path) const
 {
   // The picture goes to a new file beside the target, which it replaces only once written
-  // completely: a failure leaves no partial file and keeps a file that had the name.
+  // completely: a failure leaves no partial file and keeps a file that had the name. The file is
+  // a journaled work file, so that a run killed while writing it leaves nothing for good either.
   if (!path || !*path) {
     SetLastError(ERROR_INVALID_NAME);
     return CError::FromLastSystemError();
   }
   const XAString<char> target(path);
-  XAString<char> tempName;
+  const XAString<char> folder = XAFsName<char>(target).DirPart();
   LArchiveFile file;
-  LTmpFile guard;
-  HANDLE handle = CreateSiblingFile(target, tempName);
-  if (handle != INVALID_HANDLE_VALUE)
-    guard.Set(tempName.CStr());
+  LTmpFile work;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (work.CreateWork(folder.IsEmpty() ? nullptr : folder.CStr(), kWorkExtension))
+    handle = CreateFileA(work.CStr(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!file.Attach(handle, true, true))
     return file.Error();
 
   WriteBmp(file);
   file.Close(false);
   if (!file.IsError()) {
-    if (MoveFileExA(tempName.CStr(), target.CStr(), MOVEFILE_REPLACE_EXISTING))
-      guard.Detach();
+    if (MoveFileExA(work.CStr(), target.CStr(), MOVEFILE_REPLACE_EXISTING))
+      work.Detach();
     else
       file.Error().SetLastSystemError();
   }

@@ -37,6 +37,7 @@ int LW32AviWrite::Create(const XAString<char>& name, int rate, int width, int he
   m_fileName = name;
   m_error.Clear();
   m_keptPath.Clear();
+  m_removedUnfinished = false;
   if (!m_libraryInitialised) {
     AVIFileInit();
     m_libraryInitialised = true;
@@ -265,13 +266,16 @@ bool LW32AviWrite::FlushAudio()
 
 bool LW32AviWrite::Close(bool final, bool complete)
 {
-  // Content: a frame or sound that reached the file.
-  const bool written = m_framesWritten > 0 || m_audioPosition > 0 || m_totalBytes > 0;
+  // Content: a frame or sound whose bytes reached the file (not only the stream layer: a full
+  // disk takes none), counted once the compressor has given back what it held.
+  bool written = false;
+  m_removedUnfinished = false;
   if (m_converter) {
     FlushAudio();
     m_converter.Clear();
   }
   if (m_audioStream) {
+    written = AVIStreamLength(m_audioStream) > 0;
     AVIStreamRelease(m_audioStream);
     m_audioStream = nullptr;
   }
@@ -280,6 +284,7 @@ bool LW32AviWrite::Close(bool final, bool complete)
     m_compressedStream = nullptr;
   }
   if (m_videoStream) {
+    written = written || AVIStreamLength(m_videoStream) > 0;
     AVIStreamRelease(m_videoStream);
     m_videoStream = nullptr;
   }
@@ -299,6 +304,8 @@ bool LW32AviWrite::Close(bool final, bool complete)
   }
   bool placed = true;
   if (!written) {
+    // A run that failed tells that nothing of it is kept.
+    m_removedUnfinished = !m_destination.WorkPath().IsEmpty() && (!whole || !complete || m_error.IsError());
     m_destination.Discard();
   } else if (!m_destination.WorkPath().IsEmpty()) {
     placed = whole && complete && m_destination.Place();

@@ -13,10 +13,13 @@
 // hexadecimal digits, ".tmp"). Close puts it in place when it holds something (a video frame or
 // sound), was written whole (every chunk, the indexes and the headers) and the run says it is
 // complete: an aborted run that wrote frames is a valid shorter video. A file with something in
-// it that is not whole, or whose run failed, is kept beside the destination as
-// "<name> (unfinished).avi"; the destination then stays byte for byte. A file closed empty (a
-// compressor that refused the frame size, a cancelled format question, a first frame that
-// failed) is deleted. Error and KeptPath tell what happened, until the next Create.
+// it (the bytes of a frame or of sound in the file) that is not whole, or whose run failed, is
+// kept beside the destination as "<name> (unfinished).avi", a valid shorter video too where the
+// failure came between two chunks (a full disk: the room for the indexes and headers is set
+// aside as the file grows); the destination then stays byte for byte. A file closed without
+// anything in it (a compressor that refused the frame size, a cancelled format question, a first
+// frame that failed, a disk with no room for one) is deleted. Error, KeptPath and
+// RemovedUnfinished tell what happened, until the next Create.
 
 #include <cstdint>
 
@@ -67,6 +70,8 @@ public:
   const CError& Error() const { return m_error; }
   // Where a file that was not put in place is kept; empty when none is.
   const XAString<char>& KeptPath() const { return m_keptPath; }
+  // The run failed before anything of it reached the file, which was deleted: nothing is kept.
+  bool RemovedUnfinished() const { return m_removedUnfinished; }
   const BITMAPINFOHEADER* VideoHeader() const { return m_videoHeader; }
   const AVISTREAMINFOA& VideoStreamInfo() const { return m_videoStreamInfo; }
   const AVISTREAMINFOA& AudioStreamInfo() const { return m_audioStreamInfo; }
@@ -94,6 +99,7 @@ private:
   LDestination m_destination;
   CError m_error;
   XAString<char> m_keptPath;
+  bool m_removedUnfinished { false };
   PAVIFILE m_file { nullptr };
   PAVISTREAM m_videoStream { nullptr };
   PAVISTREAM m_compressedStream { nullptr };

@@ -201,8 +201,10 @@ int RenameNoReplace(const char* from, const char* to)
   return rename(from, to);
 }
 
-// Copies the file fromNative to toNative through a temporary file beside the target.
-bool CopyFileNative(const std::string& fromNative, const std::string& toNative, bool failIfExists)
+// Copies the file fromNative to toNative through a temporary file beside the target. With sync
+// the copy's bytes reach the disk before it takes the target's name, so that a power cut never
+// leaves the target replaced by a partial copy; a failed sync leaves the target as it was.
+bool CopyFileNative(const std::string& fromNative, const std::string& toNative, bool failIfExists, bool sync = false)
 {
   int in = open(fromNative.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
@@ -251,6 +253,10 @@ bool CopyFileNative(const std::string& fromNative, const std::string& toNative, 
     fchmod(out, st.st_mode & 07777);
     struct timespec times[2] = { st.st_atim, st.st_mtim };
     futimens(out, times);
+    if (sync && ::fsync(out) != 0) {
+      ok = false;
+      e = errno;
+    }
   }
   if (::close(out) != 0 && ok) {
     ok = false;
@@ -437,6 +443,18 @@ BOOL SetEndOfFile(HANDLE handle)
   // A handle open for reading only: ERROR_ACCESS_DENIED, as on Windows.
   if (error != 0)
     return FailErrno(error == EBADF ? EACCES : error);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE handle)
+{
+  FileRef file(handle);
+  if (!file)
+    return SetError(ERROR_INVALID_HANDLE);
+  // The data and what reading it back needs (the size), not the times.
+  if (::fdatasync(file.get()->fd) != 0 && errno != EINVAL)
+    return FailErrno(errno);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
@@ -641,14 +659,13 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags)
     if (e == EXDEV) {
       if (!(flags & MOVEFILE_COPY_ALLOWED) || S_ISDIR(st.st_mode))
         return SetError(ERROR_NOT_SAME_DEVICE);
-      if (!CopyFileNative(fromNative, toNative, !replace)) {
+      // Write-through: the copy is on the disk before it replaces the target, and so before the
+      // original goes.
+      if (!CopyFileNative(fromNative, toNative, !replace, (flags & MOVEFILE_WRITE_THROUGH) != 0)) {
         if (GetLastError() == ERROR_FILE_EXISTS)
           SetLastError(ERROR_ALREADY_EXISTS);
         return FALSE;
       }
-      // The copy reaches the disk before the original goes.
-      if ((flags & MOVEFILE_WRITE_THROUGH) && !SyncPath(toNative, O_RDONLY))
-        return FALSE;
       if (unlink(fromNative.c_str()) != 0)
         return FailErrno(errno);
     } else {

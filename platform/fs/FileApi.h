@@ -126,6 +126,10 @@ DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
 // the file only grows.
 BOOL SetEndOfFile(HANDLE file);
 
+// Brings what was written through any handle of the file to the disk (its data and size, as
+// fdatasync). A file that cannot be synced (not a disk file) counts as synced.
+BOOL FlushFileBuffers(HANDLE file);
+
 // Locks the file for this handle against every other handle of it, in this process or another
 // (an advisory lock of the whole file, flock: any byte range locks the whole file, and only
 // other lockers are kept out, not readers or writers). LOCKFILE_EXCLUSIVE_LOCK takes it alone,
@@ -154,8 +158,8 @@ BOOL DeleteFileA(LPCSTR name);
 // ERROR_ALREADY_EXISTS; with it a read-only target file gives ERROR_ACCESS_DENIED, as on Windows.
 // Across file systems a file is copied and the original deleted only with MOVEFILE_COPY_ALLOWED
 // (else ERROR_NOT_SAME_DEVICE). MOVEFILE_WRITE_THROUGH returns only once the move is on the disk:
-// the file's bytes are synced before it gets the new name and the target's folder after it; a
-// failed sync fails the call (before the rename, nothing has moved).
+// the file's bytes (across file systems: the copy's) are synced before it gets the new name and
+// the target's folder after it; a failed sync fails the call with the target as it was.
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 // MoveFileExA with MOVEFILE_COPY_ALLOWED: never replaces an existing target.
 BOOL MoveFileA(LPCSTR from, LPCSTR to);

@@ -4,6 +4,7 @@
 // and every reference count are guarded by g_objectLock; the work of a release (compressor end,
 // writing the file's indexes) runs outside it.
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -327,6 +328,16 @@ ULONG AVIFileRelease(PAVIFILE file)
     SetLastError(ERROR_SUCCESS);
   delete file;
   return 0;
+}
+
+LONG AVIStreamLength(PAVISTREAM stream)
+{
+  if (!IsLive(stream))
+    return 0;
+  if (LAviCompressedStream* c = AsCompressedStream(stream))
+    stream = c->source;
+  const LAviFileStream* s = AsFileStream(stream);
+  return s ? LONG(std::min<std::int64_t>(s->file->writer.Length(s->index), 0x7FFFFFFF)) : 0;
 }
 
 ULONG AVIStreamRelease(PAVISTREAM stream)

@@ -44,6 +44,8 @@ constexpr int kIdx1EntryBytes = 16;
 constexpr int kIndxBytes = kIndexHeaderBytes + kSuperEntryBytes * LAviFileWriter::kMaxSuperIndexEntries;
 // A chunk's data may not exceed this (its size field and the RIFF size must stay 32-bit).
 constexpr std::int64_t kMaxChunkBytes = 0x7FFF0000;
+// A further RIFF's header: 'RIFF', size, 'AVIX', 'LIST', size, 'movi'.
+constexpr std::int64_t kSegmentHeaderBytes = 24;
 
 class ByteWriter {
 public:
@@ -104,16 +106,53 @@ LAviFileWriter::~LAviFileWriter()
 
 HRESULT LAviFileWriter::Fail(HRESULT error)
 {
-  if (m_error == AVIERR_OK)
+  if (m_error == AVIERR_OK) {
     m_error = error;
+    // Between two chunks: the file ends with a whole one.
+    m_closable = true;
+  }
   return m_error;
+}
+
+bool LAviFileWriter::Reserve(std::int64_t end)
+{
+  if (end <= m_reserved)
+    return true;
+  for (const std::int64_t target : { end + kRoomStepBytes, end }) {
+    LONG high = LONG(target >> 32);
+    SetLastError(0);
+    const DWORD low = SetFilePointer(m_file, LONG(DWORD(target & 0xFFFFFFFF)), &high, FILE_BEGIN);
+    if ((low == INVALID_SET_FILE_POINTER && GetLastError() != 0) || !SetEndOfFile(m_file))
+      continue;
+    m_reserved = target;
+    return Rewind(m_position) || FailWrite();
+  }
+  // The room is not there: nothing of the chunk is written.
+  const DWORD error = GetLastError();
+  Rewind(m_position);
+  SetLastError(error);
+  return FailWrite();
+}
+
+bool LAviFileWriter::Rewind(std::int64_t position)
+{
+  LONG high = LONG(position >> 32);
+  SetLastError(0);
+  const DWORD low = SetFilePointer(m_file, LONG(DWORD(position & 0xFFFFFFFF)), &high, FILE_BEGIN);
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != 0)
+    return false;
+  m_position = position;
+  return true;
 }
 
 bool LAviFileWriter::FailWrite()
 {
-  if (m_error == AVIERR_OK)
+  if (m_error == AVIERR_OK) {
     m_systemError = GetLastError();
-  Fail(AVIERR_FILEWRITE);
+    m_error = AVIERR_FILEWRITE;
+    // In the middle of something: WriteChunk says where the file can still end.
+    m_closable = false;
+  }
   return false;
 }
 
@@ -402,8 +441,12 @@ HRESULT LAviFileWriter::CloseSegment(bool last)
     for (Stream& s : m_streams) {
       if (s.segmentEntries.empty())
         continue;
-      if (int(s.super.size()) >= kMaxSuperIndexEntries)
-        return Fail(AVIERR_BADSIZE);
+      if (int(s.super.size()) >= kMaxSuperIndexEntries) {
+        Fail(AVIERR_BADSIZE);
+        // Indexes of other streams may stand behind the last chunk by now.
+        m_closable = false;
+        return m_error;
+      }
       ByteWriter w;
       w.Word(s.indexId);
       w.Word(DWORD(kIndexHeaderBytes + kStandardEntryBytes * s.segmentEntries.size()));
@@ -482,10 +525,17 @@ HRESULT LAviFileWriter::WriteChunk(int stream, const void* data, std::int64_t si
     return AVIERR_BADFORMAT;
   if (s.length + samples > 0xFFFFFFFFll)
     return AVIERR_BADSIZE;
+  const std::int64_t chunkBytes = 8 + size + (size & 1);
+  // The header, the chunk, the indexes with its entries and a further RIFF's header fit in the
+  // room before anything of the chunk is written.
+  const std::int64_t header = m_dataStarted ? 0 : std::int64_t(BuildHeader(false).size());
+  if (!Reserve(m_position + header + chunkBytes + PendingIndexBytes() + kSegmentHeaderBytes)) {
+    m_closable = true;
+    return m_error;
+  }
   if (StartData() != AVIERR_OK)
     return m_error;
 
-  const std::int64_t chunkBytes = 8 + size + (size & 1);
   bool anyInSegment = false;
   for (const Stream& t : m_streams)
     anyInSegment = anyInSegment || !t.segmentEntries.empty();
@@ -506,8 +556,11 @@ HRESULT LAviFileWriter::WriteChunk(int stream, const void* data, std::int64_t si
     const std::uint8_t pad = 0;
     Write(&pad, 1);
   }
-  if (m_error != AVIERR_OK)
+  if (m_error != AVIERR_OK) {
+    // The part of the chunk that was written is written over by the indexes.
+    m_closable = Rewind(entry.position);
     return m_error;
+  }
   s.segmentEntries.push_back(entry);
   s.segmentSamples += samples;
   if (m_segment == 0)
@@ -522,6 +575,12 @@ HRESULT LAviFileWriter::Finish()
   if (m_finished)
     return m_error;
   m_finished = true;
+  // After a failure between chunks the file is ended with what was written, in the room set
+  // aside for it; the failure stays the result.
+  const HRESULT failure = m_error;
+  const DWORD systemError = m_systemError;
+  if (m_file && m_error != AVIERR_OK && m_closable && m_dataStarted)
+    m_error = AVIERR_OK;
   if (m_file && m_error == AVIERR_OK) {
     StartData();
     CloseSegment(true);
@@ -534,6 +593,13 @@ HRESULT LAviFileWriter::Finish()
       else
         Fail(AVIERR_INTERNAL);
     }
+    // The room not used goes back.
+    if (m_error == AVIERR_OK && m_reserved > m_position && !SetEndOfFile(m_file))
+      FailWrite();
+  }
+  if (failure != AVIERR_OK) {
+    m_error = failure;
+    m_systemError = systemError;
   }
   if (m_file) {
     CloseHandle(m_file);

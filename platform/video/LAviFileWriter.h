@@ -12,6 +12,13 @@
 // 'JUNK' in each 'strl') pointing at them; 'dmlh' holds the total frame count. The legacy
 // 'idx1' indexes the first RIFF only, as OpenDML readers expect.
 //
+// Room: before each chunk the file is made long enough (SetEndOfFile, which takes the room on the
+// disk at once) for the chunk, every index still to be written and the next RIFF's header, a
+// step ahead; Finish gives back what was not used. So a full disk, or any failure between two
+// chunks, ends the file at the last whole chunk, and Finish still writes the indexes and the
+// header for what was written: the file is a valid shorter video, although Finish reports the
+// failure.
+//
 // Positions are 64-bit; every size field of the format is 32-bit and is checked before it is
 // written. A failed write makes every later call fail (first error wins). Used by one thread.
 
@@ -26,6 +33,8 @@ public:
   static constexpr std::int64_t kDefaultRiffLimit = std::int64_t(1) << 30;
   // Room in each 'indx' for this many RIFFs (256 GiB at the default limit).
   static constexpr int kMaxSuperIndexEntries = 256;
+  // The room set aside runs this far ahead of what the file needs.
+  static constexpr std::int64_t kRoomStepBytes = std::int64_t(4) << 20;
 
   LAviFileWriter() = default;
   ~LAviFileWriter();
@@ -45,10 +54,12 @@ public:
   std::int64_t Length(int stream) const { return m_streams[std::size_t(stream)].length; }
   // Appends one chunk of samples (flags: AVIIF_KEYFRAME or 0).
   HRESULT WriteChunk(int stream, const void* data, std::int64_t size, std::int64_t samples, DWORD flags);
-  // Writes the indexes and the final header and closes the file; the first error, if any.
+  // Writes the indexes and the final header and closes the file; the first error, if any (after
+  // which the file holds the chunks written before it, with their indexes, where it could end
+  // there).
   HRESULT Finish();
-  // Records a failure from outside (first error wins): the file is not whole, and every later
-  // call fails.
+  // Records a failure from outside, between chunks (first error wins): the file is not whole,
+  // and every later call fails.
   HRESULT Fail(HRESULT error);
   // The system's error (Win32) of the first file operation that failed; 0 when none did.
   DWORD SystemError() const { return m_systemError; }
@@ -93,6 +104,11 @@ private:
   bool WriteFourcc(DWORD value) { return WriteWord(value); }
   bool Seek(std::int64_t position);
   bool PatchWord(std::int64_t position, DWORD value);
+  // Makes the file at least end bytes long (a step more where that can be had); false with the
+  // write failure when it cannot.
+  bool Reserve(std::int64_t end);
+  // Puts the file pointer back to position after a failed chunk; false when it cannot.
+  bool Rewind(std::int64_t position);
   HRESULT StartData();
   std::vector<std::uint8_t> BuildHeader(bool final) const;
   std::int64_t PendingIndexBytes() const;
@@ -112,5 +128,10 @@ private:
   std::int64_t m_riffPosition { 0 };
   std::int64_t m_moviPosition { 0 };
   std::int64_t m_headerBytes { 0 };
+  // The end the file has been made to reach ahead of the chunks.
+  std::int64_t m_reserved { 0 };
+  // The failure left the file at the end of a whole chunk (or before the first): Finish can
+  // still write the indexes and the header.
+  bool m_closable { false };
   std::vector<Idx1Entry> m_idx1;
 };

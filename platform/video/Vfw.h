@@ -165,6 +165,9 @@ HRESULT AVIStreamSetFormat(PAVISTREAM stream, LONG position, LPVOID format, LONG
 // last release of a file does.
 HRESULT AVIStreamWrite(PAVISTREAM stream, LONG start, LONG samples, LPVOID buffer, LONG bufferSize, DWORD flags,
                        LONG* samplesWritten, LONG* bytesWritten);
+// The samples (frames) of the stream whose chunks are in its file; of a compressed stream, those
+// of the stream below it (frames the compressor still holds are not).
+LONG AVIStreamLength(PAVISTREAM stream);
 // A stream that compresses the frames written to it with the options' compressor (handler 0 or
 // "DIB ": no compression) into source, a video stream of a file. handler must be null.
 HRESULT AVIMakeCompressedStream(PAVISTREAM* compressed, PAVISTREAM source, AVICOMPRESSOPTIONS* options,

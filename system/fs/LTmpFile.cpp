@@ -238,6 +238,10 @@ bool CleanEntry(const XAString<char>& entryPath, bool placing, const XAString<ch
         file.completed = completion == LTmpFile::Completion::Completed;
         if (completion == LTmpFile::Completion::Nothing) {
           removed = DeleteFileA(work.CStr()) != FALSE;
+          if (removed) {
+            file.removed = true;
+            kept->Append(file);
+          }
         } else {
           if (!LTmpFile::MoveBeside(work, file.destination, kInterruptedMark, file.path))
             file.path = work;

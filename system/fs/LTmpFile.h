@@ -42,11 +42,13 @@ public:
 
   // What the start-up clean-up did with the work file of a killed run that was to be kept: its
   // path now (beside the destination when it could be moved there), the destination the run had,
-  // and whether the completer completed it.
+  // and whether the completer completed it. removed: it held nothing of value and is gone (the
+  // path is then empty); the user is told so all the same, once.
   struct KeptFile {
     XAString<char> path;
     XAString<char> destination;
     bool completed { false };
+    bool removed { false };
   };
   // What a completer made of the work file of a killed run: complete now, kept as it was left
   // (not readable enough to complete), or holding nothing of value (it is then removed).
@@ -101,7 +103,7 @@ public:
   // be kept are left for a clean-up with kept (the start): it completes each with complete (when
   // given) and moves it beside its destination as "<name> (interrupted).<ext>" (MoveBeside), or
   // leaves it where it is when it cannot be moved, and adds it to kept; one that holds nothing of
-  // value is removed. Returns the number of files removed.
+  // value is removed, and added to kept as removed. Returns the number of files removed.
   static int CleanJournal(const char* folder = nullptr, Completer complete = nullptr, HArray<KeptFile>* kept = nullptr);
   // Moves file to "<name> (<mark>).<ext>" in the folder of destination, <name> and <ext> being
   // the destination's name and extension (the file's own extension where the destination has

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -20,6 +22,7 @@
 
 #include "showfile/LQuillonRecoveryNotes.h"
 #include "showfile/LQuillonStream.h"
+#include "showfile/QuillonPassFiles.h"
 #include "system/archive/LArchiveXString.h"
 #include "system/fs/LDestination.h"
 #include "system/fs/LTmpFile.h"
@@ -35,7 +38,12 @@ namespace fs = std::filesystem;
 
 constexpr char kJournalVar[] = "NZQ_TEST_JOURNAL";
 constexpr char kDestinationVar[] = "NZQ_TEST_DESTINATION";
+// Set: the child records one image and is killed before it hands anything to the system.
+constexpr char kFirstImageVar[] = "NZQ_TEST_FIRST_IMAGE_ONLY";
 constexpr char kWorkLine[] = "WORK ";
+constexpr char kFromVar[] = "NZQ_TEST_FROM";
+constexpr char kToVar[] = "NZQ_TEST_TO";
+constexpr char kCopyingLine[] = "COPYING ";
 
 // Images on two DSPs, one image channel each, every 40 ms; the notes are taken after
 // kNoted images, then kAfter more are recorded that they never name.
@@ -75,10 +83,13 @@ std::string ReadText(const std::string& path)
 }
 
 // The recording in a process of its own, killed once it has written what it was to write.
-std::string KilledRecording(const std::string& journal, const std::string& destination)
+std::string KilledRecording(const std::string& journal, const std::string& destination, bool firstImageOnly = false)
 {
-  HelperProcess recording("QuillonRecoveryChild.DISABLED_RecordsUntilKilled",
-                          { { kJournalVar, journal }, { kDestinationVar, destination } }, kWorkLine);
+  std::vector<std::pair<std::string, std::string>> environment { { kJournalVar, journal },
+                                                                 { kDestinationVar, destination } };
+  if (firstImageOnly)
+    environment.emplace_back(kFirstImageVar, "1");
+  HelperProcess recording("QuillonRecoveryChild.DISABLED_RecordsUntilKilled", environment, kWorkLine);
   return recording.Said();
 }
 
@@ -182,10 +193,11 @@ TEST(QuillonRecoveryChild, DISABLED_RecordsUntilKilled)
   params.frameRate = 33;
   for (int srv = 0; srv < 2; ++srv)
     stream.OnParams(srv, srv, 1, params);
-  for (int k = 0; k < kNoted + kAfter; ++k) {
+  const bool firstImageOnly = std::getenv(kFirstImageVar) != nullptr;
+  for (int k = 0; k < (firstImageOnly ? 1 : kNoted + kAfter); ++k) {
     for (int srv = 0; srv < 2; ++srv)
       stream.OnImage(srv, 0, MakeImage(srv, k), 0, k + 1);
-    if (k % 20 == 19 || k == kNoted - 1) {
+    if (!firstImageOnly && (k % 20 == 19 || k == kNoted - 1)) {
       ASSERT_TRUE(notes.Write(stream));
     }
   }
@@ -276,6 +288,185 @@ TEST_F(QuillonRecovery, WhatCannotBeCompletedIsKeptAsItIsAndAnEmptyRecordingGoes
   EXPECT_FALSE(LQuillonStream::HasRecords(Path("shows/empty-killed.nzq").c_str()));
 }
 
+
+// A recording killed after its first image but before it handed any record to the system left
+// only the room it set aside ahead of its records (megabytes of zeros): nothing of it is kept,
+// and the start says so once.
+TEST_F(QuillonRecovery, ARecordingKilledBeforeItsFirstWriteOutIsRemovedAndToldOnce)
+{
+  const std::string destination = Path("shows/gala.nzq");
+  const std::string work = KilledRecording(Path("journal"), destination, true);
+  ASSERT_FALSE(work.empty());
+  ASSERT_GT(fs::file_size(work), 1024u * 1024u) << "the room set aside";
+  EXPECT_FALSE(LQuillonStream::HasRecords(work.c_str()));
+
+  HArray<LTmpFile::KeptFile> kept;
+  LTmpFile::CleanJournal(nullptr, Complete, &kept);
+  ASSERT_EQ(kept.GetSize(), 1);
+  EXPECT_TRUE(kept[0].removed);
+  EXPECT_FALSE(kept[0].completed);
+  EXPECT_TRUE(kept[0].path.IsEmpty());
+  EXPECT_EQ(std::string(kept[0].destination.CStr()), destination);
+  EXPECT_FALSE(fs::exists(work));
+  EXPECT_TRUE(fs::is_empty(Path("shows")));
+  EXPECT_TRUE(fs::is_empty(Path("journal")));
+  HArray<LTmpFile::KeptFile> again;
+  LTmpFile::CleanJournal(nullptr, Complete, &again);
+  EXPECT_EQ(again.GetSize(), 0);
+}
+
+// Zeros over the raw blocks that hold the layer's bytes from begin to end: records that a power
+// cut kept from the disk while the notes naming them reached it.
+void ZeroBlocks(const std::string& path, std::int32_t begin, std::int32_t end)
+{
+  const std::int64_t from = LArchiveCrypt::kDataOffset + begin / 8 * 8;
+  const std::int64_t to = LArchiveCrypt::kDataOffset + (std::int64_t(end) + 7) / 8 * 8;
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(from);
+  const std::string zeros(std::size_t(to - from), '\0');
+  file.write(zeros.data(), std::streamsize(zeros.size()));
+}
+
+// What a kill or a power cut left is completed from its written records only: entries whose
+// records are zeros are dropped wherever they are, and the show ends with its data and index,
+// without the room the recording set aside, also where the compress pass then fails (here: the
+// temporary folder is a file) and the show stays as finalised.
+TEST_F(QuillonRecovery, ACompletedShowHoldsOnlyWrittenRecordsAndEndsWithItsData)
+{
+  constexpr int kImages = 30;
+  const std::string work = Path("shows/xy00000001.nzq");
+  const std::string killed = Path("killed.nzq");
+  const std::string notesPath = Path("notes");
+  std::vector<Entry> noted;
+  std::int32_t dataEnd = 0;
+  {
+    LQuillonStream stream;
+    ASSERT_TRUE(stream.Create(work.c_str()));
+    LQuillonRecoveryNotes notes;
+    ASSERT_TRUE(notes.Open(notesPath.c_str()));
+    for (int k = 0; k < kImages; ++k)
+      stream.OnImage(0, 0, MakeImage(0, k), 0, k + 1);
+    ASSERT_TRUE(notes.Write(stream));
+    noted = EntriesOf(stream, 0);
+    dataEnd = stream.Layer().Tell();
+    std::error_code ignored;
+    fs::copy_file(work, killed, ignored);
+    stream.Close(true);
+  }
+  ASSERT_EQ(noted.size(), std::size_t(kImages));
+  ASSERT_GT(fs::file_size(killed), 1024u * 1024u) << "the room set aside";
+  fs::create_directories(m_dir / "tmpfile-parent");
+  std::ofstream(Path("tmpfile-parent/tmpfile")) << "";
+  setenv("TMP", Path("tmpfile-parent/tmpfile").c_str(), 1);
+
+  // The records are back to back: each ends where the next begins.
+  auto recordEnd = [&](int k) { return k + 1 < kImages ? noted[std::size_t(k) + 1].position : dataEnd; };
+  struct Case {
+    const char* what;
+    int zeroFrom; // the first image whose record is zeros; kImages: none
+    int zeroTo;
+  };
+  const Case cases[] = {
+    { "every record written", kImages, kImages },
+    { "records in the middle lost", 10, 13 },
+    { "the last records lost", 25, kImages },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Path("case.nzq");
+    fs::copy_file(killed, path, fs::copy_options::overwrite_existing);
+    std::int32_t zeroBegin = INT32_MAX;
+    std::int32_t zeroEnd = INT32_MAX;
+    if (c.zeroFrom < c.zeroTo) {
+      zeroBegin = noted[std::size_t(c.zeroFrom)].position / 8 * 8;
+      zeroEnd = (recordEnd(c.zeroTo - 1) + 7) / 8 * 8;
+      ZeroBlocks(path, zeroBegin, zeroEnd);
+    }
+    const CError result = LQuillonStream::CompleteInterrupted(path.c_str(), notesPath.c_str());
+    ASSERT_FALSE(result.IsError()) << result.GetErrorText().CStr();
+
+    LQuillonStream show;
+    ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
+    EXPECT_FALSE(show.Codec().IsActive()) << "the compress pass had no room";
+    // No room behind the data and the index, and the header's length is theirs.
+    const std::int64_t length = show.Layer().GetSize();
+    EXPECT_EQ(std::int64_t(fs::file_size(path)), LArchiveCrypt::kDataOffset + (length + 7) / 8 * 8);
+    EXPECT_LT(length, dataEnd + 4096);
+    ASSERT_EQ(show.SlotsUsed(), 1);
+    std::vector<int> names;
+    AMem<LDspImage> image;
+    ASSERT_TRUE(image.Alloc(1));
+    const LQuillonIndex& list = show.SlotList(0);
+    for (int i = 0; i < list.GetSize(); ++i) {
+      ASSERT_TRUE(show.ReadImage(0, list[i].time, *image));
+      if (image->Count() > 0)
+        names.push_back(NameOf(*image));
+    }
+    std::vector<int> expected;
+    for (int k = 0; k < kImages; ++k) {
+      const bool lost = recordEnd(k) > zeroBegin && noted[std::size_t(k)].position < zeroEnd;
+      if (!lost)
+        expected.push_back(k + 1);
+    }
+    EXPECT_EQ(names, expected);
+    show.Close(true);
+  }
+}
+
+// A pass's result replacing a file on another file system, in a process of its own that is
+// killed while it copies: its source is a pipe the test feeds.
+TEST(QuillonRecoveryChild, DISABLED_CopiesUntilKilled)
+{
+  const char* journal = std::getenv(kJournalVar);
+  const char* from = std::getenv(kFromVar);
+  const char* to = std::getenv(kToVar);
+  ASSERT_TRUE(journal && from && to);
+  ASSERT_TRUE(LTmpFile::SetJournalFolder(journal));
+  std::printf("%s\n", kCopyingLine);
+  std::fflush(stdout);
+  quillon_pass::ReplaceFile(from, to);
+}
+
+// A copy onto a file on another file system goes through a journaled work file: a run killed
+// while copying leaves nothing beside the file after the next start, and the file as it was.
+TEST_F(QuillonRecovery, APassKilledWhileCopyingAcrossFileSystemsLeavesNothingBehind)
+{
+  const fs::path other = fs::path("/dev/shm") / ("nzq_recovery_copy_" + std::to_string(getpid()));
+  struct stat here {};
+  struct stat there {};
+  if (stat("/dev/shm", &there) != 0 || stat(m_dir.c_str(), &here) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second file system";
+  fs::create_directories(other);
+  const std::string pipe = (other / "result").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string show = Path("shows/show.nzq");
+  std::ofstream(show, std::ios::binary) << "the show as it was";
+  {
+    HelperProcess copying("QuillonRecoveryChild.DISABLED_CopiesUntilKilled",
+                          { { kJournalVar, Path("journal") }, { kFromVar, pipe }, { kToVar, show } }, kCopyingLine);
+    // Opening the pipe waits for the copy to open it; the copy's file appears beside the show.
+    const int feed = open(pipe.c_str(), O_WRONLY);
+    ASSERT_GE(feed, 0);
+    const std::string some(4096, 'x');
+    ASSERT_EQ(write(feed, some.data(), some.size()), ssize_t(some.size()));
+    bool started = false;
+    for (int i = 0; i < HelperProcess::kWaitMs && !started; ++i) {
+      started = std::distance(fs::directory_iterator(Path("shows")), {}) > 1;
+      if (!started)
+        usleep(1000);
+    }
+    EXPECT_TRUE(started);
+    copying.Kill();
+    close(feed);
+  }
+  LTmpFile::CleanJournal();
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(Path("shows")))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{ "show.nzq" });
+  EXPECT_EQ(ReadText(show), "the show as it was");
+  fs::remove_all(other);
+}
 
 // The notes grow with the images, not with the turns: a turn that recorded nothing writes
 // nothing, one image adds its slot's part alone, and an entry replaced after it was written (an

@@ -825,16 +825,25 @@ TEST_F(LBeamscapeRecordTest, ARecordingThatReachesTheSizeLimitEndsByItselfAndKee
 // full disk, which gives the same end with "The disk is full"): the recording ends by itself,
 // the status window tells where and why, the show is completed with every image recorded up to
 // there and kept, and the outcome is a warning naming the file. Where the compression pass then
-// fails too (here: the temporary folder is a file), the show is kept as recorded.
+// fails too (the temporary folder is a file; its result cannot grow either), the show is kept as
+// recorded, and the reason names the user's file, never the work file the show was written to.
 TEST_F(LBeamscapeRecordTest, ARecordingWhoseFileCannotGrowEndsByItselfAndKeepsTheShow)
 {
   m_extraMoves = 1000; // images of about 8 KB
-  for (const bool compressFails : { false, true }) {
-    SCOPED_TRACE(compressFails ? "no room for the compression pass" : "compressed");
-    const std::string path = m_tree.Path(compressFails ? "shows/uncompressed.nzq" : "shows/full.nzq");
-    if (compressFails) {
+  enum class Pass { Compressed, NoFolder, ResultCannotGrow };
+  for (const Pass pass : { Pass::Compressed, Pass::NoFolder, Pass::ResultCannotGrow }) {
+    const bool compressFails = pass != Pass::Compressed;
+    SCOPED_TRACE(pass == Pass::Compressed ? "compressed"
+                 : pass == Pass::NoFolder ? "no room for the compression pass"
+                                          : "the compression pass's result cannot grow");
+    const std::string path = m_tree.Path(pass == Pass::Compressed ? "shows/full.nzq"
+                                         : pass == Pass::NoFolder ? "shows/uncompressed.nzq"
+                                                                  : "shows/stopped.nzq");
+    if (pass == Pass::NoFolder) {
       m_tree.File("tmpfile", "");
       setenv("TMP", m_tree.Path("tmpfile").c_str(), 1);
+    } else if (pass == Pass::ResultCannotGrow) {
+      setenv("TMP", m_tree.Path("tmp").c_str(), 1);
     }
     m_fed = 0;
     std::string ended;
@@ -859,7 +868,15 @@ TEST_F(LBeamscapeRecordTest, ARecordingWhoseFileCannotGrowEndsByItselfAndKeepsTh
         [&] {
           ended = notice();
           stopEnabledAtTheEnd = IsWindowEnabled(GetDlgItem(StatusWindow(), IDOK));
-          Screenshot({ StatusWindow() }, compressFails ? "record_file_full_uncompressed" : "record_file_full");
+          if (pass == Pass::ResultCannotGrow) {
+            // The pass has made its result by now, and it can take no more than its headers.
+            rlimit tiny {};
+            getrlimit(RLIMIT_FSIZE, &tiny);
+            tiny.rlim_cur = 512;
+            setrlimit(RLIMIT_FSIZE, &tiny);
+          }
+          if (pass != Pass::ResultCannotGrow)
+            Screenshot({ StatusWindow() }, compressFails ? "record_file_full_uncompressed" : "record_file_full");
         } },
     });
 
@@ -883,6 +900,9 @@ TEST_F(LBeamscapeRecordTest, ARecordingWhoseFileCannotGrowEndsByItselfAndKeepsTh
     const std::string& text = boxes[0].text;
     EXPECT_TRUE(text.rfind(head + code + where, 0) == 0 || text.rfind(head + nextCode + where, 0) == 0) << text;
     EXPECT_EQ(text.find(uncompressed) != std::string::npos, compressFails) << text;
+    EXPECT_EQ(text.find("/xy"), std::string::npos) << "a work file named: " << text;
+    if (pass == Pass::ResultCannotGrow)
+      EXPECT_NE(text.find(uncompressed + "Error while creating '" + path + "'!"), std::string::npos) << text;
     EXPECT_EQ(text.substr(text.size() - std::min(text.size(), hint.size())), hint) << text;
     EXPECT_EQ(boxes[0].caption, kCaption);
     EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONWARNING);
@@ -892,7 +912,7 @@ TEST_F(LBeamscapeRecordTest, ARecordingWhoseFileCannotGrowEndsByItselfAndKeepsTh
     show.Close(true);
     ExpectEverythingBack();
   }
-  ExpectShowsFolder({ "full.nzq", "uncompressed.nzq" });
+  ExpectShowsFolder({ "full.nzq", "stopped.nzq", "uncompressed.nzq" });
 }
 
 // 33 image channels deliver one image each, one more than a show has slots: the image that

@@ -570,10 +570,11 @@ TEST_F(LBeamscapeWriteAviTest, AbortKeepsAValidShorterFileThatIsPlayedWhenAsked)
 // replaces the destination only after a run that reached its end or that the user ended; after a
 // failure (the disk full, a frame that cannot be rendered, a destination that can no longer be
 // replaced) the destination stays byte for byte and what was written is kept beside it, named in
-// the box with the reason; a read-only destination is refused before anything is rendered.
+// the box with the reason, a valid shorter video; a disk with no room for one frame keeps nothing
+// and the box says so; a read-only destination is refused before anything is rendered.
 TEST_F(LBeamscapeWriteAviTest, TheFileReplacesTheDestinationOnlyAfterARunThatEndedWell)
 {
-  enum class End { Done, Aborted, DiskFull, RenderFails, DestinationBecomesAFolder, ReadOnly };
+  enum class End { Done, Aborted, DiskFull, NoRoom, RenderFails, DestinationBecomesAFolder, ReadOnly };
   struct Case {
     const char* name;
     End end;
@@ -585,6 +586,7 @@ TEST_F(LBeamscapeWriteAviTest, TheFileReplacesTheDestinationOnlyAfterARunThatEnd
     { "done", End::Done, nullptr, true, false },
     { "aborted", End::Aborted, nullptr, true, false },
     { "full", End::DiskFull, "File too large", false, true },
+    { "nothing", End::NoRoom, "File too large", false, false },
     { "failing", End::RenderFails, "", false, true },
     { "folder", End::DestinationBecomesAFolder, "Permission denied", false, true },
     { "locked", End::ReadOnly, "Permission denied", false, false },
@@ -631,8 +633,8 @@ TEST_F(LBeamscapeWriteAviTest, TheFileReplacesTheDestinationOnlyAfterARunThatEnd
     {
       // Uncompressed 320 x 240 frames of 230,400 bytes: the file is full in the fifth frame.
       std::optional<FileSizeLimit> full;
-      if (c.end == End::DiskFull) {
-        full.emplace(1024 * 1024);
+      if (c.end == End::DiskFull || c.end == End::NoRoom) {
+        full.emplace(c.end == End::DiskFull ? 1024 * 1024 : 0);
         ASSERT_TRUE(full->Ok());
       }
       result = Run(std::move(steps));
@@ -653,6 +655,10 @@ TEST_F(LBeamscapeWriteAviTest, TheFileReplacesTheDestinationOnlyAfterARunThatEnd
       if (c.kept) {
         EXPECT_NE(text.find("\n\nWhat was written is kept as\n" + unfinished), std::string::npos) << text;
       }
+      EXPECT_EQ(text.find("\n\nNothing was kept: not one frame reached the file.") != std::string::npos,
+                c.end == End::NoRoom)
+        << text;
+      EXPECT_EQ(text.find("/xy"), std::string::npos) << "a work file named: " << text;
       EXPECT_EQ(boxes.back().caption, "Write AVI");
     }
     if (c.end == End::ReadOnly) {
@@ -671,9 +677,13 @@ TEST_F(LBeamscapeWriteAviTest, TheFileReplacesTheDestinationOnlyAfterARunThatEnd
     }
     EXPECT_EQ(fs::exists(unfinished), c.kept);
     if (c.kept && c.end == End::DiskFull) {
-      // What fitted, without its index: the frames before the disk filled.
-      EXPECT_GT(fs::file_size(unfinished), 4u * kWidth * kHeight * 3);
+      // What fitted, with its index: the frames before the disk filled.
       EXPECT_LE(fs::file_size(unfinished), 1024u * 1024);
+      const avi_test::AviFile file = avi_test::Parse(unfinished);
+      EXPECT_TRUE(file.errors.empty());
+      EXPECT_GE(VideoChunks(file), 3);
+      EXPECT_GE(file.idx1.size(), std::size_t(VideoChunks(file)));
+      EXPECT_EQ(file.avih[4], std::uint32_t(VideoChunks(file))) << "the main header's frame count";
     } else if (c.kept) {
       // Finished: every frame the run rendered.
       const avi_test::AviFile file = avi_test::Parse(unfinished);
@@ -758,7 +768,9 @@ TEST_F(LBeamscapeWriteAviTest, ARunThatWritesNoFrameKeepsTheEarlierFile)
     const auto boxes = message_box_take_log();
     ASSERT_EQ(boxes.size(), c.box ? 1u : 0u);
     if (c.box) {
-      EXPECT_EQ(boxes[0].text, std::string(kFailed) + "\n" + avi) << "nothing was written, nothing is kept";
+      // A file refused at the start was never a run's; a run that wrote no frame says so.
+      const std::string nothing = c.failFrom == 0 ? "\n\nNothing was kept: not one frame reached the file." : "";
+      EXPECT_EQ(boxes[0].text, std::string(kFailed) + "\n" + avi + nothing) << "nothing was written, nothing is kept";
     }
     EXPECT_EQ(SaveAviWindow(), nullptr) << "the window closed";
     EXPECT_EQ(Slurp(avi), old);

@@ -366,13 +366,15 @@ TEST(LW32AviWrite, AnEarlierFileIsReplacedOnlyByAFileWithFrames)
 }
 
 // A file that cannot be written whole is no success: a disk that fills while the frames are
-// written, or only when the indexes and headers are written at Close, makes Close report it with
-// the system's reason; the earlier file stays byte for byte and what was written is kept beside
-// it. A run that failed on its own part (complete false) is kept the same way.
+// written makes the frame that finds no room fail and Close report it with the system's reason;
+// the earlier file stays byte for byte and what was written is kept beside it, a valid shorter
+// video with its index and its length in the headers (the room for them was set aside as the
+// file grew). A disk with no room for a single frame keeps nothing. A run that failed on its own
+// part (complete false) is kept the same way.
 TEST(LW32AviWrite, AFileNotWrittenWholeIsReportedAndKeptBesideTheDestination)
 {
-  enum class Fail { WhileWriting, AtClose, TheRun };
-  for (const Fail fail : { Fail::WhileWriting, Fail::AtClose, Fail::TheRun }) {
+  enum class Fail { NoRoomAtAll, ALittleRoom, TheRun };
+  for (const Fail fail : { Fail::NoRoomAtAll, Fail::ALittleRoom, Fail::TheRun }) {
     SCOPED_TRACE(int(fail));
     TempDir dir;
     LAviCompressOptions raw = Options(0);
@@ -383,39 +385,54 @@ TEST(LW32AviWrite, AFileNotWrittenWholeIsReportedAndKeptBesideTheDestination)
     ASSERT_EQ(writer.Create(path, 2500, 64, 64, 24, nullptr, &raw), 0);
     const auto pixels = Frame(writer, 5);
     bool closed = true;
+    int frames = 0;
     {
-      // Frames of 12,288 bytes: the limit falls in the fourth, or right behind the third.
-      ASSERT_TRUE(writer.WriteVideoFrame(pixels.data()));
-      const auto size = std::filesystem::file_size(writer.WorkFileName().CStr());
+      // Frames of 12,296 bytes with their chunk header: a few fit in 64 KiB with the headers.
       std::optional<FileSizeLimit> full;
-      if (fail == Fail::WhileWriting)
-        full.emplace(size + 2 * (pixels.size() + 8) + 100);
-      bool written = true;
-      for (int i = 1; i < 3 && written; ++i)
-        written = writer.WriteVideoFrame(pixels.data());
-      ASSERT_TRUE(written);
-      if (fail == Fail::WhileWriting) {
-        EXPECT_FALSE(writer.WriteVideoFrame(pixels.data()));
-      }
-      if (fail == Fail::AtClose)
-        full.emplace(std::filesystem::file_size(writer.WorkFileName().CStr()) + 16);
+      if (fail == Fail::NoRoomAtAll)
+        full.emplace(0);
+      else if (fail == Fail::ALittleRoom)
+        full.emplace(64 * 1024);
+      for (int i = 0; i < 10 && writer.WriteVideoFrame(pixels.data()); ++i)
+        ++frames;
       closed = writer.Close(false, fail != Fail::TheRun);
     }
-    EXPECT_FALSE(closed);
+    // Nothing to put in place is no failure of Close; the frame's was reported.
+    EXPECT_EQ(closed, fail == Fail::NoRoomAtAll);
+    EXPECT_EQ(frames, fail == Fail::NoRoomAtAll ? 0 : fail == Fail::TheRun ? 10 : frames);
     if (fail == Fail::TheRun)
       EXPECT_FALSE(writer.Error().IsError());
     else
       EXPECT_EQ(std::string(writer.Error().GetErrorText().CStr()), "File too large");
-    const std::string kept = dir.path + "/v (unfinished).avi";
-    EXPECT_EQ(std::string(writer.KeptPath().CStr()), kept);
     std::ifstream in(path.CStr(), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), old);
+    const std::string kept = dir.path + "/v (unfinished).avi";
+    if (fail == Fail::NoRoomAtAll) {
+      EXPECT_TRUE(writer.KeptPath().IsEmpty());
+      EXPECT_TRUE(writer.RemovedUnfinished());
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()), 1);
+      continue;
+    }
+    ASSERT_GT(frames, 0);
+    if (fail == Fail::ALittleRoom)
+      EXPECT_LT(frames, 10);
+    EXPECT_EQ(std::string(writer.KeptPath().CStr()), kept);
+    EXPECT_FALSE(writer.RemovedUnfinished());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()), 2);
-    if (fail == Fail::TheRun) {
-      // Finished: the frames written, readable.
-      const avi_test::AviFile f = avi_test::Parse(kept);
-      EXPECT_TRUE(f.errors.empty());
-      EXPECT_EQ(f.ChunksOf("00db").size(), 3u);
+    // Finished: the frames written, indexed, counted in the headers, no room left behind them.
+    const avi_test::AviFile f = avi_test::Parse(kept);
+    EXPECT_TRUE(f.errors.empty()) << (f.errors.empty() ? "" : f.errors[0]);
+    EXPECT_EQ(f.ChunksOf("00db").size(), std::size_t(frames));
+    EXPECT_EQ(f.idx1.size(), std::size_t(frames));
+    EXPECT_EQ(f.avih[4], std::uint32_t(frames)) << "the main header's frame count";
+    ASSERT_EQ(f.streams.size(), 1u);
+    EXPECT_EQ(f.streams[0].length, std::uint32_t(frames));
+    EXPECT_EQ(std::filesystem::file_size(kept), f.bytes.size());
+    if (fail == Fail::ALittleRoom && avi_test::HaveFfprobe()) {
+      const auto probe = avi_test::Probe(kept);
+      ASSERT_EQ(probe.size(), 1u);
+      EXPECT_EQ(probe[0]["nb_read_frames"], std::to_string(frames));
+      EXPECT_NEAR(std::atof(probe[0]["duration"].c_str()), frames / 25.0, 1e-6) << "a length players show";
     }
   }
 }
