@@ -9,15 +9,18 @@
 // once it is complete.
 
 #include <algorithm>
-#include <cstring>
+#include <cstddef>
+#include <cstdlib>
 #include <memory>
-#include <new>
+#include <type_traits>
 
 struct LBeamscapeVertex {
   float x, y, z;
   float r, g, b;
   float s, t, p; // p is the third texture coordinate of a volume texture
 };
+
+static_assert(std::is_trivially_copyable_v<LBeamscapeVertex>, "the room is moved by realloc");
 
 class LBeamscapeVertexArray {
 public:
@@ -47,11 +50,7 @@ public:
       while (capacity / 2 >= least)
         capacity /= 2;
       // Out of memory, the old room serves on.
-      std::unique_ptr<LBeamscapeVertex[]> data(new (std::nothrow) LBeamscapeVertex[std::size_t(capacity)]);
-      if (data) {
-        m_data = std::move(data);
-        m_capacity = capacity;
-      }
+      Resize(capacity);
     }
     m_uses = 0;
     m_peak = 0;
@@ -65,47 +64,57 @@ public:
 
   void Append(const LBeamscapeVertex& v)
   {
-    if (m_count == m_capacity && !Grow())
+    if (m_count == m_capacity && !Grow(1))
       return;
-    m_data[m_count++] = v;
+    m_data.get()[m_count++] = v;
   }
 
   // Room for n more vertices, counted as added: the caller writes all n. Null (and nothing
   // added) when memory runs out.
   LBeamscapeVertex* Extend(int n)
   {
-    while (m_capacity - m_count < n)
-      if (!Grow())
-        return nullptr;
+    if (m_capacity - m_count < n && !Grow(n))
+      return nullptr;
     LBeamscapeVertex* v = m_data.get() + m_count;
     m_count += n;
     return v;
   }
 
 private:
-  bool Grow()
+  // Room for n more vertices: the room doubled as often as that takes, in one step.
+  bool Grow(int n)
   {
     if (m_failed)
       return false;
     // 2^28 vertices are 9 GiB: a list that long is a runaway, not a picture.
-    if (m_capacity >= (1 << 28)) {
+    constexpr int kMostVertices = 1 << 28;
+    int capacity = m_capacity ? m_capacity : 1024;
+    while (capacity - m_count < n && capacity < kMostVertices)
+      capacity *= 2;
+    if (capacity - m_count < n || !Resize(capacity)) {
       m_failed = true;
       return false;
     }
-    const int capacity = m_capacity ? m_capacity * 2 : 1024;
-    std::unique_ptr<LBeamscapeVertex[]> data(new (std::nothrow) LBeamscapeVertex[std::size_t(capacity)]);
-    if (!data) {
-      m_failed = true;
+    return true;
+  }
+
+  // The room made capacity vertices, the first m_count kept; false (and the room as it was) when
+  // memory runs out.
+  bool Resize(int capacity)
+  {
+    void* data = std::realloc(m_data.get(), std::size_t(capacity) * sizeof(LBeamscapeVertex));
+    if (!data)
       return false;
-    }
-    if (m_count)
-      std::memcpy(data.get(), m_data.get(), std::size_t(m_count) * sizeof(LBeamscapeVertex));
-    m_data = std::move(data);
+    (void)m_data.release();
+    m_data.reset(static_cast<LBeamscapeVertex*>(data));
     m_capacity = capacity;
     return true;
   }
 
-  std::unique_ptr<LBeamscapeVertex[]> m_data;
+  struct Free {
+    void operator()(LBeamscapeVertex* p) const { std::free(p); }
+  };
+  std::unique_ptr<LBeamscapeVertex, Free> m_data;
   int m_count { 0 };
   int m_capacity { 0 };
   bool m_failed { false };

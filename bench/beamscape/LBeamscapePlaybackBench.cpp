@@ -31,6 +31,7 @@
 #include <vector>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -58,6 +59,8 @@ constexpr int kHeavySlots = 32;
 constexpr int kHeavyImagesPerSecond = 10;
 constexpr int kLightImagesPerSecond = 4;
 constexpr int kHeavyPool = 97;
+// The light show of a playlist change: the four slots with images of this many words.
+constexpr int kLightWords = 2048;
 
 // 44.1 kHz stereo, a tone.
 class Tone : public LOggVorbisEncoderDataSrcInterface {
@@ -109,13 +112,16 @@ LDspImage FullImage(int slot, std::int64_t time)
 
 // The program's window, its parent and the show, made once (the show stays in its temporary
 // folder). heavy: the 32 compressed slots, else the four raw ones; open: the show opened and
-// playing.
+// playing; lightWords (not heavy): the four slots take images of that many words from a pool
+// instead of full ones.
 struct Player {
-  Player(bool heavy, bool open)
+  Player(bool heavy, bool open, int lightWords = 0)
   {
     slots = heavy ? kHeavySlots : 4;
+    const bool light = !heavy && lightWords > 0;
     folder = std::filesystem::temp_directory_path() /
-             ("nzq-playback-bench-" + std::to_string(getpid()) + (heavy ? "-heavy" : "") + (open ? "" : "-closed"));
+             ("nzq-playback-bench-" + std::to_string(getpid()) + (heavy ? "-heavy" : "") + (light ? "-light" : "") +
+              (open ? "" : "-closed"));
     std::filesystem::create_directories(folder / "settings");
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("NZQ_REGISTRY_DIR", (folder / "settings").c_str(), 1);
@@ -138,8 +144,8 @@ struct Player {
       ok = encoder.Init(44100, 2, 16, 0.3f, false) && encoder.Encode(tone, out, nullptr) && out.Close(false);
     }
     std::vector<std::unique_ptr<LDspImage>> pool;
-    for (int i = 0; heavy && i < kHeavyPool; ++i)
-      pool.push_back(showbench::MakeImage(LDspImage::kMaxWords, std::uint32_t(1000 + i)));
+    for (int i = 0; (heavy || light) && i < kHeavyPool; ++i)
+      pool.push_back(showbench::MakeImage(heavy ? LDspImage::kMaxWords : lightWords, std::uint32_t(1000 + i)));
     LQuillonStream stream;
     ok = ok && stream.Create(heavy ? recorded.c_str() : show.c_str());
     if (ok) {
@@ -153,6 +159,9 @@ struct Player {
           if (heavy) {
             const LDspImage& image = *pool[std::size_t((k * 7 + slot * 3) % kHeavyPool)];
             ok = ok && stream.RecordImageAt(slot, 0, kStart + t, &image, 0, 0);
+          } else if (light) {
+            const LDspImage& image = *pool[std::size_t((k * 7 + slot * 3) % kHeavyPool)];
+            ok = ok && stream.RecordImageAt(0, slot, kStart + t, &image, 0, 0);
           } else {
             const LDspImage image = FullImage(slot, t);
             ok = ok && stream.RecordImageAt(0, slot, kStart + t, &image, 0, 0);
@@ -365,5 +374,83 @@ void BM_HeavyShowMemoryAfterClose(benchmark::State& state)
   state.counters["heap_in_use_after_close_mib"] = heapAfter;
 }
 BENCHMARK(BM_HeavyShowMemoryAfterClose)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Playlist changes from a light show (four slots of 2048-word images) to the heaviest one, in a
+// window of its own: light, heavy, light, heavy. Each light show plays for two seconds of frames
+// drawn in full; the next entry is opened as the playlist's arrow opens it (which draws the new
+// show's first frame) and its frames are drawn on. The figure to hold near 1, for the first
+// change and for the second (after the heavy show has played once and the light one again):
+// the slowest of the heavy show's first ten frames, the one drawn while opening it included,
+// against the median of its frames after them. Run it alone (--benchmark_filter) for a figure of
+// these changes only. Besides, the page faults of the process in those first frames and in as many
+// frames after them: memory the frames touch for the first time.
+void BM_PlaylistChangeLightToHeavy(benchmark::State& state)
+{
+  static Player* heavy = new Player(true, false);
+  static Player* light = new Player(false, false, kLightWords);
+  if (!heavy->ok || !light->ok) {
+    state.SkipWithError("the shows could not be made");
+    return;
+  }
+  LBeamscapeDsp& w = *heavy->window;
+  constexpr int kLightFrames = 200;
+  constexpr int kFirstFrames = 10;
+  constexpr int kLaterFrames = 20;
+  const auto faults = [] {
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt + usage.ru_majflt);
+  };
+  const auto frame = [&] {
+    clock_advance_us(kFrameUs);
+    const auto begin = std::chrono::steady_clock::now();
+    w.Redraw();
+    return Ms(begin);
+  };
+  for (auto _ : state) {
+    const XAString<char> lightPath(light->show.c_str()), heavyPath(heavy->show.c_str());
+    if (!w.OpenFile(lightPath, XAString<char>(), -1, nullptr, true) ||
+        !w.AddFile(heavyPath, XAString<char>(), -1, nullptr, true) ||
+        !w.AddFile(lightPath, XAString<char>(), -1, nullptr, true) ||
+        !w.AddFile(heavyPath, XAString<char>(), -1, nullptr, true)) {
+      state.SkipWithError("the shows could not be opened");
+      return;
+    }
+    for (int change = 1; change <= 2; ++change) {
+      for (int n = 0; n < kLightFrames; ++n)
+        frame();
+      std::vector<double> first, later;
+      const double faultsBefore = faults();
+      const auto begin = std::chrono::steady_clock::now();
+      if (!w.NextFile() || w.stream.SlotsUsed() != kHeavySlots) {
+        state.SkipWithError("the heavy show could not be opened");
+        return;
+      }
+      first.push_back(Ms(begin));
+      while (int(first.size()) < kFirstFrames)
+        first.push_back(frame());
+      const double faultsFirst = faults();
+      for (int n = 0; n < kLaterFrames; ++n) {
+        later.push_back(frame());
+        if (n + 1 == kFirstFrames)
+          state.counters["change" + std::to_string(change) + "_next_ten_faults"] = faults() - faultsFirst;
+      }
+      const double slowest = *std::max_element(first.begin(), first.end());
+      const double median = Median(later);
+      const std::string name = "change" + std::to_string(change) + "_";
+      state.counters[name + "first_slowest_ms"] = slowest;
+      state.counters[name + "heavy_median_ms"] = median;
+      state.counters[name + "first_over_median"] = median > 0 ? slowest / median : 0;
+      state.counters[name + "first_ten_faults"] = faultsFirst - faultsBefore;
+      if (change == 1 && !w.NextFile()) {
+        state.SkipWithError("the light show could not be opened again");
+        return;
+      }
+    }
+    w.CloseAll(false);
+  }
+  state.SetLabel("4 slots of 2048 words, then 32 compressed slots, twice");
+}
+BENCHMARK(BM_PlaylistChangeLightToHeavy)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -57,4 +57,36 @@ TEST(LBeamscapeVertexArray, ARoomWellAboveAHundredUsesIsHalvedAndOneTheyFillIsKe
   EXPECT_EQ(small.Capacity(), LBeamscapeVertexArray::kKeptCapacity);
 }
 
+TEST(LBeamscapeVertexArray, GrowingKeepsTheVerticesAndTakesTheWholeRoomAtOnce)
+{
+  LBeamscapeVertexArray list;
+  // A light image's vertices, one by one, then a heavy image's many at once: the room doubles
+  // to what they need in one step and the first vertices are where they were.
+  for (int i = 0; i < 1500; ++i)
+    list.Append({ float(i), 0, 0, 0, 0, 0, 0, 0, 0 });
+  EXPECT_EQ(list.Capacity(), 2048);
+  LBeamscapeVertex* v = list.Extend(300000);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v, list.Data() + 1500);
+  v[299999].y = 2.0f;
+  EXPECT_EQ(list.Capacity(), 1 << 19);
+  EXPECT_EQ(list.Count(), 301500);
+  bool kept = true;
+  for (int i = 0; i < 1500; ++i)
+    kept = kept && list.Data()[i].x == float(i);
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(list.Data()[301499].y, 2.0f);
+
+  // A list longer than any picture is refused before anything is allocated: the room stays and
+  // the list is marked incomplete until the next use.
+  EXPECT_EQ(list.Extend(1 << 28), nullptr);
+  EXPECT_TRUE(list.Failed());
+  EXPECT_FALSE(list.Drawable());
+  EXPECT_EQ(list.Capacity(), 1 << 19);
+  EXPECT_EQ(list.Count(), 301500);
+  list.Clear();
+  EXPECT_FALSE(list.Failed());
+  EXPECT_NE(list.Extend(10), nullptr);
+}
+
 } // namespace
