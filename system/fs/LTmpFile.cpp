@@ -422,7 +422,10 @@ void LTmpFile::MakeJournalEntry(const XAFsName<char>& journal, const XAString<ch
       CloseHandle(entry);
       return;
     }
-    if (!MoveFileExA(placingPath.CStr(), entryPath.CStr(), 0)) {
+    // An entry that keeps its file (a recording) reaches the disk, name included, before the
+    // run writes anything of value: a power cut in the run's first seconds still finds it.
+    const bool keeps = keepFor && *keepFor;
+    if (!MoveFileExA(placingPath.CStr(), entryPath.CStr(), keeps ? MOVEFILE_WRITE_THROUGH : 0)) {
       const bool taken = GetLastError() == ERROR_ALREADY_EXISTS;
       DeleteFileA(placingPath.CStr());
       CloseHandle(entry);
@@ -432,7 +435,7 @@ void LTmpFile::MakeJournalEntry(const XAFsName<char>& journal, const XAString<ch
     }
     m_entry = entry;
     m_entryPath = entryPath;
-    if (keepFor && *keepFor)
+    if (keeps)
       m_notesPath = NotesOf(entryPath);
     return;
   }

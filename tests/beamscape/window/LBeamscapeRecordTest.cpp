@@ -901,8 +901,9 @@ TEST_F(LBeamscapeRecordTest, ARecordingWhoseFileCannotGrowEndsByItselfAndKeepsTh
     EXPECT_TRUE(text.rfind(head + code + where, 0) == 0 || text.rfind(head + nextCode + where, 0) == 0) << text;
     EXPECT_EQ(text.find(uncompressed) != std::string::npos, compressFails) << text;
     EXPECT_EQ(text.find("/xy"), std::string::npos) << "a work file named: " << text;
-    if (pass == Pass::ResultCannotGrow)
+    if (pass == Pass::ResultCannotGrow) {
       EXPECT_NE(text.find(uncompressed + "Error while creating '" + path + "'!"), std::string::npos) << text;
+    }
     EXPECT_EQ(text.substr(text.size() - std::min(text.size(), hint.size())), hint) << text;
     EXPECT_EQ(boxes[0].caption, kCaption);
     EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONWARNING);
