@@ -708,7 +708,7 @@ case_names_outside_the_character_set() {
 # Starts nzqcreator with the given home, in a network of its own that has nothing but loopback,
 # beside a simulated DSP (tests/net/dsp_simulator) at 127.0.0.1, the DSP its settings select;
 # the current folder is the home's Shows. Its logs are named after the given word; further
-# arguments go to the program. The DSP ends by itself after half a minute.
+# arguments go to the program. The DSP ends by itself after a minute.
 start_program_with_dsp() {
   local home=$1 name=$2
   shift 2
@@ -719,24 +719,38 @@ start_program_with_dsp() {
   # unshare and sh end in exec: the process started is the program.
   program_env "$home"
   env "${program_environment[@]}" unshare -rn sh -c \
-    'ip link set lo up && cd "$3" && { "$0" 30 >"$2" 2>&1 </dev/null & p=$1; shift 3; exec "$p" "$@"; }' \
+    'ip link set lo up && cd "$3" && { "$0" 60 >"$2" 2>&1 </dev/null & p=$1; shift 3; exec "$p" "$@"; }' \
     "$simulator" "$program" "$out/dsp_simulator-$name.log" "$home/Shows" "$@" \
     >"$out/nzqcreator-$name.log" 2>"$program_stderr" </dev/null &
   program_pid=$!
   pids+=("$program_pid")
 }
 
-# A recording from a simulated DSP (tests/net/dsp_simulator), aborted from the status window:
-# afterwards the main window has the keyboard at once, Alt+Enter shows the full-screen view and
-# takes it back, and nothing of the recording stays behind. The program and the DSP run in a
-# network of their own that has nothing but loopback (127.0.0.1 is the DSP the settings name),
-# so that the program's discovery broadcasts reach no one.
-case_keys_after_aborted_recording() {
-  local home=$out/home-record frame files status box full WIDTH HEIGHT i
-  start_program_with_dsp "$home" record
-  frame=$(wait_window '^Nzq Creator$' "the main window")
+# The frame's state on the desktop: "minimized" (iconified: hidden from the screen and in the
+# desktop's hidden state), "shown" (mapped, not hidden) or "between" the two.
+frame_state() {
+  local hidden=0 mapped=0
+  xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN && hidden=1
+  xwininfo -id "$1" | grep -q 'Map State: IsViewable' && mapped=1
+  if [ $hidden = 1 ] && [ $mapped = 0 ]; then echo minimized; elif [ $hidden = 0 ] && [ $mapped = 1 ]; then echo shown; else echo between; fi
+}
+
+# Waits (bounded) until the frame is in the given state.
+wait_frame_state() {
+  local i
+  for ((i = 0; i < 100; ++i)); do
+    [ "$(frame_state "$1")" = "$2" ] && return 0
+    sleep 0.05
+  done
+  fail "$3 is $(frame_state "$1"), not $2"
+}
+
+# Alt+R on the frame, Enter in the file dialog (it proposes the name of the DSP's show, in the
+# current folder): the recording starts; prints the status window's id once the recording has
+# written its file.
+start_recording() {
+  local home=$1 frame=$2 files status i
   timeout 5 xdotool windowactivate --sync "$frame" key alt+r
-  # The file dialog proposes the name of the DSP's show, in the current folder.
   files=$(wait_window '^Select Destination$' "the destination's file dialog")
   wait_active "$files" "the destination's file dialog"
   timeout 5 xdotool key Return
@@ -746,8 +760,35 @@ case_keys_after_aborted_recording() {
     sleep 0.05
   done
   [ -n "$(ls -A "$home/Shows")" ] || fail "the recording wrote nothing"
-  sleep 1 # images arrive
-  shot recording
+  echo "$status"
+}
+
+# Recordings from a simulated DSP (tests/net/dsp_simulator), started with a show open. While the
+# status window shows, the main window stays minimised (six looks over three seconds) and the
+# status window keeps the keyboard. The first recording is aborted from the status window:
+# afterwards the main window has the keyboard at once, Alt+Enter shows the full-screen view and
+# takes it back, and nothing of the recording stays behind. In the second, ticking "Show output
+# while recording" shows the main window and clearing it minimises it again; Stop and its
+# question keep the recording: the success box comes up, and the main window shows the new
+# show, the only file in the folder. The program and the DSP run in a network of their own that
+# has nothing but loopback (127.0.0.1 is the DSP the settings name), so that the program's
+# discovery broadcasts reach no one.
+case_keys_after_aborted_recording() {
+  local home=$out/home-record frame status box full recorded caption="" WIDTH HEIGHT i
+  mkdir -p "$home"
+  tail -c +2 "$root/tests/fuzz/seeds/showfile/compressed-file" >"$home/Show.nzq"
+  start_program_with_dsp "$home" record "$home/Show.nzq"
+  frame=$(wait_window '^Nzq Creator - Show.nzq$' "the main window with the show")
+  status=$(start_recording "$home" "$frame")
+  wait_active "$status" "the Record status window"
+  for ((i = 0; i < 6; ++i)); do
+    [ "$(frame_state "$frame")" = minimized ] ||
+      fail "look $((i + 1)) of 6 during the recording: the main window is $(frame_state "$frame"), not minimised"
+    [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$status" ] ||
+      fail "look $((i + 1)) of 6 during the recording: the active window is not the status window"
+    [ $i = 2 ] && shot recording
+    sleep 0.5
+  done
   eval "$(xdotool getwindowgeometry --shell "$status")"
   # Abort: the button at the right of the bottom row.
   timeout 5 xdotool mousemove --window "$status" $((WIDTH - 60)) $((HEIGHT - 31)) click 1
@@ -773,54 +814,10 @@ case_keys_after_aborted_recording() {
   wait_no_window '^Beamscape$' "the full-screen view"
   wait_active "$frame" "the main window"
   [ -z "$(ls -A "$home/Shows")" ] || fail "the aborted recording left $(ls -A "$home/Shows")"
-  close_program
-}
 
-# The frame's state on the desktop: "minimized" (iconified: hidden from the screen and in the
-# desktop's hidden state), "shown" (mapped, not hidden) or "between" the two.
-frame_state() {
-  local hidden=0 mapped=0
-  xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN && hidden=1
-  xwininfo -id "$1" | grep -q 'Map State: IsViewable' && mapped=1
-  if [ $hidden = 1 ] && [ $mapped = 0 ]; then echo minimized; elif [ $hidden = 0 ] && [ $mapped = 1 ]; then echo shown; else echo between; fi
-}
-
-# Waits (bounded) until the frame is in the given state.
-wait_frame_state() {
-  local i
-  for ((i = 0; i < 100; ++i)); do
-    [ "$(frame_state "$1")" = "$2" ] && return 0
-    sleep 0.05
-  done
-  fail "$3 is $(frame_state "$1"), not $2"
-}
-
-# A recording with a show open: while the status window shows, the main window stays minimised
-# (six looks over three seconds) and the status window keeps the keyboard; ticking "Show output
-# while recording" shows the main window, clearing it minimises it again. Stop and its question
-# keep the recording: the success box comes up, and the main window shows the new show, which
-# is the only file left in the folder.
-case_recording_with_the_output_hidden() {
-  local home=$out/home-hidden frame files status box recorded caption="" WIDTH HEIGHT i
-  mkdir -p "$home/Shows"
-  tail -c +2 "$root/tests/fuzz/seeds/showfile/compressed-file" >"$home/Show.nzq"
-  start_program_with_dsp "$home" hidden "$home/Show.nzq"
-  frame=$(wait_window '^Nzq Creator - Show.nzq$' "the main window with the show")
-  timeout 5 xdotool windowactivate --sync "$frame" key alt+r
-  files=$(wait_window '^Select Destination$' "the destination's file dialog")
-  wait_active "$files" "the destination's file dialog"
-  timeout 5 xdotool key Return
-  status=$(wait_window '^Record Nzq File$' "the Record status window")
+  status=$(start_recording "$home" "$frame")
   wait_active "$status" "the Record status window"
-  for ((i = 0; i < 6; ++i)); do
-    [ "$(frame_state "$frame")" = minimized ] ||
-      fail "look $((i + 1)) of 6 during the recording: the main window is $(frame_state "$frame"), not minimised"
-    [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$status" ] ||
-      fail "look $((i + 1)) of 6 during the recording: the active window is not the status window"
-    [ $i = 2 ] && shot recording-output-hidden
-    sleep 0.5
-  done
-  [ -n "$(ls -A "$home/Shows")" ] || fail "the recording wrote nothing"
+  [ "$(frame_state "$frame")" = minimized ] || fail "the main window is $(frame_state "$frame") during the second recording"
   eval "$(xdotool getwindowgeometry --shell "$status")"
   # The check box is in the bottom row, between Auto and Abort.
   timeout 5 xdotool mousemove --window "$status" 222 $((HEIGHT - 27)) click 1
@@ -1076,7 +1073,6 @@ if unshare -rn true 2>/dev/null; then
   case_windows_on_screen_at_192_dpi
   case_long_menu_at_192_dpi
   case_sized_by_parameter_file_then_playback_window
-  case_recording_with_the_output_hidden
 else
   echo "desktop-test: no user namespaces here (unshare -rn): the cases of the program itself did not run" >&2
 fi
