@@ -797,6 +797,9 @@ case_keys_after_aborted_recording() {
   # "Yes" is the button before the default "No".
   timeout 5 xdotool key Tab space
   wait_no_window '^Record Nzq File$' "the Record status window"
+  # The window manager restores the minimised main window (animated): clicks count once it is
+  # on the screen again.
+  wait_frame_state "$frame" shown "the main window after the aborted recording"
   wait_active "$frame" "the main window"
   check_click_on_menu "$frame"
   # Keys go to whatever has the keyboard; no window is activated for them.
