@@ -11,6 +11,9 @@ packages=(
   libogg-dev libvorbis-dev libsdl2-dev libx11-dev
   libmpg123-dev libmp3lame-dev libsamplerate0-dev sox
   libfreetype-dev libfontconfig-dev fonts-liberation
+  # the fonts a desktop usually has besides (with their fontconfig rules), so that the tests
+  # find faces as users' machines do
+  fonts-dejavu-extra fonts-urw-base35 fonts-quicksand
   libgl-dev libglu1-mesa-dev libegl-dev libegl1-mesa-dev mesa-common-dev libgl1-mesa-dri
   libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   # the block-cipher benchmark's reference only; the program does not use it

@@ -589,9 +589,10 @@ program_environment=()
 caption_of() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
 
 # Alt+F4 on the active window ends the program (bounded) with status 0 and nothing on standard
-# error (no sanitizer report; the leak check knows the GL driver's and the session bus's own).
+# error (no sanitizer report; the leak check knows the GL driver's and the session bus's own)
+# but lines that match the pattern given, if any (grep -E; lines end at carriage returns too).
 close_program() {
-  local i status=0
+  local allowed=${1:-} i status=0
   timeout 5 xdotool key alt+F4
   for ((i = 0; i < 300; ++i)); do
     kill -0 "$program_pid" 2>/dev/null || break
@@ -600,7 +601,12 @@ close_program() {
   kill -0 "$program_pid" 2>/dev/null && fail "nzqcreator did not end after Alt+F4"
   wait "$program_pid" || status=$?
   [ "$status" -eq 0 ] || fail "nzqcreator ended with status $status: $(head -c 2000 "$program_stderr")"
-  [ ! -s "$program_stderr" ] || fail "nzqcreator wrote to standard error: $(head -c 2000 "$program_stderr")"
+  if [ -n "$allowed" ]; then
+    [ -z "$(tr '\r' '\n' <"$program_stderr" | grep -vxE "$allowed")" ] ||
+      fail "nzqcreator wrote to standard error: $(tr '\r' '\n' <"$program_stderr" | grep -vxE "$allowed" | head -c 2000)"
+  else
+    [ ! -s "$program_stderr" ] || fail "nzqcreator wrote to standard error: $(head -c 2000 "$program_stderr")"
+  fi
   program_pid=""
 }
 
@@ -732,27 +738,52 @@ case_write_avi_into_a_cyrillic_folder() {
   close_program
 }
 
-# A recording from a simulated DSP (tests/net/dsp_simulator), aborted from the status window:
-# afterwards the main window has the keyboard at once, Alt+Enter shows the full-screen view and
-# takes it back, and nothing of the recording stays behind. The program and the DSP run in a
-# network of their own that has nothing but loopback (127.0.0.1 is the DSP the settings name),
-# so that the program's discovery broadcasts reach no one.
-case_keys_after_aborted_recording() {
-  local home=$out/home-record frame files status box full WIDTH HEIGHT i
+# Starts nzqcreator with the given home, in a network of its own that has nothing but loopback,
+# beside a simulated DSP (tests/net/dsp_simulator) at 127.0.0.1, the DSP its settings select;
+# the current folder is the home's Shows. Its logs are named after the given word; further
+# arguments go to the program. The DSP ends by itself after a minute.
+start_program_with_dsp() {
+  local home=$1 name=$2
+  shift 2
   mkdir -p "$home/.config/Quorvane" "$home/Shows"
   printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quorvane\\VeziVI\\Nzq Creator]\n"DSPs"=dword:00000001\n"DSP0"="127.0.0.1"\n\n' \
     >"$home/.config/Quorvane/HKEY_CURRENT_USER.reg"
-  program_stderr=$out/nzqcreator-record.stderr
-  # unshare and sh end in exec: the process started is the program; the DSP ends by itself.
+  program_stderr=$out/nzqcreator-$name.stderr
+  # unshare and sh end in exec: the process started is the program.
   program_env "$home"
   env "${program_environment[@]}" unshare -rn sh -c \
-    'ip link set lo up && cd "$3" && { "$0" 20 >"$2" 2>&1 </dev/null & exec "$1"; }' \
-    "$simulator" "$program" "$out/dsp_simulator.log" "$home/Shows" >"$out/nzqcreator-record.log" 2>"$program_stderr" </dev/null &
+    'ip link set lo up && cd "$3" && { "$0" 60 >"$2" 2>&1 </dev/null & p=$1; shift 3; exec "$p" "$@"; }' \
+    "$simulator" "$program" "$out/dsp_simulator-$name.log" "$home/Shows" "$@" \
+    >"$out/nzqcreator-$name.log" 2>"$program_stderr" </dev/null &
   program_pid=$!
   pids+=("$program_pid")
-  frame=$(wait_window '^Nzq Creator$' "the main window")
+}
+
+# The frame's state on the desktop: "minimized" (iconified: hidden from the screen and in the
+# desktop's hidden state), "shown" (mapped, not hidden) or "between" the two.
+frame_state() {
+  local hidden=0 mapped=0
+  xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN && hidden=1
+  xwininfo -id "$1" | grep -q 'Map State: IsViewable' && mapped=1
+  if [ $hidden = 1 ] && [ $mapped = 0 ]; then echo minimized; elif [ $hidden = 0 ] && [ $mapped = 1 ]; then echo shown; else echo between; fi
+}
+
+# Waits (bounded) until the frame is in the given state.
+wait_frame_state() {
+  local i
+  for ((i = 0; i < 100; ++i)); do
+    [ "$(frame_state "$1")" = "$2" ] && return 0
+    sleep 0.05
+  done
+  fail "$3 is $(frame_state "$1"), not $2"
+}
+
+# Alt+R on the frame, Enter in the file dialog (it proposes the name of the DSP's show, in the
+# current folder): the recording starts; prints the status window's id once the recording has
+# written its file.
+start_recording() {
+  local home=$1 frame=$2 files status i
   timeout 5 xdotool windowactivate --sync "$frame" key alt+r
-  # The file dialog proposes the name of the DSP's show, in the current folder.
   files=$(wait_window '^Select Destination$' "the destination's file dialog")
   wait_active "$files" "the destination's file dialog"
   timeout 5 xdotool key Return
@@ -762,8 +793,35 @@ case_keys_after_aborted_recording() {
     sleep 0.05
   done
   [ -n "$(ls -A "$home/Shows")" ] || fail "the recording wrote nothing"
-  sleep 1 # images arrive
-  shot recording
+  echo "$status"
+}
+
+# Recordings from a simulated DSP (tests/net/dsp_simulator), started with a show open. While the
+# status window shows, the main window stays minimised (six looks over three seconds) and the
+# status window keeps the keyboard. The first recording is aborted from the status window:
+# afterwards the main window has the keyboard at once, Alt+Enter shows the full-screen view and
+# takes it back, and nothing of the recording stays behind. In the second, ticking "Show output
+# while recording" shows the main window and clearing it minimises it again; Stop and its
+# question keep the recording: the success box comes up, and the main window shows the new
+# show, the only file in the folder. The program and the DSP run in a network of their own that
+# has nothing but loopback (127.0.0.1 is the DSP the settings name), so that the program's
+# discovery broadcasts reach no one.
+case_keys_after_aborted_recording() {
+  local home=$out/home-record frame status box full recorded caption="" WIDTH HEIGHT i
+  mkdir -p "$home"
+  tail -c +2 "$root/tests/fuzz/seeds/showfile/compressed-file" >"$home/Show.nzq"
+  start_program_with_dsp "$home" record "$home/Show.nzq"
+  frame=$(wait_window '^Nzq Creator - Show.nzq$' "the main window with the show")
+  status=$(start_recording "$home" "$frame")
+  wait_active "$status" "the Record status window"
+  for ((i = 0; i < 6; ++i)); do
+    [ "$(frame_state "$frame")" = minimized ] ||
+      fail "look $((i + 1)) of 6 during the recording: the main window is $(frame_state "$frame"), not minimised"
+    [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$status" ] ||
+      fail "look $((i + 1)) of 6 during the recording: the active window is not the status window"
+    [ $i = 2 ] && shot recording
+    sleep 0.5
+  done
   eval "$(xdotool getwindowgeometry --shell "$status")"
   # Abort: the button at the right of the bottom row.
   timeout 5 xdotool mousemove --window "$status" $((WIDTH - 60)) $((HEIGHT - 31)) click 1
@@ -772,6 +830,9 @@ case_keys_after_aborted_recording() {
   # "Yes" is the button before the default "No".
   timeout 5 xdotool key Tab space
   wait_no_window '^Record Nzq File$' "the Record status window"
+  # The window manager restores the minimised main window (animated): clicks count once it is
+  # on the screen again.
+  wait_frame_state "$frame" shown "the main window after the aborted recording"
   wait_active "$frame" "the main window"
   check_click_on_menu "$frame"
   # Keys go to whatever has the keyboard; no window is activated for them.
@@ -789,7 +850,43 @@ case_keys_after_aborted_recording() {
   wait_no_window '^Beamscape$' "the full-screen view"
   wait_active "$frame" "the main window"
   [ -z "$(ls -A "$home/Shows")" ] || fail "the aborted recording left $(ls -A "$home/Shows")"
-  close_program
+
+  status=$(start_recording "$home" "$frame")
+  wait_active "$status" "the Record status window"
+  [ "$(frame_state "$frame")" = minimized ] || fail "the main window is $(frame_state "$frame") during the second recording"
+  eval "$(xdotool getwindowgeometry --shell "$status")"
+  # The check box is in the bottom row, between Auto and Abort.
+  timeout 5 xdotool mousemove --window "$status" 222 $((HEIGHT - 27)) click 1
+  wait_frame_state "$frame" shown "the main window after \"Show output while recording\" was ticked"
+  sleep 0.3
+  shot recording-output-shown
+  timeout 5 xdotool mousemove --window "$status" 222 $((HEIGHT - 27)) click 1
+  wait_frame_state "$frame" minimized "the main window after \"Show output while recording\" was cleared"
+  wait_active "$status" "the Record status window"
+  # Stop, the button at the left of the bottom row; "Yes" is the question's default.
+  timeout 5 xdotool mousemove --window "$status" 56 $((HEIGHT - 31)) click 1
+  box=$(wait_window '^Record Nzq$' "the question whether the recording is done")
+  wait_active "$box" "the question whether the recording is done"
+  timeout 5 xdotool key Return
+  wait_no_window '^Record Nzq File$' "the Record status window"
+  box=$(wait_window '^Record Nzq$' "the box that tells the recording's outcome")
+  wait_frame_state "$frame" shown "the main window after the recording"
+  sleep 0.3
+  shot recording-stopped
+  recorded=$(ls -A "$home/Shows")
+  [ "$(wc -l <<<"$recorded")" = 1 ] && [ -s "$home/Shows/$recorded" ] && [ "${recorded##*.}" = nzq ] ||
+    fail "the stopped recording left \"$(echo $recorded)\", not one show"
+  timeout 5 xdotool windowactivate --sync "$box" key Return
+  wait_no_window '^Record Nzq$' "the box that tells the recording's outcome"
+  for ((i = 0; i < 200; ++i)); do
+    caption=$(caption_of "$frame")
+    [ "$caption" = "Nzq Creator - $recorded" ] && break
+    sleep 0.05
+  done
+  [ "$caption" = "Nzq Creator - $recorded" ] || fail "the recorded show did not open; the caption is \"$caption\""
+  timeout 5 xdotool windowactivate --sync "$frame"
+  # The compression pass at the end of a recording tells its stages on the console.
+  close_program ' *|SortFile\.\.\.|Was sorted!|Making streamable\.\.\.| [0-9]+:[0-9]{2}:[0-9]{2},[0-9]{2} .*'
 }
 
 # ---- The program's windows and menus at 192 dpi, on the 1024 x 768 screen.

@@ -114,10 +114,20 @@ int IconSize() { return ui_scale(32); }
 int ButtonWidth() { return ui_scale(75); }
 int ButtonHeight() { return ui_scale(23); }
 int ButtonGap() { return ui_scale(6); }
-// The box is as wide as its text, its buttons or this, whichever is widest; lines break before
-// they grow wider than the text's limit, which is narrower on a small screen.
+// The box is as wide as its text, its buttons, its caption on the desktop's title bar or this,
+// whichever is widest; lines break before they grow wider than the text's limit, which is
+// narrower on a small screen, and a caption gets no more room than the widest lines.
 int MinWidth() { return ui_scale(200); }
 int MaxTextWidth() { return ui_scale(420); }
+// The desktop draws the caption in its title font, commonly its sans (fontconfig's "sans") in
+// bold at about 10 points (13 pixels at 96 dpi), between the window menu's icon and the title
+// buttons (minimise, maximise and close, which many desktops show on a box too), each a square
+// of about this size, and a gap at either end of the text.
+constexpr char kTitleFace[] = "sans";
+int TitleFontHeight() { return ui_scale(13); }
+int TitleButton() { return ui_scale(24); }
+constexpr int kTitleSquares = 4;
+int TitleGap() { return ui_scale(8); }
 constexpr int kTextId = 0xFFFF;
 constexpr int kIconId = 20;
 
@@ -143,6 +153,20 @@ WORD IconOf(UINT type)
   }
 }
 
+// The width the caption takes on the desktop's title bar, with the title buttons.
+int CaptionWidth(HDC dc, const char* caption)
+{
+  const std::string text = caption ? caption : "";
+  HFONT font = CreateFontA(-TitleFontHeight(), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, kTitleFace);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE extent {};
+  GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &extent);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  return int(extent.cx) + 2 * TitleGap() + kTitleSquares * TitleButton();
+}
+
 // Lays the box out in pixels once its window exists: icon, text, then the buttons centred.
 INT_PTR BoxProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -160,14 +184,17 @@ INT_PTR BoxProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
     const int screenRoom = screenKnown ? (mi.rcWork.right - mi.rcWork.left) * 3 / 4 - textLeft - Margin() : MaxTextWidth();
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
-    RECT measure { 0, 0, std::max(1, std::min(MaxTextWidth(), screenRoom)), 0 };
+    const int textRoom = std::max(1, std::min(MaxTextWidth(), screenRoom));
+    RECT measure { 0, 0, textRoom, 0 };
     DrawTextA(dc, text.c_str(), int(text.size()), &measure, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
     SelectObject(dc, old);
+    // Wide enough for the caption, as far as a box with the widest lines would be.
+    const int captionWidth = std::min(CaptionWidth(dc, box->caption), textLeft + textRoom + Margin());
     ReleaseDC(nullptr, dc);
     const int textHeight = std::max<int>(measure.bottom, icon ? IconSize() : 0);
     const std::vector<Button> buttons = ButtonsOf(box->type);
     const int buttonsWidth = int(buttons.size()) * ButtonWidth() + (int(buttons.size()) - 1) * ButtonGap();
-    const int width = std::max({ textLeft + int(measure.right) + Margin(), buttonsWidth + 2 * Margin(), MinWidth() });
+    const int width = std::max({ textLeft + int(measure.right) + Margin(), buttonsWidth + 2 * Margin(), MinWidth(), captionWidth });
     const int height = Margin() + textHeight + Margin() + ButtonHeight() + Margin();
     if (icon) {
       HWND iconCtl = CreateWindowExA(0, WC_STATICA, "", WS_CHILD | WS_VISIBLE | SS_ICON, Margin(), Margin(), IconSize(), IconSize(), dlg,

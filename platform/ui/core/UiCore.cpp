@@ -210,11 +210,13 @@ std::vector<HWND>& SiblingList(UiWindow& w)
 // Set while the desktop activates a window: it has raised it already.
 thread_local bool t_activationFromDesktop = false;
 
+// A minimised window is activated where it is (shown minimised, or given the activation back
+// by a closing window): raising it on the desktop would have the desktop restore it.
 void RaiseNative(HWND hwnd)
 {
   UiGuard lock(ui_lock());
   UiWindow* w = ui_window(hwnd);
-  if (w && w->native && !w->parent && (w->style & WS_VISIBLE))
+  if (w && w->native && !w->parent && (w->style & WS_VISIBLE) && !(w->style & WS_MINIMIZE))
     ui_backend().RaiseNative(w->native);
 }
 

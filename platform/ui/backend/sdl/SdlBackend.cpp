@@ -332,7 +332,8 @@ void SdlBackend::ReturnFocus()
   // to nothing once the window that had it is hidden: the keyboard goes back to the active window.
   HWND active = GetActiveWindow();
   Native* target = active ? NativeOf(active) : nullptr;
-  if (target && !target->popup && (SDL_GetWindowFlags(target->window) & SDL_WINDOW_SHOWN) &&
+  // A minimised window takes the keyboard once it is restored.
+  if (target && !target->popup && (SDL_GetWindowFlags(target->window) & SDL_WINDOW_SHOWN) && !Minimized(target) &&
       SDL_GetKeyboardFocus() != target->window)
     SDL_SetWindowInputFocus(target->window);
 }
@@ -540,10 +541,19 @@ void SdlBackend::SetNativeFrame(void* native, DWORD style, DWORD)
   }
 }
 
+bool SdlBackend::Minimized(const Native* n)
+{
+  // SDL2 learns of a minimise only once the desktop reports it; the program's own request
+  // counts from the moment it is made.
+  const UiWindowState shown = (SDL_GetWindowFlags(n->window) & SDL_WINDOW_MINIMIZED) ? UiWindowState::Minimized : n->state;
+  return n->request.Expected(shown) == UiWindowState::Minimized;
+}
+
 void SdlBackend::RaiseNative(void* native)
 {
   Native* n = static_cast<Native*>(native);
-  if (!n || n->popup || !(SDL_GetWindowFlags(n->window) & SDL_WINDOW_SHOWN) || (SDL_GetWindowFlags(n->window) & SDL_WINDOW_MINIMIZED))
+  // Raising asks the window manager to activate the window, which restores a minimised one.
+  if (!n || n->popup || !(SDL_GetWindowFlags(n->window) & SDL_WINDOW_SHOWN) || Minimized(n))
     return;
   Raise(n);
   StackOwnedAbove(n);

@@ -55,6 +55,8 @@ private:
   Native* NativeOf(HWND hwnd) const;
   void MatchPopupStyle(Native* native);
   void ReturnFocus();
+  // Minimised on the desktop, or asked to be and not yet shown otherwise.
+  static bool Minimized(const Native* native);
   void KeepWithOwner(Native* native);
   // SDL_RaiseWindow, remembering the window until the desktop gives it the keyboard.
   void Raise(Native* native);

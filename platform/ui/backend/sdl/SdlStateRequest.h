@@ -32,6 +32,10 @@ public:
     return true;
   }
 
+  // The state the window is in once the desktop has carried out what the program asked for;
+  // shown is the state the desktop showed last.
+  UiWindowState Expected(UiWindowState shown) const { return m_pending ? m_asked : shown; }
+
 private:
   bool m_pending { false };
   UiWindowState m_asked { UiWindowState::Normal };

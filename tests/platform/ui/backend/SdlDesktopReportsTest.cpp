@@ -59,6 +59,25 @@ TEST(SdlStateRequest, ReportsOlderThanTheProgramsRequestAreNotTaken)
   }
 }
 
+// A window asked to minimise counts as minimised before the desktop has shown it so (raising it
+// then would have the desktop restore it), and as restored once asked to be, though the desktop
+// still shows it minimised.
+TEST(SdlStateRequest, TheStateAskedForHoldsUntilTheDesktopShowsAState)
+{
+  using S = UiWindowState;
+  SdlStateRequest request;
+  EXPECT_EQ(request.Expected(S::Normal), S::Normal);
+  request.Ask(S::Minimized, S::Normal);
+  EXPECT_EQ(request.Expected(S::Normal), S::Minimized);
+  EXPECT_TRUE(request.Take(S::Minimized));
+  EXPECT_EQ(request.Expected(S::Minimized), S::Minimized);
+  request.Ask(S::Normal, S::Minimized);
+  EXPECT_EQ(request.Expected(S::Minimized), S::Normal);
+  EXPECT_TRUE(request.Take(S::Normal));
+  // The user's own minimise on the desktop, with nothing asked.
+  EXPECT_EQ(request.Expected(S::Minimized), S::Minimized);
+}
+
 struct KeyMessage {
   UINT message;
   WPARAM key;

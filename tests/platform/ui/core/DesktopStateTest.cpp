@@ -1,7 +1,10 @@
 // What the desktop does to windows (maximise, minimise, restore) reaching the program as its
 // styles and messages, and the rules of raising and focus between owned windows.
 
+#include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "tests/platform/ui/UiTestSupport.h"
@@ -122,6 +125,48 @@ TEST_F(UiTest, BringingAWindowToTheTopRaisesItOnTheDesktop)
   ui_input_native_activate(tool);
   EXPECT_EQ(GetActiveWindow(), tool);
   EXPECT_TRUE(raised.empty());
+}
+
+// A minimised window that is activated (shown minimised, or given the activation back by a
+// window closing over it, as when a recording starts and its file dialog has just closed) stays
+// minimised: it is never raised on the desktop, which would restore it. Shown normally it is.
+TEST_F(UiTest, AMinimisedWindowIsActivatedWithoutBeingRaisedOnTheDesktop)
+{
+  std::vector<HWND>& raised = m_backend->Raised();
+  HWND frame = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
+  HWND files = Make(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 20, 20, 100, 80, frame);
+  HWND status = Make(WS_POPUP | WS_CAPTION | WS_SYSMENU, 20, 20, 100, 80, frame);
+  ASSERT_EQ(GetActiveWindow(), files);
+  DestroyWindow(files);
+  ASSERT_EQ(GetActiveWindow(), frame);
+
+  raised.clear();
+  ShowWindow(frame, SW_SHOWMINIMIZED);
+  EXPECT_EQ(GetActiveWindow(), frame);
+  EXPECT_TRUE(IsIconic(frame));
+  ShowWindow(status, SW_SHOWNORMAL);
+  SetWindowPos(status, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
+  EXPECT_EQ(GetActiveWindow(), status);
+  for (const auto& [name, call] : std::vector<std::pair<const char*, std::function<void()>>> {
+         { "SetActiveWindow", [&] { SetActiveWindow(frame); } },
+         { "SetForegroundWindow", [&] { SetForegroundWindow(frame); } },
+         { "BringWindowToTop", [&] { BringWindowToTop(frame); } },
+         { "SW_MINIMIZE", [&] { ShowWindow(frame, SW_MINIMIZE); } },
+         { "SW_SHOWMINIMIZED", [&] { ShowWindow(frame, SW_SHOWMINIMIZED); } },
+       }) {
+    SCOPED_TRACE(name);
+    call();
+    EXPECT_TRUE(IsIconic(frame));
+    SetActiveWindow(status);
+  }
+  // The status window hidden: the activation goes back to the minimised frame.
+  ShowWindow(status, SW_HIDE);
+  EXPECT_EQ(GetActiveWindow(), frame);
+  EXPECT_EQ(std::count(raised.begin(), raised.end(), frame), 0);
+
+  ShowWindow(frame, SW_SHOWNORMAL);
+  EXPECT_FALSE(IsIconic(frame));
+  EXPECT_TRUE(!raised.empty() && raised.back() == frame);
 }
 
 // The owned window that had the focus goes while its owner is minimised (a recording ends):

@@ -1,6 +1,8 @@
 // The standard controls driven by injected mouse and keyboard input, dialogs from templates
 // with their keyboard, modal loops and message boxes.
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "platform/ui/framework/CDialog.h"
 #include "platform/ui/framework/CEdit.h"
 #include "platform/ui/framework/CListBox.h"
+#include "platform/ui/core/UiScale.h"
 #include "platform/ui/core/WinCtrl.h"
 #include "platform/ui/core/WinMenu.h"
 #include "tests/platform/ui/UiTestSupport.h"
@@ -916,6 +919,45 @@ TEST_F(DialogTest, MessageBoxIsAsWideAsItsTextAndStaysOnTheScreen)
   EXPECT_GT(clients[1].bottom, clients[0].bottom) << "and breaks into more lines";
   EXPECT_EQ(clients[2].right, clients[1].right) << "the usual limit without a screen";
   EXPECT_EQ(clients[2].bottom, clients[1].bottom);
+}
+
+// A box with a short text is still as wide as its caption needs on the desktop's title bar: the
+// caption in a bold title font of 10 points with the window menu's icon and three title buttons
+// beside it (squares of 20 pixels at 96 dpi, the smallest of the usual desktops), at 96 and at
+// 192 dpi; a caption longer than any box gets the widest box and no more.
+TEST_F(DialogTest, MessageBoxIsAtLeastAsWideAsItsCaption)
+{
+  const std::string longest(200, 'W');
+  const char* const captions[] = { "OpenNzq failed!", "Write AVI: the destination cannot be written", longest.c_str() };
+  for (const double scale : { 1.0, 2.0 }) {
+    ui_set_text_scale(scale);
+    const int unit = int(scale);
+    HDC dc = GetDC(nullptr);
+    HFONT title = CreateFontA(-13 * unit, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
+    HGDIOBJ old = SelectObject(dc, title);
+    for (const char* caption : captions) {
+      SCOPED_TRACE(std::string(caption).substr(0, 40) + (scale > 1 ? " at 192 dpi" : " at 96 dpi"));
+      SIZE text {};
+      GetTextExtentPoint32A(dc, caption, int(std::strlen(caption)), &text);
+      RECT client {};
+      Handlers()[m_parent] = [&](HWND, UINT message, WPARAM, LPARAM lParam, LRESULT&) {
+        if (message != WM_ENTERIDLE)
+          return false;
+        GetClientRect(reinterpret_cast<HWND>(lParam), &client);
+        EndDialog(reinterpret_cast<HWND>(lParam), IDOK);
+        return true;
+      };
+      MessageBoxA(m_parent, "x", caption, MB_OK | MB_ICONERROR);
+      const int widest = (12 + 32 + 12 + 420 + 12) * unit;
+      EXPECT_GE(client.right, std::min<int>(text.cx + 4 * 20 * unit, widest));
+      EXPECT_LE(client.right, widest);
+    }
+    SelectObject(dc, old);
+    DeleteObject(title);
+    ReleaseDC(nullptr, dc);
+  }
+  ui_set_text_scale(1.0);
 }
 
 TEST_F(DialogTest, YesNoBoxIgnoresEscapeAndGreysItsCloseBox)
