@@ -994,10 +994,23 @@ unload_machine() {
   hogs=()
 }
 
+# Waits (bounded) until the window's place on the screen holds still over a few looks: the window
+# manager animates a minimised window back, and a click aimed at it while it moves lands elsewhere.
+wait_settled() {
+  local i same=0 last="" now
+  for ((i = 0; i < 100 && same < 4; ++i)); do
+    now=$(xwininfo -id "$1" | grep -E 'Absolute upper-left|Width|Height' | tr -s ' \n' ' ')
+    if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; fi
+    last=$now
+    sleep 0.05
+  done
+}
+
 # After the aborted recording the frame takes clicks at once: a click on File in its menu bar
 # opens the menu, whose first item (Down, Enter) opens the file dialog.
 check_click_on_menu() {
   local frame=$1
+  wait_settled "$frame"
   timeout 5 xdotool mousemove --window "$frame" 15 8 click 1 key Down Return
   wait_window '^Open$' "the file dialog of the File menu (the click on the menu was lost)" >/dev/null
   timeout 5 xdotool key Escape
