@@ -212,7 +212,8 @@ CError LQuillonBitmap::Load(const char* path, const XAString<char>* bytes, float
   if (Decode(maxWidth, maxHeight).IsNull()) {
     const XAString<char> reason = m_decodeFailure;
     Clear();
-    return CError::FromText(reason.IsEmpty() ? XAString<char>(kCannotRead) : XAString<char>(kCannotRead) + "\n" + reason);
+    const XAString<char> text(kCannotRead);
+    return CError::FromText(reason.IsEmpty() ? text : text + "\n" + reason);
   }
   SetPlacement(sizeX, sizeY, positionX, positionY, intensity);
   return CError();

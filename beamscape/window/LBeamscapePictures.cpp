@@ -66,8 +66,8 @@ bool LBeamscape::LoadBackground(XAString<char> path, int index, const XAString<c
 
   LQuillonBitmap picture;
   // Decoded at the size its texture takes: a huge picture is never held at its full size.
-  const CError error = picture.Load(path.CStr(), data, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f,
-                                    LBeamscapeTextureBuilder::kMaxPictureSide, LBeamscapeTextureBuilder::kMaxPictureSide);
+  constexpr int kSide = LBeamscapeTextureBuilder::kMaxPictureSide;
+  const CError error = picture.Load(path.CStr(), data, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, kSide, kSide);
   if (error.IsError()) {
     const XAString<char> text = path + "\n\n" + error.GetErrorText();
     ::MessageBoxA(m_hWnd, text.CStr(), kLoadFailed, MB_OK | MB_ICONERROR);

@@ -302,14 +302,16 @@ TEST(LQuillonBitmap, LoadErrors)
 TEST(LQuillonBitmap, PicturesBeyondTheLimitsAreRefusedWithTheirSize)
 {
   const std::string header = "Cannot read image! (invalid/unknown format)\n";
-  const std::string area = "The picture is too large: 20,000 x 20,000 pixels, at most 268,435,456 (16,384 x 16,384) are allowed!";
+  const std::string area =
+    "The picture is too large: 20,000 x 20,000 pixels, at most 268,435,456 (16,384 x 16,384) are allowed!";
   struct Case {
     const char* name;
     Bytes bytes;
     std::string reason;
   } cases[] = {
     { "huge.png", HugePng(20000, 20000), area },
-    { "wide.png", HugePng(40000, 10), "The picture is too large: 40,000 x 10 pixels, at most 32,767 are allowed on a side!" },
+    { "wide.png", HugePng(40000, 10),
+      "The picture is too large: 40,000 x 10 pixels, at most 32,767 are allowed on a side!" },
     { "huge.jpg", HugeJpeg(20000, 20000), area },
     { "huge.bmp", HugeBmp(20000, -20000), area },
     // The name does not matter: the fallback finds the reader that knows the size.

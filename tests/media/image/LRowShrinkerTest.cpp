@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "media/image/LRasterImage.h"
@@ -47,9 +48,10 @@ TEST(RowShrinker, FitSizeKeepsProportionsWithinTheMaxima)
   };
   for (const Case& c : cases) {
     std::int32_t w = -1, h = -1;
-    EXPECT_EQ(LRowShrinker::FitSize(c.width, c.height, c.maxWidth, c.maxHeight, w, h), c.ok) << c.width << "x" << c.height;
-    EXPECT_EQ(w, c.wantWidth) << c.width << "x" << c.height;
-    EXPECT_EQ(h, c.wantHeight) << c.width << "x" << c.height;
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    EXPECT_EQ(LRowShrinker::FitSize(c.width, c.height, c.maxWidth, c.maxHeight, w, h), c.ok);
+    EXPECT_EQ(w, c.wantWidth);
+    EXPECT_EQ(h, c.wantHeight);
   }
 }
 
@@ -120,8 +122,10 @@ TEST(RowShrinker, TooLargeTextsNameTheSizeAndTheLimit)
   } cases[] = {
     { 16384, 16384, false, nullptr },
     { 32767, 8192, false, nullptr },
-    { 20000, 20000, true, "The picture is too large: 20,000 x 20,000 pixels, at most 268,435,456 (16,384 x 16,384) are allowed!" },
-    { 16385, 16384, true, "The picture is too large: 16,385 x 16,384 pixels, at most 268,435,456 (16,384 x 16,384) are allowed!" },
+    { 20000, 20000, true,
+      "The picture is too large: 20,000 x 20,000 pixels, at most 268,435,456 (16,384 x 16,384) are allowed!" },
+    { 16385, 16384, true,
+      "The picture is too large: 16,385 x 16,384 pixels, at most 268,435,456 (16,384 x 16,384) are allowed!" },
     { 40000, 10, true, "The picture is too large: 40,000 x 10 pixels, at most 32,767 are allowed on a side!" },
     { 1, 100000, true, "The picture is too large: 1 x 100,000 pixels, at most 32,767 are allowed on a side!" },
     { 0, 0, false, nullptr },
