@@ -3,6 +3,7 @@
 #include "media/image/LJPegReader.h"
 #include "media/image/LPngReader.h"
 #include "media/image/LRasterImage.h"
+#include "media/image/LRowShrinker.h"
 #include "platform/base/CodePage1252.h"
 #include "system/archive/LArchiveFile.h"
 #include "system/archive/LArchiveXString.h"
@@ -12,6 +13,16 @@
 namespace {
 constexpr LQuillonBitmap::Kind kFallbackOrder[] = { LQuillonBitmap::Kind::Png, LQuillonBitmap::Kind::Jpeg,
                                                     LQuillonBitmap::Kind::Bmp };
+constexpr char kCannotRead[] = "Cannot read image! (invalid/unknown format)";
+
+// The maximum the JPEG reader is given for a maximum of the result: it halves the picture while
+// decoding as long as a side is above it, so the picture it delivers stays at least as large as
+// the result, and the rest of the reduction averages every pixel.
+std::int32_t JpegMaximum(std::int32_t maximum)
+{
+  return maximum >= LQuillonBitmap::kNoLimit / 2 ? LQuillonBitmap::kNoLimit : 2 * maximum - 1;
+}
+
 } // namespace
 
 LQuillonBitmap& LQuillonBitmap::operator=(const LQuillonBitmap& other)
@@ -19,6 +30,10 @@ LQuillonBitmap& LQuillonBitmap::operator=(const LQuillonBitmap& other)
   if (&other == this)
     return *this;
   m_image = other.m_image;
+  m_imageMaxWidth = other.m_imageMaxWidth;
+  m_imageMaxHeight = other.m_imageMaxHeight;
+  m_imageReduced = other.m_imageReduced;
+  m_decodeFailure = other.m_decodeFailure;
   m_kind = other.m_kind;
   m_fileName = other.m_fileName;
   m_fileBytes = other.m_fileBytes;
@@ -35,8 +50,16 @@ void LQuillonBitmap::Clear()
   m_fileName.Clear();
   m_fileBytes.Clear();
   m_kind = Kind::Png;
-  m_image.Reset();
+  ReleaseImage();
+  m_decodeFailure.Clear();
   SetPlacement(0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void LQuillonBitmap::ReleaseImage()
+{
+  m_image.Reset();
+  m_imageMaxWidth = m_imageMaxHeight = kNoLimit;
+  m_imageReduced = false;
 }
 
 void LQuillonBitmap::SetPlacement(float sizeX, float sizeY, float positionX, float positionY, float intensity)
@@ -59,61 +82,117 @@ void LQuillonBitmap::SetKindFromName()
     m_kind = Kind::Jpeg;
 }
 
-LHMemHandle LQuillonBitmap::DecodeAs(Kind kind) const
+LHMemHandle LQuillonBitmap::DecodeAs(Kind kind, std::int32_t maxWidth, std::int32_t maxHeight, bool& reduced,
+                                     XAString<char>& tooLarge) const
 {
   // Each attempt reads the bytes from their start through its own archive; reader errors stay
   // there, since a failed attempt only means the next reader is tried.
   LArchiveXString<XAString<char>> archive(m_fileBytes, m_fileBytes.Length());
   LHMemPtr result;
+  LRasterImage::StatedSize stated;
   switch (kind) {
   case Kind::Png: {
     LPngReader reader(false);
-    if (reader.Read(result, nullptr, &archive).IsError())
+    if (reader.Read(result, nullptr, &archive, maxWidth, maxHeight).IsError())
       result.Reset();
+    stated = { reader.Width(), reader.Height() };
     break;
   }
   case Kind::Jpeg: {
     LJPegReader reader;
-    if (reader.Read(result, nullptr, &archive, LJPegReader::kNoLimit, LJPegReader::kNoLimit).IsError())
+    if (reader.Read(result, nullptr, &archive, JpegMaximum(maxWidth), JpegMaximum(maxHeight)).IsError())
       result.Reset();
+    stated = { reader.Width(), reader.Height() };
     break;
   }
   case Kind::Bmp:
-    if (!LRasterImage::ReadBmp(result, archive, nullptr, true, false))
+    if (!LRasterImage::ReadBmp(result, archive, nullptr, true, false, &stated))
       result.Reset();
     break;
   }
+  // The limits hold for the picture as its file states it, also where a reader would have
+  // reduced it while decoding: every kind of picture is refused at the same size.
+  if (LRasterImage::IsTooLarge(stated.width, stated.height)) {
+    tooLarge = LRasterImage::TooLargeText(stated.width, stated.height);
+    return LHMemHandle();
+  }
   LHMemHandle image;
-  if (!result.IsNull()) {
-    LHMemPtr converted = result.As<LRasterImage>()->ConvertTo32Bit();
-    if (!converted.IsNull())
-      image.AssignFromPtr(converted);
+  const LRasterImage* raster = result.As<LRasterImage>();
+  if (!raster)
+    return image;
+  LHMemPtr converted = raster->ConvertTo32Bit();
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  if (!converted.IsNull() &&
+      LRowShrinker::FitSize(raster->Width(), raster->Height(), maxWidth, maxHeight, width, height)) {
+    result.Reset();
+    converted = converted.As<LRasterImage>()->Shrink(width, height);
+  } else {
+    converted.Reset();
+  }
+  if (!converted.IsNull()) {
+    image.AssignFromPtr(converted);
+    reduced = width < stated.width || height < stated.height;
   }
   return image;
 }
 
-LHMemHandle LQuillonBitmap::Decode()
+LHMemHandle LQuillonBitmap::Decode(std::int32_t maxWidth, std::int32_t maxHeight)
 {
-  if (!m_image.IsNull() || m_fileBytes.IsEmpty())
+  if (m_fileBytes.IsEmpty())
     return m_image;
-  LHMemHandle image = DecodeAs(m_kind);
+  if (!m_image.IsNull()) {
+    if (maxWidth == m_imageMaxWidth && maxHeight == m_imageMaxHeight)
+      return m_image;
+    // The picture at its full size serves any maxima: as it is, or reduced from it.
+    const LHMemPtr held(m_image);
+    const LRasterImage* raster = held.As<LRasterImage>();
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    if (!m_imageReduced && raster &&
+        LRowShrinker::FitSize(raster->Width(), raster->Height(), maxWidth, maxHeight, width, height)) {
+      if (width == raster->Width() && height == raster->Height())
+        return m_image;
+      const LHMemPtr shrunk = raster->Shrink(width, height);
+      if (!shrunk.IsNull()) {
+        m_image.AssignFromPtr(shrunk);
+        m_imageMaxWidth = maxWidth;
+        m_imageMaxHeight = maxHeight;
+        m_imageReduced = true;
+        return m_image;
+      }
+    }
+  }
+  ReleaseImage();
+  m_decodeFailure.Clear();
+  bool reduced = false;
+  XAString<char> tooLarge;
+  LHMemHandle image = DecodeAs(m_kind, maxWidth, maxHeight, reduced, tooLarge);
   if (image.IsNull()) {
     for (Kind kind : kFallbackOrder) {
       if (kind == m_kind)
         continue;
-      image = DecodeAs(kind);
+      image = DecodeAs(kind, maxWidth, maxHeight, reduced, tooLarge);
       if (!image.IsNull()) {
         m_kind = kind;
         break;
       }
     }
   }
+  if (image.IsNull()) {
+    m_decodeFailure = tooLarge;
+    return m_image;
+  }
   m_image = image;
+  m_imageMaxWidth = maxWidth;
+  m_imageMaxHeight = maxHeight;
+  m_imageReduced = reduced;
   return m_image;
 }
 
 CError LQuillonBitmap::Load(const char* path, const XAString<char>* bytes, float sizeX, float sizeY,
-                            float positionX, float positionY, float intensity)
+                            float positionX, float positionY, float intensity, std::int32_t maxWidth,
+                            std::int32_t maxHeight)
 {
   Clear();
   if (bytes)
@@ -130,9 +209,11 @@ CError LQuillonBitmap::Load(const char* path, const XAString<char>* bytes, float
   }
   m_fileName = XAFsName<char>(path).NamePart();
   SetKindFromName();
-  if (Decode().IsNull()) {
+  if (Decode(maxWidth, maxHeight).IsNull()) {
+    const XAString<char> reason = m_decodeFailure;
     Clear();
-    return CError::FromText("Cannot read image! (invalid/unknown format)");
+    const XAString<char> text(kCannotRead);
+    return CError::FromText(reason.IsEmpty() ? text : text + "\n" + reason);
   }
   SetPlacement(sizeX, sizeY, positionX, positionY, intensity);
   return CError();

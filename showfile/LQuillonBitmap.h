@@ -21,6 +21,9 @@ public:
   static constexpr int kVersionNoKind = 0;
   static constexpr int kVersionKind = 1;
 
+  // Maxima that never reduce a picture.
+  static constexpr std::int32_t kNoLimit = 0x7FFFFFFF;
+
   LQuillonBitmap() { Clear(); }
   LQuillonBitmap(const LQuillonBitmap& other) { *this = other; }
   virtual ~LQuillonBitmap() = default;
@@ -31,14 +34,26 @@ public:
   bool HasFile() const { return !m_fileBytes.IsEmpty(); }
   // Kind from the name's extension, ignoring case: bmp and dib BMP, png PNG, anything else JPEG.
   void SetKindFromName();
-  // The decoded image (decoding it first when needed); no image when the bytes decode with none
-  // of the readers. A reader other than the kind's that succeeds sets the kind.
-  LHMemHandle Decode();
+  // The decoded image at its full size (decoding it first when needed); no image when the bytes
+  // decode with none of the readers. A reader other than the kind's that succeeds sets the kind.
+  LHMemHandle Decode() { return Decode(kNoLimit, kNoLimit); }
+  // The same, reduced to fit maxWidth x maxHeight with its proportions kept, for a picture that
+  // is drawn no larger: a PNG stored row by row and a JPEG are reduced while they are decoded,
+  // others right after, so the full size is held briefly at most. The image is kept: a later call
+  // with the same maxima returns it, one that it fits at its full size too.
+  LHMemHandle Decode(std::int32_t maxWidth, std::int32_t maxHeight);
+  // Why the last decode that gave no image failed, when a reader knew: the picture's size and
+  // the limit it passes (LRasterImage::TooLargeText). Empty otherwise.
+  const XAString<char>& DecodeFailure() const { return m_decodeFailure; }
+  // Lets go of the decoded image (other records may still share it); the file bytes stay and the
+  // next Decode makes it again.
+  void ReleaseImage();
   // Takes bytes when given (then path serves only for the name), else reads the file at path;
-  // decodes and sets the placement. The file archive's error, or "Cannot read image!
-  // (invalid/unknown format)"; the record is left cleared on failure.
+  // decodes (within the maxima, as Decode) and sets the placement. The file archive's error, or
+  // "Cannot read image! (invalid/unknown format)", followed on a line of its own by the reason
+  // when it is known (DecodeFailure); the record is left cleared on failure.
   CError Load(const char* path, const XAString<char>* bytes, float sizeX, float sizeY, float positionX,
-              float positionY, float intensity);
+              float positionY, float intensity, std::int32_t maxWidth = kNoLimit, std::int32_t maxHeight = kNoLimit);
   void SetPlacement(float sizeX, float sizeY, float positionX, float positionY, float intensity);
 
   // The serial record. Read does not decode; a stored kind outside 0..2 records
@@ -57,10 +72,18 @@ public:
   float Intensity() const { return m_intensity; }
 
 private:
-  // The image that the reader of kind makes of the bytes; no block when it fails.
-  LHMemHandle DecodeAs(Kind kind) const;
+  // The image that the reader of kind makes of the bytes, reduced to fit the maxima; no block
+  // when it fails. reduced tells whether the image is smaller than the picture; a picture beyond
+  // the readers' limits sets tooLarge to the reason.
+  LHMemHandle DecodeAs(Kind kind, std::int32_t maxWidth, std::int32_t maxHeight, bool& reduced,
+                       XAString<char>& tooLarge) const;
 
   LHMemHandle m_image;
+  // The maxima the image was decoded for, and whether it is smaller than the picture.
+  std::int32_t m_imageMaxWidth { kNoLimit };
+  std::int32_t m_imageMaxHeight { kNoLimit };
+  bool m_imageReduced { false };
+  XAString<char> m_decodeFailure;
   Kind m_kind { Kind::Png };
   XAString<char> m_fileName;
   XAString<char> m_fileBytes;

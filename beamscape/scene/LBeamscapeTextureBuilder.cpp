@@ -89,7 +89,7 @@ bool LBeamscapeTextureBuilder::BuildProfile(const LBeamscapePars& pars, Build& b
 
 bool LBeamscapeTextureBuilder::BuildPicture(LQuillonBitmap& picture, Build& build)
 {
-  const LHMemHandle image = picture.Decode();
+  const LHMemHandle image = picture.Decode(kMaxPictureSide, kMaxPictureSide);
   if (image.IsNull())
     return false;
   const LHMemPtr decoded(image);
@@ -123,6 +123,7 @@ bool LBeamscapeTextureBuilder::BuildPicture(LQuillonBitmap& picture, Build& buil
       to[4 * x + 3] = 255;
     }
   }
+  picture.ReleaseImage();
   build.internalFormat = GL_RGBA8;
   build.format = GL_BGRA_EXT;
   build.width = allocatedWidth;

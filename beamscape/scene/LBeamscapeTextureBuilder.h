@@ -29,6 +29,12 @@ public:
   static constexpr int kFirstShowPictureSlot = 6;
   static constexpr int kFirstBackgroundSlot = 14;
 
+  // The largest side of a picture texture. A picture is drawn at most as large as the window
+  // unless the user enlarges it, and screens and video frames stay within this on a side; a
+  // larger picture is reduced to it while it is decoded, so that neither the decoded copy nor the
+  // texture (padded to powers of two, and the driver's copy of it) grows with the file.
+  static constexpr int kMaxPictureSide = 4096;
+
   // The fog's edges (a volume of 64 with o_fog_3d_64) and its noise.
   static constexpr int kFogEdge = 256;
   static constexpr int kFogSmallEdge = 64;
@@ -52,7 +58,9 @@ public:
   static bool BuildSpot(HBITMAP bitmap, Build& build);
   // Slot 5, the beam profile of the parameters.
   static bool BuildProfile(const LBeamscapePars& pars, Build& build);
-  // Slots 6 ... 21: the picture as BGRA, padded with zeros to powers of two, its last row first.
+  // Slots 6 ... 21: the picture as BGRA, padded with zeros to powers of two, its last row first,
+  // reduced to fit kMaxPictureSide. The record's decoded copy is let go once the buffer holds
+  // the pixels: from then on the texture is the one copy, and a rebuild decodes again.
   static bool BuildPicture(LQuillonBitmap& picture, Build& build);
   // Slot 3 from the first width x height x depth bytes of the volume through the parameters'
   // density table.

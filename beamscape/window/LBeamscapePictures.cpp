@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "beamscape/scene/LBeamscapeTextureBuilder.h"
 #include "beamscape/window/LBeamscape.h"
 #include "beamscape/window/LBeamscapeCursorGuard.h"
 #include "beamscape/window/LFlagGuard.h"
@@ -64,7 +65,9 @@ bool LBeamscape::LoadBackground(XAString<char> path, int index, const XAString<c
     return false;
 
   LQuillonBitmap picture;
-  const CError error = picture.Load(path.CStr(), data, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f);
+  // Decoded at the size its texture takes: a huge picture is never held at its full size.
+  constexpr int kSide = LBeamscapeTextureBuilder::kMaxPictureSide;
+  const CError error = picture.Load(path.CStr(), data, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, kSide, kSide);
   if (error.IsError()) {
     const XAString<char> text = path + "\n\n" + error.GetErrorText();
     ::MessageBoxA(m_hWnd, text.CStr(), kLoadFailed, MB_OK | MB_ICONERROR);

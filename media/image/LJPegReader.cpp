@@ -138,6 +138,7 @@ CError LJPegReader::Read(LHMemPtr& result, const char* fileName, LArchiveBase* a
   result.Reset();
   m_archive = archive;
   m_handedOver = 0;
+  m_statedWidth = m_statedHeight = 0;
   if (!archive) {
     m_file = fileName && *fileName ? std::fopen(fs_native_path(fileName).c_str(), "rb") : nullptr;
     if (!m_file) {
@@ -190,6 +191,12 @@ CError LJPegReader::Decode(LHMemPtr& result, std::int32_t maxWidth, std::int32_t
     jpeg_stdio_src(m_decompressor, m_file);
   }
   jpeg_read_header(m_decompressor, TRUE);
+  m_statedWidth = image_width;
+  m_statedHeight = image_height;
+  // The limits hold for the picture as the file states it, also when it would be decoded
+  // smaller: every kind of picture is refused at the same size.
+  if (LRasterImage::IsTooLarge(image_width, image_height))
+    return CError::FromText(kErrorMemory);
 
   // Halve until the picture fits; the library then decodes at 1/2, 1/4 or 1/8 at most and rounds
   // up, so the result may stay above the maxima.

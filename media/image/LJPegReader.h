@@ -1,6 +1,7 @@
 #pragma once
 // LJPegReader: decodes a JPEG picture from a file or an archive into an unnamed 32-bit
 // LRasterImage, shrinking it by powers of two while decoding when it exceeds the given maxima.
+// The limits of LRasterImage apply to the size the file states, shrunk or not.
 // Grey, RGB, CMYK and YCCK pictures all come out as RGB.
 //
 // The decompressor state is the base part of this object. Library errors reach the reader's own
@@ -47,6 +48,11 @@ public:
   CError Read(LHMemPtr& result, const char* fileName, LArchiveBase* archive, std::int32_t maxWidth,
               std::int32_t maxHeight);
 
+  // The size the file states, once its header was read in the last Read (also when the picture
+  // was refused afterwards); 0 before.
+  std::uint32_t Width() const { return m_statedWidth; }
+  std::uint32_t Height() const { return m_statedHeight; }
+
 private:
   // The library's callbacks; each finds the reader from the library's context.
   static LJPegReader* From(j_common_ptr info);
@@ -73,4 +79,6 @@ private:
   // Bytes of the archive's read buffer handed to the library by the last fill and not yet
   // consumed in the archive.
   std::int32_t m_handedOver { 0 };
+  std::uint32_t m_statedWidth { 0 };
+  std::uint32_t m_statedHeight { 0 };
 };

@@ -42,6 +42,8 @@ void LPngReader::CleanUp()
   m_info = nullptr;
   m_rows.reset();
   m_pixels.Reset();
+  m_row.reset();
+  m_shrinker.Reset();
 }
 
 void LPngReader::ReadCallback(png_structp png, png_bytep data, std::size_t length)
@@ -139,7 +141,24 @@ bool LPngReader::StoreResult(LHMemPtr& result)
   return true;
 }
 
-const char* LPngReader::Decode(LHMemPtr& result, LArchiveBase* archive)
+const char* LPngReader::DecodeReduced(LHMemPtr& result, std::int32_t width, std::int32_t height)
+{
+  m_row.reset(new (std::nothrow) png_byte[m_rowBytes]);
+  if (!m_row || !m_shrinker.Start(std::int32_t(m_width), std::int32_t(m_height), width, height, m_alpha))
+    return kErrorMemory;
+  for (std::uint32_t i = 0; i < m_height; ++i) {
+    png_read_row(m_read, m_row.get(), nullptr);
+    m_shrinker.AddRow(m_row.get());
+  }
+  LHMemPtr image = m_shrinker.Finish();
+  if (image.IsNull())
+    return kErrorMemory;
+  result = image;
+  m_row.reset();
+  return nullptr;
+}
+
+const char* LPngReader::Decode(LHMemPtr& result, LArchiveBase* archive, std::int32_t maxWidth, std::int32_t maxHeight)
 {
   // Every libpng error from here on returns to this point.
   if (setjmp(png_jmpbuf(m_read)))
@@ -150,8 +169,9 @@ const char* LPngReader::Decode(LHMemPtr& result, LArchiveBase* archive)
   else
     png_init_io(m_read, m_file);
   png_set_sig_bytes(m_read, kSignatureBytes);
-  // Sizes the picture types cannot hold are refused by the library while it reads the header.
-  png_set_user_limits(m_read, LRasterImage::kMaxSide, LRasterImage::kMaxSide);
+  // The reader refuses sizes the picture types cannot hold itself, right after the header, so
+  // that the size a refused file states is known; the library checks only what it must.
+  png_set_user_limits(m_read, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_chunk_malloc_max(m_read, kMaxChunkBytes);
   // Ancillary chunks whose contents the reader never uses are skipped unread: the library
   // allocates (and clears) whatever length their headers state before it finds out that the
@@ -170,6 +190,12 @@ const char* LPngReader::Decode(LHMemPtr& result, LArchiveBase* archive)
   m_bitDepth = bitDepth;
   m_colourType = colourType;
   m_alpha = (m_colourType & PNG_COLOR_MASK_ALPHA) != 0;
+  // Refused before the library sizes its row buffers by the picture.
+  if (m_width < 1 || m_height < 1 || m_width > std::uint32_t(LRasterImage::kMaxSide) ||
+      m_height > std::uint32_t(LRasterImage::kMaxSide))
+    return kErrorLibrary;
+  if (std::int64_t(m_width) * m_height * kOutputPixelBytes > LRasterImage::kMaxPixelBytes)
+    return kErrorMemory;
 
   SetTransformations();
   png_read_update_info(m_read, m_info);
@@ -177,6 +203,19 @@ const char* LPngReader::Decode(LHMemPtr& result, LArchiveBase* archive)
   if (m_width < 1 || m_height < 1 || m_width > std::uint32_t(LRasterImage::kMaxSide) ||
       m_height > std::uint32_t(LRasterImage::kMaxSide) || m_rowBytes != m_width * kOutputPixelBytes)
     return kErrorLibrary;
+
+  std::int32_t fitWidth = 0;
+  std::int32_t fitHeight = 0;
+  if (!LRowShrinker::FitSize(m_width, m_height, maxWidth, maxHeight, fitWidth, fitHeight))
+    return kErrorLibrary;
+  const bool reduce = fitWidth != std::int32_t(m_width) || fitHeight != std::int32_t(m_height);
+  // An interlaced picture arrives in passes over the whole of it: it is gathered first.
+  if (reduce && png_get_interlace_type(m_read, m_info) == PNG_INTERLACE_NONE) {
+    if (const char* failure = DecodeReduced(result, fitWidth, fitHeight))
+      return failure;
+    png_read_end(m_read, nullptr);
+    return nullptr;
+  }
 
   const std::int64_t bytes = std::int64_t(m_rowBytes) * m_height;
   if (bytes > LRasterImage::kMaxPixelBytes || !m_pixels.AllocWords(std::int32_t((bytes + 1) / 2), 0))
@@ -190,11 +229,19 @@ const char* LPngReader::Decode(LHMemPtr& result, LArchiveBase* archive)
   png_read_image(m_read, m_rows.get());
   if (!StoreResult(result))
     return kErrorMemory;
+  if (reduce) {
+    // The full picture goes as soon as its reduction is made.
+    LHMemPtr reduced = result.As<LRasterImage>()->Shrink(fitWidth, fitHeight);
+    if (reduced.IsNull())
+      return kErrorMemory;
+    result = reduced;
+  }
   png_read_end(m_read, nullptr);
   return nullptr;
 }
 
-CError LPngReader::Read(LHMemPtr& result, const char* fileName, LArchiveBase* archive)
+CError LPngReader::Read(LHMemPtr& result, const char* fileName, LArchiveBase* archive, std::int32_t maxWidth,
+                        std::int32_t maxHeight)
 {
   CleanUp();
   m_width = m_height = 0;
@@ -205,7 +252,7 @@ CError LPngReader::Read(LHMemPtr& result, const char* fileName, LArchiveBase* ar
 
   const char* failure = Start(fileName, archive);
   if (!failure)
-    failure = Decode(result, archive);
+    failure = Decode(result, archive, maxWidth, maxHeight);
   if (!failure) {
     m_rows.reset();
     m_pixels.Reset();

@@ -14,6 +14,7 @@
 
 #include <png.h>
 
+#include "media/image/LRowShrinker.h"
 #include "system/archive/LArchiveBase.h"
 #include "system/modules/CError.h"
 #include "system/modules/hmem/LHMemPtr.h"
@@ -24,6 +25,8 @@ public:
   static constexpr double kScreenGamma = 2.2;
   // Largest decompressed ancillary chunk (a colour profile) the library may build.
   static constexpr png_alloc_size_t kMaxChunkBytes = 8000000;
+  // Maxima that never reduce a picture.
+  static constexpr std::int32_t kNoLimit = 0x7FFFFFFF;
 
   explicit LPngReader(bool keepAlpha) : m_keepAlpha(keepAlpha) {}
   virtual ~LPngReader();
@@ -36,8 +39,15 @@ public:
   // failing step is returned and, with an archive, also recorded in its CError; result is left
   // as it was, except that damage found after the pixel data ("Read error! (PNG5)") comes when
   // result already holds the decoded picture.
-  CError Read(LHMemPtr& result, const char* fileName, LArchiveBase* archive);
+  // A picture larger than maxWidth x maxHeight comes reduced to fit them, its proportions kept
+  // (LRowShrinker): a picture stored row by row is reduced while it is decoded and never held at
+  // its full size; an interlaced one is reduced right after. The limits of LRasterImage apply to
+  // the size the file states, reduced or not.
+  CError Read(LHMemPtr& result, const char* fileName, LArchiveBase* archive, std::int32_t maxWidth = kNoLimit,
+              std::int32_t maxHeight = kNoLimit);
 
+  // The size the file states, once its header was read (also when the picture was refused for
+  // it); 0 before.
   std::uint32_t Width() const { return m_width; }
   std::uint32_t Height() const { return m_height; }
   std::int32_t BitDepth() const { return m_bitDepth; }
@@ -50,7 +60,9 @@ private:
   // Steps up to the creation of the libpng structures; null or the failure's text.
   const char* Start(const char* fileName, LArchiveBase* archive);
   // The steps under libpng's error return point; null or the failure's text.
-  const char* Decode(LHMemPtr& result, LArchiveBase* archive);
+  const char* Decode(LHMemPtr& result, LArchiveBase* archive, std::int32_t maxWidth, std::int32_t maxHeight);
+  // Decodes row by row into the shrinker; null or the failure's text.
+  const char* DecodeReduced(LHMemPtr& result, std::int32_t width, std::int32_t height);
   void SetTransformations();
   // Builds the image over the decoded pixels into result; false when it cannot be built.
   bool StoreResult(LHMemPtr& result);
@@ -72,4 +84,7 @@ private:
   // leaves nothing to unwind.
   LHMemPtr m_pixels;
   std::unique_ptr<png_bytep[]> m_rows;
+  // A picture decoded reduced: the one row being decoded and the reduction it goes into.
+  std::unique_ptr<png_byte[]> m_row;
+  LRowShrinker m_shrinker;
 };

@@ -186,6 +186,34 @@ LHMemPtr LRasterImage::CreateBlank(const char* name, std::int32_t width, std::in
                            kHMemNoBlock, pixels.Handle());
 }
 
+namespace {
+
+// A stated size for the texts below: files state sizes beyond int32 only as garbage.
+int SizeForText(std::int64_t value) { return int(std::clamp<std::int64_t>(value, 0, INT32_MAX)); }
+
+// The side of the largest square picture within kMaxPixels.
+constexpr int kMaxSquareSide = 16384;
+static_assert(std::int64_t(kMaxSquareSide) * kMaxSquareSide == LRasterImage::kMaxPixels);
+
+} // namespace
+
+bool LRasterImage::IsTooLarge(std::int64_t width, std::int64_t height)
+{
+  if (width > kMaxSide || height > kMaxSide)
+    return true;
+  return width > 0 && height > 0 && width * height > kMaxPixels;
+}
+
+XAString<char> LRasterImage::TooLargeText(std::int64_t width, std::int64_t height)
+{
+  if (width > kMaxSide || height > kMaxSide)
+    return XAString<char>::Format("The picture is too large: %k x %k pixels, at most %k are allowed on a side!",
+                                  SizeForText(width), SizeForText(height), int(kMaxSide));
+  return XAString<char>::Format("The picture is too large: %k x %k pixels, at most %k (%k x %k) are allowed!",
+                                SizeForText(width), SizeForText(height), int(kMaxPixels), kMaxSquareSide,
+                                kMaxSquareSide);
+}
+
 XAString<char> LRasterImage::GetName() const
 {
   if (m_nameLength <= 0 || m_nameHandle == kHMemNoBlock)

@@ -51,6 +51,13 @@ public:
   // point within 32 bits, and no picture of a file may ask for more than 1 GiB of pixels.
   static constexpr std::int32_t kMaxSide = 32767;
   static constexpr std::int64_t kMaxPixelBytes = std::int64_t(1) << 30;
+  // The most pixels a 32-bit picture of a file may have within kMaxPixelBytes.
+  static constexpr std::int64_t kMaxPixels = kMaxPixelBytes / 4;
+
+  // Whether a picture of the size a file states is beyond those limits as a 32-bit image.
+  static bool IsTooLarge(std::int64_t width, std::int64_t height);
+  // Why such a picture is refused, naming its size and the limit it passes (one line).
+  static XAString<char> TooLargeText(std::int64_t width, std::int64_t height);
 
   // Row length in 16-bit words of a row of width pixels in the format of flags; 0 for a width
   // below 1 or a flags word without a format bit.
@@ -82,8 +89,14 @@ public:
   // Decodes a BMP file from the archive at its position into result (released first). trueColour:
   // files deeper than 16 bits become 32-bit images, else 16-bit ones; alpha: 32-bit files keep
   // their fourth byte as alpha. Every failure is recorded in the archive's CError; true when the
-  // archive holds no error at the end.
-  static bool ReadBmp(LHMemPtr& result, LArchiveBase& archive, const char* name, bool trueColour, bool alpha);
+  // archive holds no error at the end. With stated, the size the file's header states (0 x 0
+  // when it was not reached), also when the picture is refused for it.
+  struct StatedSize {
+    std::int64_t width { 0 };
+    std::int64_t height { 0 };
+  };
+  static bool ReadBmp(LHMemPtr& result, LArchiveBase& archive, const char* name, bool trueColour, bool alpha,
+                      StatedSize* stated = nullptr);
 
   // BMP writing, packed DIBs (the clipboard's CF_DIB form) and the clipboard. Every conversion
   // between an image and a packed DIB goes through a complete BMP file in a string archive.
@@ -133,6 +146,10 @@ public:
   // Nearest-neighbour resampling to |width| x |height|; a negative width mirrors left to right,
   // a negative height top to bottom. The own size returns the same header.
   LHMemPtr Scale(std::int32_t width, std::int32_t height) const;
+  // A 32-bit image reduced to width x height (neither above this image's), each pixel the mean
+  // of the pixels it covers (LRowShrinker); other formats are converted first. The own size
+  // returns the same header; a larger size or a failure an invalid image.
+  LHMemPtr Shrink(std::int32_t width, std::int32_t height) const;
   // The rectangle (x, y, regionWidth, regionHeight) resampled to |width| x |height|, wrapping
   // coordinates that leave the image, so that a larger rectangle tiles it.
   LHMemPtr ScaleRegion(std::int32_t width, std::int32_t height, std::int32_t x, std::int32_t y,

@@ -156,6 +156,9 @@ public:
   }
 
   bool Decode(LHMemPtr& result, const char* name);
+  // The size the headers state, rows counted upwards or downwards alike; 0 x 0 until read.
+  std::int64_t StatedWidth() const { return m_info.width; }
+  std::int64_t StatedHeight() const { return m_info.height < 0 ? -m_info.height : m_info.height; }
 
 private:
   CError& Error() { return m_archive.Error(); }
@@ -701,11 +704,16 @@ bool BmpDecoder::Decode(LHMemPtr& result, const char* name)
 
 } // namespace
 
-bool LRasterImage::ReadBmp(LHMemPtr& result, LArchiveBase& archive, const char* name, bool trueColour, bool alpha)
+bool LRasterImage::ReadBmp(LHMemPtr& result, LArchiveBase& archive, const char* name, bool trueColour, bool alpha,
+                           StatedSize* stated)
 {
   result.Reset();
   BmpDecoder decoder(archive, trueColour, alpha);
   if (!decoder.Decode(result, name))
     result.Reset();
+  if (stated) {
+    stated->width = decoder.StatedWidth();
+    stated->height = decoder.StatedHeight();
+  }
   return !archive.IsError();
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "media/image/LRasterImage.h"
+#include "media/image/LRowShrinker.h"
 
 namespace {
 
@@ -176,4 +177,27 @@ LHMemPtr LRasterImage::ScaleRegion(std::int32_t width, std::int32_t height, std:
                  pixels.As<unsigned char>() + std::size_t(i) * targetRow, w, start, step, span, true);
   }
   return result;
+}
+
+LHMemPtr LRasterImage::Shrink(std::int32_t width, std::int32_t height) const
+{
+  if (!(m_flags & kFlagBits32)) {
+    const LHMemPtr converted = ConvertTo32Bit();
+    const LRasterImage* image = converted.As<LRasterImage>();
+    return image ? image->Shrink(width, height) : LHMemPtr();
+  }
+  if (width == m_width && height == m_height && width > 0 && height > 0)
+    return SelfReference();
+  const std::int64_t rowBytes = std::int64_t(m_rowLength) * 2;
+  HMemBlockHeader header;
+  if (m_width < 1 || m_height < 1 || rowBytes < std::int64_t(m_width) * 4 || !hmem_header(m_pixelHandle, &header) ||
+      std::int64_t(header.capacity) < rowBytes * m_height)
+    return LHMemPtr();
+  const LHMemPtr source = LockPixels();
+  LRowShrinker shrinker;
+  if (source.IsNull() || !shrinker.Start(m_width, m_height, width, height, (m_flags & kFlagAlpha) != 0))
+    return LHMemPtr();
+  for (std::int32_t y = 0; y < m_height; ++y)
+    shrinker.AddRow(source.As<const unsigned char>() + std::size_t(y) * std::size_t(rowBytes));
+  return shrinker.Finish();
 }

@@ -16,6 +16,7 @@
 #include "ShowfileTestUtil.h"
 #include "platform/base/CodePage1252.h"
 #include "media/image/LRasterImage.h"
+#include "system/modules/Crc32.h"
 #include "system/modules/hmem/LHMemPtr.h"
 
 using namespace showtest;
@@ -45,6 +46,65 @@ Bytes RedPng()
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;
+}
+
+// A width x height RGB picture whose red grows to the right and green downwards.
+Bytes GradientPng(int width, int height)
+{
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, &AppendPng, &FlushNothing);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  Bytes row(std::size_t(width) * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      row[std::size_t(x) * 3] = std::uint8_t(x * 255 / width);
+      row[std::size_t(x) * 3 + 1] = std::uint8_t(y * 255 / height);
+      row[std::size_t(x) * 3 + 2] = 0;
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+void PutBe32(Bytes& bytes, std::size_t at, std::uint32_t value)
+{
+  for (int i = 0; i < 4; ++i)
+    bytes[at + std::size_t(i)] = std::uint8_t(value >> (24 - 8 * i));
+}
+
+// A picture file that is only its header, stating width x height: all a reader needs to
+// refuse it for its size.
+Bytes HugePng(std::uint32_t width, std::uint32_t height)
+{
+  Bytes png = RedPng();
+  // The first chunk is IHDR: its length at 8, its type at 12, width and height at 16 and 20.
+  PutBe32(png, 16, width);
+  PutBe32(png, 20, height);
+  PutBe32(png, 29, crc32_calc(&png[12], 17));
+  return png;
+}
+
+Bytes HugeBmp(std::int32_t width, std::int32_t height)
+{
+  Bytes bmp { 'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0 };
+  for (std::uint32_t v : { std::uint32_t(width), std::uint32_t(height) })
+    for (int i = 0; i < 4; ++i)
+      bmp.push_back(std::uint8_t(v >> (8 * i)));
+  bmp.insert(bmp.end(), { 1, 0, 24, 0 });
+  bmp.resize(54, 0);
+  return bmp;
+}
+
+int HeightOf(const LHMemHandle& image)
+{
+  LHMemPtr ptr(image);
+  return ptr.IsNull() ? -1 : ptr.As<LRasterImage>()->Height();
 }
 
 // An 8 x 8 grey JPEG.
@@ -78,6 +138,21 @@ int WidthOf(const LHMemHandle& image)
 {
   LHMemPtr ptr(image);
   return ptr.IsNull() ? -1 : ptr.As<LRasterImage>()->Width();
+}
+
+Bytes HugeJpeg(std::uint16_t width, std::uint16_t height)
+{
+  Bytes jpeg = GreyJpeg();
+  for (std::size_t at = 2; at + 9 < jpeg.size(); ++at)
+    if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xC0) {
+      // After the marker: length (2), precision (1), height (2), width (2).
+      jpeg[at + 5] = std::uint8_t(height >> 8);
+      jpeg[at + 6] = std::uint8_t(height);
+      jpeg[at + 7] = std::uint8_t(width >> 8);
+      jpeg[at + 8] = std::uint8_t(width);
+      break;
+    }
+  return jpeg;
 }
 
 } // namespace
@@ -222,4 +297,71 @@ TEST(LQuillonBitmap, LoadErrors)
   EXPECT_FALSE(error.IsError()) << error.GetErrorText().CStr();
   EXPECT_EQ(bitmap.FileBytes().Length(), int(png.size()));
   EXPECT_STREQ(bitmap.FileName().CStr(), "showfile_bitmap_test.png");
+}
+
+TEST(LQuillonBitmap, PicturesBeyondTheLimitsAreRefusedWithTheirSize)
+{
+  const std::string header = "Cannot read image! (invalid/unknown format)\n";
+  const std::string area =
+    "The picture is too large: 20,000 x 20,000 pixels, at most 268,435,456 (16,384 x 16,384) are allowed!";
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::string reason;
+  } cases[] = {
+    { "huge.png", HugePng(20000, 20000), area },
+    { "wide.png", HugePng(40000, 10),
+      "The picture is too large: 40,000 x 10 pixels, at most 32,767 are allowed on a side!" },
+    { "huge.jpg", HugeJpeg(20000, 20000), area },
+    { "huge.bmp", HugeBmp(20000, -20000), area },
+    // The name does not matter: the fallback finds the reader that knows the size.
+    { "huge.bmp", HugePng(20000, 20000), area },
+  };
+  for (const Case& c : cases) {
+    for (std::int32_t maximum : { LQuillonBitmap::kNoLimit, 4096 }) {
+      LQuillonBitmap bitmap;
+      const XAString<char> bytes = ToString(c.bytes);
+      const CError error = bitmap.Load(c.name, &bytes, 1, 1, 0, 0, 1, maximum, maximum);
+      EXPECT_EQ(std::string(error.GetErrorText().CStr()), header + c.reason) << c.name << " " << maximum;
+      EXPECT_FALSE(bitmap.HasFile()) << c.name;
+    }
+  }
+}
+
+TEST(LQuillonBitmap, DecodingWithinMaximaReducesAndKeepsTheImage)
+{
+  const XAString<char> bytes = ToString(GradientPng(64, 32));
+  LQuillonBitmap bitmap;
+  ASSERT_FALSE(bitmap.Load("g.png", &bytes, 1, 1, 0, 0, 1, 16, 16).IsError());
+  EXPECT_EQ(WidthOf(bitmap.Image()), 16);
+  EXPECT_EQ(HeightOf(bitmap.Image()), 8);
+  const HMemHandleValue reduced = bitmap.Image().Value();
+  EXPECT_EQ(bitmap.Decode(16, 16).Value(), reduced); // kept for the same maxima
+  // A copy shares it; the full size is decoded anew.
+  LQuillonBitmap copy(bitmap);
+  EXPECT_EQ(copy.Image().Value(), reduced);
+  EXPECT_EQ(WidthOf(copy.Decode()), 64);
+  // The full picture serves smaller maxima by reducing it, and itself for maxima it fits.
+  EXPECT_EQ(WidthOf(copy.Decode(32, 32)), 32);
+  EXPECT_EQ(HeightOf(copy.Image()), 16);
+  EXPECT_EQ(WidthOf(copy.Decode(8, 100)), 8);
+  LQuillonBitmap full(bitmap);
+  full.ReleaseImage();
+  EXPECT_EQ(WidthOf(full.Decode()), 64);
+  const HMemHandleValue whole = full.Image().Value();
+  EXPECT_EQ(full.Decode(100, 100).Value(), whole);
+
+  // Let go, the image is made again from the bytes; the record that shared it keeps its own.
+  bitmap.ReleaseImage();
+  EXPECT_TRUE(bitmap.Image().IsNull());
+  EXPECT_TRUE(bitmap.HasFile());
+  EXPECT_EQ(WidthOf(bitmap.Decode(16, 16)), 16);
+  EXPECT_EQ(WidthOf(copy.Image()), 8);
+
+  // A JPEG is halved while it is decoded and reduced the rest of the way after.
+  LQuillonBitmap jpeg;
+  const XAString<char> grey = ToString(GreyJpeg());
+  ASSERT_FALSE(jpeg.Load("g.jpg", &grey, 1, 1, 0, 0, 1, 3, 3).IsError());
+  EXPECT_EQ(WidthOf(jpeg.Image()), 3);
+  EXPECT_EQ(HeightOf(jpeg.Image()), 3);
 }

@@ -96,11 +96,18 @@ TEST_F(LBeamscapePicturesTest, APictureThatDoesNotLoadIsShownInABoxAndChangesNot
 {
   const std::string bad = Path("bad.png");
   WriteBytes(bad, "not a picture at all");
+  // Only the headers of a BMP of 20000 x 20000 pixels at 24 bits: refused for its size.
+  const std::string huge = Path("huge.bmp");
+  Bytes header("BM\0\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x20\x4e\0\0\x20\x4e\0\0\x01\0\x18\0", 30);
+  header.resize(54, '\0');
+  WriteBytes(huge, header);
   const struct {
     std::string path;
     const char* error; // null: the file's own error
   } cases[] = {
     { bad, "Cannot read image! (invalid/unknown format)" },
+    { huge, "Cannot read image! (invalid/unknown format)\nThe picture is too large: 20,000 x 20,000 pixels, at most "
+            "268,435,456 (16,384 x 16,384) are allowed!" },
     { Path("missing.jpg"), nullptr },
   };
   SetBackground(1, 2, "");

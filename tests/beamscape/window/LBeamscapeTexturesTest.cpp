@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "beamscape/scene/LBeamscapeTextureBuilder.h"
 #include "beamscape/scene/LPerlinNoiseFloat.h"
 #include "media/image/LRasterImage.h"
 #include "platform/ui/core/UiResources.h"
@@ -245,23 +246,29 @@ TEST_F(LBeamscapeTexturesTest, PicturesArePaddedToPowersOfTwoWithTheirLastRowFir
   }
 }
 
-TEST_F(LBeamscapeTexturesTest, PictureAboveTheDriversLimitLeavesTheSlotNotValid)
+TEST_F(LBeamscapeTexturesTest, PictureWiderThanTheTextureSideIsReducedToItAndNotKept)
 {
-  GLint limit = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
-  ASSERT_GT(limit, 0);
-
-  const XAString<char> bytes = BmpFile(limit + 1, 1);
+  constexpr int kSide = LBeamscapeTextureBuilder::kMaxPictureSide;
+  const XAString<char> bytes = BmpFile(2 * kSide + 2, 3);
   ASSERT_FALSE(bytes.IsEmpty());
-  ASSERT_FALSE(W().userBackgrounds[0].Load("wide.bmp", &bytes, 1, 1, 0, 0, 1).IsError());
-  EXPECT_FALSE(W().CreateTexture(14));
-  EXPECT_FALSE(W().textures[14].valid);
-  ASSERT_EQ(m_gl.UploadCount(), 1); // tried, and refused by the driver
-  EXPECT_EQ(m_gl.uploads[0].width, 2 * limit);
-  // GLU's mipmaps scale a picture down to what the driver takes.
-  W().pars.o_texture_mipmap = true;
-  EXPECT_TRUE(W().CreateTexture(14));
-  EXPECT_TRUE(W().textures[14].valid);
+  LQuillonBitmap& picture = W().userBackgrounds[0];
+  ASSERT_FALSE(picture.Load("wide.bmp", &bytes, 1, 1, 0, 0, 1).IsError());
+  // Once from the full picture the record holds, once from its bytes (as a parameter file gives it).
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    m_gl.ClearRecord();
+    ASSERT_TRUE(W().CreateTexture(14));
+    const LBeamscape::Texture& t = W().textures[14];
+    EXPECT_TRUE(t.valid);
+    EXPECT_EQ(t.usedWidth, kSide);
+    EXPECT_EQ(t.usedHeight, 1);
+    ASSERT_EQ(m_gl.UploadCount(), 1);
+    EXPECT_EQ(m_gl.uploads[0].width, kSide);
+    EXPECT_EQ(m_gl.uploads[0].height, 1);
+    // The texture is the picture's one copy now; the bytes stay for the next build.
+    EXPECT_TRUE(picture.Image().IsNull());
+    EXPECT_TRUE(picture.HasFile());
+  }
 }
 
 TEST_F(LBeamscapeTexturesTest, FogIsAPlaneWhenTheDriverCannotHoldTheVolume)

@@ -119,12 +119,13 @@ struct Decoded {
   const LRasterImage* operator->() const { return image.As<const LRasterImage>(); }
 };
 
-Decoded ReadBytes(const Bytes& bytes, bool keepAlpha)
+Decoded ReadBytes(const Bytes& bytes, bool keepAlpha, std::int32_t maxWidth = LPngReader::kNoLimit,
+                  std::int32_t maxHeight = LPngReader::kNoLimit)
 {
   Decoded d;
   ByteArchive archive(bytes);
   LPngReader reader(keepAlpha);
-  d.error = reader.Read(d.image, nullptr, &archive);
+  d.error = reader.Read(d.image, nullptr, &archive, maxWidth, maxHeight);
   d.archiveError = archive.GetErrorText().CStr();
   return d;
 }
@@ -338,4 +339,62 @@ TEST(PngReader, MalformedPicturesAreRefusedWithTheirStep)
   ASSERT_FALSE(beyond.error.IsError()) << beyond.error.GetErrorText().CStr();
   EXPECT_EQ(Pixel32(beyond.operator->(), 0, 0), 0x000A141Eu);
   EXPECT_EQ(Pixel32(beyond.operator->(), 2, 0), 0x00000000u);
+}
+
+TEST(PngReader, PicturesAboveTheMaximaComeReducedAsTheirWholeShrinks)
+{
+  PngSpec spec;
+  spec.width = 40;
+  spec.height = 30;
+  spec.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+  std::vector<Bytes> rows;
+  for (int y = 0; y < spec.height; ++y) {
+    Bytes row;
+    for (int x = 0; x < spec.width; ++x)
+      row.insert(row.end(), { std::uint8_t(x * 6), std::uint8_t((x + y) % 2 * 255), std::uint8_t(y * 8),
+                              std::uint8_t(255 - x - y) });
+    rows.push_back(row);
+  }
+  for (bool interlaced : { false, true }) {
+    spec.interlaced = interlaced;
+    const Bytes png = WritePng(spec, rows);
+    Decoded full = ReadBytes(png, true);
+    ASSERT_FALSE(full.error.IsError()) << full.error.GetErrorText().CStr();
+    Decoded reduced = ReadBytes(png, true, 16, 16);
+    ASSERT_FALSE(reduced.error.IsError()) << reduced.error.GetErrorText().CStr();
+    EXPECT_EQ(reduced->Width(), 16) << interlaced;
+    EXPECT_EQ(reduced->Height(), 12) << interlaced;
+    EXPECT_EQ(reduced->Flags(), LRasterImage::kFlagsBits32Alpha) << interlaced;
+    const LHMemPtr want = full->Shrink(16, 12);
+    int wrong = 0;
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 16; ++x)
+        wrong += Pixel32(reduced.operator->(), x, y) != Pixel32(want.As<LRasterImage>(), x, y);
+    EXPECT_EQ(wrong, 0) << interlaced;
+  }
+  // Maxima the picture fits change nothing.
+  Decoded same = ReadBytes(WritePng(spec, rows), true, 40, 30);
+  ASSERT_FALSE(same.error.IsError());
+  EXPECT_EQ(same->Width(), 40);
+}
+
+TEST(PngReader, TheStatedSizeIsKnownWhenThePictureIsRefusedForIt)
+{
+  const Bytes good = WritePng(PaletteSpec(), kPaletteRows);
+  struct Case {
+    Bytes size;
+    std::uint32_t width, height;
+    const char* error;
+  } cases[] = {
+    { { 0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20 }, 20000, 20000, "Read error! (PNG6)" },
+    { { 0, 1, 0x86, 0xA0, 0, 0, 0, 1 }, 100000, 1, "Read error! (PNG5)" },
+  };
+  for (const Case& c : cases) {
+    ByteArchive archive(Patch(good, "IHDR", 0, c.size));
+    LPngReader reader(false);
+    LHMemPtr image;
+    EXPECT_EQ(reader.Read(image, nullptr, &archive, 4096, 4096).GetErrorText(), c.error);
+    EXPECT_EQ(reader.Width(), c.width);
+    EXPECT_EQ(reader.Height(), c.height);
+  }
 }
