@@ -172,6 +172,26 @@ protected:
   }
   std::string Path(const std::string& name) const { return (m_dir / name).string(); }
 
+  // Records images of one slot into work with one notes block, and copies work to killed as a
+  // kill would leave it, room set aside included; noted are the slot's entries and dataEnd
+  // where its data ends.
+  void RecordAndKill(int images, const std::string& work, const std::string& killed, const std::string& notesPath,
+                     std::vector<Entry>& noted, std::int32_t& dataEnd)
+  {
+    LQuillonStream stream;
+    ASSERT_TRUE(stream.Create(work.c_str()));
+    LQuillonRecoveryNotes notes;
+    ASSERT_TRUE(notes.Open(notesPath.c_str()));
+    for (int k = 0; k < images; ++k)
+      stream.OnImage(0, 0, MakeImage(0, k), 0, k + 1);
+    ASSERT_TRUE(notes.Write(stream));
+    noted = EntriesOf(stream, 0);
+    dataEnd = stream.Layer().Tell();
+    std::error_code ignored;
+    fs::copy_file(work, killed, ignored);
+    stream.Close(true);
+  }
+
   fs::path m_dir;
   std::optional<std::string> m_oldTmp;
 };
@@ -339,20 +359,7 @@ TEST_F(QuillonRecovery, ACompletedShowHoldsOnlyWrittenRecordsAndEndsWithItsData)
   const std::string notesPath = Path("notes");
   std::vector<Entry> noted;
   std::int32_t dataEnd = 0;
-  {
-    LQuillonStream stream;
-    ASSERT_TRUE(stream.Create(work.c_str()));
-    LQuillonRecoveryNotes notes;
-    ASSERT_TRUE(notes.Open(notesPath.c_str()));
-    for (int k = 0; k < kImages; ++k)
-      stream.OnImage(0, 0, MakeImage(0, k), 0, k + 1);
-    ASSERT_TRUE(notes.Write(stream));
-    noted = EntriesOf(stream, 0);
-    dataEnd = stream.Layer().Tell();
-    std::error_code ignored;
-    fs::copy_file(work, killed, ignored);
-    stream.Close(true);
-  }
+  ASSERT_NO_FATAL_FAILURE(RecordAndKill(kImages, work, killed, notesPath, noted, dataEnd));
   ASSERT_EQ(noted.size(), std::size_t(kImages));
   ASSERT_GT(fs::file_size(killed), 1024u * 1024u) << "the room set aside";
   fs::create_directories(m_dir / "tmpfile-parent");
@@ -524,20 +531,7 @@ TEST_F(QuillonRecovery, ABlockWithEntriesOutOfOrderOrOutOfRangeEndsTheNotes)
   const std::string notesPath = Path("notes");
   std::vector<Entry> noted;
   std::int32_t dataEnd = 0;
-  {
-    LQuillonStream stream;
-    ASSERT_TRUE(stream.Create(work.c_str()));
-    LQuillonRecoveryNotes notes;
-    ASSERT_TRUE(notes.Open(notesPath.c_str()));
-    for (int k = 0; k < 20; ++k)
-      stream.OnImage(0, 0, MakeImage(0, k), 0, k + 1);
-    ASSERT_TRUE(notes.Write(stream));
-    noted = EntriesOf(stream, 0);
-    dataEnd = stream.Layer().Tell();
-    std::error_code ignored;
-    fs::copy_file(work, killed, ignored);
-    stream.Close(true);
-  }
+  ASSERT_NO_FATAL_FAILURE(RecordAndKill(20, work, killed, notesPath, noted, dataEnd));
   const std::string good = ReadText(notesPath);
   const Entry last = noted.back();
   const std::int32_t size = std::int32_t(noted.size());
