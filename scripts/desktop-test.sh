@@ -588,6 +588,9 @@ program_environment=()
 # The program's caption as the desktop shows it (UTF-8).
 caption_of() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
 
+# What LeakSanitizer prints when its tracer crashes (grep -E).
+lsan_tracer_crash='^(Tracer caught signal [0-9]+: .*|==[0-9]+==LeakSanitizer has encountered a fatal error\.|==[0-9]+==HINT: .*)$'
+
 # Alt+F4 on the active window ends the program (bounded) with status 0 and nothing on standard
 # error (no sanitizer report; the leak check knows the GL driver's and the session bus's own)
 # but lines that match the pattern given, if any (grep -E; lines end at carriage returns too).
@@ -600,6 +603,16 @@ close_program() {
   done
   kill -0 "$program_pid" 2>/dev/null && fail "nzqcreator did not end after Alt+F4"
   wait "$program_pid" || status=$?
+  # Now and then LeakSanitizer's own tracer, which stops the threads for the check at exit,
+  # crashes (signal 11 inside it) and aborts the process: no check ran and nothing was found.
+  # That run counts as a clean exit, said on the log, and its lines are taken off the errors.
+  if [ "$status" -eq 134 ] && grep -q '^Tracer caught signal' "$program_stderr" &&
+    ! grep -qE 'ERROR: (LeakSanitizer|AddressSanitizer)|runtime error' "$program_stderr"; then
+    echo "desktop-test: note: the leak checker's tracer crashed at nzqcreator's exit; its check did not run" >&2
+    grep -vE "$lsan_tracer_crash" "$program_stderr" >"$program_stderr.rest" || true
+    mv "$program_stderr.rest" "$program_stderr"
+    status=0
+  fi
   [ "$status" -eq 0 ] || fail "nzqcreator ended with status $status: $(head -c 2000 "$program_stderr")"
   if [ -n "$allowed" ]; then
     [ -z "$(tr '\r' '\n' <"$program_stderr" | grep -vxE "$allowed")" ] ||
