@@ -377,13 +377,16 @@ BENCHMARK(BM_HeavyShowMemoryAfterClose)->Iterations(1)->Unit(benchmark::kMillise
 
 // Playlist changes from a light show (four slots of 2048-word images) to the heaviest one, in a
 // window of its own: light, heavy, light, heavy. Each light show plays for two seconds of frames
-// drawn in full; the next entry is opened as the playlist's arrow opens it (which draws the new
-// show's first frame) and its frames are drawn on. The figure to hold near 1, for the first
-// change and for the second (after the heavy show has played once and the light one again):
-// the slowest of the heavy show's first ten frames, the one drawn while opening it included,
-// against the median of its frames after them. Run it alone (--benchmark_filter) for a figure of
-// these changes only. Besides, the page faults of the process in those first frames and in as many
-// frames after them: memory the frames touch for the first time.
+// drawn in full; the next entry is opened as the playlist's arrow opens it and its frames are
+// drawn on. The change's own frame (the new show opened and its first frame drawn, while the
+// sound waits for it) is told apart from the ten frames played after it. The figures, for the
+// first change and for the second (after the heavy show has played once and the light one
+// again), against the median of the heavy show's twenty later frames: the change's frame, to set
+// beside the first frame of the same show opened alone; and the slowest played frame, to hold near
+// the slowest of the later ones (every tenth frame reads the next images of all 32 slots).
+// Run it alone (--benchmark_filter) for a figure of these changes only. Besides, the page faults
+// of the process in the change's frame and in the played frames: memory touched for the first
+// time.
 void BM_PlaylistChangeLightToHeavy(benchmark::State& state)
 {
   static Player* heavy = new Player(true, false);
@@ -394,7 +397,7 @@ void BM_PlaylistChangeLightToHeavy(benchmark::State& state)
   }
   LBeamscapeDsp& w = *heavy->window;
   constexpr int kLightFrames = 200;
-  constexpr int kFirstFrames = 10;
+  constexpr int kPlayedFrames = 10;
   constexpr int kLaterFrames = 20;
   const auto faults = [] {
     rusage usage {};
@@ -419,29 +422,31 @@ void BM_PlaylistChangeLightToHeavy(benchmark::State& state)
     for (int change = 1; change <= 2; ++change) {
       for (int n = 0; n < kLightFrames; ++n)
         frame();
-      std::vector<double> first, later;
+      const std::string name = "change" + std::to_string(change) + "_";
       const double faultsBefore = faults();
       const auto begin = std::chrono::steady_clock::now();
       if (!w.NextFile() || w.stream.SlotsUsed() != kHeavySlots) {
         state.SkipWithError("the heavy show could not be opened");
         return;
       }
-      first.push_back(Ms(begin));
-      while (int(first.size()) < kFirstFrames)
-        first.push_back(frame());
-      const double faultsFirst = faults();
-      for (int n = 0; n < kLaterFrames; ++n) {
+      const double changeFrame = Ms(begin);
+      const double faultsChange = faults();
+      std::vector<double> played, later;
+      for (int n = 0; n < kPlayedFrames; ++n)
+        played.push_back(frame());
+      const double faultsPlayed = faults();
+      for (int n = 0; n < kLaterFrames; ++n)
         later.push_back(frame());
-        if (n + 1 == kFirstFrames)
-          state.counters["change" + std::to_string(change) + "_next_ten_faults"] = faults() - faultsFirst;
-      }
-      const double slowest = *std::max_element(first.begin(), first.end());
       const double median = Median(later);
-      const std::string name = "change" + std::to_string(change) + "_";
-      state.counters[name + "first_slowest_ms"] = slowest;
+      const double slowest = *std::max_element(played.begin(), played.end());
       state.counters[name + "heavy_median_ms"] = median;
-      state.counters[name + "first_over_median"] = median > 0 ? slowest / median : 0;
-      state.counters[name + "first_ten_faults"] = faultsFirst - faultsBefore;
+      state.counters[name + "heavy_slowest_ms"] = *std::max_element(later.begin(), later.end());
+      state.counters[name + "change_frame_ms"] = changeFrame;
+      state.counters[name + "change_over_median"] = median > 0 ? changeFrame / median : 0;
+      state.counters[name + "played_slowest_ms"] = slowest;
+      state.counters[name + "played_over_median"] = median > 0 ? slowest / median : 0;
+      state.counters[name + "change_faults"] = faultsChange - faultsBefore;
+      state.counters[name + "played_faults"] = faultsPlayed - faultsChange;
       if (change == 1 && !w.NextFile()) {
         state.SkipWithError("the light show could not be opened again");
         return;

@@ -479,6 +479,25 @@ TEST_F(CountedPlaybackTest, AShowsSoundStartsOnceItsFirstFrameIsDrawn)
     EXPECT_EQ(Played(), 1764);
     EXPECT_EQ(Now(), kStart + 10000);
   }
+
+  // The same at a change of show in a playlist, where the player is kept: the next show's first
+  // frame is drawn while the player and the clock wait, and it plays from its start with it.
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  ASSERT_TRUE(Add(W(), Library().sound20s));
+  const std::int64_t end = W().stream.EndTime();
+  for (int n = 0; n < 400 && Now() < end; ++n)
+    PassMs(10);
+  ASSERT_EQ(W().currentEntry, 0);
+  C().nextSceneUs = 6 * kSecond;
+  PassMs(10);
+  ASSERT_EQ(W().currentEntry, 1);
+  EXPECT_EQ(C().nextSceneUs, 0u);
+  EXPECT_EQ(Now(), kStart);
+  EXPECT_EQ(Played(), 0);
+  EXPECT_TRUE(W().soundPlayer.IsPlaying());
+  PassMs(10);
+  EXPECT_EQ(Played(), 1764);
+  EXPECT_EQ(Now(), kStart + 10000);
 }
 
 TEST_F(CountedPlaybackTest, ASeekIsDrawnOnceByTheNextFrame)
