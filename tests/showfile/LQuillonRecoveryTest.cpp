@@ -438,11 +438,19 @@ TEST(QuillonRecoveryChild, DISABLED_CopiesUntilKilled)
 // while copying leaves nothing beside the file after the next start, and the file as it was.
 TEST_F(QuillonRecovery, APassKilledWhileCopyingAcrossFileSystemsLeavesNothingBehind)
 {
-  const fs::path other = fs::path("/dev/shm") / ("nzq_recovery_copy_" + std::to_string(getpid()));
+  // Another file system than the test's folder: memory-backed on any usual machine, or the disk
+  // the test runs from when the temporary folder is memory-backed itself.
   struct stat here {};
-  struct stat there {};
-  if (stat("/dev/shm", &there) != 0 || stat(m_dir.c_str(), &here) != 0 || here.st_dev == there.st_dev)
-    GTEST_SKIP() << "no second file system";
+  ASSERT_EQ(stat(m_dir.c_str(), &here), 0);
+  fs::path other;
+  for (const fs::path& candidate : { fs::path("/dev/shm"), fs::current_path(), fs::path("/var/tmp"), fs::path("/tmp") }) {
+    struct stat there {};
+    if (stat(candidate.c_str(), &there) == 0 && there.st_dev != here.st_dev && access(candidate.c_str(), W_OK) == 0) {
+      other = candidate / ("nzq_recovery_copy_" + std::to_string(getpid()));
+      break;
+    }
+  }
+  ASSERT_FALSE(other.empty()) << "no folder on another file system than " << m_dir << " to copy from";
   fs::create_directories(other);
   const std::string pipe = (other / "result").string();
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);

@@ -36,16 +36,24 @@ std::vector<std::string> Walk(CDirItor& walk, const std::string& base)
 
 using List = std::vector<std::string>;
 
+// A name, a pattern, and what CDirSearch::Match answers for them.
+struct MatchCase {
+  std::string name;
+  std::string pattern;
+  int expected;
+};
+
+void ExpectMatches(const std::vector<MatchCase>& cases)
+{
+  for (const MatchCase& c : cases)
+    EXPECT_EQ(CDirSearch::Match(c.name.c_str(), c.pattern.c_str()), c.expected) << c.name << " ~ " << c.pattern;
+}
+
 } // namespace
 
 TEST(CDirSearchMatch, DosPatterns)
 {
-  struct Case {
-    const char* name;
-    const char* pattern;
-    int expected;
-  };
-  const Case cases[] = {
+  ExpectMatches({
     { "show.nzq", "*.nzq", 1 },
     { "SHOW.NZQ", "*.nzq", 1 },
     { "show.nzqx", "*.nzq", 0 },
@@ -73,9 +81,7 @@ TEST(CDirSearchMatch, DosPatterns)
     { "x.abc", "*.a*c", kSysErrBadPattern },
     { "abc.d", "*.*x", kSysErrBadPattern },
     { "xbc", "a*c", 0 }, // decided before the bad "*" is reached
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(CDirSearch::Match(c.name, c.pattern), c.expected) << c.name << " ~ " << c.pattern;
+  });
 }
 
 // A carried character (a letter the code page lacks) is one character: equal only to itself,
@@ -85,12 +91,7 @@ TEST(CDirSearchMatch, CarriedCharactersAreOneCharacter)
 {
   const std::string show = cp1252_from_utf8("шоу.nzq");
   const std::string cut = cp1252_from_utf8("шо") + char(kCarriedMark) + ".nzq";
-  struct Case {
-    std::string name;
-    std::string pattern;
-    int expected;
-  };
-  const Case cases[] = {
+  ExpectMatches({
     { cp1252_from_utf8("фон.nzq"), cp1252_from_utf8("шоу*.nzq"), 0 },
     { show, cp1252_from_utf8("шоу*.nzq"), 1 },
     { show, "*.nzq", 1 },
@@ -104,9 +105,7 @@ TEST(CDirSearchMatch, CarriedCharactersAreOneCharacter)
     { cut, cp1252_from_utf8("шо?.nzq"), 1 }, // a name too long for the listing keeps such letters
     { cp1252_from_utf8("Мüller.nzq"), cp1252_from_utf8("Мü*.NZQ"), 1 },
     { cp1252_from_utf8("Мüller.nzq"), cp1252_from_utf8("МÜ*.nzq"), 1 },
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(CDirSearch::Match(c.name.c_str(), c.pattern.c_str()), c.expected) << c.name << " ~ " << c.pattern;
+  });
 }
 
 // Plain letters are compared by their Windows-1252 characters: letters the DSP character set
@@ -119,12 +118,7 @@ TEST(CDirSearchMatch, LettersTheDspsLackAreLettersOfTheirOwn)
   for (char& c : carriedAsS)
     if (c == char(kCarriedMark))
       c = '\x9A';
-  struct Case {
-    std::string name;
-    std::string pattern;
-    int expected;
-  };
-  const Case cases[] = {
+  ExpectMatches({
     { cp1252_from_utf8("Škoda 2.nzq"), cp1252_from_utf8("Škoda*.nzq"), 1 },
     { cp1252_from_utf8(" koda 2.nzq"), cp1252_from_utf8("Škoda*.nzq"), 0 },
     { cp1252_from_utf8("Œkoda.nzq"), cp1252_from_utf8("Škoda*.nzq"), 0 },
@@ -135,9 +129,7 @@ TEST(CDirSearchMatch, LettersTheDspsLackAreLettersOfTheirOwn)
     { carriedAsS, cp1252_from_utf8("шоу*.nzq"), 0 },
     { cp1252_from_utf8("Äpfel.nzq"), cp1252_from_utf8("äPFEL.nzq"), 1 },
     { "\x84.nzq", "\x8E.nzq", 0 }, // „ and Ž, a pair only in the DSPs' code page 850
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(CDirSearch::Match(c.name.c_str(), c.pattern.c_str()), c.expected) << c.name << " ~ " << c.pattern;
+  });
 }
 
 class DirSearchTree : public ::testing::Test {
