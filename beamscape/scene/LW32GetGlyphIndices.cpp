@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/base/CodePage1252.h"
 #include "platform/gdi/WinGdi.h"
-#include "system/modules/DspCharset.h"
 
 namespace {
 
@@ -155,10 +155,10 @@ std::uint16_t LW32GetGlyphIndices::GlyphIndexOfAnsi(unsigned char byte) const
 {
   if (byte == 0)
     return 0;
-  const char text[2] = { static_cast<char>(byte), 0 };
-  char16_t unicode[2] = { 0, 0 };
-  ansi_to_unicode_str(text, unicode, 0);
-  return unicode[0] == 0 ? 0 : GlyphIndex(std::uint16_t(unicode[0]));
+  // The letter the drawing layer draws for the byte (Š for 0x8A, – for 0x96), so that the overlay
+  // keeps every letter of code page 1252 the font has; the five unassigned bytes map to control
+  // characters, which no font draws.
+  return GlyphIndex(std::uint16_t(cp1252_to_unicode(byte)));
 }
 
 bool LW32GetGlyphIndices::PresenceMap(bool* flags, std::int32_t last) const

@@ -48,8 +48,8 @@ public:
   std::int32_t SegmentCount() const { return m_segmentCount; }
   // The glyph of a 16-bit code; 0 when the code is not mapped or nothing is loaded.
   std::uint16_t GlyphIndex(std::uint16_t code) const;
-  // The glyph of a single-byte Windows character (through the system's ANSI-to-Unicode table:
-  // 0x80 is U+20AC, 0x91 and 0x92 are U+2018 and U+2019); byte 0 gives 0.
+  // The glyph of a single-byte Windows character: the code page 1252 letter it stands for (0x80 is
+  // U+20AC, 0x8A U+0160); byte 0 gives 0.
   std::uint16_t GlyphIndexOfAnsi(unsigned char byte) const;
   // flags[i] = the font has character i, for i = 0 ... last. False (flags untouched) when
   // nothing is loaded; the caller then takes every character above 31 as present.

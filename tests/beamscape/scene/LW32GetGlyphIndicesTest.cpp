@@ -228,6 +228,10 @@ TEST(LW32GetGlyphIndices, InstalledSansFont)
       EXPECT_TRUE(flags[c]) << c;
     EXPECT_TRUE(flags[0x80]);  // the euro sign
     EXPECT_TRUE(flags[0xE9]);  // e acute
+    // Letters of the code page above 0x80 are looked up by their own characters.
+    for (int c : { 0x8A, 0x8C, 0x96, 0x9A, 0x9F })
+      EXPECT_TRUE(flags[c]) << c;
+    EXPECT_FALSE(flags[0x81]); // unassigned
     EXPECT_FALSE(flags[0]);
     EXPECT_NE(map.GlyphIndex('A'), map.GlyphIndex('B'));
     EXPECT_EQ(map.GlyphIndex(0xFFFF), 0);
