@@ -48,8 +48,6 @@ const char* const kQualityList[] = { "60", "70", "80", "90", "100" };
 const char* const kFpsList[] = { "10", "12", "15", "20", "25", "29.97", "30" };
 const char* const kSampleRateList[] = { "8000", "11025", "22050", "44100", "48000" };
 
-constexpr int kMaxPathChars = 255;
-
 // The audio presets of the slider: sample rate, mono, Vorbis quality.
 struct AudioPreset {
   int rate;
@@ -129,9 +127,9 @@ SaveNzqOptsDlg::SaveNzqOptsDlg(CWnd* parent, LConvertPreviewWindow* previewWindo
     m_adjustLength(LValueInt(1, 0, 1, 0.1, 0.0, false, true)),
     m_fps(LValueDoubleFmt1(25.0, 0.1, 120.0, 0.01, 0.0, 3, 1, 0)),
     m_limitFps(LValueInt(0, 0, 1, 0.1, 0.0, false, true)),
-    m_audioFile(LValueString("", kMaxPathChars, false, true)),
-    m_sourceFile(LValueString("", kMaxPathChars, false, true)),
-    m_destinationFile(LValueString("", kMaxPathChars, false, true)),
+    m_audioFile(LValueString("", kMaxPathLetters, false, true)),
+    m_sourceFile(LValueString("", kMaxPathLetters, false, true)),
+    m_destinationFile(LValueString("", kMaxPathLetters, false, true)),
     m_audioQuality(LValueDoubleFmt1(0.0, -1.0, 10.0, 0.01, 0.0, 1, 1, 0)),
     m_audioBps(LValueInt(128000, 1000, 1000000, 10.0, 0.0, false, true)),
     m_caption("Convert Nzq"),

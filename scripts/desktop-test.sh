@@ -588,6 +588,9 @@ program_environment=()
 # The program's caption as the desktop shows it (UTF-8).
 caption_of() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
 
+# What the compression passes of Record and Convert tell on the console (grep -E).
+compress_console=' *|SortFile\.\.\.|Was sorted!|Making streamable\.\.\.| [0-9]+:[0-9]{2}:[0-9]{2},[0-9]{2} .*'
+
 # What LeakSanitizer prints when its tracer crashes (grep -E).
 lsan_tracer_crash='^(Tracer caught signal [0-9]+: .*|==[0-9]+==LeakSanitizer has encountered a fatal error\.|==[0-9]+==HINT: .*)$'
 
@@ -751,6 +754,43 @@ case_write_avi_into_a_cyrillic_folder() {
   close_program
 }
 
+# Convert of a show in a folder named "Škoda" (a letter the DSP character set lacks), as a user
+# does it: Alt+C opens the Convert window on the show; Save asks where to (the show itself is
+# there), and a name typed there puts the converted show beside it, where the player opens it.
+# No failure box comes up and nothing else is left in the folder.
+case_convert_into_a_folder_named_skoda() {
+  local home=$out/home-convert folder frame dialog files i
+  folder=$home/Škoda
+  mkdir -p "$folder"
+  tail -c +2 "$root/tests/fuzz/seeds/showfile/compressed-file" >"$folder/clip.nzq"
+  start_program "$home" convert "$folder/clip.nzq"
+  frame=$(wait_window '^Nzq Creator - clip.nzq$' "the main window with the show")
+  timeout 5 xdotool windowactivate --sync "$frame" key alt+c
+  dialog=$(wait_window '^Convert Nzq File$' "the Convert window")
+  wait_active "$dialog" "the Convert window"
+  shot convert-skoda
+  timeout 5 xdotool key alt+s
+  files=$(wait_window '^Specify Destination$' "the Specify Destination dialog")
+  wait_active "$files" "the Specify Destination dialog"
+  timeout 5 xdotool key ctrl+a
+  timeout 10 xdotool type --delay 30 conv1.nzq
+  timeout 5 xdotool key Return
+  for ((i = 0; i < 300; ++i)); do
+    xdotool search --onlyvisible --name '^Convert Nzq$' >/dev/null 2>&1 &&
+      fail "Convert into $folder failed: a failure box came up"
+    [ "$(caption_of "$frame")" = "Nzq Creator - conv1.nzq" ] && break
+    sleep 0.05
+  done
+  [ "$(caption_of "$frame")" = "Nzq Creator - conv1.nzq" ] ||
+    fail "the converted show did not open; the caption is \"$(caption_of "$frame")\""
+  [ "$(ls -A "$folder" | tr '\n' ' ')" = "clip.nzq conv1.nzq " ] || fail "in $folder: $(ls -A "$folder" | tr '\n' ' ')"
+  shot convert-skoda-done
+  timeout 5 xdotool windowactivate --sync "$dialog" key alt+c
+  wait_no_window '^Convert Nzq File$' "the Convert window"
+  timeout 5 xdotool windowactivate --sync "$frame"
+  close_program "$compress_console"
+}
+
 # Starts nzqcreator with the given home, in a network of its own that has nothing but loopback,
 # beside a simulated DSP (tests/net/dsp_simulator) at 127.0.0.1, the DSP its settings select;
 # the current folder is the home's Shows. Its logs are named after the given word; further
@@ -899,7 +939,7 @@ case_keys_after_aborted_recording() {
   [ "$caption" = "Nzq Creator - $recorded" ] || fail "the recorded show did not open; the caption is \"$caption\""
   timeout 5 xdotool windowactivate --sync "$frame"
   # The compression pass at the end of a recording tells its stages on the console.
-  close_program ' *|SortFile\.\.\.|Was sorted!|Making streamable\.\.\.| [0-9]+:[0-9]{2}:[0-9]{2},[0-9]{2} .*'
+  close_program "$compress_console"
 }
 
 # ---- The program's windows and menus at 192 dpi, on the 1024 x 768 screen.
@@ -1132,6 +1172,7 @@ if unshare -rn true 2>/dev/null; then
   case_show_name_on_command_line
   case_names_outside_the_character_set
   case_write_avi_into_a_cyrillic_folder
+  case_convert_into_a_folder_named_skoda
   case_keys_after_aborted_recording
   case_windows_on_screen_at_192_dpi
   case_long_menu_at_192_dpi

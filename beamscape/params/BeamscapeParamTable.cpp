@@ -1,5 +1,6 @@
 #include "beamscape/params/BeamscapeParamTable.h"
 
+#include "platform/fs/FileApi.h"
 #include "system/defines/StrFunctions.h"
 
 namespace {
@@ -23,7 +24,8 @@ constexpr LBeamscapeParamRow Row(int32_t number, const char* name, uint32_t id, 
   return { number, name, id, BeamscapeParamKind::Double, defaultValue, min, max, step, intDigits, decimals, nullptr, nullptr, field, nullptr };
 }
 
-// Text rows start empty; the maximum is the text's maximum length.
+// Text rows start empty; the maximum is the text's maximum length in letters. The four texts are
+// the pictures' paths: they take any path the file layer takes.
 constexpr LBeamscapeParamRow Row(int32_t number, const char* name, uint32_t id, XAString<char> P::*field, double maxLength)
 {
   return { number, name, id, BeamscapeParamKind::Text, 0.0, 0.0, maxLength, 0.0, 0, 0, nullptr, nullptr, nullptr, field };
@@ -80,7 +82,7 @@ constexpr LBeamscapeParamRow BeamscapeParamRows[kBeamscapeParamCount] = {
   // Block C: the four backgrounds, eight parameters each.
   Row(41, "o_bg0", 0x7100, &P::o_bg0, 2, 0, 2, 0.01),
   Row(42, "o_bg0_load", 0x7110, &P::o_bg0_load, 0, 0, 1, 0.1),
-  Row(43, "o_bg0_filename", 0x7120, &P::o_bg0_filename, 255),
+  Row(43, "o_bg0_filename", 0x7120, &P::o_bg0_filename, kMaxPathLetters),
   Row(44, "o_bg0_intensity", 0x7130, &P::o_bg0_intensity, 1, 0, 9, 0.001, 1, 4),
   Row(45, "o_bg0_size_x", 0x7140, &P::o_bg0_size_x, 1, -10, 10, 0.001, 1, 4),
   Row(46, "o_bg0_size_y", 0x7150, &P::o_bg0_size_y, 1, -10, 10, 0.001, 1, 4),
@@ -88,7 +90,7 @@ constexpr LBeamscapeParamRow BeamscapeParamRows[kBeamscapeParamCount] = {
   Row(48, "o_bg0_pos_y", 0x7170, &P::o_bg0_pos_y, 0, -20, 20, 0.001, 1, 4),
   Row(49, "o_bg1", 0x7200, &P::o_bg1, 2, 0, 2, 0.01),
   Row(50, "o_bg1_load", 0x7210, &P::o_bg1_load, 0, 0, 1, 0.1),
-  Row(51, "o_bg1_filename", 0x7220, &P::o_bg1_filename, 255),
+  Row(51, "o_bg1_filename", 0x7220, &P::o_bg1_filename, kMaxPathLetters),
   Row(52, "o_bg1_intensity", 0x7230, &P::o_bg1_intensity, 1, 0, 9, 0.001, 1, 4),
   Row(53, "o_bg1_size_x", 0x7240, &P::o_bg1_size_x, 1, -10, 10, 0.001, 1, 4),
   Row(54, "o_bg1_size_y", 0x7250, &P::o_bg1_size_y, 1, -10, 10, 0.001, 1, 4),
@@ -96,7 +98,7 @@ constexpr LBeamscapeParamRow BeamscapeParamRows[kBeamscapeParamCount] = {
   Row(56, "o_bg1_pos_y", 0x7270, &P::o_bg1_pos_y, 0, -20, 20, 0.001, 1, 4),
   Row(57, "o_bg2", 0x7300, &P::o_bg2, 2, 0, 2, 0.01),
   Row(58, "o_bg2_load", 0x7310, &P::o_bg2_load, 0, 0, 1, 0.1),
-  Row(59, "o_bg2_filename", 0x7320, &P::o_bg2_filename, 255),
+  Row(59, "o_bg2_filename", 0x7320, &P::o_bg2_filename, kMaxPathLetters),
   Row(60, "o_bg2_intensity", 0x7330, &P::o_bg2_intensity, 1, 0, 9, 0.001, 1, 4),
   Row(61, "o_bg2_size_x", 0x7340, &P::o_bg2_size_x, 1, -10, 10, 0.001, 1, 4),
   Row(62, "o_bg2_size_y", 0x7350, &P::o_bg2_size_y, 1, -10, 10, 0.001, 1, 4),
@@ -104,7 +106,7 @@ constexpr LBeamscapeParamRow BeamscapeParamRows[kBeamscapeParamCount] = {
   Row(64, "o_bg2_pos_y", 0x7370, &P::o_bg2_pos_y, 0, -20, 20, 0.001, 1, 4),
   Row(65, "o_bg3", 0x7400, &P::o_bg3, 2, 0, 2, 0.01),
   Row(66, "o_bg3_load", 0x7410, &P::o_bg3_load, 0, 0, 1, 0.1),
-  Row(67, "o_bg3_filename", 0x7420, &P::o_bg3_filename, 255),
+  Row(67, "o_bg3_filename", 0x7420, &P::o_bg3_filename, kMaxPathLetters),
   Row(68, "o_bg3_intensity", 0x7430, &P::o_bg3_intensity, 1, 0, 9, 0.001, 1, 4),
   Row(69, "o_bg3_size_x", 0x7440, &P::o_bg3_size_x, 1, -10, 10, 0.001, 1, 4),
   Row(70, "o_bg3_size_y", 0x7450, &P::o_bg3_size_y, 1, -10, 10, 0.001, 1, 4),

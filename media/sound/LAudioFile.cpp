@@ -8,6 +8,7 @@
 #include "media/sound/VorbisQuality.h"
 #include "media/sound/WaveFormatFunctions.h"
 #include "platform/codec/MmReg.h"
+#include "platform/fs/NativeNames.h"
 #include "system/defines/StrFunctions.h"
 #include "system/defines/XAFsName.h"
 
@@ -70,7 +71,8 @@ OggStart PeekOgg(const char* name)
   constexpr int kPacketStart = 28;
   unsigned char head[kPacketStart + 7] = {};
   OggStart start;
-  std::FILE* file = name ? std::fopen(name, "rb") : nullptr;
+  // The name as the program holds it: the file layer gives its name on disk.
+  std::FILE* file = name ? std::fopen(fs_native_path(name).c_str(), "rb") : nullptr;
   if (!file)
     return start;
   const std::size_t n = std::fread(head, 1, sizeof(head), file);

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/fs/NativeNames.h"
+
 LOggVorbisDataFile::~LOggVorbisDataFile() { Close(); }
 
 bool LOggVorbisDataFile::Open(const char* name)
@@ -12,7 +14,8 @@ bool LOggVorbisDataFile::Open(const char* name)
     Close();
     return false;
   }
-  return Attach(std::fopen(name, "rb"));
+  // The name as the program holds it: the file layer gives its name on disk.
+  return Attach(std::fopen(fs_native_path(name).c_str(), "rb"));
 }
 
 bool LOggVorbisDataFile::Attach(std::FILE* file)

@@ -25,6 +25,7 @@
 // handle is closed with FindClose. Both may be used from any thread; one handle is used by one
 // thread at a time, as on Windows.
 
+#include <climits>
 #include <cstdint>
 
 #include "platform/base/Handles.h"
@@ -39,6 +40,11 @@ using LPDWORD = DWORD*;
 using PLONG = LONG*;
 
 constexpr DWORD MAX_PATH = 260;
+
+// The longest path the file layer takes, in letters: the system refuses a path of PATH_MAX bytes
+// of UTF-8 (its terminator included) or more, and a letter takes at least one byte there. A field
+// that holds a path takes this many, so that any path that works fits in it.
+constexpr int kMaxPathLetters = PATH_MAX - 1;
 
 constexpr DWORD GENERIC_READ = 0x80000000;
 constexpr DWORD GENERIC_WRITE = 0x40000000;

@@ -213,8 +213,9 @@ void unicode_to_ansi_via_dsp_str(const char16_t* text, char* out, char defaultBy
     for (; text[n]; ++n) {
       unsigned char windows = kDspCodeTable[dsp_char_from_unicode(text[n])];
       // The five bytes Windows-1252 leaves unassigned have no DSP code; they hold the carried
-      // letters of names (platform/base/CodePage1252.h), which must come back from 16-bit text
-      // (value texts) as they went in.
+      // letters of names (platform/base/CodePage1252.h), which come back from 16-bit text made
+      // by ansi_to_unicode_str as they went in. (Value texts convert without either table:
+      // values/messages/ValueText.h.)
       if (text[n] < 0x100 && cp1252_is_carrier_byte(static_cast<unsigned char>(text[n])))
         windows = static_cast<unsigned char>(text[n]);
       out[n] = windows ? char(windows) : defaultByte;

@@ -2,7 +2,9 @@
 // The DSP character set and the escape encoding of 16-bit text.
 //
 // The DSPs speak a single-byte character set of their own, based on code page 850; the program
-// works in the Windows character set (Windows-1252) and, for value texts, in 16-bit text.
+// works in the Windows character set (Windows-1252). The 16-bit text made here keeps most bytes
+// 0x80 to 0x9F as units of the same number, and the way back goes through the DSP table, which
+// loses letters: value texts convert with values/messages/ValueText.h instead.
 // Inside byte strings the pair 0x01 0x01 opens a raw stretch and 0x01 0x02 closes it; the
 // conversions between the DSP and Windows character sets copy raw stretches and their markers
 // unchanged. Escaped 16-bit text starts with the opening pair, so it passes those conversions

@@ -1039,6 +1039,61 @@ TEST_F(SaveNzqOptsDlgTest, ASoundFileIsResampledMixedDownEncodedAndAddedAndTheRe
   EXPECT_TRUE(IsWindowVisible(Dialog()));
 }
 
+// Shows in folders named with letters the DSP character set lacks (Windows-1252 ones and carried
+// ones) and in a deep Cyrillic folder, converted into the same folder with a sound file from
+// there: every field shows the path the file dialogs gave, and the run writes its result there.
+TEST_F(SaveNzqOptsDlgTest, ShowsInFoldersOfAnyAlphabetConvertIntoTheirFolder)
+{
+  const char* const folders[] = {
+    "\xC5\xA0koda",     // Škoda
+    "\xC5\x92uvre",     // Œuvre
+    "gala\xE2\x80\x93" "1", // gala–1
+    "\xD0\x92\xD0\xB8\xD0\xB4\xD0\xB5\xD0\xBE", // Видео
+    // Документы/Лазерные шоу/Новогоднее шоу/Я2: 40 letters, 34 of them carried.
+    "\xD0\x94\xD0\xBE\xD0\xBA\xD1\x83\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x82\xD1\x8B/"
+    "\xD0\x9B\xD0\xB0\xD0\xB7\xD0\xB5\xD1\x80\xD0\xBD\xD1\x8B\xD0\xB5 \xD1\x88\xD0\xBE\xD1\x83/"
+    "\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD0\xB3\xD0\xBE\xD0\xB4\xD0\xBD\xD0\xB5\xD0\xB5 \xD1\x88\xD0\xBE\xD1\x83/"
+    "\xD0\xAF" "2",
+  };
+  const std::string base = TestFolder();
+  for (const char* name : folders) {
+    SCOPED_TRACE(name);
+    const std::string folder = base + "/" + name; // as on disk
+    std::filesystem::create_directories(folder);
+    CopyInto(g_files->imagesSilent, folder, "show.nzq");
+    CopyInto(g_files->ogg, folder, "sound.ogg");
+    // As the program holds them: what the file dialogs give.
+    const std::string held = fs_ansi_from_utf8(folder.c_str());
+    const std::string source = held + "/show.nzq";
+    const std::string sound = held + "/sound.ogg";
+    const std::string destination = held + "/conv1.nzq";
+
+    Open(source);
+    EXPECT_EQ(Text(Value::SourceFile), source);
+    EXPECT_EQ(ItemText(Dlg::IDC_SOURCE), source);
+    m_dialog->fileSteps = { Choose(sound) };
+    Click(Dlg::IDC_BROWSE_AUDIO);
+    EXPECT_EQ(Text(Value::AudioFile), sound);
+    EXPECT_EQ(ItemText(Dlg::IDC_AUDIO_FILE), sound);
+    m_dialog->fileSteps = { Choose(destination) };
+    Click(Dlg::IDC_BROWSE_DESTINATION);
+    EXPECT_EQ(Text(Value::DestinationFile), destination);
+    EXPECT_EQ(ItemText(Dlg::IDC_DESTINATION), destination);
+
+    EXPECT_TRUE(m_dialog->OnSave());
+    for (const MessageBoxRecord& box : message_box_take_log())
+      ADD_FAILURE() << box.text;
+    EXPECT_EQ(Names(folder), std::vector<std::string>({ "conv1.nzq", "show.nzq", "sound.ogg" }));
+    LQuillonStream result;
+    EXPECT_TRUE(result.Open(destination.c_str())) << "the converted show";
+    EXPECT_GT(result.AudioLength(), 0) << "with the sound from the folder";
+    result.Close(false);
+    EXPECT_EQ(m_preview.opened, std::vector<std::string>({ destination }));
+    m_preview.opened.clear();
+    m_dialog.reset();
+  }
+}
+
 TEST_F(SaveNzqOptsDlgTest, AnOggSoundOfTheChosenQualityGoesInAsItIs)
 {
   const std::string folder = TestFolder();

@@ -1,16 +1,18 @@
 #include "values/messages/LValueModifyMsg.h"
 
+#include "values/messages/ValueText.h"
+
 const XAString<char>& LValueModifyMsg::GetText()
 {
   if (m_text.IsEmpty() && !m_wideText.IsEmpty())
-    m_text = XAString<char>::ConstructFromWideAnsi(m_wideText.CStr(), '?');
+    m_text = value_text_narrow(m_wideText.CStr());
   return m_text;
 }
 
 const XAWString& LValueModifyMsg::GetWideText()
 {
   if (m_wideText.IsEmpty() && !m_text.IsEmpty())
-    m_wideText = XAWString::ConstructFromAnsi(m_text.CStr(), u'?');
+    m_wideText = value_text_wide(m_text.CStr());
   return m_wideText;
 }
 

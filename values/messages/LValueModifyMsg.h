@@ -25,7 +25,7 @@ constexpr int32_t VALUE_MODIFY_RESET = 8;
 constexpr int32_t VALUE_ATTR_VALUE = 1;
 constexpr int32_t VALUE_ATTR_DEFAULT = 2;
 constexpr int32_t VALUE_ATTR_MIN = 3;
-constexpr int32_t VALUE_ATTR_MAX = 4; // for a text value its maximum length in characters
+constexpr int32_t VALUE_ATTR_MAX = 4; // for a text value its maximum length in letters
 constexpr int32_t VALUE_ATTR_STEP = 5;
 constexpr int32_t VALUE_ATTR_FINE_STEP = 6;
 constexpr int32_t VALUE_ATTR_MARK_CHANGED = 7;
@@ -39,7 +39,7 @@ public:
   LValueModifyMsg(int32_t kind, int32_t attribute, uint32_t flags) : LValueMsg(flags), m_kind(kind), m_attribute(attribute) {}
 
   // The narrow text; when it is empty and the wide text is not, it is made from the wide text
-  // first ('?' for characters without a narrow form) and kept.
+  // first and kept. Either way every letter comes through (ValueText.h).
   const XAString<char>& GetText();
   // The wide text; made from the narrow text first when only that is set, and kept.
   const XAWString& GetWideText();

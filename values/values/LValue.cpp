@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "system/modules/SysUtilities.h"
+#include "values/messages/ValueText.h"
 #include "values/values/ValueFunctions.h"
 
 namespace {
@@ -16,8 +17,8 @@ constexpr double kNextDigitThreshold = 9.9999999;
 
 XAString<char> IntText(int32_t value) { return XAString<char>::Format("%d", int(value)); }
 XAString<char> DoubleText(double value) { return XAString<char>::Format("%^u", value); }
-XAWString ToWide(const XAString<char>& text) { return XAWString::ConstructFromAnsi(text.CStr(), u'?'); }
-XAString<char> ToNarrow(const XAWString& text) { return XAString<char>::ConstructFromWideAnsi(text.CStr(), '?'); }
+XAWString ToWide(const XAString<char>& text) { return value_text_wide(text.CStr()); }
+XAString<char> ToNarrow(const XAWString& text) { return value_text_narrow(text.CStr()); }
 
 // count - used, kept within int32.
 int32_t SubtractCount(int32_t count, int32_t used)

@@ -1,5 +1,7 @@
 #include "values/values/LValueString.h"
 
+#include "values/messages/ValueText.h"
+
 namespace {
 
 constexpr int32_t kDefaultMaxLength = 255;
@@ -24,7 +26,7 @@ void LValueString::Init(const XAWString& text, int32_t maxLength, bool markChang
 
 void LValueString::InitNarrow(const char* text, int32_t maxLength, bool markChanges, bool enabled)
 {
-  LValueString::Init(XAWString::ConstructFromAnsi(text ? text : "", u'?'), maxLength, markChanges, enabled);
+  LValueString::Init(value_text_wide(text), maxLength, markChanges, enabled);
 }
 
 void LValueString::Reset()
@@ -39,9 +41,10 @@ bool LValueString::Truncate()
 {
   // A negative maximum allows nothing, as 0 does.
   const int32_t limit = m_maxLength > 0 ? m_maxLength : 0;
-  if (m_value.Length() <= limit)
+  // Counted and cut by letter: a letter of two units or of a carried form's bytes stays whole.
+  if (m_value.Length() <= limit || value_text_letters(m_value) <= limit)
     return true;
-  m_value = m_value.Sub(0, limit);
+  m_value = m_value.Sub(0, value_text_units_of_letters(m_value, limit));
   return false;
 }
 

@@ -11,8 +11,8 @@ class LValueString : public LValue {
 public:
   // Empty value and default, maximum length 255.
   LValueString();
-  // The narrow text becomes 16-bit text ('?' for what has no form there); a text longer than the
-  // maximum length is kept as it is until the next store.
+  // The narrow text becomes 16-bit text with every letter (values/messages/ValueText.h); a text
+  // longer than the maximum length is kept as it is until the next store.
   LValueString(const char* text, int maxLength, bool markChanges, bool enabled);
   LValueString(const LValueString&) = default;
   LValueString& operator=(const LValueString&) = default;
@@ -23,7 +23,7 @@ public:
   virtual void Reset();
   // Cuts the value; without VALUE_MSG_QUIET a cut records the length error in the message.
   virtual void CheckLength(LValueModifyMsg& message);
-  // Keeps the first maximum-length characters of a longer value; true when nothing was cut.
+  // Keeps the first maximum-length letters of a longer value; true when nothing was cut.
   virtual bool Truncate();
 
   int32_t AttributeType(int32_t attribute) const override;
@@ -39,7 +39,7 @@ public:
 private:
   XAWString m_value;
   XAWString m_default;
-  // In 16-bit characters.
+  // In letters (a surrogate pair or a carried character kept as its bytes is one).
   int32_t m_maxLength { 0 };
   LValueFlags m_flags;
 };

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "platform/fs/FileApi.h"
 #include "tests/beamscape/params/ParamsTestSupport.h"
 #include "values/values/LValueDoubleFmt1.h"
 #include "values/values/LValueInt.h"
@@ -42,9 +43,9 @@ const RowCase kRowCases[] = {
   { 36, "o_simulate", "simulate", 0x6000, BeamscapeParamKind::Bool, 1, 0, 1, 0.1, 0, 0 },
   { 40, "o_sim_color_delayf", "sim.color.delayf", 0x6120, BeamscapeParamKind::Double, 0.85, 0, 4, 0.0005, 2, 4 },
   { 41, "o_bg0", "bg0", 0x7100, BeamscapeParamKind::Int, 2, 0, 2, 0.01, 0, 0 },
-  { 43, "o_bg0_filename", "bg0.filename", 0x7120, BeamscapeParamKind::Text, 0, 0, 255, 0, 0, 0 },
+  { 43, "o_bg0_filename", "bg0.filename", 0x7120, BeamscapeParamKind::Text, 0, 0, kMaxPathLetters, 0, 0, 0 },
   { 47, "o_bg0_pos_x", "bg0.pos.x", 0x7160, BeamscapeParamKind::Double, 0, -20, 20, 0.001, 1, 4 },
-  { 67, "o_bg3_filename", "bg3.filename", 0x7420, BeamscapeParamKind::Text, 0, 0, 255, 0, 0, 0 },
+  { 67, "o_bg3_filename", "bg3.filename", 0x7420, BeamscapeParamKind::Text, 0, 0, kMaxPathLetters, 0, 0, 0 },
   { 72, "o_bg3_pos_y", "bg3.pos.y", 0x7470, BeamscapeParamKind::Double, 0, -20, 20, 0.001, 1, 4 },
   { 73, "o_graphics_passes", "0x10010", 0x10010, BeamscapeParamKind::Int, 1, 1, 10, 0.01, 0, 0 },
   { 83, "o_draw_text", "0x9007", 0x9007, BeamscapeParamKind::Bool, 0, 0, 1, 0.1, 0, 0 },
@@ -98,7 +99,7 @@ TEST_F(BeamscapeParamTable, SampleRowsAsListed)
     if (c.kind == BeamscapeParamKind::Text) {
       EXPECT_EQ(value->GetText(VALUE_ATTR_VALUE).Length(), 0);
       EXPECT_EQ(value->GetText(VALUE_ATTR_DEFAULT).Length(), 0);
-      EXPECT_EQ(value->GetInt(VALUE_ATTR_MAX), 255);
+      EXPECT_EQ(value->GetInt(VALUE_ATTR_MAX), kMaxPathLetters) << "a picture's path takes what the file layer takes";
       continue;
     }
     if (c.kind == BeamscapeParamKind::Double) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/fs/NativeNames.h"
 #include "tests/beamscape/params/ParamsTestSupport.h"
 #include "values/messages/LValueTransaction.h"
 
@@ -202,6 +205,40 @@ TEST_F(LBeamscapeParsTest, SendClampsQuietlyAndKeepsGoing)
   EXPECT_DOUBLE_EQ(LiveValue("o_sim_pic_speed")->GetDouble(VALUE_ATTR_VALUE), 0.001);
   EXPECT_EQ(LiveValue("o_fog_cloud_coverage")->GetInt(VALUE_ATTR_VALUE), 200);
   EXPECT_EQ(Str(LiveValue("o_bg3_filename")->GetText(VALUE_ATTR_VALUE)), "last.jpg");
+}
+
+// The pictures' paths pass their values whole: letters the DSP character set lacks, carried
+// letters and more than 255 of them. A parameter file keeps each Windows-1252 letter as it is
+// and a carried one as '?'.
+TEST_F(LBeamscapeParsTest, PicturePathsPassTheirValuesWhole)
+{
+  std::string deep = "/home/u";
+  for (int i = 0; i < 50; ++i)
+    deep += "/\xD0\x92\xD0\xB8\xD0\xB4\xD0\xB5\xD0\xBE"; // /Видео: 306 letters in all
+  const std::string paths[4] = {
+    fs_ansi_from_utf8("/home/u/\xC5\xA0koda/sky.png"),     // Škoda
+    fs_ansi_from_utf8("/home/u/\xC5\x92uvre/sky.png"),     // Œuvre
+    fs_ansi_from_utf8("/home/u/gala\xE2\x80\x93" "1.png"), // gala–1
+    fs_ansi_from_utf8((deep + "/sky.png").c_str()),
+  };
+  LBeamscapePars p;
+  for (int n = 0; n < 4; ++n)
+    *p.Backgrounds().fileName[n] = paths[n].c_str();
+  p.SendToHandlers(kBeamscapeMaskAll);
+  LBeamscapePars back;
+  back.ReadFromHandlers();
+  for (int n = 0; n < 4; ++n)
+    EXPECT_EQ(Str(*back.Backgrounds().fileName[n]), paths[n]) << n;
+
+  XAString<char> file;
+  ASSERT_TRUE(back.ToText(file, kBeamscapeMaskParameterFile));
+  const std::string stored = Str(file);
+  for (const char* name : { "/home/u/\x8Akoda/sky.png", "/home/u/\x8Cuvre/sky.png", "/home/u/gala\x96" "1.png" })
+    EXPECT_NE(stored.find(name), std::string::npos) << name;
+  std::string deepStored = "/home/u";
+  for (int i = 0; i < 50; ++i)
+    deepStored += "/?????";
+  EXPECT_NE(stored.find(deepStored + "/sky.png"), std::string::npos);
 }
 
 TEST_F(LBeamscapeParsTest, FloatRoundTripLeavesNoChangedMark)

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "media/sound/LAudioFile.h"
+#include "platform/fs/NativeNames.h"
 #include "tests/media/sound/OggVorbisTestData.h"
 #include "tests/media/sound/SoundTestFiles.h"
 
@@ -277,6 +278,30 @@ TEST(AudioFile, KindByContentNotByName)
   EXPECT_FALSE(file.Open(dir.Path("missing.wav").c_str()));
   EXPECT_STREQ(file.m_error.GetErrorText().CStr(), "Unrecognized audio file format!");
   EXPECT_EQ(file.Read(nullptr, 0), -1);
+}
+
+// Sound files in folders named with letters beyond ASCII, given as the program holds their
+// paths (a file dialog's result), open and read as anywhere else.
+TEST(AudioFile, OpensFilesInFoldersOfAnyAlphabet)
+{
+  TempDir dir;
+  const auto ogg = oggtest::EncodeTone(1, 22050, 22050, 7, 0.5f);
+  ASSERT_FALSE(ogg.empty());
+  for (const char* name : { "\xC5\xA0koda", "\xD0\x92\xD0\xB8\xD0\xB4\xD0\xB5\xD0\xBE" }) { // Škoda, Видео
+    SCOPED_TRACE(name);
+    const std::string folder = dir.Path(name);
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(WriteFile(folder + "/tone.ogg", std::vector<BYTE>(ogg.begin(), ogg.end())));
+    ASSERT_TRUE(WriteFile(folder + "/tone.wav", WavBuilder().PcmFmt(1, 8000, 16).Chunk("data", AsBytes(Tone(440, 8000, 1, 800))).Bytes()));
+    const std::string held = fs_ansi_from_utf8(folder.c_str());
+    LAudioFile file;
+    ASSERT_TRUE(file.Open((held + "/tone.ogg").c_str())) << file.m_error.GetErrorText().CStr();
+    EXPECT_EQ(file.m_kind, LAudioFileKind::OggVorbis);
+    EXPECT_EQ(ReadAll(file).size(), 22050u);
+    ASSERT_TRUE(file.Open((held + "/tone.wav").c_str())) << file.m_error.GetErrorText().CStr();
+    EXPECT_EQ(file.m_kind, LAudioFileKind::Pcm);
+    EXPECT_EQ(ReadAll(file).size(), 800u);
+  }
 }
 
 namespace {

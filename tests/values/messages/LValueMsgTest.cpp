@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
+#include "platform/base/CodePage1252.h"
 #include "tests/values/messages/ValueTestSupport.h"
 #include "values/messages/LMsgSourceSR.h"
 #include "values/messages/LRegisterValueDependantsMsg.h"
@@ -248,11 +250,11 @@ TEST(LValueModifyMsg, TextConversionsAreMadeOnceAndKept)
 
   LValueModifyMsg w(VALUE_MODIFY_SET_TEXT, VALUE_ATTR_VALUE, 0);
   w.m_wideText = u"x\u20ACy\u4E2Dz";
-  // The euro sign has a Windows form; the CJK character has none.
+  // The euro sign has a Windows form; the CJK character has none and is carried.
   const XAString<char>& narrow = w.GetText();
-  EXPECT_EQ(narrow.Length(), 5);
-  EXPECT_EQ((unsigned char)narrow.CStr()[3], '?');
-  EXPECT_EQ(narrow.CStr()[0], 'x');
+  std::string expected = "x\x80y";
+  cp1252_append_carried(expected, 0x4E2D);
+  EXPECT_EQ(std::string(narrow.CStr()), expected + "z");
 
   LValueModifyMsg empty(VALUE_MODIFY_SET_TEXT, VALUE_ATTR_VALUE, 0);
   EXPECT_TRUE(empty.GetText().IsEmpty());

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 
+#include "platform/base/CodePage1252.h"
 #include "tests/values/values/ValuesTestSupport.h"
 #include "values/messages/LValueModifyMsgToReceiver.h"
 #include "values/values/LValueDouble.h"
@@ -14,6 +17,21 @@ namespace {
 constexpr uint32_t kProgrammatic = VALUE_MSG_QUIET | VALUE_MSG_PHASE_END;
 
 LValueModifyMsgToReceiver To(LValue& value) { return LValueModifyMsgToReceiver(static_cast<LMsgReceiverInterface*>(&value)); }
+
+// Held text of the characters given: a character with a byte of its own as that byte, any other
+// carried.
+std::string Held(std::initializer_list<char32_t> characters)
+{
+  std::string text;
+  for (char32_t c : characters) {
+    const int byte = c <= 0xFFFF ? unicode_to_cp1252(char16_t(c)) : -1;
+    if (byte >= 0 && !cp1252_is_carrier_byte(static_cast<unsigned char>(byte)) && c != U'\\' && c != U'?')
+      text.push_back(char(byte));
+    else
+      cp1252_append_carried(text, c);
+  }
+  return text;
+}
 
 } // namespace
 
@@ -92,6 +110,78 @@ TEST(LValueDoubleFmt1, TextsUseTheDisplayNumbers)
   EXPECT_EQ(standard.IntWidth(), 1);
   EXPECT_EQ(standard.Decimals(), 4);
   EXPECT_DOUBLE_EQ(standard.Min(), -2147483648.0);
+}
+
+// Every letter a name can hold comes back from a text value as it went in: each Windows-1252
+// letter (about thirty of them the DSP character set lacks) and each carried character, bytes
+// that are not UTF-8 and the '\\' and '?' of names among them, and stray carrier bytes.
+TEST(LValueString, KeepsEveryLetterANameCanHold)
+{
+  std::string all;
+  int32_t letters = 0;
+  for (int byte = 0x20; byte <= 0xFF; ++byte)
+    if (!cp1252_is_carrier_byte(static_cast<unsigned char>(byte))) {
+      all.push_back(char(byte));
+      ++letters;
+    }
+  auto carry = [&](char32_t c) {
+    cp1252_append_carried(all, c);
+    ++letters;
+  };
+  for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+    const bool ownByte = c <= 0xFFFF && unicode_to_cp1252(char16_t(c)) >= 0 && !cp1252_is_carrier_byte(static_cast<unsigned char>(c));
+    if (!ownByte && (c < 0xD800 || c > 0xDFFF))
+      carry(c);
+  }
+  for (char32_t c = 0xDC80; c <= 0xDCFF; ++c)
+    carry(c);
+  carry(U'\\');
+  carry(U'?');
+  all += "\x81x\x8D"; // a mark with no carried character after it and a stray digit
+  letters += 3;
+
+  LValueString value("", letters, false, true);
+  const LValueMsgResult result = To(value).SetText(0, XAString<char>(all.c_str()), VALUE_ATTR_VALUE);
+  EXPECT_EQ(result.m_error.State(), ErrorState::None) << "as many letters as the value takes";
+  EXPECT_TRUE(Str(value.GetText(VALUE_ATTR_VALUE)) == all);
+  const std::string name = Held({ U'Š', U'к', U'\U0001F3AC', U'?' });
+  const LValueString constructed(name.c_str(), 4, false, true);
+  EXPECT_EQ(Str(constructed.GetText(VALUE_ATTR_DEFAULT)), name);
+}
+
+// A text value's maximum counts letters, and a value cut to it keeps whole letters.
+TEST(LValueString, ALimitCountsLettersAndNeverCutsOne)
+{
+  const std::string cyrillic40 = Held({ U'Д', U'о', U'к', U'у', U'м', U'е', U'н', U'т', U'ы', U'/', U'Л', U'а', U'з', U'е',
+                                        U'р', U'н', U'ы', U'е', U' ', U'ш', U'о', U'у', U'/', U'Н', U'о', U'в', U'о', U'г',
+                                        U'о', U'д', U'н', U'е', U'е', U' ', U'ш', U'о', U'у', U'/', U'Я', U'2' });
+  struct Case {
+    std::string text;
+    int32_t max;
+    std::string kept;
+  };
+  const Case cases[] = {
+    { Held({ U'Š', U'k', U'o', U'd', U'a' }), 5, Held({ U'Š', U'k', U'o', U'd', U'a' }) },
+    { Held({ U'В', U'и', U'д', U'е', U'о' }), 5, Held({ U'В', U'и', U'д', U'е', U'о' }) },
+    { cyrillic40, 40, cyrillic40 },
+    { cyrillic40, 39, cyrillic40.substr(0, cyrillic40.size() - 1) },
+    { cyrillic40, 38, Held({ U'Д', U'о', U'к', U'у', U'м', U'е', U'н', U'т', U'ы', U'/', U'Л', U'а', U'з', U'е', U'р', U'н', U'ы',
+                             U'е', U' ', U'ш', U'о', U'у', U'/', U'Н', U'о', U'в', U'о', U'г', U'о', U'д', U'н', U'е', U'е',
+                             U' ', U'ш', U'о', U'у', U'/' }) },
+    { Held({ U'a', U'b', U'\U0001F3AC', U'Ж' }), 3, Held({ U'a', U'b', U'\U0001F3AC' }) },
+    { Held({ U'?', U'x' }), 1, Held({ U'?' }) },
+    { Held({ char32_t(0xDCE9), U'x' }), 1, Held({ char32_t(0xDCE9) }) },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.max << " letters of " << c.text.size() << " bytes");
+    LValueString value("", c.max, false, true);
+    const LValueMsgResult result = To(value).SetTextSz(0, c.text.c_str(), VALUE_ATTR_VALUE);
+    EXPECT_EQ(Str(value.GetText(VALUE_ATTR_VALUE)), c.kept);
+    if (c.kept == c.text)
+      EXPECT_EQ(result.m_error.State(), ErrorState::None);
+    else
+      EXPECT_EQ(Str(result.m_error.GetErrorText()), Str(XAString<char>::Format("Maximum of %d chars allowed!", int(c.max))));
+  }
 }
 
 TEST(LValueString, LengthLimitCutsTexts)

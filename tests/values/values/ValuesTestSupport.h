@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "system/defines/XAString.h"
+#include "values/messages/ValueText.h"
 #include "values/messages/LMsgReceiverSS.h"
 #include "values/messages/LValueNotifyMsg.h"
 #include "values/messages/LValueNotifyMsgDecoder.h"
@@ -18,7 +19,7 @@ using EventLog = std::vector<std::string>;
 
 inline std::string Str(const XAString<char>& s) { return std::string(s.CStr(), std::size_t(s.Length())); }
 
-inline std::string Narrow(const XAWString& s) { return Str(XAString<char>::ConstructFromWideAnsi(s.CStr(), '?')); }
+inline std::string Narrow(const XAWString& s) { return Str(value_text_narrow(s.CStr())); }
 
 // Names the handlers a test knows; the dummy handler is "*".
 class HandlerNames {
