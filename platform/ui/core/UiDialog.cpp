@@ -75,6 +75,20 @@ HWND ControlHolding(const std::vector<HWND>& all, HWND dlg, HWND h)
   return nullptr;
 }
 
+// The dialog whose controls Tab moves between: a dialog that is a part of another (a page, a
+// child with WS_EX_CONTROLPARENT inside a dialog) is navigated together with the one around it,
+// so that Tab leaves the page for the next one and for the buttons beside it.
+HWND TabRoot(HWND dlg)
+{
+  while ((GetWindowLongPtrA(dlg, GWL_STYLE) & WS_CHILD) && (GetWindowLongPtrA(dlg, GWL_EXSTYLE) & WS_EX_CONTROLPARENT)) {
+    HWND parent = GetParent(dlg);
+    if (!parent || !ui_is_class(parent, WC_DIALOGA))
+      break;
+    dlg = parent;
+  }
+  return dlg;
+}
+
 void FocusControl(HWND control)
 {
   if (!control)
@@ -620,7 +634,7 @@ BOOL IsDialogMessageA(HWND dlg, LPMSG msg)
     case VK_TAB:
       if (all || (code & DLGC_WANTTAB))
         break;
-      FocusControl(GetNextDlgTabItem(dlg, focus, GetKeyState(VK_SHIFT) < 0));
+      FocusControl(GetNextDlgTabItem(TabRoot(dlg), focus, GetKeyState(VK_SHIFT) < 0));
       return TRUE;
     case VK_LEFT:
     case VK_UP:

@@ -745,6 +745,44 @@ TEST_F(DialogTest, TabAndGroupsLeaveTheEditOfAComboBox)
   DestroyWindow(dlg);
 }
 
+// A page: a dialog inside a dialog, whose own keyboard handling sees Tab first (as the
+// framework's pre-translation from the focused control upwards does).
+const UiDialogItem kPageItems[] = {
+  { WC_EDITA, "", 30, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 5, 5, 60, 12 },
+  { WC_EDITA, "", 31, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 5, 20, 60, 12 },
+};
+const UiDialogTemplate kPage = [] {
+  UiDialogTemplate t;
+  t.style = WS_CHILD | WS_VISIBLE | DS_CONTROL | DS_SETFONT;
+  t.y = 20;
+  t.cx = 80;
+  t.cy = 40;
+  t.fontFace = "MS Sans Serif";
+  t.fontPoints = 8;
+  t.items = kPageItems;
+  t.itemCount = int(std::size(kPageItems));
+  return t;
+}();
+
+TEST_F(DialogTest, TabLeavesAPageForTheControlsAroundIt)
+{
+  HWND dlg = CreateDialogIndirectParamA(nullptr, &kDialog, m_parent, &RecordingProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOW);
+  HWND page = CreateDialogIndirectParamA(nullptr, &kPage, dlg, &RecordingProc, 0);
+  ASSERT_NE(page, nullptr);
+  // The page comes after the dialog's own controls: edit, check box, OK, Cancel, then the page.
+  SetFocus(GetDlgItem(page, 31));
+  KeyIn(page, VK_TAB);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 10)) << "past the page's last control, round to the dialog's first";
+  SetFocus(GetDlgItem(page, 30));
+  KeyIn(page, VK_TAB, true);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDCANCEL));
+  KeyIn(dlg, VK_TAB);
+  EXPECT_EQ(GetFocus(), GetDlgItem(page, 30)) << "and from the dialog into the page";
+  DestroyWindow(dlg);
+}
+
 TEST_F(DialogTest, EndDialogHidesAModelessDialogAndTheOwnerIsActiveAgain)
 {
   g_commands.clear();
