@@ -751,6 +751,32 @@ case_write_avi_into_a_cyrillic_folder() {
   close_program
 }
 
+# Convert by the keyboard alone: eleven presses of Tab from the first control pass the Quality
+# and Fps combo boxes (whose edits hold the focus) and reach Save; Space on it asks where to
+# write (the destination is the source, which exists), which no other button of the window
+# does. Escape leaves that question, Tab and Space press Close.
+case_tab_to_save_in_convert() {
+  local home=$out/home-tab frame dialog
+  mkdir -p "$home/Shows"
+  tail -c +2 "$root/tests/fuzz/seeds/showfile/compressed-file" >"$home/Shows/Show.nzq"
+  start_program "$home" tab "$home/Shows/Show.nzq"
+  frame=$(wait_window '^Nzq Creator - Show.nzq$' "the main window with the show")
+  timeout 5 xdotool windowactivate --sync "$frame" key alt+c
+  dialog=$(wait_window '^Convert Nzq File$' "the Convert window")
+  wait_active "$dialog" "the Convert window"
+  timeout 5 xdotool key --delay 20 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab
+  sleep 0.2
+  shot convert-tab-to-save
+  timeout 5 xdotool key space
+  wait_window '^Specify Destination$' "the destination question of Save (Tab did not reach Save)" >/dev/null
+  timeout 5 xdotool key Escape
+  wait_no_window '^Specify Destination$' "the destination question"
+  timeout 5 xdotool key --delay 20 Tab space
+  wait_no_window '^Convert Nzq File$' "the Convert window (Tab after Save did not reach Close)"
+  timeout 5 xdotool windowactivate --sync "$frame"
+  close_program
+}
+
 # Starts nzqcreator with the given home, in a network of its own that has nothing but loopback,
 # beside a simulated DSP (tests/net/dsp_simulator) at 127.0.0.1, the DSP its settings select;
 # the current folder is the home's Shows. Its logs are named after the given word; further
@@ -1132,6 +1158,7 @@ if unshare -rn true 2>/dev/null; then
   case_show_name_on_command_line
   case_names_outside_the_character_set
   case_write_avi_into_a_cyrillic_folder
+  case_tab_to_save_in_convert
   case_keys_after_aborted_recording
   case_windows_on_screen_at_192_dpi
   case_long_menu_at_192_dpi
