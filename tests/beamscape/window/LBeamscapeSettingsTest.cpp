@@ -274,8 +274,8 @@ TEST_F(LBeamscapeSettingsTest, SizesFromAFileOutsideTheLimitsLeaveTheWindowAlone
     if (c.told) {
       EXPECT_EQ(boxes[0].caption, "Parameter File");
       EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONWARNING);
-      EXPECT_EQ(boxes[0].text, path + "\n\nThe file asks for a view of " + size +
-                                 " pixels; a view can be at most 9999 x 9999.\nThe parameters were loaded; the view keeps its size.");
+      EXPECT_EQ(boxes[0].text, path + "\n\nThe file asks for a view of " + size + " pixels; a view can be at most 9999 x 9999.\n" +
+                                 "The parameters were loaded; the view keeps its size.");
     }
   }
   // Asked directly: a size whose outer window would pass the int range, and one too large for
