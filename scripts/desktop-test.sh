@@ -755,10 +755,12 @@ case_write_avi_into_a_cyrillic_folder() {
 }
 
 # Convert of a show in a folder named "Škoda" (a letter the DSP character set lacks), as a user
-# does it: Alt+C opens the Convert window on the show; Save asks where to (the show itself is
-# there), and a name typed there puts the converted show beside it, where the player opens it.
-# No failure box comes up and nothing else is left in the folder.
-case_convert_into_a_folder_named_skoda() {
+# does it and by the keyboard alone: Alt+C opens the Convert window on the show; eleven presses
+# of Tab from the first control pass the Quality and Fps combo boxes (whose edits hold the focus)
+# and reach Save; Space on it asks where to write (the show itself is there), which no other
+# button of the window does, and a name typed there puts the converted show beside it, where the
+# player opens it. No failure box comes up and nothing else is left in the folder.
+case_convert_into_a_folder_named_skoda_by_keyboard() {
   local home=$out/home-convert folder frame dialog files i
   folder=$home/Škoda
   mkdir -p "$folder"
@@ -769,8 +771,11 @@ case_convert_into_a_folder_named_skoda() {
   dialog=$(wait_window '^Convert Nzq File$' "the Convert window")
   wait_active "$dialog" "the Convert window"
   shot convert-skoda
-  timeout 5 xdotool key alt+s
-  files=$(wait_window '^Specify Destination$' "the Specify Destination dialog")
+  timeout 5 xdotool key --delay 20 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab
+  sleep 0.2
+  shot convert-tab-to-save
+  timeout 5 xdotool key space
+  files=$(wait_window '^Specify Destination$' "the destination question of Save (Tab did not reach Save)")
   wait_active "$files" "the Specify Destination dialog"
   timeout 5 xdotool key ctrl+a
   timeout 10 xdotool type --delay 30 conv1.nzq
@@ -1172,7 +1177,7 @@ if unshare -rn true 2>/dev/null; then
   case_show_name_on_command_line
   case_names_outside_the_character_set
   case_write_avi_into_a_cyrillic_folder
-  case_convert_into_a_folder_named_skoda
+  case_convert_into_a_folder_named_skoda_by_keyboard
   case_keys_after_aborted_recording
   case_windows_on_screen_at_192_dpi
   case_long_menu_at_192_dpi

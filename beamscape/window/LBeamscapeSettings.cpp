@@ -13,6 +13,7 @@
 // counts 0.
 
 #include <cstdint>
+#include <cstdio>
 
 #include "beamscape/window/LBeamscape.h"
 #include "beamscape/window/LBeamscapeCursorGuard.h"
@@ -49,6 +50,7 @@ constexpr char kAviValueName[] = "Avi";
 constexpr int kBlobReserve = 256;
 
 constexpr char kSavingFailed[] = "Saving failed";
+constexpr char kSizeNotTaken[] = "Parameter File";
 constexpr char kLoadFailed[] = "Load failed!";
 constexpr char kBadDriverName[] = "Invalid codec driver name!";
 constexpr char kProperties[] = " Properties";
@@ -122,6 +124,24 @@ void ShowFailure(HWND owner, const XAString<char>& path, const CError& error, co
 {
   const XAString<char> text = path + "\n\n" + error.GetErrorText();
   ::MessageBoxA(owner, text.CStr(), caption, MB_OK | MB_ICONERROR);
+}
+
+// Says that the view size a file asks for was not taken, and why; the rest of the file was.
+void ShowSizeNotTaken(HWND owner, const XAString<char>& path, int width, int height, bool withinLimits)
+{
+  char text[256];
+  if (withinLimits)
+    std::snprintf(text, sizeof(text),
+                  "The file asks for a view of %d x %d pixels, which the window cannot take.\n"
+                  "The parameters were loaded; the view keeps its size.",
+                  width, height);
+  else
+    std::snprintf(text, sizeof(text),
+                  "The file asks for a view of %d x %d pixels; a view can be at most %d x %d.\n"
+                  "The parameters were loaded; the view keeps its size.",
+                  width, height, LBeamscape::kMaxFileClientSide, LBeamscape::kMaxFileClientSide);
+  const XAString<char> message = path + "\n\n" + text;
+  ::MessageBoxA(owner, message.CStr(), kSizeNotTaken, MB_OK | MB_ICONWARNING);
 }
 
 } // namespace
@@ -252,15 +272,19 @@ bool LBeamscape::LoadParameters(XAString<char> path)
     aviUpperFieldFirst = upperFieldFirst;
   }
   // A size outside what the Custom Resolution window allows (a damaged file, or one that asks
-  // for a window of gigabytes) is not applied; neither is one the window cannot take.
-  if (width >= kMinFileClientSide && width <= kMaxFileClientSide && height >= kMinFileClientSide &&
-      height <= kMaxFileClientSide)
-    SetClientSize(width, height);
+  // for a window of gigabytes) is not applied; neither is one the window cannot take. Either is
+  // said once the rest of the file has taken effect. A side of 0 or less asks for no size.
+  const bool asksForSize = width > 0 && height > 0;
+  const bool withinLimits = width >= kMinFileClientSide && width <= kMaxFileClientSide && height >= kMinFileClientSide &&
+                            height <= kMaxFileClientSide;
+  const bool sizeTaken = asksForSize && withinLimits && SetClientSize(width, height);
   for (int k = 0; k < kUserBackgrounds; ++k)
     userBackgrounds[k] = pictures[k];
   next.SendToHandlers(kBeamscapeMaskParameterFile);
   RebuildUserBackgroundTextures();
   Redraw();
+  if (asksForSize && !sizeTaken)
+    ShowSizeNotTaken(m_hWnd, path, width, height, withinLimits);
   return true;
 }
 

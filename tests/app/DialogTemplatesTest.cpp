@@ -23,6 +23,7 @@
 #include "platform/ui/controls/FileDialog.h"
 #include "platform/ui/backend/headless/HeadlessBackend.h"
 #include "platform/ui/core/UiCompose.h"
+#include "platform/ui/core/UiInput.h"
 #include "platform/ui/core/UiScale.h"
 #include "platform/ui/core/WinCtrl.h"
 #include "platform/video/dialogs/CVideoCompressionDlg.h"
@@ -200,6 +201,110 @@ TEST(DialogTemplates, EveryDialogDrawsAtTwiceItsSizeAtTwiceTheScale)
     ASSERT_GT(a.cy, 0) << all[i].name;
     EXPECT_NEAR(double(b.cx) / a.cx, 2.0, 0.2) << all[i].name << ": " << a.cx << " -> " << b.cx;
     EXPECT_NEAR(double(b.cy) / a.cy, 2.0, 0.2) << all[i].name << ": " << a.cy << " -> " << b.cy;
+  }
+}
+
+// A dialog made from a template, shown with its first tab stop focused; a child template (a
+// page) sits in a pop-up of its own.
+class OpenTemplate {
+public:
+  explicit OpenTemplate(const UiDialogTemplate& tmpl)
+  {
+    UiDialogTemplate t = tmpl;
+    t.style |= WS_VISIBLE;
+    if (t.style & WS_CHILD) {
+      const UiDialogUnits u = ui_dialog_units(FontOf(t));
+      m_host = CreateWindowExA(0, WC_STATICA, "", WS_POPUP | WS_VISIBLE, 0, 0, u.X(t.x + t.cx), u.Y(t.y + t.cy), nullptr,
+                               nullptr, nullptr, nullptr);
+    }
+    m_dialog = CreateDialogIndirectParamA(nullptr, &t, m_host, &QuietProc, 0);
+  }
+  ~OpenTemplate()
+  {
+    if (m_dialog)
+      DestroyWindow(m_dialog);
+    if (m_host)
+      DestroyWindow(m_host);
+  }
+  OpenTemplate(const OpenTemplate&) = delete;
+  OpenTemplate& operator=(const OpenTemplate&) = delete;
+  HWND Dialog() const { return m_dialog; }
+
+  // The dialog's control the focus is on (or in, for the edit of a combo box).
+  HWND FocusedControl() const
+  {
+    HWND h = GetFocus();
+    while (h && GetParent(h) != m_dialog)
+      h = GetParent(h);
+    return h;
+  }
+
+  // Presses Tab (with Shift: Shift+Tab) as a user does.
+  void Tab(bool shift) const
+  {
+    if (shift)
+      ui_input_key(VK_SHIFT, true);
+    ui_input_key(VK_TAB, true);
+    ui_input_key(VK_TAB, false);
+    if (shift)
+      ui_input_key(VK_SHIFT, false);
+    MSG msg;
+    for (int n = 0; n < 1000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++n)
+      if (!IsDialogMessageA(m_dialog, &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+  }
+
+private:
+  HWND m_host { nullptr };
+  HWND m_dialog { nullptr };
+};
+
+// Each control's id and text for a message.
+std::string Describe(const std::vector<HWND>& controls)
+{
+  std::string text;
+  for (HWND h : controls) {
+    char caption[64] = {};
+    GetWindowTextA(h, caption, int(sizeof(caption)));
+    text += " " + std::to_string(GetDlgCtrlID(h)) + (caption[0] ? std::string(" \"") + caption + "\"" : std::string());
+  }
+  return text;
+}
+
+// Tab from every control of every dialog reaches the next tab stop, Shift+Tab the one before,
+// also from the edit of an editable combo box, which holds the focus for its combo box.
+TEST(DialogTemplates, TabAndShiftTabVisitEveryTabStopOfEveryDialogInTurn)
+{
+  ASSERT_NE(ui_use_headless(), nullptr);
+  for (const NamedTemplate& named : AllTemplates()) {
+    SCOPED_TRACE("dialog " + named.name);
+    OpenTemplate open(named.tmpl);
+    ASSERT_NE(open.Dialog(), nullptr);
+    std::vector<HWND> stops;
+    for (HWND c = GetWindow(open.Dialog(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if ((GetWindowLongPtrA(c, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(c) && IsWindowEnabled(c))
+        stops.push_back(c);
+    if (stops.empty())
+      continue;
+    ASSERT_EQ(open.FocusedControl(), stops.front());
+    for (bool shift : { false, true }) {
+      std::vector<HWND> expected, visited;
+      for (std::size_t k = 1; k <= stops.size(); ++k)
+        expected.push_back(stops[shift ? (stops.size() - k) % stops.size() : k % stops.size()]);
+      for (std::size_t k = 0; k < stops.size(); ++k) {
+        open.Tab(shift);
+        visited.push_back(open.FocusedControl());
+        // A control that takes Tab itself (a multi-line edit) keeps it: the walk ends there.
+        MSG tab { GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {} };
+        if (SendMessageA(tab.hwnd, WM_GETDLGCODE, VK_TAB, reinterpret_cast<LPARAM>(&tab)) & (DLGC_WANTTAB | DLGC_WANTALLKEYS))
+          break;
+      }
+      expected.resize(visited.size());
+      EXPECT_EQ(visited, expected) << (shift ? "Shift+Tab:" : "Tab:") << Describe(visited) << "\n  expected:"
+                                   << Describe(expected);
+    }
   }
 }
 

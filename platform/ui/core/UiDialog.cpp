@@ -62,6 +62,33 @@ void Collect(HWND parent, std::vector<HWND>& out)
   }
 }
 
+// The dialog's control that holds h: h itself, or the control whose own child window it is (the
+// edit of an editable combo box). Null when h is none of the controls nor inside one.
+HWND ControlHolding(const std::vector<HWND>& all, HWND dlg, HWND h)
+{
+  for (; h && h != dlg; h = GetParent(h)) {
+    if (std::find(all.begin(), all.end(), h) != all.end())
+      return h;
+    if (!(GetWindowLongPtrA(h, GWL_STYLE) & WS_CHILD))
+      return nullptr; // a pop-up's parent is its owner, which holds it in no way that counts here
+  }
+  return nullptr;
+}
+
+// The dialog whose controls Tab moves between: a dialog that is a part of another (a page, a
+// child with WS_EX_CONTROLPARENT inside a dialog) is navigated together with the one around it,
+// so that Tab leaves the page for the next one and for the buttons beside it.
+HWND TabRoot(HWND dlg)
+{
+  while ((GetWindowLongPtrA(dlg, GWL_STYLE) & WS_CHILD) && (GetWindowLongPtrA(dlg, GWL_EXSTYLE) & WS_EX_CONTROLPARENT)) {
+    HWND parent = GetParent(dlg);
+    if (!parent || !ui_is_class(parent, WC_DIALOGA))
+      break;
+    dlg = parent;
+  }
+  return dlg;
+}
+
 void FocusControl(HWND control)
 {
   if (!control)
@@ -78,7 +105,7 @@ HWND MnemonicTarget(HWND dlg, HWND from, char c)
   Collect(dlg, all);
   if (all.empty())
     return nullptr;
-  auto it = std::find(all.begin(), all.end(), from);
+  auto it = std::find(all.begin(), all.end(), ControlHolding(all, dlg, from));
   const std::size_t start = it == all.end() ? 0 : std::size_t(it - all.begin()) + 1;
   for (std::size_t k = 0; k < all.size(); ++k) {
     HWND h = all[(start + k) % all.size()];
@@ -554,6 +581,9 @@ HWND GetNextDlgTabItem(HWND dlg, HWND control, BOOL previous)
   if (all.empty())
     return nullptr;
   const int n = int(all.size());
+  // From inside a control's own child (the edit of a combo box) the control itself is the one
+  // the focus is on.
+  control = ControlHolding(all, dlg, control);
   auto it = std::find(all.begin(), all.end(), control);
   int start = it == all.end() ? (previous ? 0 : n - 1) : int(it - all.begin());
   for (int k = 1; k <= n; ++k) {
@@ -569,6 +599,7 @@ HWND GetNextDlgGroupItem(HWND dlg, HWND control, BOOL previous)
 {
   std::vector<HWND> all;
   Collect(dlg, all);
+  control = ControlHolding(all, dlg, control);
   auto it = std::find(all.begin(), all.end(), control);
   if (it == all.end())
     return GetNextDlgTabItem(dlg, nullptr, FALSE);
@@ -603,7 +634,7 @@ BOOL IsDialogMessageA(HWND dlg, LPMSG msg)
     case VK_TAB:
       if (all || (code & DLGC_WANTTAB))
         break;
-      FocusControl(GetNextDlgTabItem(dlg, focus, GetKeyState(VK_SHIFT) < 0));
+      FocusControl(GetNextDlgTabItem(TabRoot(dlg), focus, GetKeyState(VK_SHIFT) < 0));
       return TRUE;
     case VK_LEFT:
     case VK_UP:
@@ -612,7 +643,7 @@ BOOL IsDialogMessageA(HWND dlg, LPMSG msg)
       if (all || (code & DLGC_WANTARROWS))
         break;
       HWND next = GetNextDlgGroupItem(dlg, focus, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
-      if (next && next != focus) {
+      if (next && next != focus && !IsChild(next, focus)) {
         const LRESULT nextCode = SendMessageA(next, WM_GETDLGCODE, 0, 0);
         FocusControl(next);
         if ((nextCode & DLGC_RADIOBUTTON) && (GetWindowLongPtrA(next, GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)

@@ -243,19 +243,22 @@ TEST_F(LBeamscapeSettingsTest, SizeBlockResizesTheClientArea)
 }
 
 // Sizes from a file are taken within the Custom Resolution window's limits (1..9999 per side);
-// others load the rest of the file and leave the window as it is, and a size whose pixels cannot
-// be had is refused by the window rather than ending the program.
-TEST_F(LBeamscapeSettingsTest, SizesFromAFileOutsideTheLimitsLeaveTheWindowAlone)
+// others load the rest of the file, leave the window as it is and say so (a side of 0 or less
+// asks for no size), and a size whose pixels cannot be had is refused by the window rather than
+// ending the program.
+TEST_F(LBeamscapeSettingsTest, SizesFromAFileOutsideTheLimitsLeaveTheWindowAloneAndSaySo)
 {
   const struct {
     std::int32_t width, height;
-    bool applied;
+    bool applied, told;
   } cases[] = {
-    { 9999, 16, true },       { 1, 1, true },           { 0, 480, false },        { 640, -480, false },
-    { 10000, 480, false },    { 60000, 60000, false },  { INT32_MAX, INT32_MAX, false },
+    { 9999, 16, true, false },        { 1, 1, true, false },           { 0, 480, false, false },
+    { 640, -480, false, false },      { 10000, 480, false, true },     { 60000, 60000, false, true },
+    { INT32_MAX, INT32_MAX, false, true },
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+    SCOPED_TRACE(size);
     ASSERT_TRUE(Win().SetClientSize(320, 240));
     Win().aviFrameRate = 25.0f;
     const std::string path = Path("size.nzp");
@@ -266,6 +269,14 @@ TEST_F(LBeamscapeSettingsTest, SizesFromAFileOutsideTheLimitsLeaveTheWindowAlone
     Win().GetClientRect(&client);
     EXPECT_EQ(client.right, c.applied ? c.width : 320);
     EXPECT_EQ(client.bottom, c.applied ? c.height : 240);
+    const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+    ASSERT_EQ(boxes.size(), c.told ? 1u : 0u);
+    if (c.told) {
+      EXPECT_EQ(boxes[0].caption, "Parameter File");
+      EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONWARNING);
+      EXPECT_EQ(boxes[0].text, path + "\n\nThe file asks for a view of " + size + " pixels; a view can be at most 9999 x 9999.\n" +
+                                 "The parameters were loaded; the view keeps its size.");
+    }
   }
   // Asked directly: a size whose outer window would pass the int range, and one too large for
   // the window's pixels, are refused and change nothing.

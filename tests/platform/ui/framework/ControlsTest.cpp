@@ -699,6 +699,90 @@ TEST_F(DialogTest, TabEnterEscapeAndMnemonics)
   DestroyWindow(dlg);
 }
 
+// An editable combo box keeps the focus in its own edit: the dialog's keyboard counts the combo
+// box as the control the focus is on, for Tab and for its group.
+const UiDialogItem kComboItems[] = {
+  { WC_EDITA, "", 10, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 5, 5, 60, 12 },
+  { WC_BUTTONA, "Before", 19, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, 5, 20, 60, 10 },
+  { WC_COMBOBOXA, "", 20, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, 70, 20, 60, 80 },
+  { WC_BUTTONA, "After", 21, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 5, 35, 60, 10 },
+  { WC_BUTTONA, "OK", IDOK, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 70, 40, 50, 14 },
+};
+const UiDialogTemplate kComboDialog = [] {
+  UiDialogTemplate t = kDialog;
+  t.items = kComboItems;
+  t.itemCount = int(std::size(kComboItems));
+  return t;
+}();
+
+TEST_F(DialogTest, TabAndGroupsLeaveTheEditOfAComboBox)
+{
+  HWND dlg = CreateDialogIndirectParamA(nullptr, &kComboDialog, m_parent, &RecordingProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOW);
+  HWND combo = GetDlgItem(dlg, 20), edit = GetDlgItem(combo, kComboEditId);
+  ASSERT_NE(edit, nullptr);
+  struct Case {
+    bool shift;
+    int expected;
+  };
+  for (const Case& c : { Case { false, 21 }, Case { true, 19 } }) {
+    SetFocus(combo);
+    ASSERT_EQ(GetFocus(), edit);
+    KeyIn(dlg, VK_TAB, c.shift);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, c.expected)) << (c.shift ? "Shift+Tab" : "Tab");
+  }
+  // Back into the combo box, from either side, the focus lands in its edit again.
+  KeyIn(dlg, VK_TAB);
+  EXPECT_EQ(GetFocus(), edit);
+  SetFocus(GetDlgItem(dlg, 21));
+  KeyIn(dlg, VK_UP);
+  EXPECT_EQ(GetFocus(), edit) << "the arrow keys within the group";
+  // The edit takes the arrow keys itself; its group, asked for, is the combo box's.
+  EXPECT_EQ(GetNextDlgGroupItem(dlg, edit, FALSE), GetDlgItem(dlg, 21));
+  EXPECT_EQ(GetNextDlgGroupItem(dlg, edit, TRUE), GetDlgItem(dlg, 19));
+  EXPECT_EQ(GetNextDlgTabItem(dlg, edit, FALSE), GetDlgItem(dlg, 21));
+  DestroyWindow(dlg);
+}
+
+// A page: a dialog inside a dialog, whose own keyboard handling sees Tab first (as the
+// framework's pre-translation from the focused control upwards does).
+const UiDialogItem kPageItems[] = {
+  { WC_EDITA, "", 30, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 5, 5, 60, 12 },
+  { WC_EDITA, "", 31, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 5, 20, 60, 12 },
+};
+const UiDialogTemplate kPage = [] {
+  UiDialogTemplate t;
+  t.style = WS_CHILD | WS_VISIBLE | DS_CONTROL | DS_SETFONT;
+  t.y = 20;
+  t.cx = 80;
+  t.cy = 40;
+  t.fontFace = "MS Sans Serif";
+  t.fontPoints = 8;
+  t.items = kPageItems;
+  t.itemCount = int(std::size(kPageItems));
+  return t;
+}();
+
+TEST_F(DialogTest, TabLeavesAPageForTheControlsAroundIt)
+{
+  HWND dlg = CreateDialogIndirectParamA(nullptr, &kDialog, m_parent, &RecordingProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOW);
+  HWND page = CreateDialogIndirectParamA(nullptr, &kPage, dlg, &RecordingProc, 0);
+  ASSERT_NE(page, nullptr);
+  // The page comes after the dialog's own controls: edit, check box, OK, Cancel, then the page.
+  SetFocus(GetDlgItem(page, 31));
+  KeyIn(page, VK_TAB);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 10)) << "past the page's last control, round to the dialog's first";
+  SetFocus(GetDlgItem(page, 30));
+  KeyIn(page, VK_TAB, true);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDCANCEL));
+  KeyIn(dlg, VK_TAB);
+  EXPECT_EQ(GetFocus(), GetDlgItem(page, 30)) << "and from the dialog into the page";
+  DestroyWindow(dlg);
+}
+
 TEST_F(DialogTest, EndDialogHidesAModelessDialogAndTheOwnerIsActiveAgain)
 {
   g_commands.clear();
