@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <utility>
 #include <map>
 #include <string>
 #include <vector>
@@ -174,11 +174,20 @@ private:
   AviFile& m_f;
 };
 
-inline AviFile Parse(const std::string& path)
+inline std::vector<std::uint8_t> ReadFile(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::vector<std::uint8_t> bytes(in ? std::size_t(in.tellg()) : 0);
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  bytes.resize(std::size_t(in.gcount()));
+  return bytes;
+}
+
+inline AviFile Parse(std::vector<std::uint8_t> bytes)
 {
   AviFile f;
-  std::ifstream in(path, std::ios::binary);
-  f.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  f.bytes = std::move(bytes);
   if (f.bytes.size() < 12) {
     f.errors.push_back("file too short");
     return f;
@@ -186,6 +195,8 @@ inline AviFile Parse(const std::string& path)
   Parser(f).Walk(0, f.bytes.size(), 0, false, 0);
   return f;
 }
+
+inline AviFile Parse(const std::string& path) { return Parse(ReadFile(path)); }
 
 // ffprobe's view of a file: per stream the keys codec_type, codec_name, nb_read_frames, width, height,
 // duration; empty when ffprobe is not installed or fails.
