@@ -1,18 +1,41 @@
 #pragma once
 // An independent reader of the AVI files the writer produces, for tests: walks the RIFF
 // chunks, keeps the headers, the data chunks of every 'movi' list and the three kinds of index,
-// and notes every structural fault it meets instead of trusting sizes. Also runs ffprobe.
+// and notes every structural fault it meets instead of trusting sizes. Also runs ffprobe, and
+// gives a test a folder of its own.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <utility>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <stdlib.h>
+
 namespace avi_test {
+
+// A folder of its own below /tmp for one test, removed with what is in it.
+struct TempDir {
+  TempDir()
+  {
+    char pattern[] = "/tmp/nzq_avi_XXXXXX";
+    if (mkdtemp(pattern))
+      path = pattern;
+  }
+  ~TempDir()
+  {
+    if (!path.empty())
+      std::filesystem::remove_all(path);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string File(const char* name) const { return path + "/" + name; }
+  std::string path;
+};
 
 inline std::uint32_t Le32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
 inline std::uint16_t Le16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }

@@ -21,7 +21,7 @@ namespace {
 constexpr int kSide = 8;
 constexpr int kFrameBytes = kSide * kSide * 3;
 constexpr int kSoundPerFrame = 160;
-constexpr int kFrames = 30;
+constexpr int kFramesWritten = 30;
 // The first RIFF carries the headers (the room kept for two super indexes is 8 KiB of it).
 constexpr std::int64_t kRiffLimit = 10000;
 
@@ -34,7 +34,7 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-// Writes kFrames frames, each with its sound, until a chunk fails, on a disk that is full at
+// Writes kFramesWritten frames, each with its sound, until a chunk fails, on a disk that is full at
 // limit bytes when one is given; then finishes the file.
 Outcome WriteUntilFull(const std::string& path, std::optional<rlim_t> limit)
 {
@@ -71,7 +71,7 @@ Outcome WriteUntilFull(const std::string& path, std::optional<rlim_t> limit)
     std::optional<FileSizeLimit> full;
     if (limit)
       full.emplace(*limit);
-    for (int i = 0; i < kFrames; ++i) {
+    for (int i = 0; i < kFramesWritten; ++i) {
       pixels.assign(pixels.size(), std::uint8_t(i));
       if (writer.WriteChunk(v, pixels.data(), kFrameBytes, 1, AVIIF_KEYFRAME) != AVIERR_OK)
         break;
@@ -168,30 +168,30 @@ std::vector<std::string> Faults(const avi_test::AviFile& f, const Outcome& w)
 // written, or leaves nothing when not even the first chunk fits; only the whole file is a success.
 TEST(LAviFileWriter, AFullDiskAtAnyByteKeepsAValidShorterFile)
 {
-  char pattern[] = "/tmp/nzq_aviroom_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
-  const std::string path = dir + "/v.avi";
+  const avi_test::TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const std::string path = dir.File("v.avi");
 
   const Outcome whole = WriteUntilFull(path, std::nullopt);
   ASSERT_EQ(whole.finished, AVIERR_OK);
-  ASSERT_EQ(whole.frames, kFrames);
+  ASSERT_EQ(whole.frames, kFramesWritten);
   ASSERT_GE(whole.riffs, 3) << "switches from the first RIFF and from a later one";
   const avi_test::AviFile wholeFile = avi_test::Parse(path);
   ASSERT_TRUE(Faults(wholeFile, whole).empty());
 
-  // A frame with its sound, with their chunk headers. The disk fills at every byte: where the
-  // first chunk and the header fit or not, across each switch (the old RIFF's last frame, its
-  // indexes, the new RIFF's header, its first frame and the indexes still to be written behind
-  // it) and at the end, where the file needs a little more room while it is written than it
-  // keeps.
-  constexpr std::uint64_t kPair = 8 + kFrameBytes + 8 + kSoundPerFrame;
+  // The disk fills at every byte where the header and the first frame fit or not, across each
+  // switch to a new RIFF and at the end. A switch's bytes begin a little before the new RIFF:
+  // below it only the old RIFF's last chunk fails, as its room (with the old RIFF's indexes and
+  // the new RIFF's header) reaches beyond it; they end behind the new RIFF's first frame and the
+  // indexes still to be written after it. At the end the file needs a little more room while it
+  // is written than it keeps.
+  constexpr std::uint64_t kPair = 8 + kFrameBytes + 8 + kSoundPerFrame; // with chunk headers
   constexpr std::uint64_t kIndexMargin = 256;
   const std::uint64_t firstChunk = wholeFile.chunks.front().position;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges { { 0, 0 }, { firstChunk, firstChunk + 2 * kPair } };
   for (std::uint64_t riff = avi_test::Le32(&wholeFile.bytes[4]) + 8; riff < wholeFile.bytes.size();
        riff += avi_test::Le32(&wholeFile.bytes[riff + 4]) + 8)
-    ranges.emplace_back(riff - kPair, riff + kPair + kIndexMargin);
+    ranges.emplace_back(riff - 64, riff + kPair + kIndexMargin);
   ranges.emplace_back(wholeFile.bytes.size() - kPair, wholeFile.bytes.size() + kIndexMargin);
   for (std::size_t i = ranges.size() - 1; i > 0; --i)
     if (ranges[i].first <= ranges[i - 1].second + 1) {
@@ -215,7 +215,7 @@ TEST(LAviFileWriter, AFullDiskAtAnyByteKeepsAValidShorterFile)
           broken.push_back(at + "something of a file with nothing in it");
         continue;
       }
-      const bool all = w.frames == kFrames && w.soundChunks == kFrames;
+      const bool all = w.frames == kFramesWritten && w.soundChunks == kFramesWritten;
       wholeAtLast = all;
       if ((w.finished == AVIERR_OK) != all)
         broken.push_back(at + "Finish says " + std::to_string(w.finished));
@@ -242,5 +242,4 @@ TEST(LAviFileWriter, AFullDiskAtAnyByteKeepsAValidShorterFile)
   EXPECT_TRUE(wholeAtLast);
   for (const std::string& b : broken)
     ADD_FAILURE() << b;
-  std::filesystem::remove_all(dir);
 }
