@@ -46,6 +46,9 @@ constexpr int kIndxBytes = kIndexHeaderBytes + kSuperEntryBytes * LAviFileWriter
 constexpr std::int64_t kMaxChunkBytes = 0x7FFF0000;
 // A further RIFF's header: 'RIFF', size, 'AVIX', 'LIST', size, 'movi'.
 constexpr std::int64_t kSegmentHeaderBytes = 24;
+// A standard index 'ix##' with one entry: the index a RIFF's first chunk needs when the file
+// ends right behind it.
+constexpr std::int64_t kFirstChunkIndexBytes = 8 + kIndexHeaderBytes + kStandardEntryBytes;
 
 class ByteWriter {
 public:
@@ -527,9 +530,10 @@ HRESULT LAviFileWriter::WriteChunk(int stream, const void* data, std::int64_t si
     return AVIERR_BADSIZE;
   const std::int64_t chunkBytes = 8 + size + (size & 1);
   // The header, the chunk, the indexes with its entries and a further RIFF's header fit in the
-  // room before anything of the chunk is written.
+  // room before anything of the chunk is written; where the chunk begins that RIFF, the room
+  // also holds the RIFF's own index of it, so that the file can still end right behind it.
   const std::int64_t header = m_dataStarted ? 0 : std::int64_t(BuildHeader(false).size());
-  if (!Reserve(m_position + header + chunkBytes + PendingIndexBytes() + kSegmentHeaderBytes)) {
+  if (!Reserve(m_position + header + chunkBytes + PendingIndexBytes() + kSegmentHeaderBytes + kFirstChunkIndexBytes)) {
     m_closable = true;
     return m_error;
   }

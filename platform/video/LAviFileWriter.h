@@ -13,11 +13,11 @@
 // 'idx1' indexes the first RIFF only, as OpenDML readers expect.
 //
 // Room: before each chunk the file is made long enough (SetEndOfFile, which takes the room on the
-// disk at once) for the chunk, every index still to be written and the next RIFF's header, a
-// step ahead; Finish gives back what was not used. So a full disk, or any failure between two
-// chunks, ends the file at the last whole chunk, and Finish still writes the indexes and the
-// header for what was written: the file is a valid shorter video, although Finish reports the
-// failure.
+// disk at once) for the chunk, every index still to be written, the next RIFF's header and that
+// RIFF's index of the chunk (when the chunk begins it), a step ahead; Finish gives back what was
+// not used. So a full disk, or any failure between two chunks, ends the file at the last whole
+// chunk, and Finish still writes the indexes and the header for what was written: the file is a
+// valid shorter video, although Finish reports the failure.
 //
 // Positions are 64-bit; every size field of the format is 32-bit and is checked before it is
 // written. A failed write makes every later call fail (first error wins). Used by one thread.

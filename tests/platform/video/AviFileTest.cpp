@@ -11,17 +11,6 @@
 
 namespace {
 
-struct TempDir {
-  TempDir()
-  {
-    char pattern[] = "/tmp/nzq_avi_XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-  std::string File(const char* name) const { return path + "/" + name; }
-  std::string path;
-};
-
 struct CodecCase {
   FOURCC handler;
   const char* probeName;
@@ -124,7 +113,7 @@ std::vector<CodecCase> InstalledCases()
 
 TEST(AviFile, EveryInstalledCodecWritesAFileThatParsesAndProbes)
 {
-  TempDir dir;
+  avi_test::TempDir dir;
   const int frames = 12;
   // Motion JPEG, FFV1 and MPEG-4 come with every libavcodec build we support.
   ASSERT_GE(InstalledCases().size(), 4u);
@@ -188,7 +177,7 @@ TEST(AviFile, EveryInstalledCodecWritesAFileThatParsesAndProbes)
 
 TEST(AviFile, FilesBeyondTheRiffLimitCarryOpenDmlIndexes)
 {
-  TempDir dir;
+  avi_test::TempDir dir;
   std::string path = dir.File("big.avi");
   // 64 x 48 x 24-bit frames are 9216 bytes; with a 40000-byte limit each RIFF holds a few.
   avi_set_riff_limit(40000);
@@ -260,7 +249,7 @@ TEST(AviFile, FilesBeyondTheRiffLimitCarryOpenDmlIndexes)
 
 TEST(AviFile, RefusesBadCallsWithoutTouchingTheFile)
 {
-  TempDir dir;
+  avi_test::TempDir dir;
   std::string path = dir.File("bad.avi");
   PAVIFILE file = nullptr;
   EXPECT_EQ(AVIFileOpenA(&file, path.c_str(), OF_READ, nullptr), AVIERR_BADFLAGS);

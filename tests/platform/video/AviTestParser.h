@@ -1,18 +1,41 @@
 #pragma once
 // An independent reader of the AVI files the writer produces, for tests: walks the RIFF
 // chunks, keeps the headers, the data chunks of every 'movi' list and the three kinds of index,
-// and notes every structural fault it meets instead of trusting sizes. Also runs ffprobe.
+// and notes every structural fault it meets instead of trusting sizes. Also runs ffprobe, and
+// gives a test a folder of its own.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <stdlib.h>
+
 namespace avi_test {
+
+// A folder of its own below /tmp for one test, removed with what is in it.
+struct TempDir {
+  TempDir()
+  {
+    char pattern[] = "/tmp/nzq_avi_XXXXXX";
+    if (mkdtemp(pattern))
+      path = pattern;
+  }
+  ~TempDir()
+  {
+    if (!path.empty())
+      std::filesystem::remove_all(path);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string File(const char* name) const { return path + "/" + name; }
+  std::string path;
+};
 
 inline std::uint32_t Le32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
 inline std::uint16_t Le16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
@@ -174,11 +197,20 @@ private:
   AviFile& m_f;
 };
 
-inline AviFile Parse(const std::string& path)
+inline std::vector<std::uint8_t> ReadFile(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::vector<std::uint8_t> bytes(in ? std::size_t(in.tellg()) : 0);
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  bytes.resize(std::size_t(in.gcount()));
+  return bytes;
+}
+
+inline AviFile Parse(std::vector<std::uint8_t> bytes)
 {
   AviFile f;
-  std::ifstream in(path, std::ios::binary);
-  f.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  f.bytes = std::move(bytes);
   if (f.bytes.size() < 12) {
     f.errors.push_back("file too short");
     return f;
@@ -186,6 +218,8 @@ inline AviFile Parse(const std::string& path)
   Parser(f).Walk(0, f.bytes.size(), 0, false, 0);
   return f;
 }
+
+inline AviFile Parse(const std::string& path) { return Parse(ReadFile(path)); }
 
 // ffprobe's view of a file: per stream the keys codec_type, codec_name, nb_read_frames, width, height,
 // duration; empty when ffprobe is not installed or fails.
