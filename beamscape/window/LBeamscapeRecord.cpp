@@ -97,9 +97,9 @@ constexpr std::int32_t kRecordPumpTicks = 10;
 constexpr std::int32_t kRecordSleepTicks = 10;
 // A turn of the recording loop waits at most this long for input or a posted message.
 constexpr DWORD kRecordWaitMs = 1000;
-// The recovery notes, and the sync of the show file they need, at most this often: what a power
-// cut can lose beyond the images still on their way.
-constexpr std::uint32_t kNotesIntervalMs = 1000;
+// The recovery notes, and the sync of the show file they need, at most this often (1 s): what
+// a power cut can lose beyond the images still on their way.
+constexpr std::int32_t kNotesIntervalTicks = 100;
 
 XAString<char> RefusedText(std::int32_t refused)
 {
@@ -219,7 +219,7 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   }
   // Should the program be killed, the next start completes the show from these notes.
   LQuillonRecoveryNotes notes;
-  notes.Open(destination.NotesPath().CStr(), kNotesIntervalMs);
+  notes.Open(destination.NotesPath().CStr(), kNotesIntervalTicks);
   LWindowShower mainShower(mainWindow);
 
   // The selection that is recorded, and given back to the live view at the end.

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +18,11 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/base/Clock.h"
 #include "showfile/LQuillonRecoveryNotes.h"
 #include "showfile/LQuillonStream.h"
 #include "showfile/QuillonPassFiles.h"
@@ -526,6 +529,76 @@ TEST_F(QuillonRecovery, TheNotesGrowWithTheImagesNotWithTheTurns)
     EXPECT_EQ(state.params[srv].size(), std::size_t(LQuillonStream::kPresenceCount));
   }
   EXPECT_EQ(state.endTime, stream.EndTime());
+  stream.Close(true);
+}
+
+// A block at most once a second (100 ticks of 10 ms), at the first turn after the second has
+// passed, and at once when a slot begins that no block names: stepped on the virtual clock to
+// either side of the second, and on the real clock, where a tick taken for a millisecond would
+// space the blocks ten seconds apart.
+TEST_F(QuillonRecovery, NotesBlocksFollowOneAnotherASecondApart)
+{
+  constexpr std::int32_t kSecondTicks = 100;
+  const std::string notesPath = Path("notes");
+  struct RealClockAfter {
+    ~RealClockAfter() { clock_set_real(); }
+  } realClockAfter;
+  {
+    clock_set_virtual(clock_now_us());
+    LQuillonStream stream;
+    ASSERT_TRUE(stream.Create(Path("shows/virtual.nzq").c_str()));
+    LQuillonRecoveryNotes notes;
+    ASSERT_TRUE(notes.Open(notesPath.c_str(), kSecondTicks));
+    stream.OnImage(0, 0, MakeImage(0, 0), 0, 1);
+    ASSERT_TRUE(notes.Write(stream));
+    const auto first = fs::file_size(notesPath);
+    stream.OnImage(0, 0, MakeImage(0, 1), 0, 2);
+    clock_advance_us(990000);
+    ASSERT_TRUE(notes.Write(stream));
+    EXPECT_EQ(fs::file_size(notesPath), first) << "990 ms after the last block";
+    clock_advance_us(10000);
+    ASSERT_TRUE(notes.Write(stream));
+    const auto second = fs::file_size(notesPath);
+    EXPECT_GT(second, first) << "a second after the last block";
+    stream.OnImage(1, 0, MakeImage(1, 0), 0, 1);
+    ASSERT_TRUE(notes.Write(stream));
+    EXPECT_GT(fs::file_size(notesPath), second) << "a slot that no block names";
+    stream.Close(true);
+    clock_set_real();
+  }
+
+  // A block's tick lies between the times taken before and after its turn's Write.
+  using Clock = std::chrono::steady_clock;
+  using Ms = std::chrono::milliseconds;
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Create(Path("shows/real.nzq").c_str()));
+  LQuillonRecoveryNotes notes;
+  ASSERT_TRUE(notes.Open(notesPath.c_str(), kSecondTicks));
+  struct Turn {
+    Clock::time_point before, after;
+  };
+  std::vector<Turn> blocks;
+  const auto bound = Clock::now() + std::chrono::seconds(5);
+  std::uintmax_t size = 0;
+  for (int k = 0; blocks.size() < 3 && Clock::now() < bound; ++k) {
+    stream.OnImage(0, 0, MakeImage(0, k), 0, k + 1);
+    const Turn turn { Clock::now(), {} };
+    ASSERT_TRUE(notes.Write(stream));
+    const Turn done { turn.before, Clock::now() };
+    const std::uintmax_t grown = fs::file_size(notesPath);
+    if (grown != size) {
+      blocks.push_back(done);
+    } else if (!blocks.empty()) {
+      ASSERT_LT(std::chrono::duration_cast<Ms>(turn.before - blocks.back().after).count(), 1010)
+        << "a turn more than a second after the last block wrote none";
+    }
+    size = grown;
+    // Turns a few milliseconds apart (the recording's are about a tenth of a second apart).
+    std::this_thread::sleep_for(Ms(5));
+  }
+  ASSERT_EQ(blocks.size(), 3u) << "blocks within five seconds";
+  for (std::size_t i = 1; i < blocks.size(); ++i)
+    EXPECT_GE(std::chrono::duration_cast<Ms>(blocks[i].after - blocks[i - 1].before).count(), 990) << i;
   stream.Close(true);
 }
 
