@@ -233,9 +233,18 @@ bool CleanEntry(const XAString<char>& entryPath, bool placing, const XAString<ch
       } else if (!work.IsEmpty()) {
         LTmpFile::KeptFile file;
         file.destination = text.keepFor.c_str();
-        const LTmpFile::Completion completion = complete ? complete(work.CStr(), EntryStillThere(notes) ? notes.CStr() : "")
-                                                         : LTmpFile::Completion::AsItIs;
+        const LTmpFile::Completion completion =
+          complete ? complete(work.CStr(), EntryStillThere(notes) ? notes.CStr() : "", file.reason)
+                   : LTmpFile::Completion::AsItIs;
         file.completed = completion == LTmpFile::Completion::Completed;
+        if (completion == LTmpFile::Completion::Later) {
+          // Everything stays as the run left it, for the next start to try again.
+          file.later = true;
+          file.path = work;
+          kept->Append(file);
+          CloseHandle(entry);
+          return false;
+        }
         if (completion == LTmpFile::Completion::Nothing) {
           removed = DeleteFileA(work.CStr()) != FALSE;
           if (removed) {

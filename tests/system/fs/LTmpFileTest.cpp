@@ -413,7 +413,7 @@ namespace {
 
 std::vector<std::pair<std::string, std::string>> g_completed;
 
-LTmpFile::Completion RecordCompletion(const char* work, const char* notes)
+LTmpFile::Completion RecordCompletion(const char* work, const char* notes, XAString<char>&)
 {
   g_completed.emplace_back(NameOf(XAString<char>(work)), ReadText(notes));
   return LTmpFile::Completion::Completed;
