@@ -61,7 +61,7 @@ constexpr char kAdjustFailed[] = "Adjust times failed!";
 // (time code, limit in kilobytes) or only that it was recorded; then the refused images, and
 // the hint of kSucceeded.
 constexpr char kRecordedToLimit[] = "\n\nFile was recorded up to %s, where it reached the size limit of %kK!";
-constexpr char kRecordedToFullDisk[] = "\n\nFile was recorded up to %s, where the disk was full!";
+constexpr char kRecordedToFullDisk[] = "\n\nFile was recorded up to %s, where the disk was full (%s)!";
 constexpr char kRecordedToWriteFailure[] = "\n\nFile was recorded up to %s, where writing failed (%s)!";
 constexpr char kRecorded[] = "\n\nFile was recorded.";
 // Before the compression pass's error text.
@@ -424,7 +424,7 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
       const XAString<char> reached = TimecodeText(reachedTime);
       XAString<char> text;
       if (writeFailure == ERROR_DISK_FULL)
-        text = XAString<char>::Format(kRecordedToFullDisk, reached.CStr());
+        text = XAString<char>::Format(kRecordedToFullDisk, reached.CStr(), writeFailureText.ToPlainLine().CStr());
       else if (writeFailure != 0)
         text = XAString<char>::Format(kRecordedToWriteFailure, reached.CStr(), writeFailureText.ToPlainLine().CStr());
       else if (limitReached)
