@@ -925,6 +925,8 @@ TEST_F(LBeamscapeRecordTest, ARecordingWhoseFileCannotGrowEndsByItselfAndKeepsTh
   ExpectShowsFolder({ "full.nzq", "stopped.nzq", "uncompressed.nzq" });
 }
 
+namespace {
+
 // Where the full-disk recording of the child below records: a folder that a small memory-backed
 // file system covers in the child's own namespaces.
 constexpr char kSmallDiskVar[] = "NZQ_TEST_SMALL_DISK";
@@ -989,6 +991,8 @@ int RunOnASmallDisk(const char* filter, const std::string& folder, const char* s
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+} // namespace
 
 // The recording fills the disk. The show is completed and kept, but its compression pass finds
 // no room for its result beside it (the temporary folder lies on another disk, so the result is
