@@ -432,6 +432,27 @@ protected:
     Feed(1);
     return false;
   }
+  // The status window's notice line; empty without the window.
+  static std::string Notice()
+  {
+    return StatusWindow() ? ItemText(StatusWindow(), CRecordNzqDlg::IDC_NOTICE) : std::string();
+  }
+  // A script condition: the notice begins with prefix; until it does, the show goes on with four
+  // more images per DSP every period of real time (the flow may run several turns of the
+  // script's timer at once).
+  std::function<bool()> FedUntilNotice(const char* prefix, std::chrono::milliseconds period)
+  {
+    return [this, prefix, period, lastFeed = std::chrono::steady_clock::time_point()]() mutable {
+      if (Notice().rfind(prefix, 0) == 0)
+        return true;
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastFeed > period) {
+        lastFeed = now;
+        Feed(4);
+      }
+      return false;
+    };
+  }
   static int ShownImages()
   {
     HWND status = StatusWindow();
@@ -766,13 +787,12 @@ TEST_F(LBeamscapeRecordTest, ARecordingThatReachesTheSizeLimitEndsByItselfAndKee
   std::string warning, ended, lastSize;
   std::chrono::steady_clock::time_point lastFeed;
   bool stopEnabledAtTheEnd = true;
-  auto notice = [] { return StatusWindow() ? ItemText(StatusWindow(), CRecordNzqDlg::IDC_NOTICE) : std::string(); };
   message_box_preset_answers({ IDOK }); // the closing box, read from the log of boxes below
   m_main.script.Set({
     { "the ready text", [] { return StatusLine() == kReady; }, [&] { Feed(20); } },
     { "the warning",
       [&] {
-        if (notice().rfind("Warning", 0) == 0)
+        if (Notice().rfind("Warning", 0) == 0)
           return true;
         // A batch per 120 ms of real time (the flow may run several turns of this timer at
         // once), each reported; from 700K on small enough that a report falls between 90 % and
@@ -790,19 +810,19 @@ TEST_F(LBeamscapeRecordTest, ARecordingThatReachesTheSizeLimitEndsByItselfAndKee
         return false;
       },
       [&] {
-        warning = notice();
+        warning = Notice();
         Screenshot({ StatusWindow() }, "record_near_limit");
       } },
     // Seen from the compress pass's pumping, after the recording has ended.
     { "the end at the limit",
       [&] {
-        if (notice().rfind("The file is full", 0) == 0)
+        if (Notice().rfind("The file is full", 0) == 0)
           return true;
         Feed(10);
         return false;
       },
       [&] {
-        ended = notice();
+        ended = Notice();
         stopEnabledAtTheEnd = IsWindowEnabled(GetDlgItem(StatusWindow(), IDOK));
         Screenshot({ StatusWindow() }, "record_limit_reached");
       } },
@@ -856,26 +876,14 @@ TEST_F(LBeamscapeRecordTest, ARecordingWhoseFileCannotGrowEndsByItselfAndKeepsTh
     }
     m_fed = 0;
     std::string ended;
-    std::chrono::steady_clock::time_point lastFeed;
     bool stopEnabledAtTheEnd = true;
-    auto notice = [] { return StatusWindow() ? ItemText(StatusWindow(), CRecordNzqDlg::IDC_NOTICE) : std::string(); };
     message_box_preset_answers({ IDOK });
     m_main.script.Set({
       { "the ready text", [] { return StatusLine() == kReady; }, [&] { Feed(20); } },
       // Seen from the compress pass's pumping, after the recording has ended.
-      { "the end where the file could not grow",
+      { "the end where the file could not grow", FedUntilNotice("Writing failed", std::chrono::milliseconds(120)),
         [&] {
-          if (notice().rfind("Writing failed", 0) == 0)
-            return true;
-          const auto now = std::chrono::steady_clock::now();
-          if (now - lastFeed > std::chrono::milliseconds(120)) {
-            lastFeed = now;
-            Feed(4);
-          }
-          return false;
-        },
-        [&] {
-          ended = notice();
+          ended = Notice();
           stopEnabledAtTheEnd = IsWindowEnabled(GetDlgItem(StatusWindow(), IDOK));
           if (pass == Pass::ResultCannotGrow) {
             // The pass has made its result by now, and it can take no more than its headers.
@@ -1019,23 +1027,10 @@ TEST_F(LBeamscapeRecordTest, DISABLED_RecordsUntilTheDiskIsFull)
   ASSERT_NE(small, nullptr);
   m_extraMoves = 1000; // images of about 8 KB
   const std::string path = std::string(small) + "/full.nzq";
-  std::chrono::steady_clock::time_point lastFeed;
-  auto notice = [] { return StatusWindow() ? ItemText(StatusWindow(), CRecordNzqDlg::IDC_NOTICE) : std::string(); };
   message_box_preset_answers({ IDOK });
   m_main.script.Set({
     { "the ready text", [] { return StatusLine() == kReady; }, [&] { Feed(20); } },
-    { "the end where the disk was full",
-      [&] {
-        if (notice().rfind("The disk is full", 0) == 0)
-          return true;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastFeed > std::chrono::milliseconds(60)) {
-          lastFeed = now;
-          Feed(4);
-        }
-        return false;
-      },
-      [] {} },
+    { "the end where the disk was full", FedUntilNotice("The disk is full", std::chrono::milliseconds(60)), [] {} },
   });
   EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
   EXPECT_EQ(m_main.script.Outcome(), "done");
