@@ -941,7 +941,8 @@ case_killed_recording_completed_at_the_next_start() {
   frame=$(wait_window '^Nzq Creator' "the main window after the box")
   timeout 5 xdotool windowactivate --sync "$frame"
   # The completion's compression pass tells its stages on the console.
-  close_program ' *|SortFile\.\.\.|Was sorted!|Making streamable\.\.\.| [0-9]+:[0-9]{2}:[0-9]{2},[0-9]{2} .*|(Removing duplicates|Compression Pass [0-9]+) .*'
+  close_program ' *|SortFile\.\.\.|Was sorted!|Making streamable\.\.\.| [0-9]+:[0-9]{2}:[0-9]{2},[0-9]{2} .*|'\
+'(Removing duplicates|Compression Pass [0-9]+) .*'
 }
 
 # ---- The program's windows and menus at 192 dpi, on the 1024 x 768 screen.

@@ -159,7 +159,8 @@ int main(int argc, char** argv)
         showStart = now;
         const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(
           std::chrono::system_clock::now().time_since_epoch());
-        std::printf("show-start %lld %lld\n", static_cast<long long>(clockStartUs), static_cast<long long>(wall.count()));
+        std::printf("show-start %lld %lld\n", static_cast<long long>(clockStartUs),
+                    static_cast<long long>(wall.count()));
         std::fflush(stdout);
       }
       std::int64_t playedUs = std::chrono::duration_cast<std::chrono::microseconds>(now - showStart).count();

@@ -974,7 +974,8 @@ int RunOnASmallDisk(const char* filter, const std::string& folder, const char* s
         // socket layer's names.
         syscall(SYS_mount, "nzq-small-disk", folder.c_str(), "tmpfs", 0UL, options.c_str()) != 0)
       _exit(kNoNamespaces);
-    execl("/proc/self/exe", "small-disk", argument.c_str(), "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+    execl("/proc/self/exe", "small-disk", argument.c_str(), "--gtest_also_run_disabled_tests",
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out[1]);
