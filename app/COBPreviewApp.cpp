@@ -45,18 +45,12 @@ constexpr char kRecordCaption[] = "Record Nzq";
 constexpr char kInterruptedKept[] = "\n\nThe recording was interrupted. What was recorded is kept as\n";
 constexpr char kInterruptedAsItIs[] =
   "\n\nThe recording was interrupted and could not be completed. It is kept as it was left, as\n";
+// The reason, then where it stays.
+constexpr char kInterruptedLater[] = "\n\nThe recording was interrupted and could not be completed now:\n";
+constexpr char kInterruptedLaterWhere[] = "\nIt stays as\n";
+constexpr char kInterruptedLaterNext[] = "\nand is completed at the next start.";
 constexpr char kInterruptedNothing[] =
-  "\n\nThe recording was interrupted before anything of it reached the disk. Nothing was kept.";
-
-// Completes a recording that a killed run left, as Stop would have; one without any image that
-// reached the disk holds nothing to keep.
-LTmpFile::Completion CompleteRecording(const char* work, const char* notes)
-{
-  if (!LQuillonStream::HasRecords(work))
-    return LTmpFile::Completion::Nothing;
-  return LQuillonStream::CompleteInterrupted(work, notes).IsError() ? LTmpFile::Completion::AsItIs
-                                                                     : LTmpFile::Completion::Completed;
-}
+  "\n\nThe recording was interrupted before any of its images could be kept. Nothing was kept.";
 
 // Work files that recordings and conversions write beside their destinations are journaled from
 // now on; those of runs that were killed (and are no longer held by a running copy) go now,
@@ -69,11 +63,12 @@ HArray<LTmpFile::KeptFile> OpenWorkFileJournal()
     return kept;
   const XAFsName<char> folder = XAFsName<char>(local).Combine(kCompanyFolder).Combine(kAppName).Combine(kWorkFilesFolder);
   if (LTmpFile::SetJournalFolder(folder.CStr()))
-    LTmpFile::CleanJournal(nullptr, CompleteRecording, &kept);
+    LTmpFile::CleanJournal(nullptr, LQuillonStream::CompleteKilledRecording, &kept);
   return kept;
 }
 
-// One box for all of them, once: the journal no longer knows them afterwards.
+// One box for all of them, once: the journal no longer knows them afterwards (one that could not
+// be completed now stays in it, and the next start tells of it again).
 void TellInterruptedRecordings(HWND owner, const HArray<LTmpFile::KeptFile>& kept)
 {
   if (kept.GetSize() == 0)
@@ -84,6 +79,9 @@ void TellInterruptedRecordings(HWND owner, const HArray<LTmpFile::KeptFile>& kep
       text += "\n\n";
     if (kept[i].removed)
       text += kept[i].destination + kInterruptedNothing;
+    else if (kept[i].later)
+      text += kept[i].destination + kInterruptedLater + kept[i].reason + kInterruptedLaterWhere + kept[i].path +
+              kInterruptedLaterNext;
     else
       text += kept[i].destination + (kept[i].completed ? kInterruptedKept : kInterruptedAsItIs) + kept[i].path;
   }

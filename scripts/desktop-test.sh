@@ -22,13 +22,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 demo=$build/tests/platform/ui/platform_ui_desktop_demo
 program=$build/app/nzqcreator
 simulator=$build/tests/net/dsp_simulator
+show_check=$build/tests/showfile/show_check
 
 # Outside the X server: build the program, then start again inside a fresh server.
 if [ -z "${NZQ_DESKTOP_INNER:-}" ]; then
   for tool in xvfb-run xdotool openbox xprop xwininfo setxkbmap ffmpeg unshare ip; do
     command -v "$tool" >/dev/null || { echo "desktop-test: $tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
   done
-  cmake --build "$build" --target platform_ui_desktop_demo nzqcreator dsp_simulator >/dev/null
+  cmake --build "$build" --target platform_ui_desktop_demo nzqcreator dsp_simulator show_check >/dev/null
   rm -rf "$out"
   mkdir -p "$out"
   export NZQ_DESKTOP_INNER=1
@@ -947,6 +948,48 @@ case_keys_after_aborted_recording() {
   close_program "$compress_console"
 }
 
+# A recording killed (kill -9, as a crash ends it) a few seconds in: the next start says that the
+# recording was interrupted and where it is kept, and the kept show, read by its format apart from
+# the program (show_check), holds the DSP's images up to about a second before the kill (the DSP's
+# time at the kill follows from its "show-start" line).
+case_killed_recording_completed_at_the_next_start() {
+  local home=$out/home-killed frame kept listing clock_us start_us kill_us last_us lag_ms i
+  mkdir -p "$home"
+  start_program_with_dsp "$home" killed
+  frame=$(wait_window '^Nzq Creator' "the main window")
+  start_recording "$home" "$frame" >/dev/null
+  sleep 3
+  kill -9 "$program_pid"
+  # Read once the kill has been sent: a busy machine may take a while between two commands.
+  kill_us=$(date +%s%6N)
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=""
+  start_program "$home" killed-restart
+  wait_window '^Record Nzq$' "the box that tells of the interrupted recording" >/dev/null
+  sleep 0.3
+  shot killed-recording-told
+  kept="$home/Shows/Simulated (interrupted).nzq"
+  listing=$(ls -A "$home/Shows")
+  [ "$listing" = "Simulated (interrupted).nzq" ] || fail "the killed recording left \"$(echo $listing)\" in its folder"
+  "$show_check" "$kept" >"$out/show_check-killed.log" 2>&1 ||
+    fail "the kept show does not read: $(cat "$out/show_check-killed.log")"
+  last_us=$(sed -n 's/^last-image-us //p' "$out/show_check-killed.log")
+  read -r clock_us start_us < <(sed -n 's/^show-start //p' "$out/dsp_simulator-killed.log")
+  # The DSP's time at the kill, less the start of the last image kept (the recording's time is the
+  # DSP's: its first image sets the recording's clock).
+  lag_ms=$(((clock_us + kill_us - start_us - last_us) / 1000))
+  echo "desktop-test: the killed recording keeps its images up to ${lag_ms} ms before the kill" >&2
+  [ "$lag_ms" -ge -50 ] && [ "$lag_ms" -le 1500 ] ||
+    fail "the kept show ends ${lag_ms} ms before the kill: $(cat "$out/show_check-killed.log")"
+  timeout 5 xdotool key Return
+  wait_no_window '^Record Nzq$' "the box that tells of the interrupted recording"
+  frame=$(wait_window '^Nzq Creator' "the main window after the box")
+  timeout 5 xdotool windowactivate --sync "$frame"
+  # The completion's compression pass tells its stages on the console.
+  close_program ' *|SortFile\.\.\.|Was sorted!|Making streamable\.\.\.| [0-9]+:[0-9]{2}:[0-9]{2},[0-9]{2} .*|'\
+'(Removing duplicates|Compression Pass [0-9]+) .*'
+}
+
 # ---- The program's windows and menus at 192 dpi, on the 1024 x 768 screen.
 
 # Fails unless the window, with the frame the window manager gives it, lies on the screen.
@@ -1179,6 +1222,7 @@ if unshare -rn true 2>/dev/null; then
   case_write_avi_into_a_cyrillic_folder
   case_convert_into_a_folder_named_skoda_by_keyboard
   case_keys_after_aborted_recording
+  case_killed_recording_completed_at_the_next_start
   case_windows_on_screen_at_192_dpi
   case_long_menu_at_192_dpi
   case_sized_by_parameter_file_then_playback_window

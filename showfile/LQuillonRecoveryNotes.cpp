@@ -1,6 +1,7 @@
 #include "showfile/LQuillonRecoveryNotes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/fs/FileApi.h"
@@ -148,14 +149,14 @@ void ApplyBlock(Block& block, LQuillonRecoveryNotes::State& state)
 
 } // namespace
 
-bool LQuillonRecoveryNotes::Open(const char* path, std::uint32_t intervalMs)
+bool LQuillonRecoveryNotes::Open(const char* path, std::int32_t intervalTicks)
 {
   Close();
   if (!path || !*path)
     return false;
   m_file.Open(path, int(LArchiveFileMode::Create), true);
   m_open = !m_file.IsError();
-  m_intervalMs = intervalMs;
+  m_intervalTicks = std::max<std::int32_t>(intervalTicks, 0);
   return m_open;
 }
 
@@ -196,9 +197,10 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
 {
   if (!m_open)
     return false;
-  const std::uint32_t now = GetSysTicks();
-  if (m_anyBlock && std::uint32_t(now - m_lastBlockTick) < m_intervalMs)
-    return true;
+  const std::uint32_t nowTick = GetSysTicks();
+  // Tick readings wrap: their distance is a signed 32-bit difference.
+  const std::int64_t sinceBlockTicks = std::abs(std::int64_t(std::int32_t(nowTick - m_lastBlockTick)));
+  const bool due = !m_anyBlock || sinceBlockTicks >= m_intervalTicks;
   LArchiveXString<XAString<char>> out(4096);
   XAString<char> params[LQuillonStream::kMaxServers];
   bool paramsChanged = false;
@@ -206,10 +208,16 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
   {
     stream.Lock().Lock();
     LMutexLock guard(&stream.Lock());
-    // The records the notes name are in the file before the notes name them (and on the disk,
+    // Every turn the records reach the system, which keeps them however the program ends; the
+    // records a block names are also in the file before the block names them (and on the disk,
     // below).
     if (!stream.Layer().WriteOut())
       return false;
+    bool unnamedSlot = false;
+    for (int slot = 0; slot < stream.SlotsUsed() && slot < LQuillonStream::kMaxSlots; ++slot)
+      unnamedSlot = unnamedSlot || (m_written[slot].count == 0 && stream.SlotList(slot).GetSize() > 0);
+    if (!due && !unnamedSlot)
+      return true;
     show = stream.File().Handle();
     std::int32_t from[LQuillonStream::kMaxSlots];
     int slotParts = 0;
@@ -230,7 +238,7 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
         stream.EndTime() == m_endTime && dataEnd == m_dataEnd)
       return true;
     m_anyBlock = true;
-    m_lastBlockTick = now;
+    m_lastBlockTick = nowTick;
     m_startTime = stream.StartTime();
     m_endTime = stream.EndTime();
     m_dataEnd = dataEnd;

@@ -22,7 +22,10 @@
 // A block names only records that are on the disk: the show file's data is synced before the
 // block is written, and the block is synced after it, so that a power cut, which may keep from
 // the disk whatever was not synced and in any order, loses at most what came after the last
-// block. Blocks are written at most once per interval (the syncs are not free).
+// block. Blocks are written at most once per interval (the syncs are not free), and at once when
+// a slot has begun that no block names yet. Between blocks every Write still hands what the
+// recording holds to the system (no sync): a killed program, whose data the system keeps, leaves
+// records behind the last block that the completion places by what they hold.
 //
 // Written by the thread that drives the recording, between deliveries (Write takes the stream's
 // lock, but not for the syncs); read by one thread. Failures to write are not the recording's:
@@ -79,11 +82,12 @@ public:
   LQuillonRecoveryNotes& operator=(const LQuillonRecoveryNotes&) = delete;
 
   // Starts notes in a new file at path (empty: no notes are kept, and Write does nothing). After
-  // the first block, Write adds one only once intervalMs have passed since the last one.
-  bool Open(const char* path, std::uint32_t intervalMs = 0);
-  // Appends what the stream recorded since the last block (at the interval; else nothing yet).
-  // False when the notes could not be written, or the show file not synced (they are then kept
-  // no further).
+  // the first block, Write adds one only once intervalTicks (system ticks of 10 ms) have passed
+  // since the last one, unless a slot has begun that no block names.
+  bool Open(const char* path, std::int32_t intervalTicks = 0);
+  // Hands what the stream recorded to the system and, when a block is due, appends what changed
+  // since the last block. False when the notes could not be written, or the show file not synced
+  // (they are then kept no further).
   bool Write(LQuillonStream& stream);
   void Close();
 
@@ -106,8 +110,8 @@ private:
 
   LArchiveFile m_file;
   bool m_open { false };
-  std::uint32_t m_intervalMs { 0 };
-  // When the last block was written (system ticks).
+  std::int32_t m_intervalTicks { 0 };
+  // When the last block was written (GetSysTicks).
   std::uint32_t m_lastBlockTick { 0 };
   // What the blocks written so far say: the header of the last, per slot its parts, per server
   // the parameter part last written and the stream's ParamChanges when it was read.

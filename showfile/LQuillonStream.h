@@ -37,6 +37,7 @@
 #include "system/archive/LArchiveXString.h"
 #include "system/defines/XAString.h"
 #include "system/defines/amem/AMem.h"
+#include "system/fs/LTmpFile.h"
 #include "system/modules/CError.h"
 #include "system/modules/LMutex.h"
 #include "system/modules/LPlayClock.h"
@@ -216,11 +217,19 @@ public:
   // Completes the show file at path that a recording left when its program was killed, as Stop
   // would have: the image records the notes (LQuillonRecoveryNotes) know of and that can be read
   // back, written, get their closing images, the channel parameters and the index, the compress
-  // pass runs and the time range is set to the images. The file is first cut behind the last
-  // such record (the room set aside ahead of the records goes). A file that is whole already is
-  // left as it is. An error when it cannot be completed (no notes, no readable image, or a
-  // failure writing); before the cut, nothing changes the file.
-  static CError CompleteInterrupted(const char* path, const char* notesPath);
+  // pass runs and the time range is set to the images. The records written after the notes'
+  // last block join their slots where what they hold places them: an image whose channels, DSP
+  // time and clock follow the last image of exactly one slot. The file is first cut behind the
+  // last record kept (the room set aside ahead of the records goes). A file that is whole already
+  // is left as it is. An error when it cannot be completed; nothingToComplete (when given) then
+  // tells a file that never can be (not a recording, no notes, no image they name that reads)
+  // from a failure that may pass (memory, writing). Before the cut, nothing changes the file.
+  static CError CompleteInterrupted(const char* path, const char* notesPath, bool* nothingToComplete = nullptr);
+  // The completer of the start-up clean-up (LTmpFile::CleanJournal) for the work file of a
+  // recording whose program was killed: Completed when it is a whole show now, Nothing when
+  // nothing of it can be completed (it holds no record, or none that the notes place), Later
+  // with the reason when completing failed in a way that may pass (the disk full, say).
+  static LTmpFile::Completion CompleteKilledRecording(const char* path, const char* notesPath, XAString<char>& reason);
   // Whether the file at path holds a record behind its headers that reads and was written (a
   // recording killed before its first image, or before it first handed its records to the
   // system, holds none: only zeros set aside).

@@ -1,6 +1,8 @@
 // Completing a recording whose program was killed: the show file it left has its records but
 // neither index nor time range, and its layer's header still has the length it started with.
-// The notes kept beside it (LQuillonRecoveryNotes) tell which record belongs to which slot.
+// The notes kept beside it (LQuillonRecoveryNotes) tell which record belongs to which slot, up to
+// their last block. A record written after it holds its image, and the image its DSP's time and
+// channels, but not its DSP nor its slot: it joins a slot only where that is beyond doubt.
 //
 // What the file holds behind its records is not data: the room a recording sets aside ahead of
 // them is zeros, and so are records that a power cut kept from the disk. A record counts only
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/fs/FileApi.h"
@@ -67,6 +70,130 @@ private:
   HANDLE m_file;
   char m_buffer[65536];
 };
+
+// A record behind the notes joins a slot whose last image with words its DSP time follows by at
+// most this much; images of one slot come a frame apart, a pause of the show gives empty
+// records, at which the placing stops anyway.
+constexpr std::int64_t kPlacingGapUs = 2000000;
+// A slot's images with words are looked for this far back from its last entry (empty images
+// between them are records too).
+constexpr int kPlacingLookBack = 256;
+
+// Where the record at a position ends when it reads whole and was written (its image into the
+// given one); -1 otherwise.
+using RecordReader = std::function<std::int32_t(std::int32_t position, LDspImage& image)>;
+
+// What the placing knows of a slot: its last image with words (its DSP time and channels, and
+// the offset that took it onto the recording's clock). Not placeable without one, or where the
+// offset is not known (the image's time was held at 0).
+struct SlotTrail {
+  bool placeable { false };
+  int server { -1 };
+  std::uint32_t chMask { 0 };
+  std::uint32_t subChMask { 0 };
+  std::int64_t dspStartUs { 0 };
+  std::int64_t offsetUs { 0 };
+};
+// What the recording knew of a DSP: the DSP time and the recording time of its last image with
+// words, whichever slot took it. A DSP whose times jump back further than the recording lets
+// them is measured afresh and starts new slots: no record is placed beyond that.
+struct ServerTrail {
+  bool known { false };
+  std::int32_t position { -1 };
+  std::int64_t dspStartUs { 0 };
+  std::int64_t timeUs { 0 };
+};
+
+// Places the image records from position from on into the slots that the notes (their readable
+// entries) have, one after the other as the recording wrote them, and stops at the first record
+// that does not read, is empty (no time of its own), or fits not exactly one slot. Returns where
+// the last record placed ends (from when none); counts the entries added.
+std::int32_t PlaceRecordsBehindNotes(LQuillonRecoveryNotes::State& notes, bool endsEmpty[], std::int32_t from,
+                                     std::int32_t& added, const RecordReader& read, LDspImage& image)
+{
+  SlotTrail slots[LQuillonStream::kMaxSlots];
+  ServerTrail servers[LQuillonStream::kMaxServers];
+  for (int slot = 0; slot < LQuillonStream::kMaxSlots; ++slot) {
+    const LQuillonRecoveryNotes::Slot& noted = notes.slots[slot];
+    const int srv = noted.server;
+    if (noted.entries.empty() || srv < 0 || srv >= LQuillonStream::kMaxServers)
+      continue;
+    const int count = int(noted.entries.size());
+    for (int i = count - 1; i >= std::max(0, count - kPlacingLookBack); --i) {
+      const LQuillonRecoveryNotes::Entry& entry = noted.entries[std::size_t(i)];
+      if (read(entry.position, image) < 0 || image.Count() == 0)
+        continue;
+      LDspImageInfo info;
+      image.Analyze(info);
+      if (!info.timeSeen)
+        break;
+      SlotTrail& trail = slots[slot];
+      trail.server = srv;
+      trail.chMask = info.chMask;
+      trail.subChMask = info.subChMask;
+      trail.dspStartUs = info.startUs;
+      trail.offsetUs = entry.time - info.startUs;
+      trail.placeable = entry.time > 0;
+      ServerTrail& server = servers[srv];
+      if (!server.known || entry.position > server.position) {
+        server = { true, entry.position, info.startUs, entry.time };
+      }
+      break;
+    }
+  }
+
+  std::int32_t at = from;
+  for (;;) {
+    const std::int32_t end = read(at, image);
+    if (end < 0 || image.Count() == 0)
+      break;
+    LDspImageInfo info;
+    image.Analyze(info);
+    if (!info.timeSeen || info.startUs < 0 || info.startUs > info.endUs)
+      break;
+    int found = -1;
+    int candidates = 0;
+    for (int slot = 0; slot < LQuillonStream::kMaxSlots; ++slot) {
+      const SlotTrail& trail = slots[slot];
+      if (!trail.placeable || trail.chMask != info.chMask || trail.subChMask != info.subChMask)
+        continue;
+      const ServerTrail& server = servers[trail.server];
+      const std::int64_t time = std::max<std::int64_t>(info.startUs + trail.offsetUs, 0);
+      const bool measuredAfresh = info.startUs < server.dspStartUs - LQuillonStream::kJumpBackUs;
+      const bool newSlots = time < server.timeUs - LQuillonStream::kJumpBackUs;
+      const bool follows = info.startUs >= trail.dspStartUs - LQuillonStream::kJumpBackUs &&
+                           info.startUs <= trail.dspStartUs + kPlacingGapUs;
+      if (measuredAfresh || newSlots || !follows)
+        continue;
+      found = slot;
+      ++candidates;
+    }
+    if (candidates != 1)
+      break;
+    SlotTrail& trail = slots[found];
+    const std::int64_t time = std::max<std::int64_t>(info.startUs + trail.offsetUs, 0);
+    const std::int64_t imageEnd = std::max(info.endUs + trail.offsetUs, time);
+    if (time >= LQuillonRecoveryNotes::kTimeLimit || imageEnd >= LQuillonRecoveryNotes::kTimeLimit)
+      break;
+    // As the recording took it: an image no later than the slot's last replaces that entry.
+    std::vector<LQuillonRecoveryNotes::Entry>& entries = notes.slots[found].entries;
+    if (!entries.empty() && entries.back().time >= time) {
+      entries.back() = { at, time };
+    } else {
+      entries.push_back({ at, time });
+      ++added;
+    }
+    endsEmpty[found] = false;
+    trail.dspStartUs = info.startUs;
+    servers[trail.server].dspStartUs = info.startUs;
+    servers[trail.server].timeUs = time;
+    servers[trail.server].position = at;
+    notes.startTime = std::min(notes.startTime, time);
+    notes.endTime = std::max(notes.endTime, imageEnd);
+    at = end;
+  }
+  return at;
+}
 
 // Cuts the file at path to rawEnd bytes.
 bool CutFile(const char* path, std::int64_t rawEnd)
@@ -167,8 +294,12 @@ bool LQuillonStream::HasRecords(const char* path)
   return end > 0 && RawBlocks(path).Written(stream.m_dataStart, end);
 }
 
-CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPath)
+CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPath, bool* nothingToComplete)
 {
+  bool nothing = false;
+  if (!nothingToComplete)
+    nothingToComplete = &nothing;
+  *nothingToComplete = false;
   {
     // Killed during its compress pass: the file was finalised before.
     LQuillonStream whole;
@@ -176,8 +307,10 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
       return CError();
   }
   LQuillonRecoveryNotes::State notes;
-  if (!LQuillonRecoveryNotes::Read(notesPath, notes))
+  if (!LQuillonRecoveryNotes::Read(notesPath, notes)) {
+    *nothingToComplete = true;
     return CError::FromText(kTextNoNotes);
+  }
 
   LQuillonStream s;
   s.m_lock.Lock();
@@ -186,25 +319,36 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
   // Each slot keeps the entries whose records read back whole and were written, wherever a
   // power cut left a hole (the notes may reach the disk before records they name); the data
   // ends behind the last such record of any slot, and nothing behind it counts.
-  if (!s.OpenUnfinished(path, false))
+  if (!s.OpenUnfinished(path, false)) {
+    // Without the prefix of a show file it never became one.
+    *nothingToComplete = s.GetError().Message() == XAString<char>(kTextInvalidFile);
     return s.GetError();
+  }
   std::int32_t dataEnd = s.m_dataStart;
   std::int32_t images = 0;
   bool endsEmpty[kMaxSlots] {};
   AMem<LDspImage> image;
   if (!image.Alloc(1))
     return CError::FromOutOfMemory();
-  // Every record named lies below the data end of the notes' last block.
-  const std::int32_t limit = std::min(s.m_layer.GetSize(), notes.dataEnd);
   RawBlocks raw(path);
+  const std::int32_t layerSize = s.m_layer.GetSize();
+  // Reads the record at a position as one that ends at limit at the latest and was written.
+  auto readUpTo = [&](std::int32_t limit) {
+    return [&s, &raw, limit](std::int32_t position, LDspImage& into) -> std::int32_t {
+      const std::int32_t end =
+        position >= s.m_dataStart ? VerifiedRecordEnd(s.m_layer, s.m_codec, position, limit, into) : -1;
+      s.m_layer.Error().Clear();
+      return end >= 0 && raw.Written(position, end) ? end : -1;
+    };
+  };
+  // Every record named lies below the data end of the notes' last block.
+  const RecordReader readNoted = readUpTo(std::min(layerSize, notes.dataEnd));
   for (int slot = 0; slot < kMaxSlots; ++slot) {
     std::vector<LQuillonRecoveryNotes::Entry>& entries = notes.slots[slot].entries;
     std::vector<LQuillonRecoveryNotes::Entry> readable;
     for (const LQuillonRecoveryNotes::Entry& entry : entries) {
-      const std::int32_t end =
-        entry.position >= s.m_dataStart ? VerifiedRecordEnd(s.m_layer, s.m_codec, entry.position, limit, *image) : -1;
-      s.m_layer.Error().Clear();
-      if (end < 0 || !raw.Written(entry.position, end))
+      const std::int32_t end = readNoted(entry.position, *image);
+      if (end < 0)
         continue;
       readable.push_back(entry);
       dataEnd = std::max(dataEnd, end);
@@ -213,10 +357,17 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
     entries = std::move(readable);
     images += std::int32_t(entries.size());
   }
+  if (images > 0) {
+    const std::int32_t placedEnd = PlaceRecordsBehindNotes(notes, endsEmpty, std::max(notes.dataEnd, s.m_dataStart),
+                                                           images, readUpTo(layerSize), *image);
+    dataEnd = std::max(dataEnd, placedEnd);
+  }
   s.Close(false);
   s.m_layer.Error().Clear();
-  if (images == 0)
+  if (images == 0) {
+    *nothingToComplete = true;
     return CError::FromText(kTextNoImages);
+  }
 
   // The lists and tables are built before the file is opened for update: where memory runs out,
   // the file stays as it was left.
@@ -266,4 +417,26 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
   if (!AdjustFileTimes(path))
     return CError::FromText("Adjust times failed!");
   return CError();
+}
+
+LTmpFile::Completion LQuillonStream::CompleteKilledRecording(const char* path, const char* notesPath,
+                                                             XAString<char>& reason)
+{
+  reason.Clear();
+  if (!HasRecords(path))
+    return LTmpFile::Completion::Nothing;
+  bool nothing = false;
+  const CError result = CompleteInterrupted(path, notesPath, &nothing);
+  if (!result.IsError())
+    return LTmpFile::Completion::Completed;
+  if (nothing)
+    return LTmpFile::Completion::Nothing;
+  {
+    // Finalised before the failure (the file's times could not be set, say): whole all the same.
+    LQuillonStream whole;
+    if (whole.Open(path))
+      return LTmpFile::Completion::Completed;
+  }
+  reason = result.GetErrorText();
+  return LTmpFile::Completion::Later;
 }

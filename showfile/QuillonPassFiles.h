@@ -83,8 +83,13 @@ inline bool ReplaceFile(const char* from, const char* to, bool* copiedOnly = nul
   const XAString<char> folder = XAFsName<char>(to).DirPart();
   LTmpFile copy;
   if (!copy.CreateWork(folder.IsEmpty() ? nullptr : folder.CStr(), "tmp") || !CopyInto(from, copy.CStr()) ||
-      !MoveFileExA(copy.CStr(), to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      !MoveFileExA(copy.CStr(), to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // The reason (a full disk, say) outlives the removal of the partial copy.
+    const DWORD error = GetLastError();
+    copy.Remove();
+    SetLastError(error);
     return false;
+  }
   copy.Detach();
   if (DeleteFileA(from))
     return true;

@@ -61,7 +61,7 @@ constexpr char kAdjustFailed[] = "Adjust times failed!";
 // (time code, limit in kilobytes) or only that it was recorded; then the refused images, and
 // the hint of kSucceeded.
 constexpr char kRecordedToLimit[] = "\n\nFile was recorded up to %s, where it reached the size limit of %kK!";
-constexpr char kRecordedToFullDisk[] = "\n\nFile was recorded up to %s, where the disk was full!";
+constexpr char kRecordedToFullDisk[] = "\n\nFile was recorded up to %s, where the disk was full (%s)!";
 constexpr char kRecordedToWriteFailure[] = "\n\nFile was recorded up to %s, where writing failed (%s)!";
 constexpr char kRecorded[] = "\n\nFile was recorded.";
 // Before the compression pass's error text.
@@ -97,9 +97,9 @@ constexpr std::int32_t kRecordPumpTicks = 10;
 constexpr std::int32_t kRecordSleepTicks = 10;
 // A turn of the recording loop waits at most this long for input or a posted message.
 constexpr DWORD kRecordWaitMs = 1000;
-// The recovery notes, and the sync of the show file they need, at most this often: what a power
-// cut can lose beyond the images still on their way.
-constexpr std::uint32_t kNotesIntervalMs = 1000;
+// The recovery notes, and the sync of the show file they need, at most this often (1 s): what
+// a power cut can lose beyond the images still on their way.
+constexpr std::int32_t kNotesIntervalTicks = 100;
 
 XAString<char> RefusedText(std::int32_t refused)
 {
@@ -219,7 +219,7 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   }
   // Should the program be killed, the next start completes the show from these notes.
   LQuillonRecoveryNotes notes;
-  notes.Open(destination.NotesPath().CStr(), kNotesIntervalMs);
+  notes.Open(destination.NotesPath().CStr(), kNotesIntervalTicks);
   LWindowShower mainShower(mainWindow);
 
   // The selection that is recorded, and given back to the live view at the end.
@@ -424,7 +424,7 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
       const XAString<char> reached = TimecodeText(reachedTime);
       XAString<char> text;
       if (writeFailure == ERROR_DISK_FULL)
-        text = XAString<char>::Format(kRecordedToFullDisk, reached.CStr());
+        text = XAString<char>::Format(kRecordedToFullDisk, reached.CStr(), writeFailureText.ToPlainLine().CStr());
       else if (writeFailure != 0)
         text = XAString<char>::Format(kRecordedToWriteFailure, reached.CStr(), writeFailureText.ToPlainLine().CStr());
       else if (limitReached)

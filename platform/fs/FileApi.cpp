@@ -381,7 +381,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD
     return INVALID_HANDLE_VALUE;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  const bool folderAllowed = (attributes & FILE_FLAG_BACKUP_SEMANTICS) && creation == OPEN_EXISTING && !write;
+  if (fstat(fd, &st) != 0 || (S_ISDIR(st.st_mode) && !folderAllowed)) {
     ::close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;

@@ -66,6 +66,8 @@ constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
 constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x00000020;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
 constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x00000400;
+// With OPEN_EXISTING and GENERIC_READ alone, CreateFileA opens a folder (for FlushFileBuffers).
+constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000;
 
 constexpr DWORD FILE_BEGIN = 0;
 constexpr DWORD FILE_CURRENT = 1;
@@ -109,8 +111,10 @@ struct WIN32_FIND_DATAA {
 // Opens or creates a file. access: GENERIC_READ and/or GENERIC_WRITE; creation: CREATE_NEW,
 // CREATE_ALWAYS, OPEN_EXISTING, OPEN_ALWAYS or TRUNCATE_EXISTING. CREATE_ALWAYS and OPEN_ALWAYS
 // on an existing file succeed with the last error ERROR_ALREADY_EXISTS, otherwise 0. A folder
-// cannot be opened (ERROR_ACCESS_DENIED). FILE_ATTRIBUTE_READONLY in attributes creates the file
-// without write permission. INVALID_HANDLE_VALUE on failure.
+// cannot be opened (ERROR_ACCESS_DENIED), except for reading with FILE_FLAG_BACKUP_SEMANTICS
+// and OPEN_EXISTING: such a handle serves FlushFileBuffers, which brings the folder's entries to
+// the disk. FILE_ATTRIBUTE_READONLY in attributes creates the file without write permission.
+// INVALID_HANDLE_VALUE on failure.
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, SECURITY_ATTRIBUTES* security, DWORD creation,
   DWORD attributes, HANDLE templateFile);
 // Reads up to toRead bytes; TRUE with fewer (0 at the end) when the file ends first.
@@ -133,7 +137,8 @@ DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
 BOOL SetEndOfFile(HANDLE file);
 
 // Brings what was written through any handle of the file to the disk (its data and size, as
-// fdatasync). A file that cannot be synced (not a disk file) counts as synced.
+// fdatasync; for a folder its entries). A file that cannot be synced (not a disk file) counts as
+// synced.
 BOOL FlushFileBuffers(HANDLE file);
 
 // Locks the file for this handle against every other handle of it, in this process or another

@@ -30,7 +30,8 @@ constexpr int kNameDigits = 8;
 // or while it created its file) names a file that may not be ours: its file is never removed.
 // The owner holds an exclusive lock on the entry for as long as it runs. An entry is written and
 // locked under the name "<pid>-<8 hex digits>.new" and only then renamed into place, so that no
-// cleaner can take an entry between its creation and its lock.
+// cleaner can take an entry between its creation and its lock. A ".new" entry left without its
+// lines (its run killed meanwhile) is removed by the next start's clean-up.
 constexpr char kEntryExtension[] = ".entry";
 constexpr char kNewEntryExtension[] = ".new";
 constexpr char kNotesExtension[] = ".notes";
@@ -175,6 +176,18 @@ bool EntryStillThere(const XAString<char>& entryPath)
   return true;
 }
 
+// Brings a folder's entries to the disk (the name of a file made in it); false when it cannot.
+bool SyncFolderEntries(const XAString<char>& folder)
+{
+  const HANDLE handle = CreateFileA(folder.CStr(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return false;
+  const bool synced = FlushFileBuffers(handle) != FALSE;
+  CloseHandle(handle);
+  return synced;
+}
+
 // The entry's notes beside it: the entry's path with the notes extension for its own.
 XAString<char> NotesOf(const XAString<char>& entryPath)
 {
@@ -201,8 +214,9 @@ XAString<char> TouchableWorkFile(const std::string& work)
 
 // Removes the entry (placing: one left under its ".new" name) and, when its run is gone and the
 // entry says the run created its file, that file; a file to be kept is completed and moved
-// instead (only where kept is given; otherwise the entry waits for such a clean-up). True when a
-// file was removed.
+// instead (only where kept is given; otherwise the entry waits for such a clean-up). A ".new"
+// entry that does not read as a whole entry (its run was killed while it wrote it) names no
+// file: the start's clean-up (no folder given) removes it. True when a file was removed.
 bool CleanEntry(const XAString<char>& entryPath, bool placing, const XAString<char>& onlyFolder,
                 LTmpFile::Completer complete, HArray<LTmpFile::KeptFile>* kept)
 {
@@ -233,9 +247,18 @@ bool CleanEntry(const XAString<char>& entryPath, bool placing, const XAString<ch
       } else if (!work.IsEmpty()) {
         LTmpFile::KeptFile file;
         file.destination = text.keepFor.c_str();
-        const LTmpFile::Completion completion = complete ? complete(work.CStr(), EntryStillThere(notes) ? notes.CStr() : "")
-                                                         : LTmpFile::Completion::AsItIs;
+        const LTmpFile::Completion completion =
+          complete ? complete(work.CStr(), EntryStillThere(notes) ? notes.CStr() : "", file.reason)
+                   : LTmpFile::Completion::AsItIs;
         file.completed = completion == LTmpFile::Completion::Completed;
+        if (completion == LTmpFile::Completion::Later) {
+          // Everything stays as the run left it, for the next start to try again.
+          file.later = true;
+          file.path = work;
+          kept->Append(file);
+          CloseHandle(entry);
+          return false;
+        }
         if (completion == LTmpFile::Completion::Nothing) {
           removed = DeleteFileA(work.CStr()) != FALSE;
           if (removed) {
@@ -249,6 +272,8 @@ bool CleanEntry(const XAString<char>& entryPath, bool placing, const XAString<ch
         }
       }
       DeleteFileA(notes.CStr());
+      DeleteFileA(entryPath.CStr());
+    } else if (placing && !text.complete && onlyFolder.IsEmpty()) {
       DeleteFileA(entryPath.CStr());
     }
   }
@@ -383,8 +408,14 @@ bool LTmpFile::CreateWork(const char* folder, const char* extension, const char*
       return false;
     }
     CloseHandle(file);
-    if (m_entry && !WriteAll(m_entry, std::string(kEntryCreated) + "\n"))
+    if (m_entry && !WriteAll(m_entry, std::string(kEntryCreated) + "\n")) {
       DropJournalEntry();
+    } else if (m_entry && !m_notesPath.IsEmpty()) {
+      // A file to be kept: its whole entry, then its name, reach the disk before the run writes
+      // anything, so that a power cut early in the run still finds both.
+      FlushFileBuffers(m_entry);
+      SyncFolderEntries(base.StripTrailingSeparators());
+    }
     Assign(candidate);
     m_pathToDelete = candidate;
     return true;
@@ -416,8 +447,18 @@ void LTmpFile::MakeJournalEntry(const XAFsName<char>& journal, const XAString<ch
       return; // no journal for this file; it is made all the same
     }
     // Locked and written before it takes its name: a cleaner sees it only as the entry of a
-    // running copy.
-    if (!LockFileEx(entry, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, nullptr) || !WriteAll(entry, text)) {
+    // running copy. One that another copy's start took for a leftover between its creation and
+    // its lock is gone: another name is taken.
+    if (!LockFileEx(entry, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, nullptr)) {
+      DeleteFileA(placingPath.CStr());
+      CloseHandle(entry);
+      return;
+    }
+    if (!EntryStillThere(placingPath)) {
+      CloseHandle(entry);
+      continue;
+    }
+    if (!WriteAll(entry, text)) {
       DeleteFileA(placingPath.CStr());
       CloseHandle(entry);
       return;

@@ -3,7 +3,9 @@
 // (8204) and the preview stream on its preview port (8208): once a client asks for channels it
 // sends the channel's parameters and then an image every 40 ms, stamped with the DSP's clock,
 // which runs in real time from its start. It sends nothing beyond loopback and ends after the
-// given seconds (20 by default); "ready" on standard output says both ports listen.
+// given seconds (20 by default); "ready" on standard output says both ports listen, and
+// "show-start CLOCK WALL" when the first image goes out: the DSP's clock then (microseconds) and
+// the wall clock (microseconds since 1970), from which a script tells the DSP's time at a moment.
 //
 //   dsp_simulator [SECONDS] [--address 127.X.Y.Z] [--points N] [--clock SECONDS]
 //                 [--restart-after SECONDS]
@@ -153,8 +155,14 @@ int main(int argc, char** argv)
     }
     if (answered > 0) {
       const auto now = Clock::now();
-      if (k == 0)
+      if (k == 0) {
         showStart = now;
+        const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(
+          std::chrono::system_clock::now().time_since_epoch());
+        std::printf("show-start %lld %lld\n", static_cast<long long>(clockStartUs),
+                    static_cast<long long>(wall.count()));
+        std::fflush(stdout);
+      }
       std::int64_t playedUs = std::chrono::duration_cast<std::chrono::microseconds>(now - showStart).count();
       if (!restarted && restartUs > 0 && playedUs >= restartUs) {
         restarted = true;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +18,11 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/base/Clock.h"
 #include "showfile/LQuillonRecoveryNotes.h"
 #include "showfile/LQuillonStream.h"
 #include "showfile/QuillonPassFiles.h"
@@ -27,6 +30,8 @@
 #include "system/fs/LDestination.h"
 #include "system/fs/LTmpFile.h"
 #include "system/modules/Crc32.h"
+#include "tests/platform/fs/FileSizeLimit.h"
+#include "tests/showfile/ShowFileCheck.h"
 #include "tests/showfile/ShowfileTestUtil.h"
 #include "tests/system/fs/HelperProcess.h"
 
@@ -38,8 +43,8 @@ namespace fs = std::filesystem;
 
 constexpr char kJournalVar[] = "NZQ_TEST_JOURNAL";
 constexpr char kDestinationVar[] = "NZQ_TEST_DESTINATION";
-// Set: the child records one image and is killed before it hands anything to the system.
-constexpr char kFirstImageVar[] = "NZQ_TEST_FIRST_IMAGE_ONLY";
+// How the child records until it is killed (Mode); a number.
+constexpr char kModeVar[] = "NZQ_TEST_MODE";
 constexpr char kWorkLine[] = "WORK ";
 constexpr char kFromVar[] = "NZQ_TEST_FROM";
 constexpr char kToVar[] = "NZQ_TEST_TO";
@@ -54,13 +59,35 @@ constexpr int kAfter = 5;
 constexpr std::int64_t kUnitUs = 48;
 std::int64_t ImageUnits(int srv, int k) { return 250000 + std::int64_t(k) * 875 + srv * 125; }
 
-// Image k of a DSP, named by its move (srv * 1000 + k + 1), on Ch srv SubCh 1.
-AMem<LDspImage> MakeImage(int srv, int k)
+// How the child records, in a process of its own, until it is killed.
+enum class Mode {
+  // Two DSPs on channels of their own, notes after every 20 images, kAfter images never handed
+  // to the system.
+  Blocks = 0,
+  // One image, never handed to the system.
+  FirstImageOnly = 1,
+  // The notes' first block before any image; then images handed to the system (as the layer
+  // does by itself when its buffer fills), and no block after them.
+  NoBlockNamesAnImage = 2,
+  // Turns of 100 ms on the virtual clock as the recording makes them, notes at their interval
+  // of a second; two images per DSP and turn, kTurns turns. The DSPs on channels of their own,
+  // on one channel with their clocks together, or on one channel with their clocks 10 s apart.
+  TurnsChannelsApart = 3,
+  TurnsOneChannel = 4,
+  TurnsOneChannelClocksApart = 5,
+};
+constexpr int kTurns = 30;
+constexpr int kImagesPerTurn = 2;
+constexpr std::int32_t kNotesIntervalTicks = 100;
+
+// Image k of a DSP, named by its move (srv * 1000 + k + 1), on Ch srv SubCh 1 (or Ch 0 for
+// every DSP), its clock shifted by clockUnits.
+AMem<LDspImage> MakeImage(int srv, int k, bool oneChannel = false, std::int64_t clockUnits = 0)
 {
   AMem<LDspImage> image;
   if (image.Alloc(1)) {
-    std::vector<std::uint32_t> words = TimeWord(ImageUnits(srv, k));
-    for (const auto& part : { Header(0x0F0000, srv, 1), Move(srv * 1000 + k + 1, k + 1) })
+    std::vector<std::uint32_t> words = TimeWord(ImageUnits(srv, k) + clockUnits);
+    for (const auto& part : { Header(0x0F0000, oneChannel ? 0 : srv, 1), Move(srv * 1000 + k + 1, k + 1) })
       words.insert(words.end(), part.begin(), part.end());
     SetWords(*image, words);
   }
@@ -83,22 +110,21 @@ std::string ReadText(const std::string& path)
 }
 
 // The recording in a process of its own, killed once it has written what it was to write.
-std::string KilledRecording(const std::string& journal, const std::string& destination, bool firstImageOnly = false)
+std::string KilledRecording(const std::string& journal, const std::string& destination, Mode mode = Mode::Blocks)
 {
-  std::vector<std::pair<std::string, std::string>> environment { { kJournalVar, journal },
-                                                                 { kDestinationVar, destination } };
-  if (firstImageOnly)
-    environment.emplace_back(kFirstImageVar, "1");
+  const std::vector<std::pair<std::string, std::string>> environment {
+    { kJournalVar, journal }, { kDestinationVar, destination }, { kModeVar, std::to_string(int(mode)) }
+  };
   HelperProcess recording("QuillonRecoveryChild.DISABLED_RecordsUntilKilled", environment, kWorkLine);
   return recording.Said();
 }
 
-LTmpFile::Completion Complete(const char* work, const char* notes)
+// The start-up's completion of the killed recordings the journal names.
+HArray<LTmpFile::KeptFile> CompleteAtTheStart()
 {
-  if (!LQuillonStream::HasRecords(work))
-    return LTmpFile::Completion::Nothing;
-  return LQuillonStream::CompleteInterrupted(work, notes).IsError() ? LTmpFile::Completion::AsItIs
-                                                                     : LTmpFile::Completion::Completed;
+  HArray<LTmpFile::KeptFile> kept;
+  LTmpFile::CleanJournal(nullptr, LQuillonStream::CompleteKilledRecording, &kept);
+  return kept;
 }
 
 using Entry = LQuillonRecoveryNotes::Entry;
@@ -201,25 +227,60 @@ TEST(QuillonRecoveryChild, DISABLED_RecordsUntilKilled)
 {
   const char* journal = std::getenv(kJournalVar);
   const char* destinationPath = std::getenv(kDestinationVar);
-  ASSERT_TRUE(journal && destinationPath);
+  const char* modeText = std::getenv(kModeVar);
+  ASSERT_TRUE(journal && destinationPath && modeText);
+  const Mode mode = Mode(std::atoi(modeText));
   ASSERT_TRUE(LTmpFile::SetJournalFolder(journal));
   LDestination destination;
   ASSERT_TRUE(destination.Begin(XAString<char>(destinationPath), "nzq", true));
+  const bool turns = mode == Mode::TurnsChannelsApart || mode == Mode::TurnsOneChannel ||
+                     mode == Mode::TurnsOneChannelClocksApart;
+  if (turns)
+    clock_set_virtual(clock_now_us());
   LQuillonStream stream;
   ASSERT_TRUE(stream.Create(destination.WorkPath().CStr()));
   LQuillonRecoveryNotes notes;
-  ASSERT_TRUE(notes.Open(destination.NotesPath().CStr()));
+  ASSERT_TRUE(notes.Open(destination.NotesPath().CStr(), turns ? kNotesIntervalTicks : 0));
   LChannelParams params;
   params.frameRate = 33;
   for (int srv = 0; srv < 2; ++srv)
     stream.OnParams(srv, srv, 1, params);
-  const bool firstImageOnly = std::getenv(kFirstImageVar) != nullptr;
-  for (int k = 0; k < (firstImageOnly ? 1 : kNoted + kAfter); ++k) {
-    for (int srv = 0; srv < 2; ++srv)
-      stream.OnImage(srv, 0, MakeImage(srv, k), 0, k + 1);
-    if (!firstImageOnly && (k % 20 == 19 || k == kNoted - 1)) {
-      ASSERT_TRUE(notes.Write(stream));
+  switch (mode) {
+  case Mode::Blocks:
+    for (int k = 0; k < kNoted + kAfter; ++k) {
+      for (int srv = 0; srv < 2; ++srv)
+        stream.OnImage(srv, 0, MakeImage(srv, k), 0, k + 1);
+      if (k % 20 == 19 || k == kNoted - 1) {
+        ASSERT_TRUE(notes.Write(stream));
+      }
     }
+    break;
+  case Mode::FirstImageOnly:
+    stream.OnImage(0, 0, MakeImage(0, 0), 0, 1);
+    break;
+  case Mode::NoBlockNamesAnImage:
+    ASSERT_TRUE(notes.Write(stream));
+    for (int k = 0; k < 3; ++k)
+      for (int srv = 0; srv < 2; ++srv)
+        stream.OnImage(srv, 0, MakeImage(srv, k), 0, k + 1);
+    ASSERT_TRUE(stream.Layer().WriteOut());
+    break;
+  default: {
+    const bool oneChannel = mode != Mode::TurnsChannelsApart;
+    // 10 s in units of 48 us.
+    const std::int64_t clockApart = mode == Mode::TurnsOneChannelClocksApart ? 208334 : 0;
+    for (int turn = 0; turn <= kTurns; ++turn) {
+      // The last turn's images arrive, and the program is killed before the turn's Write.
+      for (int k = turn * kImagesPerTurn; k < (turn + 1) * kImagesPerTurn; ++k)
+        for (int srv = 0; srv < 2; ++srv)
+          stream.OnImage(srv, 0, MakeImage(srv, k, oneChannel, srv * clockApart), 0, k + 1);
+      clock_advance_us(100000);
+      if (turn < kTurns) {
+        ASSERT_TRUE(notes.Write(stream));
+      }
+    }
+    break;
+  }
   }
   std::printf("%s%s\n", kWorkLine, destination.WorkPath().CStr());
   std::fflush(stdout);
@@ -238,8 +299,7 @@ TEST_F(QuillonRecovery, AKilledRecordingIsCompletedAtTheNextStartBesideItsDestin
     EXPECT_FALSE(unfinished.Open(work.c_str())) << "left without index";
   }
 
-  HArray<LTmpFile::KeptFile> kept;
-  LTmpFile::CleanJournal(nullptr, Complete, &kept);
+  HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
   ASSERT_EQ(kept.GetSize(), 1);
   EXPECT_TRUE(kept[0].completed);
   EXPECT_EQ(std::string(kept[0].path.CStr()), Path("shows/gala (interrupted).nzq"));
@@ -273,9 +333,9 @@ TEST_F(QuillonRecovery, AKilledRecordingIsCompletedAtTheNextStartBesideItsDestin
   EXPECT_GE(show.EndTime(), ImageUnits(1, kNoted - 1) * kUnitUs);
 }
 
-// Notes that do not read, or a file that is not a recording: kept as it was left; a recording
-// killed before its first image: nothing to keep.
-TEST_F(QuillonRecovery, WhatCannotBeCompletedIsKeptAsItIsAndAnEmptyRecordingGoes)
+// Notes that do not read: nothing can be completed, and the file is left as it was (the start
+// removes it); a recording killed before its first image holds no record.
+TEST_F(QuillonRecovery, WhatCannotBeCompletedIsLeftAsItIsAndAnEmptyRecordingHoldsNoRecord)
 {
   const std::string work = Path("shows/xy00000001.nzq");
   const std::string notes = Path("journal/notes");
@@ -292,8 +352,14 @@ TEST_F(QuillonRecovery, WhatCannotBeCompletedIsKeptAsItIsAndAnEmptyRecordingGoes
   const std::string killed = Path("shows/killed.nzq");
   const std::string before = ReadText(killed);
   EXPECT_TRUE(LQuillonStream::HasRecords(killed.c_str()));
-  EXPECT_TRUE(LQuillonStream::CompleteInterrupted(killed.c_str(), notes.c_str()).IsError());
-  EXPECT_TRUE(LQuillonStream::CompleteInterrupted(killed.c_str(), "").IsError());
+  for (const std::string& notesPath : { notes, std::string() }) {
+    bool nothing = false;
+    EXPECT_TRUE(LQuillonStream::CompleteInterrupted(killed.c_str(), notesPath.c_str(), &nothing).IsError());
+    EXPECT_TRUE(nothing);
+    XAString<char> reason;
+    EXPECT_EQ(LQuillonStream::CompleteKilledRecording(killed.c_str(), notesPath.c_str(), reason),
+              LTmpFile::Completion::Nothing);
+  }
   EXPECT_EQ(ReadText(killed), before) << "left as it was";
 
   const std::string empty = Path("shows/empty.nzq");
@@ -308,31 +374,142 @@ TEST_F(QuillonRecovery, WhatCannotBeCompletedIsKeptAsItIsAndAnEmptyRecordingGoes
   EXPECT_FALSE(LQuillonStream::HasRecords(Path("shows/empty-killed.nzq").c_str()));
 }
 
+// A recording killed before its notes named an image: after its first image, before it handed
+// any record to the system (the file holds only the room it set aside ahead of its records,
+// megabytes of zeros), or once its first images had reached the system but no block named them.
+// Nothing of it is kept (no file that does not open), and the start says so once.
+TEST_F(QuillonRecovery, ARecordingKilledBeforeItsNotesNameAnImageIsRemovedAndToldOnce)
+{
+  for (const Mode mode : { Mode::FirstImageOnly, Mode::NoBlockNamesAnImage }) {
+    SCOPED_TRACE(mode == Mode::FirstImageOnly ? "nothing handed to the system" : "no block names an image");
+    const std::string destination = Path("shows/gala.nzq");
+    const std::string work = KilledRecording(Path("journal"), destination, mode);
+    ASSERT_FALSE(work.empty());
+    ASSERT_GT(fs::file_size(work), 1024u * 1024u) << "the room set aside";
+    EXPECT_EQ(LQuillonStream::HasRecords(work.c_str()), mode == Mode::NoBlockNamesAnImage);
 
-// A recording killed after its first image but before it handed any record to the system left
-// only the room it set aside ahead of its records (megabytes of zeros): nothing of it is kept,
-// and the start says so once.
-TEST_F(QuillonRecovery, ARecordingKilledBeforeItsFirstWriteOutIsRemovedAndToldOnce)
+    const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
+    ASSERT_EQ(kept.GetSize(), 1);
+    EXPECT_TRUE(kept[0].removed);
+    EXPECT_FALSE(kept[0].completed);
+    EXPECT_FALSE(kept[0].later);
+    EXPECT_TRUE(kept[0].path.IsEmpty());
+    EXPECT_EQ(std::string(kept[0].destination.CStr()), destination);
+    EXPECT_FALSE(fs::exists(work));
+    EXPECT_TRUE(fs::is_empty(Path("shows")));
+    EXPECT_TRUE(fs::is_empty(Path("journal")));
+    EXPECT_EQ(CompleteAtTheStart().GetSize(), 0);
+  }
+}
+
+// A recording killed a few seconds in, between two turns of the recording (the images of the
+// last turn arrived, its Write did not come): the next start completes it with every image up
+// to the last turn, also those behind the notes' last block that their channels, DSP times and
+// clock place beyond doubt. Where two DSPs share their channels and their clocks run together,
+// the records behind the last block are not placed, and the show ends with that block, at most
+// a second before the kill. The show opens in the program and in an independent reader.
+TEST_F(QuillonRecovery, ARecordingKilledAFewSecondsInKeepsItsImagesUpToTheLastTurn)
+{
+  struct Case {
+    const char* what;
+    Mode mode;
+    bool behindTheLastBlock; // the records behind the last block are placed
+    bool timesAsGiven;       // the DSPs' clocks are the recording's
+  };
+  const Case cases[] = {
+    { "channels apart", Mode::TurnsChannelsApart, true, true },
+    { "one channel, clocks together", Mode::TurnsOneChannel, false, true },
+    { "one channel, clocks 10 s apart", Mode::TurnsOneChannelClocksApart, true, false },
+  };
+  constexpr int kImagesToTheLastTurn = kTurns * kImagesPerTurn;
+  // A block at most a second and a turn before the last turn.
+  constexpr int kImagesToTheLastBlock = kImagesToTheLastTurn - 11 * kImagesPerTurn;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string destination = Path("shows/gala.nzq");
+    const std::string work = KilledRecording(Path("journal"), destination, c.mode);
+    ASSERT_FALSE(work.empty());
+    const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
+    ASSERT_EQ(kept.GetSize(), 1);
+    ASSERT_TRUE(kept[0].completed);
+    const std::string path = kept[0].path.CStr();
+    EXPECT_EQ(path, Path("shows/gala (interrupted).nzq"));
+
+    showcheck::Show independent;
+    std::string why;
+    ASSERT_TRUE(showcheck::ReadShow(path, independent, why)) << why;
+    EXPECT_EQ(independent.slots.size(), 2u);
+
+    LQuillonStream show;
+    ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
+    ASSERT_EQ(show.SlotsUsed(), 2);
+    for (int slot = 0; slot < 2; ++slot) {
+      SCOPED_TRACE(slot);
+      const int srv = show.SlotServer(slot);
+      ASSERT_TRUE(srv == 0 || srv == 1);
+      // The slot's images in order, each its DSP's, none missing: its names count up from 1.
+      std::vector<int> names;
+      AMem<LDspImage> image;
+      ASSERT_TRUE(image.Alloc(1));
+      const LQuillonIndex& list = show.SlotList(slot);
+      for (int i = 0; i < list.GetSize(); ++i) {
+        ASSERT_TRUE(show.ReadImage(slot, list[i].time, *image));
+        if (image->Count() == 0)
+          continue;
+        names.push_back(NameOf(*image) - srv * 1000);
+        if (c.timesAsGiven) {
+          EXPECT_EQ(list[i].time, ImageUnits(srv, names.back() - 1) * kUnitUs) << names.back();
+        }
+      }
+      std::vector<int> expected;
+      for (int k = 1; k <= int(names.size()); ++k)
+        expected.push_back(k);
+      EXPECT_EQ(names, expected);
+      if (c.behindTheLastBlock) {
+        EXPECT_EQ(int(names.size()), kImagesToTheLastTurn);
+      } else {
+        EXPECT_GE(int(names.size()), kImagesToTheLastBlock);
+        EXPECT_LT(int(names.size()), kImagesToTheLastTurn);
+      }
+    }
+    show.Close(true);
+    fs::remove(path);
+  }
+}
+
+// A completion that fails in a way that may pass (here the file cannot grow for its index, as on
+// a full disk) leaves the recording, its notes and its entry as they are, with the reason; the
+// next start completes it.
+TEST_F(QuillonRecovery, ARecordingThatCannotBeCompletedNowIsCompletedAtTheNextStart)
 {
   const std::string destination = Path("shows/gala.nzq");
-  const std::string work = KilledRecording(Path("journal"), destination, true);
+  const std::string work = KilledRecording(Path("journal"), destination);
   ASSERT_FALSE(work.empty());
-  ASSERT_GT(fs::file_size(work), 1024u * 1024u) << "the room set aside";
-  EXPECT_FALSE(LQuillonStream::HasRecords(work.c_str()));
+  const auto entries = std::distance(fs::directory_iterator(Path("journal")), fs::directory_iterator());
+  {
+    FileSizeLimit full(1024);
+    ASSERT_TRUE(full.Ok());
+    const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
+    ASSERT_EQ(kept.GetSize(), 1);
+    EXPECT_TRUE(kept[0].later);
+    EXPECT_FALSE(kept[0].completed);
+    EXPECT_FALSE(kept[0].removed);
+    EXPECT_EQ(std::string(kept[0].path.CStr()), work);
+    EXPECT_NE(std::string(kept[0].reason.CStr()).find("File too large"), std::string::npos) << kept[0].reason.CStr();
+  }
+  EXPECT_TRUE(fs::exists(work));
+  EXPECT_EQ(std::distance(fs::directory_iterator(Path("journal")), fs::directory_iterator()), entries)
+    << "the entry and its notes stay";
 
-  HArray<LTmpFile::KeptFile> kept;
-  LTmpFile::CleanJournal(nullptr, Complete, &kept);
+  const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
   ASSERT_EQ(kept.GetSize(), 1);
-  EXPECT_TRUE(kept[0].removed);
-  EXPECT_FALSE(kept[0].completed);
-  EXPECT_TRUE(kept[0].path.IsEmpty());
-  EXPECT_EQ(std::string(kept[0].destination.CStr()), destination);
-  EXPECT_FALSE(fs::exists(work));
-  EXPECT_TRUE(fs::is_empty(Path("shows")));
+  EXPECT_TRUE(kept[0].completed);
+  EXPECT_EQ(std::string(kept[0].path.CStr()), Path("shows/gala (interrupted).nzq"));
+  LQuillonStream show;
+  ASSERT_TRUE(show.Open(kept[0].path.CStr())) << show.GetError().GetErrorText().CStr();
+  ASSERT_EQ(show.SlotsUsed(), 2);
+  EXPECT_GE(show.SlotList(0).GetSize(), kNoted);
   EXPECT_TRUE(fs::is_empty(Path("journal")));
-  HArray<LTmpFile::KeptFile> again;
-  LTmpFile::CleanJournal(nullptr, Complete, &again);
-  EXPECT_EQ(again.GetSize(), 0);
 }
 
 // Zeros over the raw blocks that hold the layer's bytes from begin to end: records that a power
@@ -526,6 +703,76 @@ TEST_F(QuillonRecovery, TheNotesGrowWithTheImagesNotWithTheTurns)
     EXPECT_EQ(state.params[srv].size(), std::size_t(LQuillonStream::kPresenceCount));
   }
   EXPECT_EQ(state.endTime, stream.EndTime());
+  stream.Close(true);
+}
+
+// A block at most once a second (100 ticks of 10 ms), at the first turn after the second has
+// passed, and at once when a slot begins that no block names: stepped on the virtual clock to
+// either side of the second, and on the real clock, where a tick taken for a millisecond would
+// space the blocks ten seconds apart.
+TEST_F(QuillonRecovery, NotesBlocksFollowOneAnotherASecondApart)
+{
+  constexpr std::int32_t kSecondTicks = 100;
+  const std::string notesPath = Path("notes");
+  struct RealClockAfter {
+    ~RealClockAfter() { clock_set_real(); }
+  } realClockAfter;
+  {
+    clock_set_virtual(clock_now_us());
+    LQuillonStream stream;
+    ASSERT_TRUE(stream.Create(Path("shows/virtual.nzq").c_str()));
+    LQuillonRecoveryNotes notes;
+    ASSERT_TRUE(notes.Open(notesPath.c_str(), kSecondTicks));
+    stream.OnImage(0, 0, MakeImage(0, 0), 0, 1);
+    ASSERT_TRUE(notes.Write(stream));
+    const auto first = fs::file_size(notesPath);
+    stream.OnImage(0, 0, MakeImage(0, 1), 0, 2);
+    clock_advance_us(990000);
+    ASSERT_TRUE(notes.Write(stream));
+    EXPECT_EQ(fs::file_size(notesPath), first) << "990 ms after the last block";
+    clock_advance_us(10000);
+    ASSERT_TRUE(notes.Write(stream));
+    const auto second = fs::file_size(notesPath);
+    EXPECT_GT(second, first) << "a second after the last block";
+    stream.OnImage(1, 0, MakeImage(1, 0), 0, 1);
+    ASSERT_TRUE(notes.Write(stream));
+    EXPECT_GT(fs::file_size(notesPath), second) << "a slot that no block names";
+    stream.Close(true);
+    clock_set_real();
+  }
+
+  // A block's tick lies between the times taken before and after its turn's Write.
+  using Clock = std::chrono::steady_clock;
+  using Ms = std::chrono::milliseconds;
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Create(Path("shows/real.nzq").c_str()));
+  LQuillonRecoveryNotes notes;
+  ASSERT_TRUE(notes.Open(notesPath.c_str(), kSecondTicks));
+  struct Turn {
+    Clock::time_point before, after;
+  };
+  std::vector<Turn> blocks;
+  const auto bound = Clock::now() + std::chrono::seconds(5);
+  std::uintmax_t size = 0;
+  for (int k = 0; blocks.size() < 3 && Clock::now() < bound; ++k) {
+    stream.OnImage(0, 0, MakeImage(0, k), 0, k + 1);
+    const Turn turn { Clock::now(), {} };
+    ASSERT_TRUE(notes.Write(stream));
+    const Turn done { turn.before, Clock::now() };
+    const std::uintmax_t grown = fs::file_size(notesPath);
+    if (grown != size) {
+      blocks.push_back(done);
+    } else if (!blocks.empty()) {
+      ASSERT_LT(std::chrono::duration_cast<Ms>(turn.before - blocks.back().after).count(), 1010)
+        << "a turn more than a second after the last block wrote none";
+    }
+    size = grown;
+    // Turns a few milliseconds apart (the recording's are about a tenth of a second apart).
+    std::this_thread::sleep_for(Ms(5));
+  }
+  ASSERT_EQ(blocks.size(), 3u) << "blocks within five seconds";
+  for (std::size_t i = 1; i < blocks.size(); ++i)
+    EXPECT_GE(std::chrono::duration_cast<Ms>(blocks[i].after - blocks[i - 1].before).count(), 990) << i;
   stream.Close(true);
 }
 

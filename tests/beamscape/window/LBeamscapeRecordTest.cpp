@@ -10,8 +10,17 @@
 //
 // NZQ_SCREENSHOT_DIR=<folder> also writes the status window over the main window there (PPM).
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -423,6 +432,27 @@ protected:
     Feed(1);
     return false;
   }
+  // The status window's notice line; empty without the window.
+  static std::string Notice()
+  {
+    return StatusWindow() ? ItemText(StatusWindow(), CRecordNzqDlg::IDC_NOTICE) : std::string();
+  }
+  // A script condition: the notice begins with prefix; until it does, the show goes on with four
+  // more images per DSP every period of real time (the flow may run several turns of the
+  // script's timer at once).
+  std::function<bool()> FedUntilNotice(const char* prefix, std::chrono::milliseconds period)
+  {
+    return [this, prefix, period, lastFeed = std::chrono::steady_clock::time_point()]() mutable {
+      if (Notice().rfind(prefix, 0) == 0)
+        return true;
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastFeed > period) {
+        lastFeed = now;
+        Feed(4);
+      }
+      return false;
+    };
+  }
   static int ShownImages()
   {
     HWND status = StatusWindow();
@@ -757,13 +787,12 @@ TEST_F(LBeamscapeRecordTest, ARecordingThatReachesTheSizeLimitEndsByItselfAndKee
   std::string warning, ended, lastSize;
   std::chrono::steady_clock::time_point lastFeed;
   bool stopEnabledAtTheEnd = true;
-  auto notice = [] { return StatusWindow() ? ItemText(StatusWindow(), CRecordNzqDlg::IDC_NOTICE) : std::string(); };
   message_box_preset_answers({ IDOK }); // the closing box, read from the log of boxes below
   m_main.script.Set({
     { "the ready text", [] { return StatusLine() == kReady; }, [&] { Feed(20); } },
     { "the warning",
       [&] {
-        if (notice().rfind("Warning", 0) == 0)
+        if (Notice().rfind("Warning", 0) == 0)
           return true;
         // A batch per 120 ms of real time (the flow may run several turns of this timer at
         // once), each reported; from 700K on small enough that a report falls between 90 % and
@@ -781,19 +810,19 @@ TEST_F(LBeamscapeRecordTest, ARecordingThatReachesTheSizeLimitEndsByItselfAndKee
         return false;
       },
       [&] {
-        warning = notice();
+        warning = Notice();
         Screenshot({ StatusWindow() }, "record_near_limit");
       } },
     // Seen from the compress pass's pumping, after the recording has ended.
     { "the end at the limit",
       [&] {
-        if (notice().rfind("The file is full", 0) == 0)
+        if (Notice().rfind("The file is full", 0) == 0)
           return true;
         Feed(10);
         return false;
       },
       [&] {
-        ended = notice();
+        ended = Notice();
         stopEnabledAtTheEnd = IsWindowEnabled(GetDlgItem(StatusWindow(), IDOK));
         Screenshot({ StatusWindow() }, "record_limit_reached");
       } },
@@ -847,26 +876,14 @@ TEST_F(LBeamscapeRecordTest, ARecordingWhoseFileCannotGrowEndsByItselfAndKeepsTh
     }
     m_fed = 0;
     std::string ended;
-    std::chrono::steady_clock::time_point lastFeed;
     bool stopEnabledAtTheEnd = true;
-    auto notice = [] { return StatusWindow() ? ItemText(StatusWindow(), CRecordNzqDlg::IDC_NOTICE) : std::string(); };
     message_box_preset_answers({ IDOK });
     m_main.script.Set({
       { "the ready text", [] { return StatusLine() == kReady; }, [&] { Feed(20); } },
       // Seen from the compress pass's pumping, after the recording has ended.
-      { "the end where the file could not grow",
+      { "the end where the file could not grow", FedUntilNotice("Writing failed", std::chrono::milliseconds(120)),
         [&] {
-          if (notice().rfind("Writing failed", 0) == 0)
-            return true;
-          const auto now = std::chrono::steady_clock::now();
-          if (now - lastFeed > std::chrono::milliseconds(120)) {
-            lastFeed = now;
-            Feed(4);
-          }
-          return false;
-        },
-        [&] {
-          ended = notice();
+          ended = Notice();
           stopEnabledAtTheEnd = IsWindowEnabled(GetDlgItem(StatusWindow(), IDOK));
           if (pass == Pass::ResultCannotGrow) {
             // The pass has made its result by now, and it can take no more than its headers.
@@ -914,6 +931,127 @@ TEST_F(LBeamscapeRecordTest, ARecordingWhoseFileCannotGrowEndsByItselfAndKeepsTh
     ExpectEverythingBack();
   }
   ExpectShowsFolder({ "full.nzq", "stopped.nzq", "uncompressed.nzq" });
+}
+
+namespace {
+
+// Where the full-disk recording of the child below records: a folder that a small memory-backed
+// file system covers in the child's own namespaces.
+constexpr char kSmallDiskVar[] = "NZQ_TEST_SMALL_DISK";
+// The child could not get namespaces of its own, or not mount the file system.
+constexpr int kNoNamespaces = 90;
+
+// Runs one disabled test of this program (filter) in a process of its own, in a user and mount
+// namespace of its own where a memory-backed file system of the given size lies over folder (a
+// disk that fills, without privileges, which the process and the folder's file system outside
+// never see); its output into output. The exit status, or -1.
+int RunOnASmallDisk(const char* filter, const std::string& folder, const char* size, std::string& output)
+{
+  // Everything the child needs before it runs the program again, made before the fork: the child
+  // of a process with threads only makes system calls.
+  const std::string uidMap = "0 " + std::to_string(getuid()) + " 1";
+  const std::string gidMap = "0 " + std::to_string(getgid()) + " 1";
+  const std::string options = std::string("size=") + size;
+  const std::string argument = std::string("--gtest_filter=") + filter;
+  setenv(kSmallDiskVar, folder.c_str(), 1);
+  int out[2];
+  if (pipe(out) != 0)
+    return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    dup2(out[1], STDERR_FILENO);
+    auto put = [](const char* file, const std::string& text) {
+      const int fd = open(file, O_WRONLY);
+      const bool written = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
+      if (fd >= 0)
+        close(fd);
+      return written;
+    };
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !put("/proc/self/setgroups", "deny") ||
+        !put("/proc/self/uid_map", uidMap) || !put("/proc/self/gid_map", gidMap) ||
+        // The system call itself: the header of its wrapper brings macros that clash with the
+        // socket layer's names.
+        syscall(SYS_mount, "nzq-small-disk", folder.c_str(), "tmpfs", 0UL, options.c_str()) != 0)
+      _exit(kNoNamespaces);
+    execl("/proc/self/exe", "small-disk", argument.c_str(), "--gtest_also_run_disabled_tests",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  unsetenv(kSmallDiskVar);
+  // Bounded: the child's own runs end within their bound; this one waits a while longer.
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  char buffer[4096];
+  pollfd wait { out[0], POLLIN, 0 };
+  while (pid > 0 && std::chrono::steady_clock::now() < bound && poll(&wait, 1, 1000) >= 0) {
+    if (!(wait.revents & (POLLIN | POLLHUP)))
+      continue;
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0)
+      break;
+    output.append(buffer, std::size_t(n));
+  }
+  close(out[0]);
+  if (pid < 0)
+    return -1;
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// The recording fills the disk. The show is completed and kept, but its compression pass finds
+// no room for its result beside it (the temporary folder lies on another disk, so the result is
+// copied over): the outcome box names the full disk and the reason of the failed pass, the
+// system's "No space left on device", never a reason taken after it was gone ("Success"). Runs
+// in a process of its own on a small disk (RunOnASmallDisk).
+TEST(LBeamscapeRecordOnAFullDisk, TheOutcomeBoxNamesTheFullDiskAndTheKeptShow)
+{
+  TempTree tree;
+  ASSERT_TRUE(tree.Ok());
+  tree.Dir("small");
+  std::string output;
+  const int status =
+    RunOnASmallDisk("LBeamscapeRecordTest.DISABLED_RecordsUntilTheDiskIsFull", tree.Path("small"), "1m", output);
+  if (status == kNoNamespaces)
+    GTEST_SKIP() << "no user and mount namespaces here: no small disk to fill";
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+}
+
+TEST_F(LBeamscapeRecordTest, DISABLED_RecordsUntilTheDiskIsFull)
+{
+  const char* small = std::getenv(kSmallDiskVar);
+  ASSERT_NE(small, nullptr);
+  m_extraMoves = 1000; // images of about 8 KB
+  const std::string path = std::string(small) + "/full.nzq";
+  message_box_preset_answers({ IDOK });
+  m_main.script.Set({
+    { "the ready text", [] { return StatusLine() == kReady; }, [&] { Feed(20); } },
+    { "the end where the disk was full", FedUntilNotice("The disk is full", std::chrono::milliseconds(60)), [] {} },
+  });
+  EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
+  EXPECT_EQ(m_main.script.Outcome(), "done");
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string& text = boxes[0].text;
+  std::printf("the box: %s\n", text.c_str());
+  EXPECT_EQ(text.rfind(path + "\n\nFile was recorded up to ", 0), 0u) << text;
+  EXPECT_NE(text.find(", where the disk was full (No space left on device)!"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n\nIt could not be compressed and is kept as recorded:\nError while creating '" + path +
+                      "'!\nNo space left on device"),
+            std::string::npos)
+    << text;
+  EXPECT_EQ(text.find("Success"), std::string::npos) << text;
+  EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONWARNING);
+  EXPECT_EQ(Entries(small), std::vector<std::string>({ "full.nzq" }));
+  LQuillonStream show;
+  EXPECT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
+  show.Close(true);
+  ExpectEverythingBack();
 }
 
 // 33 image channels deliver one image each, one more than a show has slots: the image that

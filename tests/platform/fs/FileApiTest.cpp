@@ -87,6 +87,16 @@ TEST_F(FileApi, CreationModesAndTheirErrors)
   EXPECT_EQ(CreateFileA(P("folder").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr),
     INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  // A folder opens for reading with the backup flag, to bring its entries to the disk; never for
+  // writing.
+  const HANDLE folder =
+    CreateFileA(P("folder").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(FlushFileBuffers(folder));
+  EXPECT_TRUE(CloseHandle(folder));
+  EXPECT_EQ(CreateFileA(P("folder").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                        nullptr),
+            INVALID_HANDLE_VALUE);
   EXPECT_EQ(CreateFileA("", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,9 +15,25 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/FileApi.h"
 #include "platform/fs/NativeNames.h"
 #include "tests/system/fs/HelperProcess.h"
+#include "tests/system/fs/SyncedDisk.h"
 #include "tests/system/fs/TempTree.h"
+
+// Every sync of this test program, noted for a SyncedDisk, then the system's.
+extern "C" int fsync(int fd)
+{
+  SyncedDisk::Note(fd);
+  static const auto next = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+  return next(fd);
+}
+extern "C" int fdatasync(int fd)
+{
+  SyncedDisk::Note(fd);
+  static const auto next = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
+  return next(fd);
+}
 
 namespace {
 
@@ -409,11 +426,58 @@ TEST_F(TmpFileJournal, EntriesNamingALinkAnotherExtensionOrAnotherMachineTouchNo
   EXPECT_EQ(ReadText(tree.Path("shows/xy20241231.odt")), "a letter");
 }
 
+// A work file to be kept (a recording's): before its run writes anything, what a power cut would
+// leave holds its whole entry, "created" included, under the entry's name, and the file's own
+// name in its folder; the start then finds it to complete.
+TEST_F(TmpFileJournal, AKeptWorkFileAndItsWholeEntryAreOnTheDiskBeforeItIsWritten)
+{
+  SyncedDisk disk;
+  LTmpFile work;
+  ASSERT_TRUE(work.CreateWork(tree.Path("shows").c_str(), "nzq", tree.Path("shows/gala.nzq").c_str()));
+  std::string entry;
+  for (const auto& file : std::filesystem::directory_iterator(tree.Path("state/work files")))
+    if (file.path().extension() == ".entry")
+      entry = file.path().string();
+  ASSERT_FALSE(entry.empty());
+  std::string synced;
+  ASSERT_TRUE(disk.FileSynced(entry, synced)) << "the entry was never synced";
+  EXPECT_EQ(synced, ReadText(entry));
+  EXPECT_EQ(synced.substr(synced.size() - std::min<std::size_t>(synced.size(), 8)), "created\n") << synced;
+  EXPECT_TRUE(disk.NameSynced(tree.Path("state/work files"), NameOf(XAString<char>(entry.c_str()))));
+  EXPECT_TRUE(disk.NameSynced(tree.Path("shows"), NameOf(work)));
+}
+
+// A ".new" entry whose run was killed before it became an entry (empty, or cut short while it was
+// written) is removed at the next start; one a running copy holds stays, and so does a whole
+// one of another machine.
+TEST_F(TmpFileJournal, NewEntriesThatNeverBecameEntriesGoAtTheStart)
+{
+  const std::string journal = tree.Path("state/work files");
+  tree.File("state/work files/3039-0000ABCD.new", "");
+  tree.File("state/work files/3039-0000ABCE.new", "work " + tree.Path("shows/xy00000001.nzq") + "\npid 12345\nho");
+  tree.File("state/work files/3039-0000ABCF.new", "");
+  tree.File("state/work files/3039-0000ABD0.new",
+            "work " + tree.Path("shows/xy00000002.nzq") + "\npid 12345\nhost another-machine\n");
+  const HANDLE held = CreateFileA((journal + "/3039-0000ABCF.new").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(LockFileEx(held, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, nullptr));
+
+  EXPECT_EQ(LTmpFile::CleanJournal(tree.Path("shows").c_str()), 0);
+  EXPECT_EQ(JournalEntries(), 4u) << "a run's clean-up of its folder leaves them";
+  EXPECT_EQ(LTmpFile::CleanJournal(), 0);
+  EXPECT_FALSE(tree.Exists("state/work files/3039-0000ABCD.new"));
+  EXPECT_FALSE(tree.Exists("state/work files/3039-0000ABCE.new"));
+  EXPECT_TRUE(tree.Exists("state/work files/3039-0000ABCF.new")) << "held by a running copy";
+  EXPECT_TRUE(tree.Exists("state/work files/3039-0000ABD0.new")) << "another machine's";
+  CloseHandle(held);
+}
+
 namespace {
 
 std::vector<std::pair<std::string, std::string>> g_completed;
 
-LTmpFile::Completion RecordCompletion(const char* work, const char* notes)
+LTmpFile::Completion RecordCompletion(const char* work, const char* notes, XAString<char>&)
 {
   g_completed.emplace_back(NameOf(XAString<char>(work)), ReadText(notes));
   return LTmpFile::Completion::Completed;

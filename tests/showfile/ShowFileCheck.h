@@ -1,0 +1,256 @@
+#pragma once
+// A reader of show files written from the file format, apart from the program's show-file stream
+// and enciphering layer: it deciphers the layer with the reference transform, reads the two
+// headers and walks the index, and checks that every image entry names a record of the data
+// that reads as one. The records of channel parameters and codec tables are taken apart by
+// their own classes (their layouts are theirs), only to step over them. Used by the tests of a
+// completed recording and, as show_check, by the desktop test.
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "showfile/LChannelParams.h"
+#include "showfile/LDspImageCodec.h"
+#include "showfile/LQuillonBitmap.h"
+#include "system/archive/LArchiveXString.h"
+#include "tests/system/archive/ReferenceCipher.h"
+
+namespace showcheck {
+
+struct Image {
+  std::int32_t position { 0 };
+  std::int64_t timeUs { 0 };
+  bool empty { false }; // an empty image record: the slot shows nothing from here
+};
+
+struct Slot {
+  int slot { 0 };
+  int server { 0 };
+  std::vector<Image> images;
+};
+
+struct Show {
+  std::int64_t startUs { 0 };
+  std::int64_t endUs { 0 };
+  bool compressed { false };
+  std::vector<Slot> slots;
+
+  // The latest time at which a slot's image with words begins; -1 without one.
+  std::int64_t LastImageUs() const
+  {
+    std::int64_t last = -1;
+    for (const Slot& slot : slots)
+      for (const Image& image : slot.images)
+        if (!image.empty && image.timeUs > last)
+          last = image.timeUs;
+    return last;
+  }
+};
+
+// Reads the deciphered bytes of the layer from a position on.
+class Cursor {
+public:
+  Cursor(const std::string& bytes, std::size_t at) : m_bytes(bytes), m_at(at) {}
+
+  bool Ok() const { return m_ok; }
+  std::size_t At() const { return m_at; }
+  std::size_t Left() const { return m_at <= m_bytes.size() ? m_bytes.size() - m_at : 0; }
+  void Skip(std::size_t n) { Take(n); }
+
+  std::uint64_t BigEndian(int width)
+  {
+    const std::size_t at = m_at;
+    if (!Take(std::size_t(width)))
+      return 0;
+    return ReferenceCipher::Get(m_bytes, at, width);
+  }
+  std::int32_t Int32() { return std::int32_t(std::uint32_t(BigEndian(4))); }
+  std::int64_t Int64() { return std::int64_t(BigEndian(8)); }
+  // A count: one byte up to 253, else 254 and two bytes, or 255 and four.
+  std::int32_t Count()
+  {
+    const std::uint64_t first = BigEndian(1);
+    if (first == 254)
+      return std::int32_t(BigEndian(2));
+    if (first == 255)
+      return std::int32_t(std::uint32_t(BigEndian(4)));
+    return std::int32_t(first);
+  }
+  // A record whose layout belongs to a class of the program: read by it from here, then passed.
+  template <typename Record> bool Step(Record& record)
+  {
+    LArchiveXString<XAString<char>> in(m_bytes.data() + m_at, int(Left()), false);
+    record.Read(in);
+    if (in.IsError())
+      return m_ok = false;
+    return Take(std::size_t(in.Tell()));
+  }
+
+private:
+  bool Take(std::size_t n)
+  {
+    if (!m_ok || n > Left())
+      return m_ok = false;
+    m_at += n;
+    return true;
+  }
+
+  const std::string& m_bytes;
+  std::size_t m_at;
+  bool m_ok { true };
+};
+
+// The codec tables as a record: LDspImageCodec::Read reports failure by its result.
+struct CodecTables {
+  LDspImageCodec codec;
+  void Read(LArchiveBase& in)
+  {
+    if (!codec.Read(in))
+      in.Error().SetError("codec tables");
+  }
+};
+
+// Reads the show file at path; false with the reason in why when it does not read as a whole
+// show file.
+inline bool ReadShow(const std::string& path, Show& show, std::string& why)
+{
+  show = Show();
+  std::ifstream in(path, std::ios::binary);
+  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  constexpr std::size_t kDataOffset = 96;
+  if (raw.size() < kDataOffset || raw.compare(0, 4, std::string("NZQ\0", 4)) != 0) {
+    why = "not a show file (no \"NZQ\" prefix)";
+    return false;
+  }
+  // The layer's header: F, length, version, oldest version, reserved, CRC-32 of the 28 before.
+  const ReferenceCipher cipher;
+  const std::uint64_t fileValue = cipher.FileValueOf(raw);
+  const std::string header = cipher.Header(raw);
+  const std::uint64_t length = ReferenceCipher::Get(header, 8, 8);
+  if (ReferenceCipher::Get(header, 28, 4) != crc32_calc(header.data(), 28)) {
+    why = "the layer's header does not check";
+    return false;
+  }
+  const std::uint64_t blocks = (length + 7) / 8;
+  if (length > 0x7FFFFFFF || raw.size() != kDataOffset + 8 * blocks) {
+    why = "the file is " + std::to_string(raw.size()) + " bytes, its layer says " + std::to_string(length);
+    return false;
+  }
+  std::string data;
+  data.reserve(std::size_t(8 * blocks));
+  for (std::size_t at = kDataOffset; at < raw.size(); at += 8)
+    data += cipher.DecipherAt(raw, at, fileValue);
+  data.resize(std::size_t(length));
+
+  // Header 1: index position, start and end time; header 2: version, oldest reader, end of the
+  // headers, index end, data start, data end, file end.
+  Cursor headers(data, 0);
+  const std::int32_t indexPosition = headers.Int32();
+  show.startUs = headers.Int64();
+  show.endUs = headers.Int64();
+  headers.Count();
+  const std::int32_t oldest = headers.Count();
+  const std::int32_t endOfHeaders = headers.Int32();
+  const std::int32_t indexEnd = headers.Int32();
+  const std::int32_t dataStart = headers.Int32();
+  const std::int32_t dataEnd = headers.Int32();
+  headers.Int32();
+  const auto inData = [&](std::int64_t at) { return at >= 0 && at < std::int64_t(data.size()); };
+  if (!headers.Ok() || oldest > 1 || !inData(indexPosition) || indexPosition < endOfHeaders ||
+      indexEnd > std::int32_t(data.size()) || dataStart < endOfHeaders || dataEnd > std::int32_t(data.size()) ||
+      show.startUs > show.endUs) {
+    why = "the headers do not fit the data";
+    return false;
+  }
+
+  Cursor index(data, std::size_t(indexPosition));
+  for (;;) {
+    const std::int32_t tag = index.Count();
+    if (!index.Ok()) {
+      why = "the index runs past the data";
+      return false;
+    }
+    if (tag == 0)
+      break;
+    if (tag == 2 || tag == 3 || tag == 6 || tag == 7) {
+      // An image list: server, slot, count, then position and time (long: 64-bit microseconds,
+      // short: 32-bit milliseconds).
+      Slot slot;
+      slot.server = index.Count();
+      slot.slot = index.Count();
+      const bool shortForm = tag >= 6;
+      const std::int32_t n = index.Count();
+      if (!index.Ok() || n < 0 || std::size_t(n) > index.Left() / (shortForm ? 8 : 12)) {
+        why = "an image list does not fit the index";
+        return false;
+      }
+      for (std::int32_t i = 0; i < n; ++i) {
+        Image image;
+        image.position = index.Int32();
+        image.timeUs = shortForm ? std::int64_t(index.Int32()) * 1000 : index.Int64();
+        // The record: tag 2 (raw words: count and the words), 3 (empty) or 6 (compressed).
+        Cursor record(data, std::size_t(std::max(image.position, 0)));
+        const std::int32_t recordTag = record.Count();
+        if (recordTag == 2) {
+          const std::int32_t words = record.Count();
+          record.Skip(std::size_t(std::max(words, 0)) * 4);
+        }
+        if (!inData(image.position) || image.position < dataStart || !record.Ok() ||
+            (recordTag != 2 && recordTag != 3 && recordTag != 6)) {
+          why = "slot " + std::to_string(slot.slot) + ": entry " + std::to_string(i) + " names no image record";
+          return false;
+        }
+        if (!slot.images.empty() && image.timeUs < slot.images.back().timeUs) {
+          why = "slot " + std::to_string(slot.slot) + ": entry " + std::to_string(i) + " goes back in time";
+          return false;
+        }
+        image.empty = recordTag == 3;
+        slot.images.push_back(image);
+      }
+      show.slots.push_back(slot);
+    } else if (tag == 1) {
+      // The sound: its length, then a short list of chunk positions and offsets.
+      index.Count();
+      const std::int32_t n = index.Count();
+      if (n < 0 || std::size_t(n) > index.Left() / 8) {
+        why = "the sound list does not fit the index";
+        return false;
+      }
+      index.Skip(std::size_t(n) * 8);
+    } else if (tag == 4) {
+      index.Count();
+      index.Count();
+      index.Count();
+      LChannelParams params;
+      index.Step(params);
+    } else if (tag == 5) {
+      CodecTables tables;
+      show.compressed = index.Step(tables);
+    } else if (tag == 8) {
+      index.Count();
+      LQuillonBitmap picture;
+      index.Step(picture);
+    } else if (tag == 9) {
+      index.Count();
+      index.Count();
+    } else if (tag == 32) {
+      index.Count();
+      const std::int32_t bytes = index.Count();
+      index.Skip(std::size_t(std::max(bytes, 0)));
+    } else {
+      why = "an index entry of kind " + std::to_string(tag) + " is not known";
+      return false;
+    }
+    if (!index.Ok()) {
+      why = "an index entry of kind " + std::to_string(tag) + " does not read";
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace showcheck
