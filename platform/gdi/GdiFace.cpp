@@ -331,8 +331,8 @@ const GdiFace::Glyph& GdiFace::GetCarriedGlyph(char32_t code)
   int index = 0;
   if (FT_Get_Char_Index(static_cast<FT_Face>(m_face), FT_ULong(code)) != 0) {
     g = GlyphLocked(code);
-  } else if (FindFallbackFile(m_requested.empty() ? m_family : m_requested, m_weight ? m_weight : FC_WEIGHT_REGULAR, m_italic, code,
-               file, index)) {
+  } else if (FindFallbackFile(m_requested.empty() ? m_family : m_requested, m_weight ? m_weight : FC_WEIGHT_REGULAR, m_italic,
+               code, file, index)) {
     // At this face's em size, on its baseline; the fallback face is kept with the others.
     std::shared_ptr<GdiFace> fallback = OpenLocked(file, index, -std::max(1, m_pixelsPerEm), m_mono, m_family);
     if (fallback && FT_Get_Char_Index(static_cast<FT_Face>(fallback->m_face), FT_ULong(code)) != 0)

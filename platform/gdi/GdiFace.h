@@ -59,7 +59,8 @@ private:
 
   // The face of a font file at a size (positive: cell height, negative: em height); the
   // caller holds the engine's lock.
-  static std::shared_ptr<GdiFace> OpenLocked(const std::string& file, int index, int height, bool mono, const std::string& family);
+  static std::shared_ptr<GdiFace> OpenLocked(
+    const std::string& file, int index, int height, bool mono, const std::string& family);
   // The caller holds the engine's lock.
   const Glyph& GlyphLocked(std::uint32_t codePoint);
   Glyph BoxGlyph() const;

@@ -62,8 +62,8 @@ struct Canvas {
 
 std::vector<std::string> Names(bool carried)
 {
-  const std::vector<std::string> plain = { "[..]", "[Archiv]", "[Musik]", "[Sommer 2024]", "Schöne Show.nzq", "Œuvre – final.nzq",
-    "gala-1.nzq", "show10.nzq", "show2.nzq", "Zugabe (Ende).nzq" };
+  const std::vector<std::string> plain = { "[..]", "[Archiv]", "[Musik]", "[Sommer 2024]", "Schöne Show.nzq",
+    "Œuvre – final.nzq", "gala-1.nzq", "show10.nzq", "show2.nzq", "Zugabe (Ende).nzq" };
   const std::vector<std::string> other = { "[..]", "[Видео]", "[Ελληνικά]", "[日本語]", "[🎬]", "Фильм.nzq",
     "Новогоднее шоу.nzq", "gala-1.nzq", "Σόου 2.nzq", "ショー.nzq" };
   std::vector<std::string> out;
@@ -75,8 +75,11 @@ std::vector<std::string> Names(bool carried)
 
 std::string LongPath(bool carried)
 {
-  return Held(carried ? "/home/Иван/Документы/Лазерные шоу/Новогоднее шоу/Ελληνικά/日本語/🎬/Финал 2024 – вторая версия.nzq"
-                      : "/home/ivan/Dokumente/Lasershows/Neujahrsshow/Griechisch/Japanisch/Film/Finale 2024 – zweite Fassung.nzq");
+  if (carried)
+    return Held("/home/Иван/Документы/Лазерные шоу/Новогоднее шоу/Ελληνικά/日本語/🎬/"
+                "Финал 2024 – вторая версия.nzq");
+  return Held("/home/ivan/Dokumente/Lasershows/Neujahrsshow/Griechisch/Japanisch/Film/"
+              "Finale 2024 – zweite Fassung.nzq");
 }
 
 // One paint of a file list: a row for each name.
@@ -113,11 +116,14 @@ void BM_MessageBoxText(benchmark::State& state)
 {
   Canvas c;
   const std::string path = LongPath(state.range(0) != 0);
-  const std::string text = path + "\r\n\r\nThe file could not be written: there is no room left on the disk. Free some room, or " +
-                           "choose another folder, and try again. " + path;
+  const std::string text = path +
+                           "\r\n\r\nThe file could not be written: there is no room left on the disk. Free some room, "
+                           "or choose another folder, and try again. " +
+                           path;
   for (auto _ : state) {
     RECT r { 0, 0, 350, 0 };
-    benchmark::DoNotOptimize(c.dc.DrawText(text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS));
+    const UINT format = DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS;
+    benchmark::DoNotOptimize(c.dc.DrawText(text.c_str(), int(text.size()), &r, format));
   }
 }
 BENCHMARK(BM_MessageBoxText)->ArgName("carried")->Arg(0)->Arg(1);

@@ -323,7 +323,8 @@ TEST(GdiText, EllipsisAndWordBreakKeepCarriedLettersWhole)
   ASSERT_GT(threeWidth / 3, question);
   for (int room : { threeWidth + dots, threeWidth + question + dots }) {
     SCOPED_TRACE(room);
-    EXPECT_EQ(Drawn(word, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS, room), Drawn(three + "...", DT_SINGLELINE | DT_NOPREFIX, room));
+    EXPECT_EQ(Drawn(word, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS, room),
+      Drawn(three + "...", DT_SINGLELINE | DT_NOPREFIX, room));
   }
   // Three letters a line: 3, 3 and 2.
   const int lineHeight = c.dc.GetTextExtent("x").cy;
