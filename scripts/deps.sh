@@ -14,6 +14,9 @@ packages=(
   # the fonts a desktop usually has besides (with their fontconfig rules), so that the tests
   # find faces as users' machines do
   fonts-dejavu-extra fonts-urw-base35 fonts-quicksand
+  # faces for letters the program's own faces lack (Chinese and Japanese, emoji), which the text
+  # layer finds through fontconfig's fallback; without them such a letter is drawn as a box
+  fonts-droid-fallback fonts-symbola
   libgl-dev libglu1-mesa-dev libegl-dev libegl1-mesa-dev mesa-common-dev libgl1-mesa-dri
   libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   # the block-cipher benchmark's reference only; the program does not use it

@@ -678,9 +678,10 @@ case_show_name_on_command_line() {
   close_program
 }
 
-# A folder with "café.nzq", "фон.nzq" and "шоу.nzq": both Cyrillic names show as "???.nzq", and
-# "фон.nzq" is no show at all. "шоу.nzq" given on the command line, and then picked as the last
-# row of the Open dialog, opens itself (no error box; the caption names it) and never its sibling.
+# A folder with "café.nzq", "фон.nzq" and "шоу.nzq", two names that differ only in letters the
+# program's character set lacks; "фон.nzq" is no show at all. "шоу.nzq" given on the command
+# line, and then picked as the last row of the Open dialog, opens itself (no error box; the
+# caption names it) and never its sibling.
 case_names_outside_the_character_set() {
   local home=$out/home-names frame files caption="" i
   mkdir -p "$home/Shows"

@@ -11,7 +11,6 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
-#include "platform/base/CodePage1252.h"
 
 namespace {
 
@@ -85,25 +84,55 @@ int FcWeightOf(LONG weight)
   return weight < 850 ? FC_WEIGHT_BOLD : FC_WEIGHT_BLACK;
 }
 
-bool FindFile(const std::string& family, const LOGFONTA& lf, std::string& file, int& index)
+// Installed faces in fontconfig's order of fallback, per family, weight and slant asked for;
+// kept until the process ends.
+using FallbackKey = std::tuple<std::string, int, int>;
+std::map<FallbackKey, FcFontSet*>& FallbackOrders()
+{
+  static auto* orders = new std::map<FallbackKey, FcFontSet*>();
+  return *orders;
+}
+
+bool FontconfigReady()
 {
   static bool inited = false;
   if (!inited) {
     if (!FcInit())
       return false;
     inited = true;
-    // Fontconfig keeps its configuration until told to let go.
-    std::atexit([] { FcFini(); });
+    // Fontconfig keeps its configuration until told to let go, and so do the fallback orders.
+    std::atexit([] {
+      for (auto& [key, set] : FallbackOrders())
+        FcFontSetDestroy(set);
+      FallbackOrders().clear();
+      FcFini();
+    });
   }
+  return true;
+}
+
+// A pattern for a family at a weight and slant, with fontconfig's substitutions; null on failure.
+FcPattern* FamilyPattern(const std::string& family, int fcWeight, int fcSlant)
+{
   FcPattern* pattern = FcPatternCreate();
   if (!pattern)
-    return false;
+    return nullptr;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightOf(lf.lfWeight));
-  FcPatternAddInteger(pattern, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddInteger(pattern, FC_WEIGHT, fcWeight);
+  FcPatternAddInteger(pattern, FC_SLANT, fcSlant);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
+  return pattern;
+}
+
+bool FindFile(const std::string& family, const LOGFONTA& lf, std::string& file, int& index)
+{
+  if (!FontconfigReady())
+    return false;
+  FcPattern* pattern = FamilyPattern(family, FcWeightOf(lf.lfWeight), lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  if (!pattern)
+    return false;
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(nullptr, pattern, &result);
   FcPatternDestroy(pattern);
@@ -122,9 +151,48 @@ bool FindFile(const std::string& family, const LOGFONTA& lf, std::string& file, 
   return ok;
 }
 
-} // namespace
+// The first face in the fallback order of a family that has a character and that FreeType draws
+// at any size as coverage: outlines, not colour bitmaps.
+bool FindFallbackFile(const std::string& family, int fcWeight, bool italic, char32_t code, std::string& file, int& index)
+{
+  if (!FontconfigReady())
+    return false;
+  const int fcSlant = italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN;
+  FcFontSet*& order = FallbackOrders()[FallbackKey { family, fcWeight, fcSlant }];
+  if (!order) {
+    FcPattern* pattern = FamilyPattern(family, fcWeight, fcSlant);
+    if (!pattern)
+      return false;
+    FcResult result = FcResultNoMatch;
+    // Untrimmed: every installed face, the most like the family first.
+    order = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    if (!order)
+      return false;
+  }
+  for (int f = 0; f < order->nfont; ++f) {
+    const FcPattern* font = order->fonts[f];
+    FcCharSet* chars = nullptr;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch || !FcCharSetHasChar(chars, FcChar32(code)))
+      continue;
+    FcBool flag = FcFalse;
+    if (FcPatternGetBool(font, FC_SCALABLE, 0, &flag) == FcResultMatch && !flag)
+      continue;
+    flag = FcFalse;
+    if (FcPatternGetBool(font, FC_COLOR, 0, &flag) == FcResultMatch && flag)
+      continue;
+    FcChar8* path = nullptr;
+    if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch || !path)
+      continue;
+    file = reinterpret_cast<const char*>(path);
+    if (FcPatternGetInteger(font, FC_INDEX, 0, &index) != FcResultMatch)
+      index = 0;
+    return true;
+  }
+  return false;
+}
 
-std::uint32_t gdi_cp1252_to_unicode(unsigned char c) { return cp1252_shown(c); }
+} // namespace
 
 std::string GdiFace::MapFaceName(const char* faceName)
 {
@@ -151,15 +219,27 @@ std::shared_ptr<GdiFace> GdiFace::Resolve(const LOGFONTA& lf)
   std::memcpy(face, lf.lfFaceName, LF_FACESIZE);
   const std::string family = MapFaceName(face);
   std::lock_guard<std::mutex> lock(EngineMutex());
+  std::string file;
+  int index = 0;
+  if (!Library() || !FindFile(family, lf, file, index))
+    return nullptr;
+  // Positive heights ask for the cell height, negative ones for the character (em) height.
+  std::shared_ptr<GdiFace> f =
+    OpenLocked(file, index, lf.lfHeight == 0 ? 16 : int(lf.lfHeight), lf.lfQuality == NONANTIALIASED_QUALITY, family);
+  if (f && f->m_requested.empty()) {
+    f->m_requested = family;
+    f->m_weight = FcWeightOf(lf.lfWeight);
+    f->m_italic = lf.lfItalic != 0;
+  }
+  return f;
+}
+
+std::shared_ptr<GdiFace> GdiFace::OpenLocked(const std::string& file, int index, int height, bool mono, const std::string& family)
+{
   FT_Library library = Library();
   if (!library)
     return nullptr;
-  FaceKey key;
-  if (!FindFile(family, lf, key.file, key.index))
-    return nullptr;
-  // Positive heights ask for the cell height, negative ones for the character (em) height.
-  key.height = lf.lfHeight == 0 ? 16 : lf.lfHeight;
-  key.mono = lf.lfQuality == NONANTIALIASED_QUALITY;
+  const FaceKey key { file, index, height, mono };
   auto it = FaceCache().find(key);
   if (it != FaceCache().end())
     if (std::shared_ptr<GdiFace> cached = it->second.lock())
@@ -183,6 +263,7 @@ std::shared_ptr<GdiFace> GdiFace::Resolve(const LOGFONTA& lf)
   f->m_ascent = int((m.ascender + 63) >> 6);
   f->m_descent = int((-m.descender + 63) >> 6);
   const int em = int((m.y_ppem));
+  f->m_pixelsPerEm = em;
   f->m_internalLeading = std::max(0, f->m_ascent + f->m_descent - em);
   f->m_maxWidth = int((m.max_advance + 63) >> 6);
   if (const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ftFace, FT_SFNT_OS2)); os2 && ftFace->units_per_EM)
@@ -203,6 +284,11 @@ GdiFace::~GdiFace()
 const GdiFace::Glyph& GdiFace::GetGlyph(std::uint32_t codePoint)
 {
   std::lock_guard<std::mutex> lock(EngineMutex());
+  return GlyphLocked(codePoint);
+}
+
+const GdiFace::Glyph& GdiFace::GlyphLocked(std::uint32_t codePoint)
+{
   auto it = m_glyphs.find(codePoint);
   if (it != m_glyphs.end())
     return it->second;
@@ -232,6 +318,51 @@ const GdiFace::Glyph& GdiFace::GetGlyph(std::uint32_t codePoint)
     }
   }
   return m_glyphs.emplace(codePoint, std::move(g)).first->second;
+}
+
+const GdiFace::Glyph& GdiFace::GetCarriedGlyph(char32_t code)
+{
+  std::lock_guard<std::mutex> lock(EngineMutex());
+  auto it = m_carriedGlyphs.find(code);
+  if (it != m_carriedGlyphs.end())
+    return it->second;
+  Glyph g;
+  std::string file;
+  int index = 0;
+  if (FT_Get_Char_Index(static_cast<FT_Face>(m_face), FT_ULong(code)) != 0) {
+    g = GlyphLocked(code);
+  } else if (FindFallbackFile(m_requested.empty() ? m_family : m_requested, m_weight ? m_weight : FC_WEIGHT_REGULAR, m_italic,
+               code, file, index)) {
+    // At this face's em size, on its baseline; the fallback face is kept with the others.
+    std::shared_ptr<GdiFace> fallback = OpenLocked(file, index, -std::max(1, m_pixelsPerEm), m_mono, m_family);
+    if (fallback && FT_Get_Char_Index(static_cast<FT_Face>(fallback->m_face), FT_ULong(code)) != 0)
+      g = fallback->GlyphLocked(code);
+    else
+      g = BoxGlyph();
+  } else {
+    g = BoxGlyph();
+  }
+  return m_carriedGlyphs.emplace(code, std::move(g)).first->second;
+}
+
+// An outlined box about as high as a capital letter and half an em wide, lines as thick as an
+// underline: the letter is there, no installed face can draw it.
+GdiFace::Glyph GdiFace::BoxGlyph() const
+{
+  const int em = std::max(1, m_pixelsPerEm);
+  const int line = std::max(1, (em + 8) / 16);
+  Glyph g;
+  g.rows = std::max(2 * line + 1, (em * 7 + 5) / 10);
+  g.width = std::max(2 * line + 1, (em + 1) / 2);
+  g.left = std::max(1, em / 12);
+  g.top = g.rows;
+  g.advance = g.width + 2 * g.left;
+  g.coverage.assign(std::size_t(g.width) * std::size_t(g.rows), 0);
+  for (int y = 0; y < g.rows; ++y)
+    for (int x = 0; x < g.width; ++x)
+      if (y < line || y >= g.rows - line || x < line || x >= g.width - line)
+        g.coverage[std::size_t(y) * g.width + x] = 255;
+  return g;
 }
 
 const std::vector<std::uint8_t>* GdiFace::Table(std::uint32_t tag)

@@ -3,6 +3,11 @@
 // for ("MS Sans Serif", "Tahoma", "Arial", "Helvetica", "Courier") map to installed
 // metric-compatible families first. Faces are cached and shared; every FreeType call is made
 // under one process-wide lock, so faces may be used from any thread.
+//
+// A letter that code page 1252 lacks (held carried, CodePage1252.h) is drawn with the face when
+// it has the letter (the families above have Latin, Greek and Cyrillic), else with the first
+// installed face in fontconfig's order of fallback for the family that has it, at the same size,
+// else as a box: never as a '?'.
 
 #include <cstdint>
 #include <map>
@@ -39,8 +44,12 @@ public:
   int MaxWidth() const { return m_maxWidth; }
   const std::string& Family() const { return m_family; }
 
-  // The glyph of a Unicode code point; stays valid as long as the face.
+  // The glyph of a Unicode code point in this face (code 0: none, no advance); stays valid as
+  // long as the face.
   const Glyph& GetGlyph(std::uint32_t codePoint);
+  // The glyph of a letter held carried: this face's, a fallback face's or a box (see above);
+  // stays valid as long as the face.
+  const Glyph& GetCarriedGlyph(char32_t code);
   // Bytes of an sfnt table (tag as FreeType builds it, 0 for the whole file); empty when the
   // font has no such table.
   const std::vector<std::uint8_t>* Table(std::uint32_t tag);
@@ -48,19 +57,29 @@ public:
 private:
   GdiFace() = default;
 
+  // The face of a font file at a size (positive: cell height, negative: em height); the
+  // caller holds the engine's lock.
+  static std::shared_ptr<GdiFace> OpenLocked(
+    const std::string& file, int index, int height, bool mono, const std::string& family);
+  // The caller holds the engine's lock.
+  const Glyph& GlyphLocked(std::uint32_t codePoint);
+  Glyph BoxGlyph() const;
+
   void* m_face { nullptr }; // FT_Face
   bool m_mono { false };
+  int m_pixelsPerEm { 0 };
   int m_ascent { 0 };
   int m_descent { 0 };
   int m_internalLeading { 0 };
   int m_averageWidth { 0 };
   int m_maxWidth { 0 };
   std::string m_family;
+  // What fontconfig was asked for: its fallback order for a letter the face lacks.
+  std::string m_requested;
+  int m_weight { 0 };
+  bool m_italic { false };
   std::unordered_map<std::uint32_t, Glyph> m_glyphs;
+  std::unordered_map<char32_t, Glyph> m_carriedGlyphs;
   std::map<std::uint32_t, std::vector<std::uint8_t>> m_tables;
   std::map<std::uint32_t, bool> m_missingTables;
 };
-
-// Unicode code point of a byte of held text as it shows (cp1252_shown: 0 for the digits of a
-// carried character, which draw nothing).
-std::uint32_t gdi_cp1252_to_unicode(unsigned char c);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/CodePage1252.h"
 #include "platform/gdi/GdiFace.h"
 #include "platform/gdi/GdiObjects.h"
 
@@ -22,11 +23,28 @@ std::shared_ptr<GdiFace> FaceOf(GdiDc& d)
   return f.m_face;
 }
 
+// The glyph of the letter at text[at] (length bytes in all) and the bytes it takes: a byte of
+// the code page as it shows, a carried letter as itself, whole (a mark without one after it is
+// a letter that is not known: '?'). Bytes other than the mark take the plain path, so text of
+// the code page alone draws and measures as it always has.
+const GdiFace::Glyph& LetterAt(GdiFace& face, const char* text, int length, int at, int& bytes)
+{
+  const unsigned char byte = static_cast<unsigned char>(text[at]);
+  bytes = 1;
+  if (byte != kCarriedMark)
+    return face.GetGlyph(cp1252_shown(byte));
+  const Cp1252Char ch = cp1252_read_char(text + at, std::size_t(length - at));
+  if (ch.kind != Cp1252Char::Kind::Carried)
+    return face.GetGlyph('?');
+  bytes = ch.length;
+  return face.GetCarriedGlyph(ch.code);
+}
+
 int RunWidth(GdiFace& face, const char* text, int length)
 {
   int w = 0;
-  for (int i = 0; i < length; ++i)
-    w += face.GetGlyph(gdi_cp1252_to_unicode(static_cast<unsigned char>(text[i]))).advance;
+  for (int i = 0, bytes = 1; i < length; i += bytes)
+    w += LetterAt(face, text, length, i, bytes).advance;
   return w;
 }
 
@@ -38,8 +56,8 @@ int DrawRun(const GdiTarget& t, GdiFace& face, int x, int baseline, const char* 
   const std::uint32_t pixel = gdi_pixel(color);
   const int r = int(pixel >> 16) & 0xFF, g = int(pixel >> 8) & 0xFF, b = int(pixel) & 0xFF;
   const int startX = x;
-  for (int i = 0; i < length; ++i) {
-    const GdiFace::Glyph& glyph = face.GetGlyph(gdi_cp1252_to_unicode(static_cast<unsigned char>(text[i])));
+  for (int i = 0, bytes = 1; i < length; i += bytes) {
+    const GdiFace::Glyph& glyph = LetterAt(face, text, length, i, bytes);
     for (int gy = 0; gy < glyph.rows; ++gy) {
       const int y = baseline - glyph.top + gy;
       if (y < clip.top || y >= clip.bottom)
@@ -115,31 +133,40 @@ std::string ExpandTabs(const std::string& s, GdiFace& face, bool expand)
   const int space = std::max(1, face.GetGlyph(' ').advance);
   const int stop = std::max(1, kTabChars * face.AverageWidth());
   int x = 0;
-  for (char c : s) {
-    if (c == '\t') {
+  for (int i = 0, bytes = 1; i < int(s.size()); i += bytes) {
+    if (s[std::size_t(i)] == '\t') {
+      bytes = 1;
       const int next = (x / stop + 1) * stop;
       while (x < next) {
         out += ' ';
         x += space;
       }
     } else {
-      out += c;
-      x += face.GetGlyph(gdi_cp1252_to_unicode(static_cast<unsigned char>(c))).advance;
+      x += LetterAt(face, s.data(), int(s.size()), i, bytes).advance;
+      out.append(s, std::size_t(i), std::size_t(bytes));
     }
   }
   return out;
 }
 
+// Cuts the line after its last whole letter that leaves room for "...", and adds the dots.
 void FitEllipsis(TextLine& line, GdiFace& face, int maxWidth)
 {
   if (line.width <= maxWidth)
     return;
-  const int dots = RunWidth(face, "...", 3);
-  std::string cut = line.text;
-  while (!cut.empty() && RunWidth(face, cut.c_str(), int(cut.size())) + dots > maxWidth)
-    cut.pop_back();
-  line.text = cut + "...";
-  if (line.underline >= int(cut.size()))
+  const int room = maxWidth - RunWidth(face, "...", 3);
+  const char* text = line.text.data();
+  const int length = int(line.text.size());
+  int cut = 0;
+  for (int i = 0, bytes = 1, w = 0; i < length; i += bytes) {
+    w += LetterAt(face, text, length, i, bytes).advance;
+    if (w > room)
+      break;
+    cut = i + bytes;
+  }
+  line.text.resize(std::size_t(cut));
+  line.text += "...";
+  if (line.underline >= cut)
     line.underline = -1;
   line.width = RunWidth(face, line.text.c_str(), int(line.text.size()));
 }
@@ -180,14 +207,17 @@ std::vector<TextLine> LayoutLines(const std::string& text, GdiFace& face, UINT f
     std::size_t pos = 0;
     const std::string& s = whole.text;
     while (pos < s.size()) {
+      // Whole letters: a carried one is never split between lines.
       std::size_t end = pos, lastBreak = std::string::npos;
+      int w = 0;
       while (end < s.size()) {
         if (s[end] == ' ')
           lastBreak = end;
-        const int w = RunWidth(face, s.c_str() + pos, int(end - pos + 1));
+        int bytes = 1;
+        w += LetterAt(face, s.data(), int(s.size()), int(end), bytes).advance;
         if (w > maxWidth && end > pos)
           break;
-        ++end;
+        end += std::size_t(bytes);
       }
       if (end < s.size() && lastBreak != std::string::npos && lastBreak > pos)
         end = lastBreak;

@@ -24,6 +24,28 @@ struct Line {
 
 bool IsWordChar(char c) { return c != ' ' && c != '\t' && c != '\r' && c != '\n'; }
 
+// The letters of held text: a carried letter (CodePage1252.h) is one, and so is a mark whose
+// letter is not yet whole; its digits are none.
+int LetterCount(const std::string& text)
+{
+  int n = 0;
+  cp1252_for_each_char(text.c_str(), [&n](const Cp1252Char& ch) { n += ch.kind != Cp1252Char::Kind::Digit; });
+  return n;
+}
+
+// The bytes of the first letters of held text, at most letters of them.
+std::size_t LettersPrefix(const std::string& text, int letters)
+{
+  std::size_t bytes = 0;
+  while (bytes < text.size()) {
+    const Cp1252Char ch = cp1252_read_char(text.data() + bytes, text.size() - bytes);
+    if (ch.kind != Cp1252Char::Kind::Digit && letters-- <= 0)
+      break;
+    bytes += std::size_t(ch.length);
+  }
+  return bytes;
+}
+
 class UiEdit : public UiCtl {
 public:
   UiEdit() { m_lines.push_back(Line {}); }
@@ -33,7 +55,7 @@ public:
   int m_caret { 0 };
   int m_scrollX { 0 };   // pixels, single-line
   int m_topLine { 0 };   // multi-line
-  int m_limit { kDefaultLimit };
+  int m_limit { kDefaultLimit }; // letters
   bool m_modified { false };
   bool m_selecting { false }; // mouse drag
   std::string m_undoText;
@@ -50,7 +72,7 @@ public:
   std::string Shown(int start, int length) const
   {
     if (Style() & ES_PASSWORD)
-      return std::string(std::size_t(length), '*');
+      return std::string(std::size_t(LetterCount(m_text.substr(std::size_t(start), std::size_t(length)))), '*');
     return m_text.substr(std::size_t(start), std::size_t(length));
   }
 
@@ -106,10 +128,11 @@ public:
         ++end;
       int start = pos;
       while (wrap && end > start && TextWidth(dc, Shown(start, end - start)) > width) {
-        // The longest prefix that fits, broken after a blank when there is one.
-        int fit = start + 1;
-        while (fit < end && TextWidth(dc, Shown(start, fit + 1 - start)) <= width)
-          ++fit;
+        // The longest prefix of whole letters that fits (at least one letter), broken after a
+        // blank when there is one.
+        int fit = Next(start);
+        while (fit < end && TextWidth(dc, Shown(start, Next(fit) - start)) <= width)
+          fit = Next(fit);
         int cut = fit;
         for (int i = fit; i > start; --i)
           if (m_text[std::size_t(i - 1)] == ' ') {
@@ -224,8 +247,8 @@ public:
 
   void SetSelection(int anchor, int caret)
   {
-    m_anchor = std::clamp(anchor, 0, Length());
-    m_caret = std::clamp(caret, 0, Length());
+    m_anchor = LetterStart(std::clamp(anchor, 0, Length()));
+    m_caret = LetterStart(std::clamp(caret, 0, Length()));
     InvalidateRect(m_hwnd, nullptr, FALSE);
   }
 
@@ -252,9 +275,9 @@ public:
           return false;
         }
     const int start = SelStart(), end = SelEnd();
-    const int room = m_limit - (Length() - (end - start));
-    if (int(text.size()) > room) {
-      text.resize(std::size_t(std::max(room, 0)));
+    const int room = m_limit - (LetterCount(m_text) - LetterCount(m_text.substr(std::size_t(start), std::size_t(end - start))));
+    if (LetterCount(text) > room) {
+      text.resize(LettersPrefix(text, std::max(room, 0)));
       if (fromUser)
         Notify(EN_MAXTEXT);
       if (text.empty() && start == end)
@@ -353,6 +376,12 @@ public:
   {
     return pos > 0 && pos < Length() && cp1252_is_carried_digit(static_cast<unsigned char>(m_text[std::size_t(pos)]));
   }
+  int LetterStart(int pos) const
+  {
+    while (InsideCarried(pos))
+      --pos;
+    return pos;
+  }
   // The start of a carried character that ends at pos and is not yet whole, or -1.
   int OpenCarried(int pos) const
   {
@@ -368,8 +397,11 @@ public:
   // step to undo, and the parent hears of the change once the letter is whole.
   void Type(char c)
   {
-    const bool continues =
-      SelStart() == SelEnd() && cp1252_is_carried_digit(static_cast<unsigned char>(c)) && OpenCarried(m_caret) >= 0;
+    const bool digit = cp1252_is_carried_digit(static_cast<unsigned char>(c));
+    const bool continues = digit && SelStart() == SelEnd() && OpenCarried(m_caret) >= 0;
+    // A digit that continues no letter (its mark was refused) stands for nothing.
+    if (digit && !continues)
+      return;
     const bool changed = Replace(std::string(1, c), false, true, !continues);
     if (changed ? OpenCarried(m_caret) < 0 : continues) {
       Notify(EN_UPDATE);
@@ -544,8 +576,7 @@ public:
         if (br != std::string::npos)
           m_text.resize(br);
       }
-      if (int(m_text.size()) > m_limit)
-        m_text.resize(std::size_t(m_limit));
+      m_text.resize(LettersPrefix(m_text, m_limit));
       m_anchor = m_caret = 0;
       m_scrollX = 0;
       m_topLine = 0;

@@ -8,6 +8,7 @@
 
 #include <strings.h>
 
+#include "platform/base/CodePage1252.h"
 #include "platform/ui/controls/UiControls.h"
 
 namespace {
@@ -30,6 +31,9 @@ public:
   // Created with WS_VSCROLL: the bar comes and goes with the rows (the style bit follows it),
   // or stays disabled with LBS_DISABLENOSCROLL.
   bool m_scrollable { false };
+  // A letter the code page lacks being typed: it comes as its carried form, a character for
+  // each byte (CodePage1252.h), and is looked for once whole.
+  std::string m_typedLetter;
 
   bool Multi() const { return (Style() & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
   bool Sorted() const { return (Style() & LBS_SORT) != 0; }
@@ -379,10 +383,24 @@ public:
       return 0;
     }
     case WM_CHAR: {
-      const char text[2] = { char(wParam), 0 };
-      if (static_cast<unsigned char>(text[0]) < 0x20)
+      const unsigned char byte = static_cast<unsigned char>(wParam);
+      if (byte < 0x20)
         return 0;
-      const int found = Find(m_cur, text, false);
+      std::string text(1, char(byte));
+      if (byte == kCarriedMark || (cp1252_is_carried_digit(byte) && !m_typedLetter.empty())) {
+        m_typedLetter += char(byte);
+        if (cp1252_is_carried_start(m_typedLetter.data(), m_typedLetter.size()))
+          return 0;
+        text.swap(m_typedLetter);
+        m_typedLetter.clear();
+        if (cp1252_read_char(text.data(), text.size()).kind != Cp1252Char::Kind::Carried)
+          return 0;
+      } else {
+        m_typedLetter.clear();
+        if (cp1252_is_carried_digit(byte))
+          return 0; // continues no letter: it stands for nothing
+      }
+      const int found = Find(m_cur, text.c_str(), false);
       if (found != LB_ERR && Select(found))
         NotifyIf(LBN_SELCHANGE);
       return 0;

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -215,27 +217,123 @@ TEST(GdiText, GetFontDataReadsARealCmapTable)
 
 } // namespace
 
-// A name's letters the code page lacks are carried (CodePage1252.h): each shows as one '?', with
-// the same extent and the same pixels as the text that holds only the '?'.
-TEST(GdiText, CarriedLettersShowAsOneQuestionMarkEach)
+namespace {
+
+// Text holding letters the code page lacks, each carried (CodePage1252.h).
+std::string Held(const std::string& before, std::initializer_list<char32_t> letters, const std::string& after = "")
 {
-  std::string carried = "a";
-  for (char32_t letter : { char32_t(0x448), char32_t(0x43E), char32_t(0x4E2D) })
-    cp1252_append_carried(carried, letter);
-  carried += ".nzq";
-  const std::string plain = "a???.nzq";
-  TextCanvas a(-11, "MS Sans Serif"), b(-11, "MS Sans Serif");
-  SIZE sa {}, sb {};
-  ASSERT_TRUE(GetTextExtentPoint32A(a.dc, carried.c_str(), int(carried.size()), &sa));
-  ASSERT_TRUE(GetTextExtentPoint32A(b.dc, plain.c_str(), int(plain.size()), &sb));
-  EXPECT_EQ(sa.cx, sb.cx);
-  RECT r { 0, 0, kW, kH };
-  DrawTextA(a.dc, carried.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
-  DrawTextA(b.dc, plain.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
-  int differing = 0;
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x)
-      differing += a.Gray(x, y) != b.Gray(x, y);
-  EXPECT_EQ(differing, 0);
-  EXPECT_GT(a.InkColumns(kW).second, 0);
+  std::string text = before;
+  for (char32_t letter : letters)
+    cp1252_append_carried(text, letter);
+  return text + after;
+}
+
+// The grey pixels of a text drawn at the left top of a white canvas.
+std::vector<BYTE> Drawn(const std::string& text, UINT format = DT_SINGLELINE | DT_NOPREFIX, int width = kW, int height = kH)
+{
+  TextCanvas c(-11, "MS Sans Serif", width, height);
+  RECT r { 0, 0, width, height };
+  DrawTextA(c.dc, text.c_str(), int(text.size()), &r, format);
+  std::vector<BYTE> pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      pixels.push_back(GetGValue(::GetPixel(c.dc, x, y)));
+  return pixels;
+}
+
+} // namespace
+
+// A letter the code page lacks is drawn as itself, one letter wide: with the face's own glyph
+// (Latin, Greek, Cyrillic), with an installed face that has it (Japanese, an emoji: scripts/deps.sh
+// installs such faces), else as a box; never as the '?' that stands for an unknown letter.
+TEST(GdiText, CarriedLettersDrawAsThemselves)
+{
+  enum class By { Own, Fallback, Box };
+  struct Case {
+    char32_t letter;
+    By by;
+  };
+  const Case cases[] = {
+    { 0x448, By::Own },       // Cyrillic sha
+    { 0x3BB, By::Own },       // Greek lambda
+    { 0x15E, By::Own },       // S with cedilla
+    { 0x65E5, By::Fallback }, // the first letter of "Japanese" in Japanese
+    { 0x1F3AC, By::Fallback }, // the clapper board emoji
+    { 0x378, By::Box },       // no letter at all, so no face has it
+  };
+  LOGFONTA lf {};
+  lf.lfHeight = -11;
+  std::strcpy(lf.lfFaceName, "MS Sans Serif");
+  const std::shared_ptr<GdiFace> face = GdiFace::Resolve(lf);
+  ASSERT_NE(face, nullptr);
+  TextCanvas c(-11, "MS Sans Serif");
+  const int around = c.dc.GetTextExtent("ab").cx;
+  const std::vector<BYTE> question = Drawn("a?b"), box = Drawn(Held("a", { 0x378 }, "b"));
+  for (const Case& k : cases) {
+    const std::string text = Held("a", { k.letter }, "b");
+    const int width = c.dc.GetTextExtent(text.c_str(), int(text.size())).cx - around;
+    const std::vector<BYTE> drawn = Drawn(text);
+    EXPECT_NE(drawn, question) << std::hex << unsigned(k.letter);
+    EXPECT_NE(std::count(drawn.begin(), drawn.end(), BYTE(255)), int(drawn.size())) << std::hex << unsigned(k.letter);
+    switch (k.by) {
+    case By::Own:
+      EXPECT_EQ(width, face->GetGlyph(k.letter).advance) << std::hex << unsigned(k.letter);
+      break;
+    case By::Fallback:
+      EXPECT_NE(drawn, box) << std::hex << unsigned(k.letter);
+      EXPECT_GE(width, 8) << std::hex << unsigned(k.letter); // about an em, as letters of such faces are
+      break;
+    case By::Box: {
+      // An outline: its sides are whole lines of ink, its inside is blank.
+      TextCanvas alone(-11, "MS Sans Serif");
+      const std::string letter = Held("", { k.letter });
+      alone.dc.TextOut(2, 2, letter.c_str(), int(letter.size()));
+      int left = kW, right = -1, top = kH, bottom = -1;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+          if (alone.Gray(x, y) < 128) {
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+          }
+      ASSERT_GE(right - left, 2);
+      ASSERT_GE(bottom - top, 2);
+      for (int y = top; y <= bottom; ++y)
+        EXPECT_TRUE(alone.Gray(left, y) < 128 && alone.Gray(right, y) < 128) << y;
+      EXPECT_GT(alone.Gray((left + right) / 2, (top + bottom) / 2), 128);
+      EXPECT_EQ(width, right + 1 - left + 2 * (left - 2));
+      break;
+    }
+    }
+  }
+}
+
+// Ellipsis and word breaks count a carried letter as one: a line is cut or broken between two
+// letters, never inside one, also where the room left would hold a '?' but not the letter.
+TEST(GdiText, EllipsisAndWordBreakKeepCarriedLettersWhole)
+{
+  const std::string zhe = Held("", { 0x416 }); // a wide Cyrillic letter
+  std::string word, three;
+  for (int i = 0; i < 8; ++i)
+    word += zhe;
+  for (int i = 0; i < 3; ++i)
+    three += zhe;
+  TextCanvas c(-11, "MS Sans Serif");
+  const int dots = c.dc.GetTextExtent("...").cx, question = c.dc.GetTextExtent("?").cx;
+  const int threeWidth = c.dc.GetTextExtent(three.c_str(), int(three.size())).cx;
+  ASSERT_GT(threeWidth / 3, question);
+  for (int room : { threeWidth + dots, threeWidth + question + dots }) {
+    SCOPED_TRACE(room);
+    EXPECT_EQ(Drawn(word, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS, room),
+      Drawn(three + "...", DT_SINGLELINE | DT_NOPREFIX, room));
+  }
+  // Three letters a line: 3, 3 and 2.
+  const int lineHeight = c.dc.GetTextExtent("x").cy;
+  for (int room : { threeWidth, threeWidth + question }) {
+    SCOPED_TRACE(room);
+    RECT wrap { 0, 0, room, 0 };
+    EXPECT_EQ(c.dc.DrawText(word.c_str(), int(word.size()), &wrap, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT), 3 * lineHeight);
+    EXPECT_EQ(wrap.right, threeWidth);
+    const std::string lines = three + "\r\n" + three + "\r\n" + zhe + zhe;
+    EXPECT_EQ(Drawn(word, DT_WORDBREAK | DT_NOPREFIX, room, 3 * lineHeight), Drawn(lines, DT_NOPREFIX, room, 3 * lineHeight));
+  }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/CodePage1252.h"
+#include "platform/gdi/GdiFace.h"
 #include "platform/ui/framework/CButton.h"
 #include "platform/ui/framework/CDialog.h"
 #include "platform/ui/framework/CEdit.h"
@@ -285,6 +286,111 @@ TEST_F(ControlsTest, EditTakesATypedLetterTheCodePageLacksAsOneChange)
   Key('Z', false, true);
   Pump();
   EXPECT_EQ(text(), "ab" + zhe);
+}
+
+// An edit draws a letter the code page lacks as itself and counts it as one letter: the caret
+// stands after its glyph, a selection of it is as wide as its glyph, a password shows one '*'
+// for it, a line wraps before or after it and a limit of letters takes it whole or not at all.
+TEST_F(ControlsTest, EditCountsALetterTheCodePageLacksAsOne)
+{
+  HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0, "MS Sans Serif");
+  LOGFONTA lf {};
+  GetObjectA(font, sizeof(lf), &lf);
+  const std::shared_ptr<GdiFace> face = GdiFace::Resolve(lf);
+  ASSERT_NE(face, nullptr);
+  const int zheWidth = face->GetGlyph(0x416).advance, zhWidth = face->GetGlyph(0x436).advance;
+  ASSERT_NE(zheWidth, face->GetGlyph('?').advance);
+  std::string zhe, zh;
+  cp1252_append_carried(zhe, 0x416);
+  cp1252_append_carried(zh, 0x436);
+  const int kZhe = int(zhe.size());
+
+  HWND edit = Child(WC_EDITA, "", ES_AUTOHSCROLL, 10, 10, 200, 22, 205);
+  SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  SetFocus(edit);
+  ui_input_text("\xD0\x96\xD0\xB6"); // Zhe, zhe
+  Pump();
+  RECT area {};
+  SendMessageA(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+  // The columns of the edit whose pixels are all of one colour in rows of the text's line: all
+  // of them, or its top row only (above the letters, where a selection shows as it is).
+  auto columns = [&edit, font](COLORREF colour, bool topRowOnly = false) {
+    UpdateWindow(edit);
+    HDC dc = GetDC(edit);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICA tm {};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    RECT c;
+    GetClientRect(edit, &c);
+    const int top = (c.bottom - tm.tmHeight) / 2, bottom = topRowOnly ? top : top + tm.tmHeight - 1;
+    std::vector<int> found;
+    for (int x = 0; x < c.right; ++x) {
+      bool all = true;
+      for (int y = top; y <= bottom && all; ++y)
+        all = GetPixel(dc, x, y) == colour;
+      if (all)
+        found.push_back(x);
+    }
+    ReleaseDC(edit, dc);
+    return found;
+  };
+  EXPECT_EQ(columns(GetSysColor(COLOR_WINDOWTEXT)), std::vector<int>({ int(area.left) + zheWidth + zhWidth })) << "the caret";
+  Key(VK_LEFT, true);
+  Pump();
+  DWORD s = 0, e = 0;
+  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+  EXPECT_EQ(s, DWORD(kZhe));
+  EXPECT_EQ(e, DWORD(2 * kZhe));
+  // The caret at the selection's start, the highlight beside it up to the letter's end.
+  EXPECT_EQ(columns(GetSysColor(COLOR_WINDOWTEXT)), std::vector<int>({ int(area.left) + zheWidth }));
+  const std::vector<int> selected = columns(GetSysColor(COLOR_HIGHLIGHT), true);
+  ASSERT_FALSE(selected.empty());
+  EXPECT_EQ(selected.front(), area.left + zheWidth + 1);
+  EXPECT_EQ(selected.back(), area.left + zheWidth + zhWidth - 1);
+  // A selection asked for inside a letter starts at the letter.
+  SendMessageA(edit, EM_SETSEL, 3, WPARAM(kZhe + 2));
+  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+  EXPECT_EQ(s, 0u);
+  EXPECT_EQ(e, DWORD(kZhe));
+
+  // A password shows a '*' a letter.
+  HWND password = Child(WC_EDITA, "", ES_AUTOHSCROLL | ES_PASSWORD, 10, 40, 200, 22, 206);
+  SendMessageA(password, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  SetFocus(password);
+  ui_input_text("\xD0\x96\xD0\xB6");
+  Pump();
+  SendMessageA(password, EM_SETSEL, 0, -1);
+  SendMessageA(password, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+  edit = password;
+  const std::vector<int> stars = columns(GetSysColor(COLOR_HIGHLIGHT), true);
+  ASSERT_FALSE(stars.empty());
+  EXPECT_EQ(stars.back() + 1 - stars.front(), 2 * face->GetGlyph('*').advance);
+
+  // Wrapped at whole letters: three to a line, also where a '?' would fit beside them.
+  HWND lines = Child(WC_EDITA, "", ES_MULTILINE, 10, 70, 4 + 3 * zheWidth + face->GetGlyph('?').advance, 60, 207);
+  SendMessageA(lines, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  std::string eight;
+  for (int i = 0; i < 8; ++i)
+    eight += zhe;
+  SetWindowTextA(lines, eight.c_str());
+  EXPECT_EQ(SendMessageA(lines, EM_GETLINECOUNT, 0, 0), 3);
+  EXPECT_EQ(SendMessageA(lines, EM_LINEINDEX, 1, 0), 3 * kZhe);
+  EXPECT_EQ(SendMessageA(lines, EM_LINEINDEX, 2, 0), 6 * kZhe);
+
+  // A limit of three letters: the fourth is refused whole, as is text set beyond it.
+  HWND limited = Child(WC_EDITA, "", ES_AUTOHSCROLL, 10, 140, 200, 22, 208);
+  SendMessageA(limited, EM_LIMITTEXT, 3, 0);
+  SetFocus(limited);
+  ui_input_text("a\xD0\x96\xD0\x96\xD0\x96");
+  Pump();
+  char text[64] = {};
+  GetWindowTextA(limited, text, int(sizeof(text)));
+  EXPECT_EQ(std::string(text), "a" + zhe + zhe);
+  SetWindowTextA(limited, eight.c_str());
+  GetWindowTextA(limited, text, int(sizeof(text)));
+  EXPECT_EQ(std::string(text), zhe + zhe + zhe);
+  DeleteObject(font);
 }
 
 TEST_F(ControlsTest, MultiLineReadOnlyEditScrolls)

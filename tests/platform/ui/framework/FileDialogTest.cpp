@@ -384,3 +384,41 @@ TEST_F(FileDialogTest, NamesWithLettersTheCodePageLacksStayApart)
   const std::vector<MessageBoxRecord> log = message_box_take_log();
   ASSERT_EQ(log.size(), 1u) << "the existing show is the one named";
 }
+
+// Letters the code page lacks typed from the desktop's keyboard reach exactly the file they
+// name: typed in the list, a letter selects the name that begins with it (not the first name
+// that begins with any such letter); typed as the name, a folder and a file in Cyrillic are
+// the path given back.
+TEST_F(FileDialogTest, TypedLettersTheCodePageLacksReachTheFileTheyName)
+{
+  const std::string fon = "\xD1\x84\xD0\xBE\xD0\xBD", shou = "\xD1\x88\xD0\xBE\xD1\x83"; // фон, шоу
+  const std::string video = "\xD0\x92\xD0\xB8\xD0\xB4\xD0\xB5\xD0\xBE";                  // Видео
+  std::ofstream(m_dir + "/" + fon + ".nzq") << "fon";
+  std::ofstream(m_dir + "/" + shou + ".nzq") << "shou";
+  std::filesystem::create_directory(m_dir + "/" + video);
+  const auto held = [](const std::string& utf8) { return fs_ansi_from_utf8(utf8.c_str()); };
+  struct TextInput {
+    TextInput() { ui_input_set_text_input(true); }
+    ~TextInput() { ui_input_set_text_input(false); }
+  } on;
+
+  OPENFILENAMEA open = Ofn(kOpenFlags, "Nzq Files (*.nzq)\0*.nzq\0\0");
+  Script({ [&](HWND dlg) {
+    SetFocus(ItemOf(dlg, FileDialogItem::List));
+    ui_input_text("\xD1\x88"); // ш
+  },
+    [&](HWND) { Key(VK_RETURN); } });
+  ASSERT_TRUE(GetOpenFileNameA(&open));
+  EXPECT_EQ(std::string(m_buffer), m_dir + "/" + held(shou + ".nzq"));
+
+  std::snprintf(m_buffer, sizeof m_buffer, "%s/", m_dir.c_str());
+  OPENFILENAMEA save = Ofn(kSaveFlags, "Nzq Files (*.nzq)\0*.nzq\0\0");
+  Script({ [&](HWND dlg) {
+    SetFocus(ItemOf(dlg, FileDialogItem::FileName));
+    ui_input_text((video + "/" + shou).c_str());
+  },
+    [&](HWND) { Key(VK_RETURN); } });
+  ASSERT_TRUE(GetSaveFileNameA(&save));
+  EXPECT_EQ(std::string(m_buffer), m_dir + "/" + held(video + "/" + shou + ".nzq"));
+  EXPECT_TRUE(message_box_take_log().empty());
+}
