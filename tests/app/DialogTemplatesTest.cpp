@@ -296,10 +296,14 @@ TEST(DialogTemplates, TabAndShiftTabVisitEveryTabStopOfEveryDialogInTurn)
       for (std::size_t k = 0; k < stops.size(); ++k) {
         open.Tab(shift);
         visited.push_back(open.FocusedControl());
-        // A control that takes Tab itself (a multi-line edit) keeps it: the walk ends there.
+        // No control keeps Tab for itself (a multi-line edit lets it go), or the keyboard alone
+        // would be stuck there.
         MSG tab { GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {} };
-        if (SendMessageA(tab.hwnd, WM_GETDLGCODE, VK_TAB, reinterpret_cast<LPARAM>(&tab)) & (DLGC_WANTTAB | DLGC_WANTALLKEYS))
+        const LRESULT code = SendMessageA(tab.hwnd, WM_GETDLGCODE, VK_TAB, reinterpret_cast<LPARAM>(&tab));
+        if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) {
+          ADD_FAILURE() << "Tab stays in" << Describe({ GetFocus() });
           break;
+        }
       }
       expected.resize(visited.size());
       EXPECT_EQ(visited, expected) << (shift ? "Shift+Tab:" : "Tab:") << Describe(visited) << "\n  expected:"

@@ -266,7 +266,8 @@ public:
       Paint();
       return 0;
     case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS | (m_dropped ? UINT(DLGC_WANTALLKEYS) : 0u);
+      // An open list takes Enter and Escape; Tab moves on (the list closes as the focus goes).
+      return DLGC_WANTARROWS | DLGC_WANTCHARS | (m_dropped && !ui_dlgcode_is_tab(lParam) ? UINT(DLGC_WANTALLKEYS) : 0u);
     case WM_SETFOCUS:
       if (m_edit) {
         SetFocus(m_edit); // the edit reports the focus (EN_SETFOCUS)

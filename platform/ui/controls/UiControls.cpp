@@ -53,3 +53,9 @@ void RegisterStandardClasses()
 } // namespace
 
 void ui_install_standard_controls() { ui_set_standard_classes(&RegisterStandardClasses); }
+
+bool ui_dlgcode_is_tab(LPARAM message)
+{
+  const MSG* msg = reinterpret_cast<const MSG*>(message);
+  return msg && msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0;
+}

@@ -24,3 +24,7 @@ constexpr UINT kComboListDone = 0x03E0;
 // Sends a list box's notifications and colour requests to target instead of its parent.
 void ui_listbox_set_notify(HWND list, HWND target);
 void ui_edit_set_notify(HWND edit, HWND target);
+
+// Whether the key a dialog asks a control about (WM_GETDLGCODE with the message in lParam) is
+// Tab without Ctrl: the key that moves on from a control that takes the others.
+bool ui_dlgcode_is_tab(LPARAM message);

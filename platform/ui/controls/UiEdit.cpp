@@ -452,6 +452,12 @@ public:
       else
         MoveCaret(ctrl ? WordRight(m_caret) : Next(m_caret), shift);
       return true;
+    case VK_TAB:
+      // Tab moves on in a dialog; Ctrl+Tab, which gives no character, types the tab.
+      if (!ctrl)
+        return false;
+      Char('\t');
+      return true;
     case VK_HOME:
       MoveCaret(ctrl || !Multi() ? 0 : m_lines[std::size_t(LineOf(m_caret))].start, shift);
       return true;
@@ -598,10 +604,14 @@ public:
       return LRESULT(m_text.size());
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-      if (Multi())
+      // A multi-line edit takes Enter and the rest, but Tab moves on from it (Ctrl+Tab types a
+      // tab) and Escape leaves the dialog, so that the keyboard alone never gets stuck in it.
+      const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+      const bool escape = msg && msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE;
+      if (Multi() && !ui_dlgcode_is_tab(lParam) && !escape)
         code |= DLGC_WANTALLKEYS;
       if (m_notify) // the edit of a combo box: Enter and Escape close its open list
-        code |= SendMessageA(m_notify, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS;
+        code |= SendMessageA(m_notify, WM_GETDLGCODE, wParam, lParam) & DLGC_WANTALLKEYS;
       return code;
     }
     case WM_SETFOCUS:

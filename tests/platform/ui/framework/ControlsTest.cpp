@@ -851,6 +851,61 @@ TEST_F(DialogTest, TabAndGroupsLeaveTheEditOfAComboBox)
   DestroyWindow(dlg);
 }
 
+const UiDialogItem kNotesItems[] = {
+  { WC_EDITA, "", 10, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_WANTRETURN, 0, 5, 5, 100, 30 },
+  { WC_BUTTONA, "Remember", 11, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 5, 40, 60, 10 },
+  { WC_BUTTONA, "OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 50, 40, 50, 14 },
+  { WC_BUTTONA, "Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 104, 40, 50, 14 },
+};
+const UiDialogTemplate kNotesDialog = [] {
+  UiDialogTemplate t = kDialog;
+  t.items = kNotesItems;
+  t.itemCount = int(std::size(kNotesItems));
+  return t;
+}();
+
+// The keyboard alone never gets stuck: a multi-line edit takes Enter and types, but Tab and
+// Shift+Tab move on from it and Escape leaves the dialog; an open drop-down list lets Tab go.
+TEST_F(DialogTest, TabAndEscapeLeaveAMultiLineEditAndAnOpenList)
+{
+  g_commands.clear();
+  HWND dlg = CreateDialogIndirectParamA(nullptr, &kNotesDialog, m_parent, &RecordingProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOW);
+  HWND notes = GetDlgItem(dlg, 10);
+  SetFocus(notes);
+  KeyIn(dlg, VK_TAB);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 11)) << "Tab";
+  KeyIn(dlg, VK_TAB, true);
+  EXPECT_EQ(GetFocus(), notes) << "Shift+Tab back into it";
+  KeyIn(dlg, VK_TAB, true);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDCANCEL)) << "Shift+Tab out of it";
+  SetFocus(notes);
+  Key(VK_TAB, false, true);
+  KeyIn(dlg, VK_RETURN);
+  EXPECT_EQ(GetFocus(), notes);
+  char typed[16] = {};
+  GetWindowTextA(notes, typed, int(sizeof(typed)));
+  EXPECT_STREQ(typed, "\t\r\n") << "Ctrl+Tab types a tab, Enter a line break";
+  EXPECT_TRUE(g_commands.empty());
+  KeyIn(dlg, VK_ESCAPE);
+  EXPECT_EQ(g_commands, std::vector<int>({ IDCANCEL }));
+  DestroyWindow(dlg);
+
+  dlg = CreateDialogIndirectParamA(nullptr, &kComboDialog, m_parent, &RecordingProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOW);
+  HWND combo = GetDlgItem(dlg, 20);
+  SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("one"));
+  SetFocus(combo);
+  SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+  KeyIn(dlg, VK_TAB);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 21));
+  EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+  DestroyWindow(dlg);
+}
+
 // A page: a dialog inside a dialog, whose own keyboard handling sees Tab first (as the
 // framework's pre-translation from the focused control upwards does).
 const UiDialogItem kPageItems[] = {
