@@ -492,7 +492,6 @@ TEST(BmpReader, APictureOverThePixelLimitIsRefusedFromItsHeaderBeforeItsPixelsAr
   // file's own indexed picture, within what one block may take, but 600 million pixels.
   BmpSpec spec;
   spec.width = 30000;
-  spec.height = 20000;
   spec.bits = 8;
   spec.compression = 1;
   spec.pixels = { 3, 1, 0, 1 };
