@@ -111,9 +111,9 @@ LDspImage FullImage(int slot, std::int64_t time)
 }
 
 // The program's window, its parent and the show, made once (the show stays in the program's
-// scratch folder until the program ends; what made it goes at once). heavy: the 32 compressed slots, else the four raw ones; open: the show opened and
-// playing; lightWords (not heavy): the four slots take images of that many words from a pool
-// instead of full ones.
+// scratch folder until the program ends; what made it goes at once). heavy: the 32 compressed
+// slots, else the four raw ones; open: the show opened and playing; lightWords (not heavy): the
+// four slots take images of that many words from a pool instead of full ones.
 struct Player {
   Player(bool heavy, bool open, int lightWords = 0)
   {

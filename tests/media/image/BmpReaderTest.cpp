@@ -504,8 +504,8 @@ TEST(BmpReader, APictureOverThePixelLimitIsRefusedFromItsHeaderBeforeItsPixelsAr
     HMemPeakHeap heap;
     EXPECT_FALSE(LRasterImage::ReadBmp(image, archive, nullptr, true, false, &stated)) << height;
     EXPECT_TRUE(image.IsNull());
-    EXPECT_STREQ(archive.GetErrorText().CStr(),
-                 "The picture is too large: 30,000 x 20,000 pixels, at most 268,435,456 (16,384 x 16,384) are allowed!");
+    EXPECT_STREQ(archive.GetErrorText().CStr(), "The picture is too large: 30,000 x 20,000 pixels, at most "
+                                                "268,435,456 (16,384 x 16,384) are allowed!");
     EXPECT_EQ(stated.width, 30000);
     EXPECT_EQ(stated.height, 20000);
     // Nothing near the picture's size was taken.
