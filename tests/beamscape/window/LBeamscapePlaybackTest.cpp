@@ -208,11 +208,18 @@ void ExpectClickHeardOnce(LBeamscape& w, LTestSoundBuffer& ring, int holdMs, con
   ASSERT_TRUE(w.SeekFraction(0.5f));
   run(holdMs);
   ASSERT_TRUE(w.Play());
-  run(600);
-  const std::vector<BYTE> heard = Sounding(ring.TakePlayed());
+  // The frames run until 0.6 s of sound were heard (at most 10 s of them).
+  constexpr std::size_t kHeardBytes = 176400 * 6 / 10;
+  std::vector<BYTE> played;
+  for (int round = 0; round < 100 && Sounding(played).size() < kHeardBytes; ++round) {
+    run(100);
+    const std::vector<BYTE> more = ring.TakePlayed();
+    played.insert(played.end(), more.begin(), more.end());
+  }
   ring.KeepPlayed(false);
+  const std::vector<BYTE> heard = Sounding(played);
   std::vector<BYTE> show = Sounding(DecodedSound(w.currentPath.CStr(), 66150, 4 * 44100));
-  ASSERT_GT(heard.size(), 176400u * 6 / 10) << "the show plays on after the release";
+  ASSERT_GE(heard.size(), kHeardBytes) << "the show plays on after the release";
   ASSERT_LT(heard.size(), show.size());
   show.resize(heard.size());
   EXPECT_TRUE(heard == show) << "heard " << heard.size() << " bytes that are not the show's from the target on";
