@@ -210,10 +210,10 @@ CError LQuillonBitmap::Load(const char* path, const XAString<char>* bytes, float
   m_fileName = XAFsName<char>(path).NamePart();
   SetKindFromName();
   if (Decode(maxWidth, maxHeight).IsNull()) {
+    // A picture refused for its size is a valid one: its text says so, and nothing of a format.
     const XAString<char> reason = m_decodeFailure;
     Clear();
-    const XAString<char> text(kCannotRead);
-    return CError::FromText(reason.IsEmpty() ? text : text + "\n" + reason);
+    return CError::FromText(reason.IsEmpty() ? XAString<char>(kCannotRead) : reason);
   }
   SetPlacement(sizeX, sizeY, positionX, positionY, intensity);
   return CError();

@@ -49,9 +49,9 @@ public:
   // next Decode makes it again.
   void ReleaseImage();
   // Takes bytes when given (then path serves only for the name), else reads the file at path;
-  // decodes (within the maxima, as Decode) and sets the placement. The file archive's error, or
-  // "Cannot read image! (invalid/unknown format)", followed on a line of its own by the reason
-  // when it is known (DecodeFailure); the record is left cleared on failure.
+  // decodes (within the maxima, as Decode) and sets the placement. The file archive's error, the
+  // reason a valid picture was refused when a reader knew it (DecodeFailure: its size and the
+  // limit), or "Cannot read image! (invalid/unknown format)"; the record is left cleared on failure.
   CError Load(const char* path, const XAString<char>* bytes, float sizeX, float sizeY, float positionX,
               float positionY, float intensity, std::int32_t maxWidth = kNoLimit, std::int32_t maxHeight = kNoLimit);
   void SetPlacement(float sizeX, float sizeY, float positionX, float positionY, float intensity);

@@ -372,7 +372,12 @@ public:
   bool SyncSoundToClock(std::int64_t position, bool restart, bool clear);
   void RestartSound(bool clear);
   void HoldSound(std::int64_t position);
+  // The held sound plays again from position (-1: where the player is, without a gap).
   bool ResumeSound(std::int64_t position);
+  // Where the show goes on when it plays again at position, paused after a seek that played the
+  // position's first block: after what of that block was heard, and playing set while the player
+  // is still inside it. Otherwise position.
+  std::int64_t AfterSoundPreview(std::int64_t position, bool& playing);
   // The open show again from its start (near its end with atEnd), in place: the stream, its
   // readers and the sound player stay open. True.
   bool RewindShow(bool atEnd);

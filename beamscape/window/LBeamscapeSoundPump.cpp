@@ -68,6 +68,8 @@ void LBeamscapeSoundPump::Reposition()
   EmptyBlock();
   m_loopAt = -1;
   m_loopsHeard = 0;
+  m_previewAt = -1;
+  m_previewSamples = 0;
   m_watching = false;
 }
 

@@ -7,8 +7,8 @@
 //
 // Who may reset what, in one place:
 // - Reposition: the player's time line is set anew (a seek, a step, a hold, a start, a catch-up):
-//   the block and the loop written into the ring are dropped, and the player is no longer watched
-//   until the next pump has seen it. A start that is still due stays due.
+//   the block, the loop and the preview written into the ring are dropped, and the player is no
+//   longer watched until the next pump has seen it. A start that is still due stays due.
 // - CloseShow: the decoder of the show is closed (another show opens, or the sound stops): the
 //   same, and a loop heard but not yet told is forgotten.
 // - Stop: the player is gone: all of it, the block size and a due start included.
@@ -85,6 +85,17 @@ public:
   std::int64_t WatchPlayed() const { return m_watchPlayed; }
   std::int64_t WatchAhead() const { return m_watchAhead; }
 
+  // ---- the block a seek plays while the sound is held (a press on the frame bar pauses and seeks)
+  // From the player's sample at on, samples samples of the new position's sound, then silence.
+  void SetPreview(std::int64_t at, std::int64_t samples)
+  {
+    m_previewAt = at;
+    m_previewSamples = samples;
+  }
+  // -1 while none is written.
+  std::int64_t PreviewAt() const { return m_previewAt; }
+  std::int64_t PreviewSamples() const { return m_previewSamples; }
+
   // ---- the player starts with the next frame shown
   void SetStartDue(bool due) { m_startDue = due; }
   bool IsStartDue() const { return m_startDue; }
@@ -119,6 +130,9 @@ private:
   std::uint32_t m_watchUs { 0 };
   std::int64_t m_watchPlayed { 0 };
   std::int64_t m_watchAhead { 0 };
+
+  std::int64_t m_previewAt { -1 };
+  std::int64_t m_previewSamples { 0 };
 
   // A player opened or kept for a show plays once the show's first frame is shown: the work of
   // that frame would otherwise be heard as sound that runs on while the picture still waits.

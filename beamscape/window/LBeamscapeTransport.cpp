@@ -13,7 +13,9 @@
 // between its images once a second, or sooner while it holds less than two seconds. The player of
 // a show (a new one, or the one kept from the show before) starts once the show's first frame is
 // shown. Every start at a position (the show opened, a seek, a step, play after a pause) begins
-// with the position's first sample where the player's play cursor stands, its ring silenced.
+// with the position's first sample where the player's play cursor stands, its ring silenced. A
+// seek while paused plays the position's first block (the preview a click or a drag on the frame
+// bar makes heard); play then goes on after what of it was heard, so nothing is heard twice.
 // Should a frame still outlast the ring (one image, or the driver, taking longer), the player has
 // gone round into blocks it played before; the next pump finds that by the time passed and puts
 // the sound where it would be by now.
@@ -107,10 +109,15 @@ bool LBeamscape::Play()
     return true;
   paused = false;
   const std::uint32_t now = GetSysTimeUs();
-  const std::int64_t value = playClock.ValueAt(now);
-  if (!holding)
+  std::int64_t value = playClock.ValueAt(now);
+  bool previewPlaying = false;
+  if (!holding) {
+    // A seek while paused played the new position's first block: the show goes on after what
+    // of it was heard (a click on the frame bar pauses, seeks and plays on at the release).
+    value = AfterSoundPreview(value, previewPlaying);
     playClock.Set(value, LPlayClock::kRealTime, now);
-  ResumeSound(value);
+  }
+  ResumeSound(previewPlaying ? -1 : value);
   return true;
 }
 
@@ -138,6 +145,8 @@ bool LBeamscape::Stop()
   const std::int64_t start = stream.StartTime();
   playClock.Set(start, 0, GetSysTimeUs());
   paused = true;
+  // Played again, a stopped show begins at its start, whatever a seek before let be heard there.
+  soundPump.SetPreview(-1, 0);
   HoldSound(start);
   return true;
 }
@@ -234,7 +243,7 @@ bool LBeamscape::SetMute(bool mute)
     muted = mute;
     AddNotices(kNoticeMute);
     // Muting restarts the player with its ring silenced, so the sound already buffered stops at
-    // once; unmuting goes on gaplessly from where the player is.
+    // once; unmuting goes on from where the player is, heard as soon as the device allows.
     SyncSoundToClock(-1, mute, mute);
   }
   return true;
@@ -661,11 +670,17 @@ bool LBeamscape::SyncSoundToClock(std::int64_t position, bool restart, bool clea
   soundPump.Reposition();
   // A new position starts exactly: the player stops, its ring is silenced and the position's first
   // sample goes where the play cursor stands, so that nothing of it is skipped and nothing the ring
-  // held before is heard. Only a move to where the player is now (-1) goes on without a gap.
+  // held before is heard. Only a move to where the player is now (-1) goes on without a gap; when
+  // the sound is written at once it follows right behind what the device already took (an
+  // unmute is heard at once), else a fifth of a second of the ring plays on meanwhile.
   const bool start = position != -1 && !restart;
   if (start)
     clear = true;
-  soundPlayer.SetPosition(sample * frame, restart || clear, clear);
+  const bool writeNow = !muted && !restart;
+  if (position == -1 && !clear && writeNow)
+    soundPlayer.ContinueAt(sample * frame);
+  else
+    soundPlayer.SetPosition(sample * frame, restart || clear, clear);
   // The decoder goes on where the next written byte sounds.
   if (soundPlayer.GetPosition(played, written))
     SeekAudio(written / frame);
@@ -677,13 +692,18 @@ bool LBeamscape::SyncSoundToClock(std::int64_t position, bool restart, bool clea
       break;
     SysSleepTicks(1);
   }
-  if (!muted && !restart) {
-    // The new position is heard at once, even while held (a seek while paused plays one block);
-    // the player starts again with it.
+  if (writeNow) {
+    // A new position is heard at once, even while held (a seek while paused plays one block, its
+    // preview); the player starts again with it. Where the player is, held sound stays silent.
     const bool held = soundHeld;
-    soundHeld = false;
+    const bool preview = held && start && !holding;
+    if (start)
+      soundHeld = false;
     PumpSoundBlocks(1);
     soundHeld = held;
+    std::int64_t previewEnd = 0;
+    if (preview && soundPlayer.GetPosition(played, previewEnd) && previewEnd / frame > sample)
+      soundPump.SetPreview(sample, previewEnd / frame - sample);
   }
   if (soundHeld)
     soundClock.Set(target, 0, GetSysTimeUs());
@@ -708,4 +728,25 @@ bool LBeamscape::ResumeSound(std::int64_t position)
     return false;
   soundHeld = false;
   return SyncSoundToClock(position, false, false);
+}
+
+std::int64_t LBeamscape::AfterSoundPreview(std::int64_t position, bool& playing)
+{
+  playing = false;
+  const std::int64_t at = soundPump.PreviewAt();
+  if (at < 0 || !soundPlayer.HasBuffer())
+    return position;
+  const std::int32_t rate = std::int32_t(soundPlayer.GetBufferFormat().nSamplesPerSec);
+  const std::int32_t frame = soundPlayer.GetBytesPerFrame();
+  std::int64_t played = 0;
+  std::int64_t written = 0;
+  // Only the preview of this position: the player has played its sample at on.
+  if (rate <= 0 || frame <= 0 || SamplesOfUs(SaturatingAdd(position, -soundOrigin), rate) != at ||
+      !soundPlayer.GetPosition(played, written))
+    return position;
+  const std::int64_t heard = std::clamp<std::int64_t>(played / frame - at, 0, soundPump.PreviewSamples());
+  if (heard == 0)
+    return position;
+  playing = heard < soundPump.PreviewSamples();
+  return UsOfSamples(at + heard, rate) + soundOrigin;
 }

@@ -32,10 +32,10 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchScratch.h"
 #include "bench/showfile/ShowBenchImages.h"
 #include "beamscape/window/LBeamscapeDsp.h"
 #include "media/sound/LOggVorbisEncoder.h"
@@ -110,21 +110,19 @@ LDspImage FullImage(int slot, std::int64_t time)
   return image;
 }
 
-// The program's window, its parent and the show, made once (the show stays in its temporary
-// folder). heavy: the 32 compressed slots, else the four raw ones; open: the show opened and
-// playing; lightWords (not heavy): the four slots take images of that many words from a pool
-// instead of full ones.
+// The program's window, its parent and the show, made once (the show stays in the program's
+// scratch folder until the program ends; what made it goes at once). heavy: the 32 compressed
+// slots, else the four raw ones; open: the show opened and playing; lightWords (not heavy): the
+// four slots take images of that many words from a pool instead of full ones.
 struct Player {
   Player(bool heavy, bool open, int lightWords = 0)
   {
     slots = heavy ? kHeavySlots : 4;
     const bool light = !heavy && lightWords > 0;
-    folder = std::filesystem::temp_directory_path() /
-             ("nzq-playback-bench-" + std::to_string(getpid()) + (heavy ? "-heavy" : "") + (light ? "-light" : "") +
-              (open ? "" : "-closed"));
-    std::filesystem::create_directories(folder / "settings");
+    folder = bench_scratch_folder() / (std::string("playback") + (heavy ? "-heavy" : "") + (light ? "-light" : "") +
+                                       (open ? "" : "-closed"));
+    std::filesystem::create_directories(folder);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("NZQ_REGISTRY_DIR", (folder / "settings").c_str(), 1);
     // One window layer and one sound device for both shows.
     static LTestSoundBackend* device = nullptr;
     if (!device) {
@@ -173,6 +171,10 @@ struct Player {
     if (heavy)
       ok = ok && !LQuillonStream::CompressDefault(nullptr, recorded.c_str(), show.c_str(), 100, false, false, 20.0f)
                     .IsError();
+    // The show holds its sound; the recording it was compressed from is the largest file of all.
+    std::error_code ignored;
+    std::filesystem::remove(recorded, ignored);
+    std::filesystem::remove(ogg, ignored);
     parent.CreateEx(0, nullptr, "Parent", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 160, 120, nullptr, nullptr);
     ok = ok && window.New() && window->CreateAsChild(&parent, nullptr) && (!open || Open());
   }

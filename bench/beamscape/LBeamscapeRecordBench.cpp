@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include "beamscape/window/LBeamscapeDsp.h"
+#include "bench/BenchScratch.h"
 #include "net/LDspDirectory.h"
 #include "net/NetDspComHandler.h"
 #include "platform/base/Clock.h"
@@ -133,6 +134,8 @@ void BM_RecordEightDsps(benchmark::State& state)
 {
   const char* secondsText = std::getenv("NZQ_RECORD_BENCH_SECONDS");
   const int seconds = secondsText && std::atoi(secondsText) > 0 ? std::atoi(secondsText) : kDefaultSeconds;
+  // The show, the flow's work files and the settings, in the scratch folder.
+  bench_scratch_folder();
   TempTree tree;
   if (!tree.Ok() || !ui_use_headless()) {
     state.SkipWithError("no temporary folder or window layer");

@@ -14,23 +14,20 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <png.h>
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchScratch.h"
 #include "beamscape/window/LBeamscape.h"
 #include "beamscape/scene/LPerlinNoiseUChar.h"
 #include "platform/ui/backend/headless/HeadlessBackend.h"
 #include "system/modules/LSysTaskPool.h"
 #include "tests/showfile/ShowfileTestUtil.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -97,12 +94,9 @@ XAString<char> PicturePng(int width, int height, unsigned char shade)
 BenchWindow* Window()
 {
   static BenchWindow* window = []() -> BenchWindow* {
-    static const fs::path root = fs::temp_directory_path() / ("nzq_bench_scene_" + std::to_string(::getpid()));
-    fs::create_directories(root);
+    // Settings and local data (the fog cache) in the program's scratch folder.
+    bench_scratch_folder();
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("NZQ_REGISTRY_DIR", (root / "settings").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    std::atexit([] { fs::remove_all(root); });
     ui_use_headless();
     auto* w = new BenchWindow();
     const RECT rect { 0, 0, 1280, 720 };

@@ -4,12 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <string>
-
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchScratch.h"
 #include "beamscape/window/LBeamscape.h"
 #include "beamscape/scene/LPerlinNoiseUChar.h"
 #include "platform/ui/backend/headless/HeadlessBackend.h"
@@ -19,16 +17,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // A visualisation window with 3-D fog on, in memory (headless windows, GL from SDL2's offscreen
-// driver), with its settings and local data in a temporary folder. Made once for the program.
+// driver), with its settings and local data in the program's scratch folder. Made once for the
+// program.
 LBeamscape* Window()
 {
   static LBeamscape* window = [] {
-    static const fs::path root = fs::temp_directory_path() / ("nzq_bench_textures_" + std::to_string(::getpid()));
-    fs::create_directories(root);
+    bench_scratch_folder();
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("NZQ_REGISTRY_DIR", (root / "settings").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    std::atexit([] { fs::remove_all(root); });
     ui_use_headless();
     auto* w = new LBeamscape(false);
     if (!w->CreateAsPopup(nullptr, nullptr))

@@ -34,6 +34,7 @@
 
 #include "beamscape/window/LBeamscapeDsp.h"
 #include "beamscape/scene/LBeamscapeReadback.h"
+#include "bench/BenchScratch.h"
 #include "media/image/PixelPacking.h"
 #include "media/video/LW32AviWrite.h"
 #include "platform/ui/backend/headless/HeadlessBackend.h"
@@ -224,7 +225,8 @@ struct Setup {
 void BM_WholeFlow(benchmark::State& state)
 {
   // The window and the application live only as long as the case: nothing of the window layer
-  // is left for the process's exit.
+  // is left for the process's exit. Its files lie in the scratch folder.
+  bench_scratch_folder();
   Setup s;
   if (!s.ok) {
     state.SkipWithError("no GL window or show");
@@ -287,6 +289,7 @@ void BM_WholeFlow(benchmark::State& state)
 
 void BM_WriterAlone(benchmark::State& state)
 {
+  bench_scratch_folder();
   TempTree tree;
   LAviCompressOptions options;
   SetCodec(options, int(state.range(0)));
@@ -317,6 +320,7 @@ void BM_WriterAlone(benchmark::State& state)
 
 void BM_CommandLine(benchmark::State& state)
 {
+  bench_scratch_folder();
   TempTree tree;
   const bool h264 = state.range(0) != 0;
   // The 30 pictures as raw top-down BGR frames; the command line loops them to 300 frames.

@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchScratch.h"
 #include "beamscape/scene/LPerlinNoiseFloat.h"
 #include "beamscape/scene/LPerlinNoiseUChar.h"
 #include "system/archive/LArchiveFile.h"
@@ -41,7 +40,7 @@ BENCHMARK(BM_Generate256)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterat
 const std::string& CacheFile()
 {
   static const std::string name = [] {
-    const std::string path = (std::filesystem::temp_directory_path() / ("nzq_bench_F256x256x256_" + std::to_string(::getpid()) + ".dat")).string();
+    const std::string path = (bench_scratch_folder() / "F256x256x256.dat").string();
     std::vector<unsigned char> body = { 0x00, 0x00, 0xFE, 0x01, 0x00, 0xFE, 0x01, 0x00, 0xFE, 0x01, 0x00, 0xFF, 0x01, 0x00, 0x00, 0x00 };
     const std::size_t header = body.size();
     body.resize(header + std::size_t(kEdge) * kEdge * kEdge);
@@ -52,7 +51,6 @@ const std::string& CacheFile()
       std::fwrite(body.data(), 1, body.size(), f);
       std::fclose(f);
     }
-    std::atexit([] { std::filesystem::remove(CacheFile()); });
     return path;
   }();
   return name;

@@ -7,7 +7,9 @@
 // The sound is a tone whose pitch rises with time (200 Hz at 0 s, 80 Hz more per second, back to
 // 200 Hz every 22.5 s), so that a capture tells by the pitch of every few milliseconds which
 // moment of the show is heard: a gap is silence, a repeat or a skip a jump of the pitch. Sound
-// seconds 0 gives a show without sound. The show starts where its sound starts (one hour).
+// seconds 0 gives a show without sound. The show starts where its sound starts (one hour). The
+// sound and the recording a compressed show is made from are made in a scratch folder that goes
+// when the program ends, however it ends; a show that could not be written is removed.
 
 #include <cmath>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchScratch.h"
 #include "bench/showfile/ShowBenchImages.h"
 #include "media/sound/LOggVorbisEncoder.h"
 #include "media/sound/LOggVorbisEncoderDataSrcInterface.h"
@@ -86,8 +89,8 @@ int main(int argc, char** argv)
       perSecond < 1 || soundSeconds < 0)
     return Usage();
 
-  const std::string ogg = out + ".ogg";
-  const std::string raw = compressed ? out + ".raw.nzq" : out;
+  const std::string ogg = (bench_scratch_folder() / "sound.ogg").string();
+  const std::string raw = compressed ? (bench_scratch_folder() / "recorded.nzq").string() : out;
   if (soundSeconds > 0) {
     LOggVorbisEncoder encoder;
     LArchiveFile file(ogg.c_str(), int(LArchiveFileMode::Create), true);
@@ -123,6 +126,7 @@ int main(int argc, char** argv)
   }
   std::filesystem::remove(ogg);
   if (!ok) {
+    std::filesystem::remove(out);
     std::fprintf(stderr, "make_bench_show: the show could not be written\n");
     return 1;
   }

@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "bench/BenchScratch.h"
 #include "platform/ui/backend/headless/HeadlessBackend.h"
 #include "production/LConvertPreviewWindow.h"
 #include "production/ProductionResources.h"
@@ -125,7 +126,7 @@ struct Files {
   std::string wav;
   Files()
   {
-    folder = (std::filesystem::temp_directory_path() / "nzq-convert-bench").string();
+    folder = (bench_scratch_folder() / "convert").string();
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder + "/tmp");
     setenv("TMP", (folder + "/tmp").c_str(), 1);

@@ -10,8 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
+#include "bench/BenchScratch.h"
 #include "bench/showfile/ShowBenchImages.h"
 #include "system/modules/LSysTaskPool.h"
 
@@ -30,7 +29,7 @@ struct RecordedShow {
 
   RecordedShow()
   {
-    folder = std::filesystem::temp_directory_path() / ("nzq_passbench_" + std::to_string(getpid()));
+    folder = bench_scratch_folder() / "pass";
     std::filesystem::create_directories(folder);
     path = (folder / "recorded.nzq").string();
     ok = showbench::RecordShow(path, kSlots, kImagesPerSecond * kSeconds, kWords, 1000000 / kImagesPerSecond, kPool);

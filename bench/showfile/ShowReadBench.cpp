@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench/BenchScratch.h"
 #include "bench/showfile/ShowBenchImages.h"
 
 namespace {
@@ -31,8 +30,7 @@ struct ShowFiles {
 
   ShowFiles(int slots, int words)
   {
-    folder = std::filesystem::temp_directory_path() /
-             ("nzq_readbench_" + std::to_string(getpid()) + "_" + std::to_string(slots) + "x" + std::to_string(words));
+    folder = bench_scratch_folder() / ("read-" + std::to_string(slots) + "x" + std::to_string(words));
     std::filesystem::create_directories(folder);
     raw = (folder / "raw.nzq").string();
     compressed = (folder / "compressed.nzq").string();

@@ -3,8 +3,8 @@
 // thread) until the stream stops at the limit. The stream is closed as the record flow closes
 // it (finalised; with the compression pass when the second argument is 1), opened again and
 // every image read back. The first argument is the limit in MiB; 2048 is the real one (the
-// limit is the stream's own, a little below 2 GiB). The files go to TMPDIR (or /tmp) and are
-// removed afterwards.
+// limit is the stream's own, a little below 2 GiB). The files go to the program's scratch folder
+// and are removed afterwards.
 //
 // Counters: the recorded file's size, the images recorded and read back, the show time reached,
 // the recording's and the reading's speed (wall clock), the compression pass's time.
@@ -16,8 +16,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench/BenchScratch.h"
 #include "bench/showfile/ShowBenchImages.h"
 #include "system/defines/amem/AMem.h"
 
@@ -40,9 +39,7 @@ void BM_RecordToTheSizeLimit(benchmark::State& state)
 {
   const std::int64_t limit = std::min<std::int64_t>(state.range(0) << 20, LQuillonStream::kRecordLimitBytes);
   const bool compress = state.range(1) != 0;
-  const char* tmp = std::getenv("TMPDIR");
-  const std::filesystem::path folder = std::filesystem::path(tmp ? tmp : "/tmp") /
-    ("nzq_limitbench_" + std::to_string(getpid()));
+  const std::filesystem::path folder = bench_scratch_folder() / "limit";
   std::filesystem::create_directories(folder);
   setenv("TMP", folder.c_str(), 1); // the compression pass's work files
   const std::string path = (folder / "show.nzq").string();

@@ -194,7 +194,7 @@ const char* LPngReader::Decode(LHMemPtr& result, LArchiveBase* archive, std::int
   if (m_width < 1 || m_height < 1 || m_width > std::uint32_t(LRasterImage::kMaxSide) ||
       m_height > std::uint32_t(LRasterImage::kMaxSide))
     return kErrorLibrary;
-  if (std::int64_t(m_width) * m_height * kOutputPixelBytes > LRasterImage::kMaxPixelBytes)
+  if (LRasterImage::IsTooLarge(m_width, m_height))
     return kErrorMemory;
 
   SetTransformations();

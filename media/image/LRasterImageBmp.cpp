@@ -275,16 +275,22 @@ bool BmpDecoder::ReadHeaders()
     m_info.entryBytes = (headerSize > kInfoHeaderBytes && headerSize <= kShortEntriesUpTo) ? 3 : 4;
   }
 
+  // Sizes the picture types cannot hold are refused before anything is allocated; the most
+  // negative height has no top-down counterpart.
+  if (m_info.width < 1 || m_info.height == 0 || m_info.height == INT32_MIN) {
+    Error().SetError(XAString<char>::Format("Image size %d x %d not supported!",
+                                            int(std::clamp<std::int64_t>(m_info.width, INT32_MIN, INT32_MAX)),
+                                            int(std::clamp<std::int64_t>(m_info.height, INT32_MIN, INT32_MAX))));
+    return false;
+  }
   if (m_info.height < 0) {
     m_info.topDown = true;
     m_info.height = -m_info.height;
   }
-  // Sizes the picture types cannot hold are refused before anything is allocated.
-  if (m_info.width < 1 || m_info.height < 1 || m_info.width > LRasterImage::kMaxSide ||
-      m_info.height > LRasterImage::kMaxSide) {
-    Error().SetError(XAString<char>::Format("Image size %d x %d not supported!",
-                                            int(std::clamp<std::int64_t>(m_info.width, INT32_MIN, INT32_MAX)),
-                                            int(std::clamp<std::int64_t>(m_info.height, INT32_MIN, INT32_MAX))));
+  // So is a picture over the pixel limit, at any depth: an 8-bit one of 600 million pixels would
+  // fit the bytes its own format allows, but not the 32-bit image every user of it makes.
+  if (LRasterImage::IsTooLarge(m_info.width, m_info.height)) {
+    Error().SetError(LRasterImage::TooLargeText(m_info.width, m_info.height));
     return false;
   }
   m_width = std::int32_t(m_info.width);

@@ -355,6 +355,17 @@ bool LW32DSnd::SetPosition(std::int64_t position, bool restart, bool clear)
 {
   if (!m_buffer)
     return false;
+  const std::int64_t blockAlign = m_bufferFormat.nBlockAlign;
+  const std::int64_t margin =
+    (static_cast<std::int64_t>(m_bufferFormat.nAvgBytesPerSec) / kMarginDivisor + blockAlign - 1) / blockAlign *
+    blockAlign;
+  return Reposition(position, restart, clear, margin);
+}
+
+bool LW32DSnd::ContinueAt(std::int64_t position) { return m_buffer && Reposition(position, false, false, 0); }
+
+bool LW32DSnd::Reposition(std::int64_t position, bool restart, bool clear, std::int64_t margin)
+{
   DWORD p = 0;
   DWORD w = 0;
   if (!restart && !clear && UpdatePosition(&p, &w)) {
@@ -367,13 +378,9 @@ bool LW32DSnd::SetPosition(std::int64_t position, bool restart, bool clear)
       return true;
     }
     const std::int64_t ahead = RingMod(static_cast<std::int64_t>(w) - p);
-    const std::int64_t blockAlign = m_bufferFormat.nBlockAlign;
-    const std::int64_t margin =
-      (static_cast<std::int64_t>(m_bufferFormat.nAvgBytesPerSec) / kMarginDivisor + blockAlign - 1) / blockAlign *
-      blockAlign;
     std::int64_t d = ahead + margin;
     if (d >= m_bufferSize)
-      d = m_bufferSize - blockAlign;
+      d = m_bufferSize - m_bufferFormat.nBlockAlign;
     m_played = position;
     m_written = position + d;
     m_writeOffset = static_cast<std::int32_t>(RingMod(m_lastPlayCursor + d));

@@ -42,6 +42,11 @@ public:
   // starts with the next byte written, heard at position. Otherwise the ring restarts at
   // position (silenced with clear).
   bool SetPosition(std::int64_t position, bool restart, bool clear);
+  // The same without restart or clear, but without the fifth of a second: the sound the ring
+  // plays goes on, renamed so that the play cursor's byte is position, and the next byte written
+  // goes right at the write cursor, heard within the device's own lead. For a caller that writes
+  // at once: a write that comes later finds the ring run dry.
+  bool ContinueAt(std::int64_t position);
   // Adds bytes to both counters; the ring is not touched.
   bool AdvancePosition(std::int64_t bytes);
   bool GetStatus(DWORD& status);
@@ -73,6 +78,9 @@ private:
   // Starts the buffer when play is requested, it is not playing and a start threshold of
   // bytes waits; false only when starting fails.
   bool StartIfReady();
+  // SetPosition and ContinueAt: without restart, the next byte written goes margin bytes past
+  // the write cursor of a playing ring.
+  bool Reposition(std::int64_t position, bool restart, bool clear, std::int64_t margin);
   // (value) modulo the buffer size, in 0 .. size - 1.
   std::int64_t RingMod(std::int64_t value) const;
 

@@ -1,5 +1,7 @@
 #include "platform/sound/LTestSoundBuffer.h"
 
+#include <utility>
+
 #include "platform/base/Clock.h"
 
 namespace {
@@ -32,7 +34,15 @@ DWORD LTestSoundBuffer::AdvanceLocked(std::uint64_t bytes)
   std::uint64_t played = 0;
   while (bytes > 0 && m_playing) {
     const DWORD piece = static_cast<DWORD>(bytes < Size() ? bytes : Size());
-    const DWORD taken = ConsumeLocked(nullptr, piece);
+    BYTE* out = nullptr;
+    const std::size_t kept = m_played.size();
+    if (m_keepPlayed) {
+      m_played.resize(kept + piece);
+      out = m_played.data() + kept;
+    }
+    const DWORD taken = ConsumeLocked(out, piece);
+    if (m_keepPlayed)
+      m_played.resize(kept + taken);
     m_writeCursor = static_cast<DWORD>((std::uint64_t(m_writeCursor) + taken) % Size());
     played += taken;
     bytes -= piece;
@@ -56,6 +66,20 @@ bool LTestSoundBuffer::IsFollowingClock() const
 {
   std::lock_guard guard(m_lock);
   return m_followClock;
+}
+
+void LTestSoundBuffer::KeepPlayed(bool on)
+{
+  std::lock_guard guard(m_lock);
+  CatchUpLocked();
+  m_keepPlayed = on;
+}
+
+std::vector<BYTE> LTestSoundBuffer::TakePlayed()
+{
+  std::lock_guard guard(m_lock);
+  CatchUpLocked();
+  return std::exchange(m_played, {});
 }
 
 void LTestSoundBuffer::CatchUpLocked()

@@ -11,6 +11,7 @@
 // clock hears exactly the stepped time played.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/sound/LDSoundBuffer.h"
 
@@ -28,6 +29,10 @@ public:
   // Switches the clock-following mode; a playing buffer starts following from now on.
   void FollowClock(bool on);
   bool IsFollowingClock() const;
+  // Keeps the bytes the buffer plays from now on, in the order they sound, until taken: what a
+  // listener hears.
+  void KeepPlayed(bool on);
+  std::vector<BYTE> TakePlayed();
 
   HRESULT GetCurrentPosition(DWORD* playCursor, DWORD* writeCursor) override;
   HRESULT GetStatus(DWORD* status) override;
@@ -59,4 +64,6 @@ private:
   // a frame that time left over (in frames x 1,000,000), so that steps of any size add up.
   std::uint64_t m_followSince { 0 };
   std::uint64_t m_followRemainder { 0 };
+  bool m_keepPlayed { false };
+  std::vector<BYTE> m_played;
 };

@@ -18,6 +18,7 @@
 #include "media/image/LRasterImage.h"
 #include "system/modules/Crc32.h"
 #include "system/modules/hmem/LHMemPtr.h"
+#include "tests/system/modules/hmem/HMemPeakHeap.h"
 
 using namespace showtest;
 
@@ -90,13 +91,15 @@ Bytes HugePng(std::uint32_t width, std::uint32_t height)
   return png;
 }
 
-Bytes HugeBmp(std::int32_t width, std::int32_t height)
+// Compression 1 (run-length, 8 bits) with no data: the rows a file states are not checked
+// against the bytes it has.
+Bytes HugeBmp(std::int32_t width, std::int32_t height, std::uint8_t bits = 24, std::uint8_t compression = 0)
 {
   Bytes bmp { 'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0 };
   for (std::uint32_t v : { std::uint32_t(width), std::uint32_t(height) })
     for (int i = 0; i < 4; ++i)
       bmp.push_back(std::uint8_t(v >> (8 * i)));
-  bmp.insert(bmp.end(), { 1, 0, 24, 0 });
+  bmp.insert(bmp.end(), { 1, 0, bits, 0, compression });
   bmp.resize(54, 0);
   return bmp;
 }
@@ -301,7 +304,7 @@ TEST(LQuillonBitmap, LoadErrors)
 
 TEST(LQuillonBitmap, PicturesBeyondTheLimitsAreRefusedWithTheirSize)
 {
-  const std::string header = "Cannot read image! (invalid/unknown format)\n";
+  // Valid pictures that are only too large: the text says so, and nothing of their format.
   const std::string area =
     "The picture is too large: 20,000 x 20,000 pixels, at most 268,435,456 (16,384 x 16,384) are allowed!";
   struct Case {
@@ -314,6 +317,9 @@ TEST(LQuillonBitmap, PicturesBeyondTheLimitsAreRefusedWithTheirSize)
       "The picture is too large: 40,000 x 10 pixels, at most 32,767 are allowed on a side!" },
     { "huge.jpg", HugeJpeg(20000, 20000), area },
     { "huge.bmp", HugeBmp(20000, -20000), area },
+    // 600 MB at the file's 8 bits, within what a block may take: refused for its pixels all the same.
+    { "huge8.bmp", HugeBmp(30000, 20000, 8, 1),
+      "The picture is too large: 30,000 x 20,000 pixels, at most 268,435,456 (16,384 x 16,384) are allowed!" },
     // The name does not matter: the fallback finds the reader that knows the size.
     { "huge.bmp", HugePng(20000, 20000), area },
   };
@@ -321,8 +327,11 @@ TEST(LQuillonBitmap, PicturesBeyondTheLimitsAreRefusedWithTheirSize)
     for (std::int32_t maximum : { LQuillonBitmap::kNoLimit, 4096 }) {
       LQuillonBitmap bitmap;
       const XAString<char> bytes = ToString(c.bytes);
+      HMemPeakHeap heap;
       const CError error = bitmap.Load(c.name, &bytes, 1, 1, 0, 0, 1, maximum, maximum);
-      EXPECT_EQ(std::string(error.GetErrorText().CStr()), header + c.reason) << c.name << " " << maximum;
+      EXPECT_EQ(std::string(error.GetErrorText().CStr()), c.reason) << c.name << " " << maximum;
+      // Refused from the header: no reader took memory for the pixels.
+      EXPECT_LT(heap.Peak(), 1u << 20) << c.name << " " << maximum;
       EXPECT_FALSE(bitmap.HasFile()) << c.name;
     }
   }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "bench/BenchScratch.h"
 #include "media/sound/LAudioFile.h"
 #include "media/sound/LOggVorbisEncoder.h"
 #include "system/archive/LArchiveXString.h"
@@ -25,6 +26,7 @@ void ReportRealTime(benchmark::State& state, double seconds)
 
 void BM_EncodeMinuteToOgg(benchmark::State& state)
 {
+  bench_scratch_folder();
   soundtest::TempDir dir;
   const std::string input = dir.Path("minute.wav");
   const auto tone = codectest::Tone(440.0, kRate, 2, kRate * kSeconds);
@@ -44,6 +46,7 @@ BENCHMARK(BM_EncodeMinuteToOgg)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReadMinuteOfMp3(benchmark::State& state)
 {
+  bench_scratch_folder();
   soundtest::TempDir dir;
   const std::string path = dir.Path("minute.mp3");
   soundtest::WriteFile(path, soundtest::Mp3Tone(kRate, 2, kRate * kSeconds));

@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench/BenchScratch.h"
 #include "media/video/LAviCompressOptions.h"
 #include "media/video/LW32AviWrite.h"
 
@@ -61,7 +60,7 @@ struct Material {
 
   Material()
   {
-    folder = std::filesystem::temp_directory_path() / ("nzq_avibench_" + std::to_string(getpid()));
+    folder = bench_scratch_folder() / "avi";
     std::filesystem::create_directories(folder);
     rawPath = (folder / "frames.raw").string();
     std::ofstream raw(rawPath, std::ios::binary);

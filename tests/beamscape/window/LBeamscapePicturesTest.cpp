@@ -106,8 +106,7 @@ TEST_F(LBeamscapePicturesTest, APictureThatDoesNotLoadIsShownInABoxAndChangesNot
     const char* error; // null: the file's own error
   } cases[] = {
     { bad, "Cannot read image! (invalid/unknown format)" },
-    { huge, "Cannot read image! (invalid/unknown format)\nThe picture is too large: 20,000 x 20,000 pixels, at most "
-            "268,435,456 (16,384 x 16,384) are allowed!" },
+    { huge, "The picture is too large: 20,000 x 20,000 pixels, at most 268,435,456 (16,384 x 16,384) are allowed!" },
     { Path("missing.jpg"), nullptr },
   };
   SetBackground(1, 2, "");

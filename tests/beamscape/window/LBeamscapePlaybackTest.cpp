@@ -153,6 +153,27 @@ private:
   LBeamscape& m_window;
 };
 
+// The frames of bytes that sound (not all zero), in order: what a listener tells apart, whatever
+// the silences between them.
+std::vector<BYTE> Sounding(const std::vector<BYTE>& bytes)
+{
+  std::vector<BYTE> out;
+  for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4)
+    if (bytes[i] | bytes[i + 1] | bytes[i + 2] | bytes[i + 3])
+      out.insert(out.end(), bytes.begin() + std::ptrdiff_t(i), bytes.begin() + std::ptrdiff_t(i + 4));
+  return out;
+}
+
+// Runs the message loop, as the program does, for ms of real time.
+void RunRealMs(int ms)
+{
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    PumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 class CountedPlaybackTest : public PlaybackTest {
 protected:
   void SetUp() override
@@ -167,6 +188,69 @@ protected:
   }
   CountingWindow& C() { return static_cast<CountingWindow&>(W()); }
 };
+
+// The same window and sound device on the real clock: frames come from the window's timer.
+class RealClockPlaybackTest : public PlaybackTest {
+protected:
+  RealClockPlaybackTest() : PlaybackTest(false) {}
+};
+
+// A click on the frame bar's track as the bar makes it, pressed at the middle of the 3 s show
+// (sample 66150) and released after run(holdMs), its frames run by run(after) afterwards: what
+// the device played from the press on, silences left out, is the show's sound from that sample,
+// once, on to what the frames after the release played.
+void ExpectClickHeardOnce(LBeamscape& w, LTestSoundBuffer& ring, int holdMs, const std::function<void(int)>& run)
+{
+  // What played up to the press is not the click's.
+  ring.KeepPlayed(true);
+  ASSERT_TRUE(w.Pause());
+  ring.TakePlayed();
+  ASSERT_TRUE(w.SeekFraction(0.5f));
+  run(holdMs);
+  ASSERT_TRUE(w.Play());
+  // The frames run until 0.6 s of sound were heard (at most 10 s of them).
+  constexpr std::size_t kHeardBytes = 176400 * 6 / 10;
+  std::vector<BYTE> played;
+  for (int round = 0; round < 100 && Sounding(played).size() < kHeardBytes; ++round) {
+    run(100);
+    const std::vector<BYTE> more = ring.TakePlayed();
+    played.insert(played.end(), more.begin(), more.end());
+  }
+  ring.KeepPlayed(false);
+  const std::vector<BYTE> heard = Sounding(played);
+  std::vector<BYTE> show = Sounding(DecodedSound(w.currentPath.CStr(), 66150, 4 * 44100));
+  ASSERT_GE(heard.size(), kHeardBytes) << "the show plays on after the release";
+  ASSERT_LT(heard.size(), show.size());
+  show.resize(heard.size());
+  EXPECT_TRUE(heard == show) << "heard " << heard.size() << " bytes that are not the show's from the target on";
+}
+
+// Unmutes a show that has played muted for run(300), on a device whose write cursor runs a
+// period (4096 bytes, 23 ms) ahead of its play cursor: the first sound the player is given goes
+// right behind that period, and what is heard from there is the show's sound of that place.
+void ExpectUnmuteHeardAtOnce(LBeamscape& w, LTestSoundBuffer& ring, const std::function<void(int)>& run)
+{
+  ASSERT_TRUE(w.SetMute(true));
+  run(300);
+  constexpr DWORD kLead = 4096;
+  const DWORD cursor = ring.PlayCursor();
+  ring.SetCursors(cursor, cursor + kLead);
+  ring.KeepPlayed(true);
+  ring.TakePlayed();
+  ASSERT_TRUE(w.SetMute(false));
+  std::int64_t played = 0;
+  std::int64_t written = 0;
+  ASSERT_TRUE(w.soundPlayer.GetPosition(played, written));
+  // The unmute wrote one block.
+  const std::int64_t first = written - w.soundPump.BlockSize();
+  EXPECT_LE(first - played, std::int64_t(kLead));
+  run(100);
+  const std::vector<BYTE> heard = Sounding(ring.TakePlayed());
+  ring.KeepPlayed(false);
+  const std::vector<BYTE> show = Sounding(DecodedSound(w.currentPath.CStr(), first / 4, 8820));
+  ASSERT_GE(heard.size(), show.size());
+  EXPECT_TRUE(std::equal(show.begin(), show.end(), heard.begin()));
+}
 
 } // namespace
 
@@ -261,6 +345,71 @@ TEST_F(PlaybackTest, MutingPlaysSilenceWhileTheClockRunsAndUnmutingGoesOnAtTheCl
   EXPECT_NE(std::find(calls.begin(), calls.end(), "unmuted"), calls.end());
   EXPECT_TRUE(W().ToggleMute());
   EXPECT_TRUE(W().muted);
+}
+
+TEST_F(PlaybackTest, AClickOnTheFrameBarPlaysTheTargetsSoundOnce)
+{
+  // Released while the press's block of the target (a fifth of a second) still plays, and after
+  // it has played.
+  for (int holdMs : { 50, 300 }) {
+    SCOPED_TRACE(holdMs);
+    ASSERT_TRUE(Open(W(), Library().sound3s));
+    Frames(230);
+    ExpectClickHeardOnce(W(), *Ring(), holdMs, [this](int ms) { Frames(ms); });
+  }
+  // Dragged on to another place before the release: each place plays its block while the button
+  // is down; the release goes on after what the last one played.
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  Frames(230);
+  Ring()->KeepPlayed(true);
+  ASSERT_TRUE(W().Pause());
+  Ring()->TakePlayed();
+  ASSERT_TRUE(W().SeekFraction(0.25f));
+  Frames(100);
+  ASSERT_TRUE(W().SeekFraction(0.5f));
+  Frames(300);
+  ASSERT_TRUE(W().Play());
+  Frames(400);
+  const std::vector<BYTE> heard = Ring()->TakePlayed();
+  std::vector<BYTE> played = DecodedSound(W().currentPath.CStr(), 33075, 17640);
+  const std::vector<BYTE> after = DecodedSound(W().currentPath.CStr(), 66150, 4 * 44100);
+  played.insert(played.end(), after.begin(), after.end());
+  std::vector<BYTE> expected = Sounding(played);
+  ASSERT_GE(expected.size(), Sounding(heard).size());
+  expected.resize(Sounding(heard).size());
+  EXPECT_TRUE(Sounding(heard) == expected);
+}
+
+TEST_F(RealClockPlaybackTest, AClickOnTheFrameBarPlaysTheTargetsSoundOnce)
+{
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  RunRealMs(230);
+  ExpectClickHeardOnce(W(), *Ring(), 300, &RunRealMs);
+}
+
+TEST_F(PlaybackTest, UnmutingIsHeardAtOnceAndNotWhilePaused)
+{
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  Frames(500);
+  ExpectUnmuteHeardAtOnce(W(), *Ring(), [this](int ms) { Frames(ms); });
+
+  // Paused, the show stays silent when it is unmuted.
+  ASSERT_TRUE(W().Pause());
+  ASSERT_TRUE(W().SetMute(true));
+  Frames(50);
+  Ring()->KeepPlayed(true);
+  ASSERT_TRUE(W().SetMute(false));
+  Frames(300);
+  const std::vector<BYTE> heard = Ring()->TakePlayed();
+  EXPECT_GT(heard.size(), 0u);
+  EXPECT_TRUE(AllSilent(heard));
+}
+
+TEST_F(RealClockPlaybackTest, UnmutingIsHeardAtOnce)
+{
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  RunRealMs(300);
+  ExpectUnmuteHeardAtOnce(W(), *Ring(), &RunRealMs);
 }
 
 TEST_F(PlaybackTest, TheEndsOfShowsAndOfThePlaylist)

@@ -218,10 +218,37 @@ public:
   int dialogs { 0 };
 };
 
+// The process clock for a test: virtual (moving only when stepped) or real; the mode found comes
+// back when the test ends.
+class ClockModeScope {
+public:
+  explicit ClockModeScope(bool virtualClock) : m_wasVirtual(clock_is_virtual())
+  {
+    if (virtualClock)
+      clock_set_virtual(clock_now_us());
+    else
+      clock_set_real();
+  }
+  ~ClockModeScope()
+  {
+    if (m_wasVirtual)
+      clock_set_virtual(clock_now_us());
+    else
+      clock_set_real();
+  }
+  ClockModeScope(const ClockModeScope&) = delete;
+  ClockModeScope& operator=(const ClockModeScope&) = delete;
+
+private:
+  bool m_wasVirtual;
+};
+
 // A visualisation window as a child of a parent, on the test sound device whose buffers play by
-// the virtual clock, with a listener that records the notices.
+// the virtual clock (or by the real one, for a test that runs on it), with a listener that
+// records the notices.
 class PlaybackTest : public testing::Test {
 protected:
+  explicit PlaybackTest(bool virtualClock = true) : m_clock(virtualClock) {}
   void SetUp() override
   {
     message_box_take_log();
@@ -263,9 +290,9 @@ protected:
   }
   std::int64_t Now() { return W().playClock.Value(); }
 
-  // The virtual clock for this test, the real one again when it ends (the socket tasks that a
-  // test may start are joined at exit by the real clock).
-  VirtualClockScope m_clock;
+  // The clock of this test, the mode found again when it ends (the socket tasks that a test may
+  // start are joined at exit by the real clock).
+  ClockModeScope m_clock;
   LTestSoundBackend m_sound;
   ScriptedParent m_parent;
   AMem<LBeamscapeDsp> m_window;

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
 #include <string>
 
 #include "media/image/LRasterImage.h"
-#include "system/modules/hmem/HMem.h"
 #include "tests/media/image/ImageTestFiles.h"
+#include "tests/system/modules/hmem/HMemPeakHeap.h"
 
 using namespace imagetest;
 
@@ -354,9 +353,11 @@ TEST(BmpReader, MalformedFilesAreRefusedWithAReason)
     { "zero height", with([](BmpSpec& s) { s.height = 0; }), "Image size 2 x 0 not supported!" },
     { "negative width", with([](BmpSpec& s) { s.width = -5; }), "Image size -5 x 2 not supported!" },
     { "most negative height", with([](BmpSpec& s) { s.height = INT32_MIN; }), "not supported!" },
-    { "huge dimensions", with([](BmpSpec& s) { s.width = 100000; s.height = 100000; }), "not supported!" },
-    { "over the pixel limit", with([](BmpSpec& s) { s.width = s.height = 32767; s.bits = 32; }), "not supported!" },
-    { "stated rows missing", with([](BmpSpec& s) { s.width = 30000; s.height = 30000; }), "End of file" },
+    { "huge dimensions", with([](BmpSpec& s) { s.width = 100000; s.height = 100000; }),
+      "The picture is too large: 100,000 x 100,000 pixels, at most 32,767 are allowed on a side!" },
+    { "over the pixel limit", with([](BmpSpec& s) { s.width = s.height = 32767; s.bits = 32; }),
+      "The picture is too large: 32,767 x 32,767 pixels" },
+    { "stated rows missing", with([](BmpSpec& s) { s.width = 16000; s.height = 16000; }), "End of file" },
     { "offset far away", with([](BmpSpec& s) { s.dataOffset = 0xFFFFFFF0; }), "End of file" },
     { "header size huge", with([](BmpSpec& s) { s.headerSize = 0xFFFFFF00u; }), "End of file" },
   };
@@ -438,43 +439,12 @@ TEST(BmpReader, SixteenAndThirtyTwoBitPixelsFollowTheFileMasks)
   }
 }
 
-namespace {
-
-// A heap for the memory manager that keeps track of the bytes it holds, so that a test can see
-// the most the blocks ever took at once.
-std::map<void*, std::size_t> g_heapBlocks;
-std::size_t g_heapLive = 0;
-std::size_t g_heapPeak = 0;
-
-void* CountingAlloc(std::size_t bytes)
-{
-  void* block = std::malloc(bytes);
-  if (block) {
-    g_heapBlocks[block] = bytes;
-    g_heapLive += bytes;
-    g_heapPeak = std::max(g_heapPeak, g_heapLive);
-  }
-  return block;
-}
-
-void CountingFree(void* block)
-{
-  auto it = g_heapBlocks.find(block);
-  if (it != g_heapBlocks.end()) {
-    g_heapLive -= it->second;
-    g_heapBlocks.erase(it);
-  }
-  std::free(block);
-}
-
-} // namespace
-
 TEST(BmpReader, LargeRunLengthPictureIsTurnedUprightWithoutASecondCopy)
 {
-  // A few hundred bytes of codes that claim 30000 x 20000 pixels (600 MB of output): a run on the
+  // A few hundred bytes of codes that claim 12000 x 8000 pixels (96 MB of output): a run on the
   // first stored row, deltas 255 rows up at a time, and a run on the last stored row.
-  const std::int32_t width = 30000;
-  const std::int32_t height = 20000;
+  const std::int32_t width = 12000;
+  const std::int32_t height = 8000;
   BmpSpec spec;
   spec.width = width;
   spec.height = height;
@@ -494,15 +464,18 @@ TEST(BmpReader, LargeRunLengthPictureIsTurnedUprightWithoutASecondCopy)
   const Bytes file = MakeBmp(spec);
   ASSERT_LT(file.size(), 1000u);
 
-  g_heapPeak = g_heapLive = 0;
-  hmem_set_heap(&CountingAlloc, &CountingFree);
-  Decoded d = Read(file);
-  hmem_set_heap(nullptr, nullptr);
+  std::size_t peak = 0;
+  Decoded d;
+  {
+    HMemPeakHeap heap;
+    d = Read(file);
+    peak = heap.Peak();
+  }
   ASSERT_TRUE(d.ok) << d.error;
   ASSERT_EQ(d->Width(), width);
   ASSERT_EQ(d->Height(), height);
   const std::size_t pixelBytes = std::size_t(width) * std::size_t(height);
-  EXPECT_LT(g_heapPeak, pixelBytes + pixelBytes / 100) << "a second picture-sized block was taken";
+  EXPECT_LT(peak, pixelBytes + pixelBytes / 100) << "a second picture-sized block was taken";
   // The last stored row is the top one, the first stored row the bottom one.
   EXPECT_EQ(PixelByte(d.operator->(), 0, 0, 0), 4);
   EXPECT_EQ(PixelByte(d.operator->(), 2, 0, 0), 4);
@@ -511,6 +484,31 @@ TEST(BmpReader, LargeRunLengthPictureIsTurnedUprightWithoutASecondCopy)
   EXPECT_EQ(PixelByte(d.operator->(), 4, height - 1, 0), 9);
   EXPECT_EQ(PixelByte(d.operator->(), 5, height - 1, 0), 0);
   EXPECT_EQ(PixelByte(d.operator->(), width - 1, height / 2, 0), 0);
-  d.image.Reset();
-  g_heapBlocks.clear();
+}
+
+TEST(BmpReader, APictureOverThePixelLimitIsRefusedFromItsHeaderBeforeItsPixelsAreAllocated)
+{
+  // A few dozen bytes claiming 30000 x 20000 pixels of run-length data at 8 bits: 600 MB as the
+  // file's own indexed picture, within what one block may take, but 600 million pixels.
+  BmpSpec spec;
+  spec.width = 30000;
+  spec.bits = 8;
+  spec.compression = 1;
+  spec.pixels = { 3, 1, 0, 1 };
+  spec.imageSize = std::uint32_t(spec.pixels.size());
+  for (std::int32_t height : { 20000, -20000 }) {
+    spec.height = height;
+    ByteArchive archive(MakeBmp(spec));
+    LHMemPtr image;
+    LRasterImage::StatedSize stated;
+    HMemPeakHeap heap;
+    EXPECT_FALSE(LRasterImage::ReadBmp(image, archive, nullptr, true, false, &stated)) << height;
+    EXPECT_TRUE(image.IsNull());
+    EXPECT_STREQ(archive.GetErrorText().CStr(), "The picture is too large: 30,000 x 20,000 pixels, at most "
+                                                "268,435,456 (16,384 x 16,384) are allowed!");
+    EXPECT_EQ(stated.width, 30000);
+    EXPECT_EQ(stated.height, 20000);
+    // Nothing near the picture's size was taken.
+    EXPECT_LT(heap.Peak(), 64u * 1024u) << height;
+  }
 }

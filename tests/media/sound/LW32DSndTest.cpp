@@ -216,24 +216,31 @@ TEST_F(LW32DSndTest, UnderrunRestartsOnceEnoughNewDataArrives)
 
 TEST_F(LW32DSndTest, GaplessSetPositionKeepsPlaying)
 {
-  ASSERT_TRUE(m_snd.Play(true));
-  ASSERT_EQ(Write(60000), 60000);
-  const std::int32_t ahead = 3528;
-  m_buffer->SetCursors(8000, 8000 + ahead);
-  ASSERT_EQ(Played(), 8000);
+  // SetPosition keeps a fifth of a second of what the ring holds past the write cursor;
+  // ContinueAt, for a caller that writes at once, nothing past it.
+  for (const bool at : { false, true }) {
+    SCOPED_TRACE(at ? "ContinueAt" : "SetPosition");
+    ASSERT_TRUE(m_snd.Play(true));
+    ASSERT_EQ(Write(60000), 60000);
+    const std::int32_t ahead = 3528;
+    m_buffer->SetCursors(8000, 8000 + ahead);
+    const std::int64_t before = Played();
+    const std::int64_t position = 5000000;
+    ASSERT_TRUE(at ? m_snd.ContinueAt(position) : m_snd.SetPosition(position, false, false));
+    EXPECT_TRUE(m_buffer->IsPlaying());
+    std::int64_t played = 0;
+    std::int64_t written = 0;
+    ASSERT_TRUE(m_snd.GetPosition(played, written));
+    EXPECT_EQ(played, position);
+    const std::int64_t lead = at ? ahead : ahead + kMargin;
+    EXPECT_EQ(written, position + lead);
 
-  const std::int64_t position = 5000000;
-  ASSERT_TRUE(m_snd.SetPosition(position, false, false));
-  EXPECT_TRUE(m_buffer->IsPlaying());
-  std::int64_t played = 0;
-  std::int64_t written = 0;
-  ASSERT_TRUE(m_snd.GetPosition(played, written));
-  EXPECT_EQ(played, position);
-  EXPECT_EQ(written, position + ahead + kMargin);
-
-  // The next byte written lands ahead + margin past the play cursor.
-  ASSERT_EQ(Write(4, 0x44), 4);
-  EXPECT_EQ(m_buffer->Contents(8000 + ahead + kMargin, 5), (std::vector<BYTE> { 0x44, 0x44, 0x44, 0x44, 0x11 }));
+    // The next byte written lands that far past the play cursor.
+    ASSERT_EQ(Write(4, 0x44), 4);
+    EXPECT_EQ(m_buffer->Contents(8000 + lead - 1, 6), (std::vector<BYTE> { 0x11, 0x44, 0x44, 0x44, 0x44, 0x11 }));
+    ASSERT_TRUE(m_snd.Stop());
+    ASSERT_TRUE(m_snd.SetPosition(before, true, true));
+  }
 }
 
 TEST_F(LW32DSndTest, SetPositionOfARingThatIsNotPlayingStartsWithTheNextByteWritten)
