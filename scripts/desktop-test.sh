@@ -9,7 +9,9 @@
 #
 #   scripts/desktop-test.sh BUILD_DIR [OUTPUT_DIR]    (OUTPUT_DIR: BUILD_DIR/desktop-test)
 #
-# Every wait is bounded; the whole run takes a few minutes at most.
+# Every wait is bounded; the whole run takes one to two minutes on an idle machine and up to about
+# five where every core is busy. The bound on the whole run is only a last guard against a wait
+# that was not bounded.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
@@ -33,7 +35,7 @@ if [ -z "${NZQ_DESKTOP_INNER:-}" ]; then
   rm -rf "$out"
   mkdir -p "$out"
   export NZQ_DESKTOP_INNER=1
-  exec timeout 300 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$build" "$out"
+  exec timeout 900 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$build" "$out"
 fi
 
 log=$out/demo.log
