@@ -60,10 +60,20 @@ fail() {
   exit 1
 }
 
+# How long, in seconds of real time, a wait for the desktop or a program gives up after. A
+# sanitized build on a machine whose every core is busy answers many times slower than on an idle
+# one; a wait that is met ends at once, so only a failure takes this long.
+patience=30
+
+# The moment (milliseconds of real time) the given seconds from now, and whether it is still ahead.
+deadline_in() { echo $((${EPOCHREALTIME//[.,]/} / 1000 + $1 * 1000)); }
+before() { ((${EPOCHREALTIME//[.,]/} / 1000 < $1)); }
+
 # Waits until the log has a line matching the pattern (grep -E), at most the given seconds.
 wait_for() {
-  local pattern=$1 seconds=${2:-5} i
-  for ((i = 0; i < seconds * 20; ++i)); do
+  local pattern=$1 seconds=${2:-$patience} end
+  end=$(deadline_in "$seconds")
+  while before "$end"; do
     grep -qE "^($pattern)\$" "$log" && return 0
     sleep 0.05
   done
@@ -76,8 +86,9 @@ program_pid="" # the nzqcreator under test, once one runs
 # expression) and prints its id; fails with the message when none comes, or at once when the
 # program under test (program_pid, when set) has ended.
 wait_window() {
-  local pattern=$1 what=$2 i id=""
-  for ((i = 0; i < 200; ++i)); do
+  local pattern=$1 what=$2 id="" end
+  end=$(deadline_in "$patience")
+  while before "$end"; do
     id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }
     if [ -n "$program_pid" ]; then
@@ -90,8 +101,9 @@ wait_window() {
 
 # Waits (bounded) until no visible window's name matches the pattern.
 wait_no_window() {
-  local i
-  for ((i = 0; i < 200; ++i)); do
+  local end
+  end=$(deadline_in "$patience")
+  while before "$end"; do
     xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
     sleep 0.05
   done
@@ -189,7 +201,7 @@ ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
   "$demo" --seconds 90 >"$log" 2>"$errors" </dev/null &
 demo_pid=$!
 pids+=("$demo_pid")
-wait_for ready 20
+wait_for ready
 
 dialog=$(wait_window '^Demo controls$' "the dialog")
 main=$(xdotool search --name '^Desktop demo$' | head -n 1)
@@ -285,8 +297,9 @@ shot dialog-shown-again
 
 # Waits until a line after the given mark matches the pattern (grep -E), at most the given seconds.
 wait_since() {
-  local from=$1 pattern=$2 seconds=${3:-5} i
-  for ((i = 0; i < seconds * 20; ++i)); do
+  local from=$1 pattern=$2 seconds=${3:-$patience} end
+  end=$(deadline_in "$seconds")
+  while before "$end"; do
     grep -qE "^($pattern)\$" <<<"$(since "$from")" && return 0
     sleep 0.05
   done
@@ -304,8 +317,9 @@ xid() { printf '0x%x' "$1"; }
 
 # Waits (bounded) until the desktop's active window is the given one.
 wait_active() {
-  local i
-  for ((i = 0; i < 60; ++i)); do
+  local end
+  end=$(deadline_in "$patience")
+  while before "$end"; do
     [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$1" ] && return 0
     sleep 0.05
   done
@@ -477,7 +491,7 @@ case_browse_and_first_click() {
   sleep 0.2
   m=$(mark)
   click "$dialog" $((sx + sw / 2)) $((sy + sh / 2))
-  wait_since "$m" 'save clicked' 2
+  wait_since "$m" 'save clicked'
   # Again from another active window: a click that activates the dialog acts as well.
   click "$main" 400 300
   wait_active "$main" "the main window"
@@ -510,7 +524,7 @@ start_demo() {
     "$demo" "$@" >"$log" 2>"$errors" </dev/null &
   demo_pid=$!
   pids+=("$demo_pid")
-  wait_for ready 20
+  wait_for ready
   main=$(xdotool search --name '^Desktop demo$' | head -n 1)
 }
 
