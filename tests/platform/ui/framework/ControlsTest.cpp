@@ -814,12 +814,15 @@ const UiDialogItem kComboItems[] = {
   { WC_BUTTONA, "After", 21, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 5, 35, 60, 10 },
   { WC_BUTTONA, "OK", IDOK, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 70, 40, 50, 14 },
 };
-const UiDialogTemplate kComboDialog = [] {
+// The test dialog with other controls.
+template <std::size_t N> UiDialogTemplate DialogWith(const UiDialogItem (&items)[N])
+{
   UiDialogTemplate t = kDialog;
-  t.items = kComboItems;
-  t.itemCount = int(std::size(kComboItems));
+  t.items = items;
+  t.itemCount = int(N);
   return t;
-}();
+}
+const UiDialogTemplate kComboDialog = DialogWith(kComboItems);
 
 TEST_F(DialogTest, TabAndGroupsLeaveTheEditOfAComboBox)
 {
@@ -857,12 +860,7 @@ const UiDialogItem kNotesItems[] = {
   { WC_BUTTONA, "OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 50, 40, 50, 14 },
   { WC_BUTTONA, "Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 104, 40, 50, 14 },
 };
-const UiDialogTemplate kNotesDialog = [] {
-  UiDialogTemplate t = kDialog;
-  t.items = kNotesItems;
-  t.itemCount = int(std::size(kNotesItems));
-  return t;
-}();
+const UiDialogTemplate kNotesDialog = DialogWith(kNotesItems);
 
 // The keyboard alone never gets stuck: a multi-line edit takes Enter and types, but Tab and
 // Shift+Tab move on from it and Escape leaves the dialog; an open drop-down list lets Tab go.
