@@ -98,8 +98,8 @@ endfunction()
 
 # The real time CTest gives a test program before it counts it as hung. Every wait inside a test
 # is bounded on its own; this bound only catches what slips through, so it is set for a loaded
-# machine: with every core busy twice over, the sanitised window tests of the visualisation took
-# up to 1,450 s (about 600 s on a lightly loaded machine).
+# machine: with every core busy twice over (and more), the sanitised window tests of the
+# visualisation took 590 to 1,450 s.
 set(NZQ_TEST_TIMEOUT_SECONDS 3600)
 
 # nzq_test(<name> SOURCES <files...> DEPS <targets...> [NO_UI_STARTUP])
