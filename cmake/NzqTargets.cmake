@@ -96,6 +96,12 @@ function(nzq_ui_startup program)
   endforeach()
 endfunction()
 
+# The real time CTest gives a test program before it counts it as hung. Every wait inside a test
+# is bounded on its own; this bound only catches what slips through, so it is set for a loaded
+# machine: with every core busy twice over (and more), the sanitised window tests of the
+# visualisation took 590 to 1,450 s.
+set(NZQ_TEST_TIMEOUT_SECONDS 3600)
+
 # nzq_test(<name> SOURCES <files...> DEPS <targets...> [NO_UI_STARTUP])
 # One GoogleTest program per library, registered with CTest under its own name. A program that
 # uses the window layer gets its start-up, unless NO_UI_STARTUP (tests of the window layer's
@@ -109,7 +115,7 @@ function(nzq_test name)
     nzq_ui_startup(${name} ${ARG_DEPS})
   endif()
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${NZQ_TEST_TIMEOUT_SECONDS})
   set_property(GLOBAL APPEND PROPERTY NZQ_TEST_PROGRAMS ${name})
 endfunction()
 

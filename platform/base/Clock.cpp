@@ -34,6 +34,8 @@ struct Dispatcher {
   };
   std::vector<Sleeper> sleepers;
   std::uint64_t sleepSerial { 0 };
+  // Guarded by mutex: sleepSerial when the virtual clock was last stepped.
+  std::uint64_t sleepSerialAtStep { 0 };
   // Guarded by mutex: the virtual wall time, valid while the clock is virtual.
   std::int64_t wallBaseUs { 0 };
   std::uint64_t wallAtVirtualUs { 0 };
@@ -79,8 +81,10 @@ void clock_advance_us(std::uint64_t deltaUs)
 {
   if (!g_virtual.load())
     return;
+  std::lock_guard<std::mutex> lock(D().mutex);
   g_virtualUs.fetch_add(deltaUs);
-  clock_wake_all();
+  D().sleepSerialAtStep = D().sleepSerial;
+  clock_dispatch_notify_locked();
 }
 
 void clock_set_real()
@@ -186,4 +190,10 @@ std::uint64_t clock_sleep_serial()
 {
   std::lock_guard<std::mutex> lock(D().mutex);
   return D().sleepSerial;
+}
+
+std::uint64_t clock_step_serial()
+{
+  std::lock_guard<std::mutex> lock(D().mutex);
+  return D().sleepSerialAtStep;
 }

@@ -61,3 +61,7 @@ bool clock_wait_for_sleeper(std::uint32_t threadId, std::uint32_t realTimeoutMs,
 // after waking a thread and passes it to clock_wait_for_sleeper waits for that thread's next
 // sleep, not the one it is just leaving.
 std::uint64_t clock_sleep_serial();
+// The number of the latest sleep begun before the virtual clock was last stepped (taken with the
+// step's wake-up, 0 before the first step). A sleep numbered above it began after the step, so its
+// sleeper has seen the new time; one at or below it, even if not yet left, has not.
+std::uint64_t clock_step_serial();

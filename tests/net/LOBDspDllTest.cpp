@@ -212,8 +212,7 @@ TEST_F(LOBDspDllTest, FailedHandshakeIsReplacedBeforeTheNextRequest)
       // The DSP has read the client's version header: the client waits for the port until the
       // archive's time-out of 1000 ticks has passed.
       ASSERT_TRUE(WaitUntil([&] { return dsp.Handshakes() == 1; }));
-      for (int i = 0; i < 30 && select.Sleeping(); ++i)
-        clock.StepMs(1000);
+      ASSERT_TRUE(clock.StepUntilDone(select, 1000));
     }
     ASSERT_TRUE(select.Finish());
     EXPECT_FALSE(selected);
@@ -334,17 +333,6 @@ TEST_F(LOBDspDllTest, ListsAndResolvesDsps)
   EXPECT_STREQ(name.CStr(), "Front");
 }
 
-// Steps the clock a tick at a time while the thread sleeps; returns the ticks stepped.
-int StepWhileSleeping(TestThread& thread, VirtualClockScope& clock, int limit)
-{
-  int ticks = 0;
-  while (ticks < limit && thread.Sleeping()) {
-    clock.StepMs(10);
-    ++ticks;
-  }
-  return ticks;
-}
-
 TEST_F(LOBDspDllTest, UnknownNamesWaitForTheFirstScanWindow)
 {
   VirtualClockScope clock;
@@ -353,10 +341,16 @@ TEST_F(LOBDspDllTest, UnknownNamesWaitForTheFirstScanWindow)
   m_directory.AddOrUpdate("B", 0x0A000003, 0);
   m_directory.AddOrUpdate("CF-Tobrin 2", 0x0A000004, 0);
   std::uint32_t address = 1;
-  TestThread resolver([&] { address = m_dll.ResolveDspAddress("nobody"); });
-  const int ticks = StepWhileSleeping(resolver, clock, 1000);
+  std::uint64_t waitedUs = 0;
+  TestThread resolver([&] {
+    const std::uint64_t startUs = clock_now_us();
+    address = m_dll.ResolveDspAddress("nobody");
+    waitedUs = clock_now_us() - startUs;
+  });
+  ASSERT_TRUE(clock.StepUntilDone(resolver, 10));
   ASSERT_TRUE(resolver.Finish());
   EXPECT_EQ(address, 0u);
+  const std::int64_t ticks = std::int64_t(waitedUs / 10000u);
   EXPECT_GE(ticks, NetDspComHandler::kFirstScanTicks);
   EXPECT_LT(ticks, NetDspComHandler::kFirstScanTicks + 20);
 

@@ -79,7 +79,7 @@ constexpr DWORD kSettleMs = 150;
 bool SettledAsleep(DWORD thread, std::uint64_t* serial)
 {
   for (int i = 0; i < 100; ++i) {
-    if (!clock_wait_for_sleeper(thread, kNetTestBoundMs, *serial, serial))
+    if (!SleptSinceStep(thread, kNetTestBoundMs, serial))
       return false;
     if (!clock_wait_for_sleeper(thread, kSettleMs, *serial, nullptr))
       return true;
@@ -313,23 +313,42 @@ TEST_F(LQuillonClientTest, ServersAreKeyedByNameAndNumberedFromZero)
   EXPECT_EQ(m_client.Server(0)->Server(), 0);
 }
 
+// Long enough that the steps a waiter used to be given all pass while it waits for the lock.
+constexpr std::uint64_t kLockHeldMs = 300;
+
 TEST_F(LQuillonClientTest, WaitConnectedReportsFailuresAndTimeouts)
 {
   bool connected = true;
   XAString<char> text;
   XAString<char> name;
   {
-    // A DSP name not heard yet is still being looked up for the first scan window.
+    // A DSP name not heard yet is still being looked up for the first scan window. On a busy
+    // machine the waiter may sleep for SysLock, held by another thread, while the clock moves
+    // on: its time-out counts from when it has the lock and reads the clock.
     VirtualClockScope clock;
     ASSERT_TRUE(m_client.AddServer("Pending", 1));
-    TestThread waiter([&] { connected = m_client.WaitConnected(5, &text, &name); });
-    for (int i = 0; i < 20 && waiter.Sleeping(); ++i)
-      clock.StepMs(10);
-    ASSERT_TRUE(waiter.Finish());
+    for (const bool lockHeld : { false, true }) {
+      SCOPED_TRACE(lockHeld ? "SysLock held for a while" : "SysLock free");
+      std::atomic<bool> holding { false };
+      TestThread holder([&] {
+        if (!lockHeld)
+          return;
+        SysLock.Lock();
+        holding = true;
+        const std::uint64_t until = clock_now_us() + kLockHeldMs * 1000u;
+        while (!clock_wait_until_us(until)) {
+        }
+        SysLock.Unlock();
+      });
+      ASSERT_TRUE(WaitUntil([&] { return holding.load() == lockHeld; }));
+      TestThread waiter([&] { connected = m_client.WaitConnected(5, &text, &name); });
+      ASSERT_TRUE(clock.StepUntilDone(waiter, 10));
+      ASSERT_TRUE(holder.Finish());
+      EXPECT_FALSE(connected);
+      EXPECT_STREQ(text.CStr(), "Connecting...");
+      EXPECT_STREQ(name.CStr(), "Pending");
+    }
   }
-  EXPECT_FALSE(connected);
-  EXPECT_STREQ(text.CStr(), "Connecting...");
-  EXPECT_STREQ(name.CStr(), "Pending");
   m_client.RemoveAllServers();
 
   // Nothing listens on another loopback address: the failure is stored and returned at once.

@@ -32,10 +32,10 @@ protected:
     net_redirect_broadcast(0);
   }
 
-  // True once the receiver sleeps in a wait begun after the last one seen.
+  // True once the receiver sleeps in a wait begun after the last one seen and the last step.
   bool ReceiverSlept()
   {
-    return clock_wait_for_sleeper(m_handler.ReceiverThreadId(), kNetTestBoundMs, m_lastSleep, &m_lastSleep);
+    return SleptSinceStep(m_handler.ReceiverThreadId(), kNetTestBoundMs, &m_lastSleep);
   }
   // Sends the datagram, then an announcement of a marker DSP, and waits until the marker is
   // listed: the datagram before it has been handled then.

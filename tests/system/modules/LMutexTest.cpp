@@ -24,7 +24,8 @@ public:
   void Arm() { m_serial = clock_sleep_serial() + 1; }
   bool WaitForSleep()
   {
-    for (int i = 0; i < 10000000 && m_serial.load() == 0; ++i)
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTestBoundMs);
+    while (m_serial.load() == 0 && std::chrono::steady_clock::now() < end)
       std::this_thread::yield();
     const std::uint64_t serial = m_serial.load();
     return serial != 0 && clock_wait_for_sleeper(m_threadId, kTestBoundMs, serial - 1);

@@ -32,12 +32,13 @@ struct Gate {
   // Bounded: a pool that never runs the jobs fails the test instead of hanging it.
   bool AwaitEntered(int n) const
   {
-    for (long spins = 0; spins < 200'000'000; ++spins) {
-      if (entered.load() >= n)
-        return true;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (entered.load() < n) {
+      if (std::chrono::steady_clock::now() >= end)
+        return false;
       std::this_thread::yield();
     }
-    return false;
+    return true;
   }
 };
 

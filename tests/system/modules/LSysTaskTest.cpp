@@ -1,6 +1,8 @@
 #include "system/modules/LSysTask.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -93,27 +95,27 @@ TEST(LSysTask, JoinOfATaskThatDoesNotEndTimesOutAfterItsTicks)
   t.waitTicks = 2000000000; // only a signal wakes it
   ASSERT_TRUE(t.Start("Test Endless"));
   // The task waits for its signal before the joiner starts, so only the joiner reacts to steps.
-  for (int i = 0; i < 10000000 && t.loopSerial == 0; ++i)
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTestBoundMs);
+  while (t.loopSerial == 0 && std::chrono::steady_clock::now() < end)
     std::this_thread::yield();
   ASSERT_NE(t.loopSerial.load(), 0u);
   ASSERT_TRUE(clock_wait_for_sleeper(t.threadId, kTestBoundMs, t.loopSerial - 1));
 
   std::atomic<int> joined { -1 };
+  std::atomic<std::uint64_t> waitedUs { 0 };
   TestThread joiner([&] {
     SysLock.Lock();
     LSysTask* task = t.task;
     SysUnlock();
+    const std::uint64_t startUs = clock_now_us();
     joined = LSysTask::Join(task, 1000) ? 1 : 0;
+    waitedUs = clock_now_us() - startUs;
   });
   // The joiner looks at the task every 10 ticks: step 100 ms at a time until it gives up.
-  int steps = 0;
-  while (steps < 200 && joiner.Sleeping()) {
-    clock.StepMs(100);
-    ++steps;
-  }
+  ASSERT_TRUE(clock.StepUntilDone(joiner, 100));
   ASSERT_TRUE(joiner.Finish());
   EXPECT_EQ(joined.load(), 0);
-  EXPECT_EQ(steps, 100); // 10 seconds
+  EXPECT_EQ(waitedUs.load(), 10000000u);
   EXPECT_EQ(t.wakeUps.load(), 0);
   EXPECT_TRUE(t.Stop(1000)); // the signal ends it without the clock moving
 }
