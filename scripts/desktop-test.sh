@@ -666,14 +666,15 @@ start_program() {
   pids+=("$program_pid")
 }
 
-# Started as a file manager's "Open with" starts it: the show's path, with a letter outside
-# ASCII, as one UTF-8 argument. The show opens (its name in the caption) and no error box comes
-# up. The show is a small one the program's own writer made (a fuzzing seed: its first byte is
+# Started as a file manager's "Open with" starts it: the show's path, with letters outside
+# ASCII, as one UTF-8 argument. The show opens (its name in the caption, every letter as it is:
+# the dash and the Japanese letter are in no character set of the C locale the program runs in)
+# and no error box comes up. The show is a small one the program's own writer made (a fuzzing seed: its first byte is
 # the fuzzer's control byte).
 case_show_name_on_command_line() {
   local home=$out/home-show show frame caption="" i
   mkdir -p "$home/Shows"
-  show="$home/Shows/Schöne Show.nzq"
+  show="$home/Shows/Schöne Show – 夜.nzq"
   tail -c +2 "$root/tests/fuzz/seeds/showfile/compressed-file" >"$show"
   start_program "$home" show "$show"
   frame=$(wait_window '^Nzq Creator' "the main window")
@@ -681,10 +682,10 @@ case_show_name_on_command_line() {
     xdotool search --onlyvisible --name 'failed!$' >/dev/null 2>&1 &&
       fail "an error box came up: $(xdotool search --onlyvisible --name 'failed!$' getwindowname)"
     caption=$(caption_of "$frame")
-    [ "$caption" = "Nzq Creator - Schöne Show.nzq" ] && break
+    [ "$caption" = "Nzq Creator - Schöne Show – 夜.nzq" ] && break
     sleep 0.05
   done
-  [ "$caption" = "Nzq Creator - Schöne Show.nzq" ] || fail "the show did not open; the caption is \"$caption\""
+  [ "$caption" = "Nzq Creator - Schöne Show – 夜.nzq" ] || fail "the show did not open; the caption is \"$caption\""
   # An error box would come up after the file was read; give it a moment.
   sleep 0.5
   xdotool search --onlyvisible --name 'failed!$' >/dev/null 2>&1 &&

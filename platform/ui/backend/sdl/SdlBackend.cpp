@@ -261,6 +261,7 @@ SDL_Window* SdlBackend::MakeWindow(HWND hwnd, const RECT& rect, DWORD style, DWO
   SDL_Window* window = SDL_CreateWindow(Utf8Title(title).c_str(), rect.left, rect.top, w, h, flags);
   if (!window || IsPopup(style, exStyle))
     return window;
+  ui_set_window_title(window, Utf8Title(title).c_str());
   ui_set_frame_hints(window, style);
   // An owned window (a dialog, a tool window) stays above its owner and goes with it: the window
   // manager learns the owner's window (WM_TRANSIENT_FOR on X11).
@@ -602,7 +603,7 @@ RECT SdlBackend::DesktopFrame(void* native)
 void SdlBackend::SetNativeTitle(void* native, const char* title)
 {
   if (Native* n = static_cast<Native*>(native))
-    SDL_SetWindowTitle(n->window, Utf8Title(title).c_str());
+    ui_set_window_title(n->window, Utf8Title(title).c_str());
 }
 
 void SdlBackend::SetNativeTopmost(void* native, bool topmost)

@@ -5,6 +5,7 @@
 
 #include "platform/ui/backend/sdl/SdlWindowHints.h"
 
+#include <cstring>
 #include <vector>
 
 #include <SDL.h>
@@ -127,6 +128,26 @@ void ui_set_frame_hints(SDL_Window* window, DWORD style)
 #else
   (void)window;
   (void)style;
+#endif
+}
+
+void ui_set_window_title(SDL_Window* window, const char* utf8)
+{
+  if (!window || !utf8)
+    return;
+  SDL_SetWindowTitle(window, utf8);
+#if defined(SDL_VIDEO_DRIVER_X11)
+  Display* display = nullptr;
+  Window x = None;
+  if (!X11Of(window, display, x))
+    return;
+  const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+  const Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
+  if (name == None || utf8String == None)
+    return;
+  XChangeProperty(display, x, name, utf8String, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(utf8),
+                  int(std::strlen(utf8)));
+  XFlush(display);
 #endif
 }
 

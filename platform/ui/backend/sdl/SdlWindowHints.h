@@ -24,6 +24,11 @@ UiFrameHints ui_frame_hints(DWORD style);
 // change SDL2 makes to the window's decorations, which replaces these hints.
 void ui_set_frame_hints(SDL_Window* window, DWORD style);
 
+// Names the window (UTF-8) on the desktop. SDL2 gives X11's _NET_WM_NAME only a title that the C
+// library's locale can convert, and keeps the old one otherwise (an en dash or a Japanese letter
+// under the C locale): the property is written as the UTF-8 it is.
+void ui_set_window_title(SDL_Window* window, const char* utf8);
+
 // The state the window manager shows a window in (X11: its _NET_WM_STATE), read at the source:
 // SDL2's own flags lose a maximised state when a window comes back from minimised. False where
 // it cannot be read (another video driver).
