@@ -258,10 +258,13 @@ SDL_Window* SdlBackend::MakeWindow(HWND hwnd, const RECT& rect, DWORD style, DWO
   // desktop, ui_border_width): the SDL2 window gets exactly that size and the window manager
   // adds its frame around it.
   const int w = std::max<int>(1, rect.right - rect.left), h = std::max<int>(1, rect.bottom - rect.top);
-  SDL_Window* window = SDL_CreateWindow(Utf8Title(title).c_str(), rect.left, rect.top, w, h, flags);
-  if (!window || IsPopup(style, exStyle))
+  // Named once it exists (ui_set_window_title), not by SDL2's conversion.
+  SDL_Window* window = SDL_CreateWindow("", rect.left, rect.top, w, h, flags);
+  if (!window)
     return window;
   ui_set_window_title(window, Utf8Title(title).c_str());
+  if (IsPopup(style, exStyle))
+    return window;
   ui_set_frame_hints(window, style);
   // An owned window (a dialog, a tool window) stays above its owner and goes with it: the window
   // manager learns the owner's window (WM_TRANSIENT_FOR on X11).

@@ -14,6 +14,7 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #endif
 
 namespace {
@@ -135,20 +136,31 @@ void ui_set_window_title(SDL_Window* window, const char* utf8)
 {
   if (!window || !utf8)
     return;
-  SDL_SetWindowTitle(window, utf8);
 #if defined(SDL_VIDEO_DRIVER_X11)
   Display* display = nullptr;
   Window x = None;
-  if (!X11Of(window, display, x))
+  if (X11Of(window, display, x)) {
+    // Both names are written here: SDL2 converts the title through the C library's locale and,
+    // for a letter the locale's character sets lack, keeps the old _NET_WM_NAME (and loses the
+    // text it converted).
+    char* list[] = { const_cast<char*>(utf8) };
+    XTextProperty text {};
+    // WM_NAME, for window managers that read only that: a letter it cannot hold becomes the
+    // default character.
+    if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &text) >= Success && text.value)
+      XSetWMName(display, x, &text);
+    if (text.value)
+      XFree(text.value);
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
+    if (name != None && utf8String != None)
+      XChangeProperty(display, x, name, utf8String, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(utf8),
+                      int(std::strlen(utf8)));
+    XFlush(display);
     return;
-  const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
-  const Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
-  if (name == None || utf8String == None)
-    return;
-  XChangeProperty(display, x, name, utf8String, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(utf8),
-                  int(std::strlen(utf8)));
-  XFlush(display);
+  }
 #endif
+  SDL_SetWindowTitle(window, utf8);
 }
 
 bool ui_desktop_window_state(SDL_Window* window, UiDesktopState& state)

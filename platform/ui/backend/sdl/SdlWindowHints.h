@@ -24,9 +24,9 @@ UiFrameHints ui_frame_hints(DWORD style);
 // change SDL2 makes to the window's decorations, which replaces these hints.
 void ui_set_frame_hints(SDL_Window* window, DWORD style);
 
-// Names the window (UTF-8) on the desktop. SDL2 gives X11's _NET_WM_NAME only a title that the C
-// library's locale can convert, and keeps the old one otherwise (an en dash or a Japanese letter
-// under the C locale): the property is written as the UTF-8 it is.
+// Names the window (UTF-8) on the desktop. On X11 the names are written here, _NET_WM_NAME as
+// the UTF-8 it is: SDL2 gives it only a title that the C library's locale can convert, and keeps
+// the old one otherwise (an en dash or a Japanese letter under the C locale).
 void ui_set_window_title(SDL_Window* window, const char* utf8);
 
 // The state the window manager shows a window in (X11: its _NET_WM_STATE), read at the source:
