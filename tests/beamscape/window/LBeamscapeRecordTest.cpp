@@ -10,12 +10,8 @@
 //
 // NZQ_SCREENSHOT_DIR=<folder> also writes the status window over the main window there (PPM).
 
+#include <dlfcn.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,8 +50,64 @@
 #include "tests/net/FakeDspCommandPeer.h"
 #include "tests/net/FakeDspPreviewPeer.h"
 #include "tests/platform/fs/FileSizeLimit.h"
+#include "tests/platform/fs/SmallDisk.h"
 #include "tests/platform/ui/PinDriverLibraries.h"
 #include "tests/showfile/ShowfileTestUtil.h"
+
+// The small disk's hooks: the system's own calls, where no small disk is alive or the file lies
+// elsewhere.
+extern "C" ssize_t write(int fd, const void* buffer, size_t count)
+{
+  static const auto next = reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(dlsym(RTLD_NEXT, "write"));
+  std::unique_lock<std::mutex> lock(SmallDisk::Mutex());
+  const SmallDisk* disk = SmallDisk::Current();
+  if (!disk || !disk->OnDisk(fd)) {
+    lock.unlock();
+    return next(fd, buffer, count);
+  }
+  const std::size_t fits = disk->Fitting(fd, count);
+  return fits == 0 && count > 0 ? -1 : next(fd, buffer, fits);
+}
+
+extern "C" int posix_fallocate(int fd, off_t offset, off_t length)
+{
+  static const auto next = reinterpret_cast<int (*)(int, off_t, off_t)>(dlsym(RTLD_NEXT, "posix_fallocate"));
+  std::unique_lock<std::mutex> lock(SmallDisk::Mutex());
+  const SmallDisk* disk = SmallDisk::Current();
+  if (!disk || !disk->OnDisk(fd)) {
+    lock.unlock();
+    return next(fd, offset, length);
+  }
+  return disk->Fitting(fd, std::size_t(length), offset) < std::size_t(length) ? ENOSPC : next(fd, offset, length);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+  static const auto next = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
+  {
+    std::lock_guard<std::mutex> lock(SmallDisk::Mutex());
+    if (SmallDisk::Current() && SmallDisk::Current()->Crosses(from, to)) {
+      errno = EXDEV;
+      return -1;
+    }
+  }
+  return next(from, to);
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) noexcept
+{
+  static const auto next =
+    reinterpret_cast<int (*)(int, const char*, int, const char*, unsigned)>(dlsym(RTLD_NEXT, "renameat2"));
+  {
+    // The file layer names both paths in full.
+    std::lock_guard<std::mutex> lock(SmallDisk::Mutex());
+    if (SmallDisk::Current() && SmallDisk::Current()->Crosses(from, to)) {
+      errno = EXDEV;
+      return -1;
+    }
+  }
+  return next(fromFolder, from, toFolder, to, flags);
+}
 
 namespace {
 
@@ -933,101 +985,18 @@ TEST_F(LBeamscapeRecordTest, ARecordingWhoseFileCannotGrowEndsByItselfAndKeepsTh
   ExpectShowsFolder({ "full.nzq", "stopped.nzq", "uncompressed.nzq" });
 }
 
-namespace {
-
-// Where the full-disk recording of the child below records: a folder that a small memory-backed
-// file system covers in the child's own namespaces.
-constexpr char kSmallDiskVar[] = "NZQ_TEST_SMALL_DISK";
-// The child could not get namespaces of its own, or not mount the file system.
-constexpr int kNoNamespaces = 90;
-
-// Runs one disabled test of this program (filter) in a process of its own, in a user and mount
-// namespace of its own where a memory-backed file system of the given size lies over folder (a
-// disk that fills, without privileges, which the process and the folder's file system outside
-// never see); its output into output. The exit status, or -1.
-int RunOnASmallDisk(const char* filter, const std::string& folder, const char* size, std::string& output)
-{
-  // Everything the child needs before it runs the program again, made before the fork: the child
-  // of a process with threads only makes system calls.
-  const std::string uidMap = "0 " + std::to_string(getuid()) + " 1";
-  const std::string gidMap = "0 " + std::to_string(getgid()) + " 1";
-  const std::string options = std::string("size=") + size;
-  const std::string argument = std::string("--gtest_filter=") + filter;
-  setenv(kSmallDiskVar, folder.c_str(), 1);
-  int out[2];
-  if (pipe(out) != 0)
-    return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    dup2(out[1], STDERR_FILENO);
-    auto put = [](const char* file, const std::string& text) {
-      const int fd = open(file, O_WRONLY);
-      const bool written = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
-      if (fd >= 0)
-        close(fd);
-      return written;
-    };
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !put("/proc/self/setgroups", "deny") ||
-        !put("/proc/self/uid_map", uidMap) || !put("/proc/self/gid_map", gidMap) ||
-        // The system call itself: the header of its wrapper brings macros that clash with the
-        // socket layer's names.
-        syscall(SYS_mount, "nzq-small-disk", folder.c_str(), "tmpfs", 0UL, options.c_str()) != 0)
-      _exit(kNoNamespaces);
-    execl("/proc/self/exe", "small-disk", argument.c_str(), "--gtest_also_run_disabled_tests",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  unsetenv(kSmallDiskVar);
-  // Bounded: the child's own runs end within their bound; this one waits a while longer.
-  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  char buffer[4096];
-  pollfd wait { out[0], POLLIN, 0 };
-  while (pid > 0 && std::chrono::steady_clock::now() < bound && poll(&wait, 1, 1000) >= 0) {
-    if (!(wait.revents & (POLLIN | POLLHUP)))
-      continue;
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
-    if (n <= 0)
-      break;
-    output.append(buffer, std::size_t(n));
-  }
-  close(out[0]);
-  if (pid < 0)
-    return -1;
-  kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-} // namespace
-
 // The recording fills the disk. The show is completed and kept, but its compression pass finds
 // no room for its result beside it (the temporary folder lies on another disk, so the result is
 // copied over): the outcome box names the full disk and the reason of the failed pass, the
-// system's "No space left on device", never a reason taken after it was gone ("Success"). Runs
-// in a process of its own on a small disk (RunOnASmallDisk).
-TEST(LBeamscapeRecordOnAFullDisk, TheOutcomeBoxNamesTheFullDiskAndTheKeptShow)
+// system's "No space left on device", never a reason taken after it was gone ("Success").
+TEST_F(LBeamscapeRecordTest, TheOutcomeBoxNamesTheFullDiskAndTheKeptShow)
 {
-  TempTree tree;
-  ASSERT_TRUE(tree.Ok());
-  tree.Dir("small");
-  std::string output;
-  const int status =
-    RunOnASmallDisk("LBeamscapeRecordTest.DISABLED_RecordsUntilTheDiskIsFull", tree.Path("small"), "1m", output);
-  if (status == kNoNamespaces)
-    GTEST_SKIP() << "no user and mount namespaces here: no small disk to fill";
-  EXPECT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
-}
-
-TEST_F(LBeamscapeRecordTest, DISABLED_RecordsUntilTheDiskIsFull)
-{
-  const char* small = std::getenv(kSmallDiskVar);
-  ASSERT_NE(small, nullptr);
+  m_tree.Dir("small");
+  const std::string small = m_tree.Path("small");
+  SmallDisk disk(small, 1024 * 1024);
+  ASSERT_TRUE(disk.Ok());
   m_extraMoves = 1000; // images of about 8 KB
-  const std::string path = std::string(small) + "/full.nzq";
+  const std::string path = small + "/full.nzq";
   message_box_preset_answers({ IDOK });
   m_main.script.Set({
     { "the ready text", [] { return StatusLine() == kReady; }, [&] { Feed(20); } },
@@ -1038,7 +1007,6 @@ TEST_F(LBeamscapeRecordTest, DISABLED_RecordsUntilTheDiskIsFull)
   const std::vector<MessageBoxRecord> boxes = message_box_take_log();
   ASSERT_EQ(boxes.size(), 1u);
   const std::string& text = boxes[0].text;
-  std::printf("the box: %s\n", text.c_str());
   EXPECT_EQ(text.rfind(path + "\n\nFile was recorded up to ", 0), 0u) << text;
   EXPECT_NE(text.find(", where the disk was full (No space left on device)!"), std::string::npos) << text;
   EXPECT_NE(text.find("\n\nIt could not be compressed and is kept as recorded:\nError while creating '" + path +
