@@ -11,7 +11,6 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
-
 namespace {
 
 // Guards the FreeType library, every face and the face cache.
