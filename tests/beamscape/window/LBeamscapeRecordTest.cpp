@@ -408,6 +408,7 @@ protected:
       setenv("TMP", m_oldTmp.c_str(), 1);
     if (m_clockWasVirtual)
       clock_set_virtual(clock_now_us());
+    LTmpFile::SetJournalFolder(nullptr);
   }
   static void RestoreBuiltIn()
   {
@@ -546,6 +547,31 @@ protected:
 
   // The recording's own file never stays behind in the destination's folder.
   void ExpectShowsFolder(const std::vector<std::string>& names) { EXPECT_EQ(Entries(m_tree.Path("shows")), names); }
+
+  // Work files are journaled in the folder (made here), as the program does from its start;
+  // until the test ends.
+  std::string Journal(const char* relative)
+  {
+    const std::string folder = m_tree.Path(relative);
+    fs::create_directories(folder);
+    EXPECT_TRUE(LTmpFile::SetJournalFolder(folder.c_str()));
+    return folder;
+  }
+
+  // Stopped after its question, the recording succeeded: the show opens with both DSPs' slots,
+  // and everything is back.
+  void ExpectStoppedAndRecorded(const std::string& path)
+  {
+    const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, kStopQuestion);
+    EXPECT_EQ(boxes[1].text, path + kSucceeded);
+    LQuillonStream show;
+    ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
+    EXPECT_EQ(show.SlotsUsed(), 2);
+    show.Close(true);
+    ExpectEverythingBack();
+  }
 
   // The show holds every image Feed sent both DSPs from the first one on, none missing, up to
   // where the recording ended. Returns the time codes of the frame in which the last of them
@@ -1082,12 +1108,7 @@ std::string NotesIn(const std::string& journal)
 // the recording goes on to a show that is kept and opens.
 TEST_F(LBeamscapeRecordTest, WithoutNotesTheStatusWindowSaysACrashWouldLoseTheRecordingAndItStillCompletes)
 {
-  const std::string journal = m_tree.Path("state/Work Files");
-  fs::create_directories(journal);
-  ASSERT_TRUE(LTmpFile::SetJournalFolder(journal.c_str()));
-  struct NoJournalAfter {
-    ~NoJournalAfter() { LTmpFile::SetJournalFolder(nullptr); }
-  } noJournalAfter;
+  const std::string journal = Journal("state/Work Files");
   const std::string path = m_tree.Path("shows/unprotected.nzq");
   std::string warning;
   std::string warningWhileRecording;
@@ -1116,16 +1137,9 @@ TEST_F(LBeamscapeRecordTest, WithoutNotesTheStatusWindowSaysACrashWouldLoseTheRe
   EXPECT_EQ(warning, "A crash would lose this recording: its recovery notes cannot be written in '" + journal +
                        "' (Permission denied).");
   EXPECT_EQ(warningWhileRecording, warning);
-  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[1].text, path + kSucceeded);
   EXPECT_TRUE(fs::is_empty(journal));
   ExpectShowsFolder({ "unprotected.nzq" });
-  LQuillonStream show;
-  ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
-  EXPECT_EQ(show.SlotsUsed(), 2);
-  show.Close(true);
-  ExpectEverythingBack();
+  ExpectStoppedAndRecorded(path);
 }
 
 // The disk of the journal fills while the recording runs: a notes block stops part way, and the
@@ -1134,12 +1148,7 @@ TEST_F(LBeamscapeRecordTest, WithoutNotesTheStatusWindowSaysACrashWouldLoseTheRe
 // whole, naming the images recorded meanwhile. The recording goes on throughout.
 TEST_F(LBeamscapeRecordTest, NotesThatCannotBeWrittenForAWhileAreSaidAndProtectionResumes)
 {
-  const std::string journal = m_tree.Path("journal");
-  fs::create_directories(journal);
-  ASSERT_TRUE(LTmpFile::SetJournalFolder(journal.c_str()));
-  struct NoJournalAfter {
-    ~NoJournalAfter() { LTmpFile::SetJournalFolder(nullptr); }
-  } noJournalAfter;
+  const std::string journal = Journal("journal");
   constexpr off_t kDiskBytes = 256 * 1024;
   SmallDisk disk(journal, kDiskBytes);
   ASSERT_TRUE(disk.Ok());
@@ -1203,14 +1212,7 @@ TEST_F(LBeamscapeRecordTest, NotesThatCannotBeWrittenForAWhileAreSaidAndProtecti
   EXPECT_EQ(warning.size() > reason.size() ? warning.substr(warning.size() - reason.size()) : warning, reason);
   EXPECT_GE(notedBefore, 12u);
   EXPECT_GT(notedAfter, notedBefore) << "the notes read on behind the block that failed";
-  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[1].text, path + kSucceeded);
-  LQuillonStream show;
-  ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
-  EXPECT_EQ(show.SlotsUsed(), 2);
-  show.Close(true);
-  ExpectEverythingBack();
+  ExpectStoppedAndRecorded(path);
 }
 
 // 33 image channels deliver one image each, one more than a show has slots: the image that
