@@ -129,6 +129,15 @@ void CRecordNzqDlg::ShowWriteFailure(std::int64_t time, bool diskFull, const cha
                    : XAString<char>::Format(kWriteFailed, XAString<char>(reason).ToPlainLine().CStr(), code.CStr()));
 }
 
+void CRecordNzqDlg::SetProtection(const char* text)
+{
+  // Called every turn of the recording: the line is set only when its text changes.
+  if (!HasWindow() || !m_protection.NotEqualChars(text))
+    return;
+  m_protection = text;
+  SetDlgItemText(IDC_PROTECTION, m_protection.CStr());
+}
+
 void CRecordNzqDlg::SetConfirmation(bool enable, const char* caption)
 {
   m_confirm = enable;

@@ -1,8 +1,8 @@
 #pragma once
 // CRecordNzqDlg: the modeless status window of a recording. It shows the destination, the
 // recorded time code, the channels, images, refused images and kilobytes written, a notice line
-// (the file nearing or reaching its size limit, the disk full), a status line and a progress
-// bar. Its Stop, Auto and Abort buttons and its "Show output" check box only set flags that the
+// (the file nearing or reaching its size limit, the disk full), a line of its own saying when a
+// crash would lose the recording and why, a status line and a progress bar. Its Stop, Auto and Abort buttons and its "Show output" check box only set flags that the
 // record flow polls; Escape and closing the window mean Abort. The window never ends itself: the
 // flow creates it (from IDD_RECORD_NZQ), polls it and destroys it.
 //
@@ -43,6 +43,7 @@ public:
     IDC_AUTO = 2325,
     IDC_REFUSED = 2326,
     IDC_NOTICE = 2327,
+    IDC_PROTECTION = 2328,
     IDC_ABORT = 3,
   };
 
@@ -71,6 +72,9 @@ public:
   // The notice line says that the file could not take more and the recording ended at time:
   // the disk is full, or writing failed for the reason given.
   void ShowWriteFailure(std::int64_t time, bool diskFull, const char* reason);
+  // The protection line says text: why a crash would lose the recording now; empty while it is
+  // protected.
+  void SetProtection(const char* text);
   // From now on Stop and Abort ask (with caption) before acting, or no longer ask.
   void SetConfirmation(bool enable, const char* caption);
   // The bar shows recorded time between start and end (hundredths of a second); end <= start
@@ -160,4 +164,5 @@ private:
   // The notice line warns of the limit, or tells how the recording ended (and then stays so).
   bool m_nearLimitShown { false };
   bool m_endShown { false };
+  XAString<char> m_protection;
 };

@@ -46,13 +46,15 @@ const UiDialogItem kRecordItems[] = {
   { WC_STATICA, "Refused:", kNoId, kLabel, 0, 230, 42, 30, 8 },
   { WC_STATICA, "", CRecordNzqDlg::IDC_REFUSED, kValue, 0, 265, 40, 45, 12 },
   { WC_STATICA, "", CRecordNzqDlg::IDC_NOTICE, kLine, 0, 10, 52, 300, 12 },
-  { WC_STATICA, "", CRecordNzqDlg::IDC_STATUS, kLine, 0, 10, 65, 300, 12 },
-  { PROGRESS_CLASSA, "", CRecordNzqDlg::IDC_PROGRESS, kChild | PBS_SMOOTH, 0, 10, 80, 300, 12 },
-  { WC_BUTTONA, "&Stop", IDOK, kButton, 0, 10, 100, 50, 14 },
-  { WC_BUTTONA, "A&uto", CRecordNzqDlg::IDC_AUTO, kButton, 0, 70, 100, 50, 14 },
+  // Up to three lines: the reason names a folder.
+  { WC_STATICA, "", CRecordNzqDlg::IDC_PROTECTION, kLabel | SS_NOPREFIX, 0, 10, 66, 300, 26 },
+  { WC_STATICA, "", CRecordNzqDlg::IDC_STATUS, kLine, 0, 10, 93, 300, 12 },
+  { PROGRESS_CLASSA, "", CRecordNzqDlg::IDC_PROGRESS, kChild | PBS_SMOOTH, 0, 10, 108, 300, 12 },
+  { WC_BUTTONA, "&Stop", IDOK, kButton, 0, 10, 128, 50, 14 },
+  { WC_BUTTONA, "A&uto", CRecordNzqDlg::IDC_AUTO, kButton, 0, 70, 128, 50, 14 },
   { WC_BUTTONA, "Show &output while recording", CRecordNzqDlg::IDC_SHOW_OUTPUT,
-    kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 135, 105, 105, 10 },
-  { WC_BUTTONA, "&Abort", CRecordNzqDlg::IDC_ABORT, kButton, 0, 260, 100, 50, 14 },
+    kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 135, 133, 105, 10 },
+  { WC_BUTTONA, "&Abort", CRecordNzqDlg::IDC_ABORT, kButton, 0, 260, 128, 50, 14 },
   { WC_BUTTONA, "Cancel", IDCANCEL, WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 280, 45, 20, 15 },
 };
 
@@ -60,7 +62,7 @@ const UiDialogTemplate kRecordDialog = [] {
   UiDialogTemplate t;
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_SETFONT;
   t.cx = 322;
-  t.cy = 126;
+  t.cy = 154;
   t.caption = "Record Nzq File";
   t.fontFace = "MS Sans Serif";
   t.fontPoints = 8;

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/base/LastError.h"
 #include "platform/fs/FileApi.h"
+#include "system/archive/LArchiveFile.h"
 #include "system/archive/LArchiveXString.h"
 #include "system/modules/Crc32.h"
 #include "system/modules/LMutexLock.h"
@@ -152,27 +154,44 @@ void ApplyBlock(Block& block, LQuillonRecoveryNotes::State& state)
 bool LQuillonRecoveryNotes::Open(const char* path, std::int32_t intervalTicks)
 {
   Close();
-  if (!path || !*path)
-    return false;
-  m_file.Open(path, int(LArchiveFileMode::Create), true);
-  m_open = !m_file.IsError();
+  m_path = path;
   m_intervalTicks = std::max<std::int32_t>(intervalTicks, 0);
-  return m_open;
+  if (m_path.IsEmpty())
+    return false;
+  m_lastBlockTick = GetSysTicks();
+  return OpenFile();
+}
+
+bool LQuillonRecoveryNotes::OpenFile()
+{
+  m_file = CreateFileA(m_path.CStr(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+  if (m_file == INVALID_HANDLE_VALUE)
+    return Fail(Failure::OpenNotes, GetLastError());
+  m_wholeBytes = 0;
+  m_cutOff = false;
+  return true;
+}
+
+bool LQuillonRecoveryNotes::Fail(Failure failure, std::uint32_t code)
+{
+  m_failure = failure;
+  m_failureCode = code;
+  m_lastBlockTick = GetSysTicks();
+  return false;
 }
 
 void LQuillonRecoveryNotes::Close()
 {
-  if (m_open)
-    m_file.Close(false);
-  m_open = false;
-  m_anyBlock = false;
-  m_startTime = m_endTime = 0;
-  m_dataEnd = 0;
-  std::fill(std::begin(m_written), std::end(m_written), WrittenSlot());
-  for (XAString<char>& part : m_params)
-    part.Clear();
-  m_paramsRead = false;
-  m_paramChanges = 0;
+  if (m_file != INVALID_HANDLE_VALUE)
+    CloseHandle(m_file);
+  m_file = INVALID_HANDLE_VALUE;
+  m_path.Clear();
+  m_failure = Failure::None;
+  m_failureCode = 0;
+  m_wholeBytes = 0;
+  m_cutOff = false;
+  m_said = Said();
 }
 
 std::int32_t LQuillonRecoveryNotes::ChangedFrom(LQuillonStream& stream, int slot) const
@@ -181,7 +200,7 @@ std::int32_t LQuillonRecoveryNotes::ChangedFrom(LQuillonStream& stream, int slot
   const std::int32_t size = list.GetSize();
   if (size == 0)
     return -1;
-  const WrittenSlot& written = m_written[slot];
+  const WrittenSlot& written = m_said.slots[slot];
   std::int32_t from = std::min(written.count, size);
   // The last entry written may have been replaced since (an image of the same or an earlier
   // time): it is written again.
@@ -193,14 +212,53 @@ std::int32_t LQuillonRecoveryNotes::ChangedFrom(LQuillonStream& stream, int slot
   return from;
 }
 
+bool LQuillonRecoveryNotes::AppendBlock(const XAString<char>& block)
+{
+  // A block that failed part way left bytes behind the last whole one; they go before the next,
+  // which would otherwise follow them and never be read.
+  LONG high = LONG(m_wholeBytes >> 32);
+  if (SetFilePointer(m_file, LONG(std::uint32_t(m_wholeBytes)), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+      GetLastError() != ERROR_SUCCESS)
+    return false;
+  if (m_cutOff && !SetEndOfFile(m_file))
+    return false;
+  m_cutOff = true;
+  const char* at = block.CStr();
+  DWORD left = DWORD(block.Length());
+  while (left > 0) {
+    DWORD written = 0;
+    if (!WriteFile(m_file, at, left, &written, nullptr))
+      return false;
+    if (written == 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    at += written;
+    left -= written;
+  }
+  if (!FlushFileBuffers(m_file))
+    return false;
+  m_cutOff = false;
+  m_wholeBytes += block.Length();
+  return true;
+}
+
 bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
 {
-  if (!m_open)
+  if (m_path.IsEmpty())
     return false;
   const std::uint32_t nowTick = GetSysTicks();
   // Tick readings wrap: their distance is a signed 32-bit difference.
   const std::int64_t sinceBlockTicks = std::abs(std::int64_t(std::int32_t(nowTick - m_lastBlockTick)));
-  const bool due = !m_anyBlock || sinceBlockTicks >= m_intervalTicks;
+  const bool intervalPassed = sinceBlockTicks >= m_intervalTicks;
+  // While failing, the next attempt waits for the interval, whatever is new.
+  if (m_failure != Failure::None && !intervalPassed)
+    return false;
+  if (m_file == INVALID_HANDLE_VALUE && !OpenFile())
+    return false;
+  const bool due = !m_said.anyBlock || intervalPassed;
+  // A block that fails leaves the notes saying what they said before it.
+  const Said before = m_said;
   LArchiveXString<XAString<char>> out(4096);
   XAString<char> params[LQuillonStream::kMaxServers];
   bool paramsChanged = false;
@@ -212,12 +270,12 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
     // records a block names are also in the file before the block names them (and on the disk,
     // below).
     if (!stream.Layer().WriteOut())
-      return false;
+      return Fail(Failure::WriteShow, GetLastError());
     bool unnamedSlot = false;
     for (int slot = 0; slot < stream.SlotsUsed() && slot < LQuillonStream::kMaxSlots; ++slot)
-      unnamedSlot = unnamedSlot || (m_written[slot].count == 0 && stream.SlotList(slot).GetSize() > 0);
+      unnamedSlot = unnamedSlot || (m_said.slots[slot].count == 0 && stream.SlotList(slot).GetSize() > 0);
     if (!due && !unnamedSlot)
-      return true;
+      return m_failure == Failure::None;
     show = stream.File().Handle();
     std::int32_t from[LQuillonStream::kMaxSlots];
     int slotParts = 0;
@@ -226,32 +284,33 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
       slotParts += from[slot] >= 0 ? 1 : 0;
     }
     // The tables are made into parts only when they may have changed.
-    if (!m_paramsRead || stream.ParamChanges() != m_paramChanges) {
+    if (!m_said.paramsRead || stream.ParamChanges() != m_said.paramChanges) {
       for (int srv = 0; srv < LQuillonStream::kMaxServers; ++srv)
         params[srv] = ParamPart(stream, srv);
-      m_paramsRead = true;
-      m_paramChanges = stream.ParamChanges();
-      paramsChanged = !std::equal(std::begin(params), std::end(params), std::begin(m_params));
+      m_said.paramsRead = true;
+      m_said.paramChanges = stream.ParamChanges();
+      paramsChanged = !std::equal(std::begin(params), std::end(params), std::begin(m_said.params));
     }
     const std::int32_t dataEnd = stream.Layer().Tell();
-    if (m_anyBlock && slotParts == 0 && !paramsChanged && stream.StartTime() == m_startTime &&
-        stream.EndTime() == m_endTime && dataEnd == m_dataEnd)
+    if (m_said.anyBlock && slotParts == 0 && !paramsChanged && stream.StartTime() == m_said.startTime &&
+        stream.EndTime() == m_said.endTime && dataEnd == m_said.dataEnd) {
+      m_failure = Failure::None;
       return true;
-    m_anyBlock = true;
-    m_lastBlockTick = nowTick;
-    m_startTime = stream.StartTime();
-    m_endTime = stream.EndTime();
-    m_dataEnd = dataEnd;
-    out.WriteInt64(m_startTime);
-    out.WriteInt64(m_endTime);
-    out.WriteInt32(m_dataEnd);
+    }
+    m_said.anyBlock = true;
+    m_said.startTime = stream.StartTime();
+    m_said.endTime = stream.EndTime();
+    m_said.dataEnd = dataEnd;
+    out.WriteInt64(m_said.startTime);
+    out.WriteInt64(m_said.endTime);
+    out.WriteInt32(m_said.dataEnd);
     out.WriteCount(slotParts);
     for (int slot = 0; slot < LQuillonStream::kMaxSlots; ++slot) {
       if (from[slot] < 0)
         continue;
       const LQuillonIndex& list = stream.SlotList(slot);
       const std::int32_t size = list.GetSize();
-      WrittenSlot& written = m_written[slot];
+      WrittenSlot& written = m_said.slots[slot];
       written.count = size;
       written.last = { list[size - 1].position, list[size - 1].time };
       written.server = std::max(0, stream.SlotServer(slot));
@@ -269,36 +328,37 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
   }
   int paramParts = 0;
   for (int srv = 0; paramsChanged && srv < LQuillonStream::kMaxServers; ++srv)
-    paramParts += params[srv] != m_params[srv] ? 1 : 0;
+    paramParts += params[srv] != m_said.params[srv] ? 1 : 0;
   out.WriteCount(paramParts);
   for (int srv = 0; paramsChanged && srv < LQuillonStream::kMaxServers; ++srv) {
-    if (params[srv] == m_params[srv])
+    if (params[srv] == m_said.params[srv])
       continue;
     out.WriteCount(srv);
     out.WriteRaw(params[srv].CStr(), params[srv].Length());
-    m_params[srv] = params[srv];
+    m_said.params[srv] = params[srv];
   }
   const XAString<char> payload = out.GetString();
+  LArchiveXString<XAString<char>> block(payload.Length() + kBlockOverhead);
+  block.WriteRaw(kMagic, int(sizeof kMagic));
+  block.WriteInt32(payload.Length());
+  block.WriteRaw(payload.CStr(), payload.Length());
+  block.WriteInt32(std::int32_t(crc32_calc(payload.CStr(), payload.Length())));
   // Outside the lock: the deliveries go on while the disk catches up. What WriteOut handed to
   // the system is synced whatever was written after it. Only the UI thread closes the stream,
   // the thread that calls this.
   if (!FlushFileBuffers(show)) {
-    m_file.Close(false);
-    m_open = false;
-    return false;
+    const DWORD code = GetLastError();
+    m_said = before;
+    return Fail(Failure::SyncShow, code);
   }
-  m_file.WriteRaw(kMagic, int(sizeof kMagic));
-  m_file.WriteInt32(payload.Length());
-  m_file.WriteRaw(payload.CStr(), payload.Length());
-  m_file.WriteInt32(std::int32_t(crc32_calc(payload.CStr(), payload.Length())));
-  m_file.Flush();
-  if (!m_file.IsError() && !FlushFileBuffers(m_file.Handle()))
-    m_file.Error().SetSystemError(GetLastError());
-  if (m_file.IsError()) {
-    m_file.Close(false);
-    m_open = false;
-    return false;
+  if (block.IsError() || !AppendBlock(block.GetString())) {
+    const DWORD code = block.IsError() ? DWORD(ERROR_NOT_ENOUGH_MEMORY) : GetLastError();
+    m_said = before;
+    return Fail(Failure::WriteNotes, code);
   }
+  m_lastBlockTick = nowTick;
+  m_failure = Failure::None;
+  m_failureCode = 0;
   return true;
 }
 

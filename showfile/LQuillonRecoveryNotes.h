@@ -29,15 +29,17 @@
 //
 // Written by the thread that drives the recording, between deliveries (Write takes the stream's
 // lock, but not for the syncs); read by one thread. Failures to write are not the recording's:
-// they only make the notes end earlier.
+// the recording goes on, and Failure says why it is not protected meanwhile. The notes keep
+// trying, once per interval: a block that failed is cut off again and what it held goes into
+// the next, so that the notes read whole up to the last block written, however many failed.
 
 #include <climits>
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/Handles.h"
 #include "showfile/LChannelParams.h"
 #include "showfile/LQuillonStream.h"
-#include "system/archive/LArchiveFile.h"
 #include "system/defines/XAString.h"
 
 class LQuillonRecoveryNotes {
@@ -81,15 +83,30 @@ public:
   LQuillonRecoveryNotes(const LQuillonRecoveryNotes&) = delete;
   LQuillonRecoveryNotes& operator=(const LQuillonRecoveryNotes&) = delete;
 
+  // What keeps the notes from being up to date: nothing, the notes file cannot be made, a block
+  // cannot be written into it or synced, or the show file cannot be handed to the system or
+  // synced (a block may name only records that are on the disk).
+  enum class Failure { None, OpenNotes, WriteNotes, WriteShow, SyncShow };
+
   // Starts notes in a new file at path (empty: no notes are kept, and Write does nothing). After
   // the first block, Write adds one only once intervalTicks (system ticks of 10 ms) have passed
-  // since the last one, unless a slot has begun that no block names.
+  // since the last one, unless a slot has begun that no block names. False when the file cannot
+  // be made (Failure says why); Write then tries again.
   bool Open(const char* path, std::int32_t intervalTicks = 0);
   // Hands what the stream recorded to the system and, when a block is due, appends what changed
-  // since the last block. False when the notes could not be written, or the show file not synced
-  // (they are then kept no further).
+  // since the last block. False when that failed (Failure says why); while it fails, the next
+  // attempt is made once intervalTicks have passed, and the first that succeeds clears Failure.
   bool Write(LQuillonStream& stream);
   void Close();
+
+  const XAString<char>& Path() const { return m_path; }
+  Failure LastFailure() const { return m_failure; }
+  // The system's error code of the failure (0 where the system gave none).
+  std::uint32_t FailureCode() const { return m_failureCode; }
+  // Whether a block has been written: a killed recording is completed from the notes up to the
+  // end time that block says (ProtectedUntil, microseconds of show time).
+  bool AnyBlock() const { return m_said.anyBlock; }
+  std::int64_t ProtectedUntil() const { return m_said.endTime; }
 
   // Reads the notes at path; false when they hold no whole block.
   static bool Read(const char* path, State& state);
@@ -104,23 +121,36 @@ private:
     bool endsEmpty { false };
   };
 
+  // What the blocks written so far say: the header of the last, per slot its parts, per server
+  // the parameter part last written and the stream's ParamChanges when it was read.
+  struct Said {
+    bool anyBlock { false };
+    std::int64_t startTime { 0 };
+    std::int64_t endTime { 0 };
+    std::int32_t dataEnd { 0 };
+    WrittenSlot slots[LQuillonStream::kMaxSlots];
+    XAString<char> params[LQuillonStream::kMaxServers];
+    bool paramsRead { false };
+    std::uint64_t paramChanges { 0 };
+  };
+
   // The index of the first of the slot's entries that its next part is to hold; -1 when the
   // slot has nothing new. Lock held.
   std::int32_t ChangedFrom(LQuillonStream& stream, int slot) const;
+  bool OpenFile();
+  // Appends the block behind the last whole one (cutting off what a failed one left) and syncs it.
+  bool AppendBlock(const XAString<char>& block);
+  bool Fail(Failure failure, std::uint32_t code);
 
-  LArchiveFile m_file;
-  bool m_open { false };
+  XAString<char> m_path;
+  HANDLE m_file { INVALID_HANDLE_VALUE };
   std::int32_t m_intervalTicks { 0 };
-  // When the last block was written (GetSysTicks).
+  // When the last block was written, or the last attempt failed (GetSysTicks).
   std::uint32_t m_lastBlockTick { 0 };
-  // What the blocks written so far say: the header of the last, per slot its parts, per server
-  // the parameter part last written and the stream's ParamChanges when it was read.
-  bool m_anyBlock { false };
-  std::int64_t m_startTime { 0 };
-  std::int64_t m_endTime { 0 };
-  std::int32_t m_dataEnd { 0 };
-  WrittenSlot m_written[LQuillonStream::kMaxSlots];
-  XAString<char> m_params[LQuillonStream::kMaxServers];
-  bool m_paramsRead { false };
-  std::uint64_t m_paramChanges { 0 };
+  Failure m_failure { Failure::None };
+  std::uint32_t m_failureCode { 0 };
+  // The bytes of the whole blocks written; a failed block may have left more behind them.
+  std::int64_t m_wholeBytes { 0 };
+  bool m_cutOff { false };
+  Said m_said;
 };

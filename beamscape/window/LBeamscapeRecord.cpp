@@ -13,7 +13,10 @@
 // these make the outcome a warning.
 //
 // The recording goes into a work file of its own beside the destination (LDestination), with
-// notes from which the next start completes it should the program be killed. Only a
+// notes from which the next start completes it should the program be killed. Where the notes
+// cannot be kept (their folder read-only or full, the show not reaching its disk), the
+// recording goes on and the status window says that a crash would lose it, and why, for as
+// long as that lasts: the notes keep trying. Only a
 // complete recording replaces the destination; a failed one with images is kept beside it, an
 // aborted one or one without images is deleted, and whatever the destination held stays as it
 // was.
@@ -38,6 +41,7 @@
 #include "system/defines/XAFsName.h"
 #include "system/fs/FsServices.h"
 #include "system/fs/LDestination.h"
+#include "system/fs/LTmpFile.h"
 #include "system/modules/LHandleHolder.h"
 #include "system/modules/LPriorityClassSaver.h"
 #include "system/modules/window/LWindowShower.h"
@@ -64,13 +68,28 @@ constexpr char kRecordedToLimit[] = "\n\nFile was recorded up to %s, where it re
 constexpr char kRecordedToFullDisk[] = "\n\nFile was recorded up to %s, where the disk was full (%s)!";
 constexpr char kRecordedToWriteFailure[] = "\n\nFile was recorded up to %s, where writing failed (%s)!";
 constexpr char kRecorded[] = "\n\nFile was recorded.";
-// Before the compression pass's error text.
-constexpr char kUncompressed[] = "\n\nIt could not be compressed and is kept as recorded:\n";
+// The compression pass failed: the show stands as it was recorded. Its compressed copy could not
+// be made (the system's reason), or the pass failed for the reason given.
+constexpr char kUncompressedCopy[] = "\n\nThe show is kept as recorded, uncompressed: its compressed copy could not be written (";
+constexpr char kUncompressed[] = "\n\nThe show is kept as recorded, uncompressed: compressing it failed (";
+// How the compression pass names a result it could not make, before the path.
+constexpr char kPassCreating[] = "Error while creating '";
 constexpr char kRefusedOne[] = "\n\n1 image was refused (no free channel, or no valid time)!";
 constexpr char kRefusedMany[] = "\n\n%k images were refused (no free channel, or no valid time)!";
 constexpr char kConvertHint[] = "\n\nNow consider Convert to add audio etc.\n";
 // After the reason why a complete recording could not replace the destination.
 constexpr char kKeptAs[] = "\n\nThe recording is kept as\n";
+
+// The protection line: why a crash would lose the recording, or what it recorded after a time
+// code (the end of what the notes name). The reasons name a folder and the system's reason; the
+// texts are joined, not formatted, as a path may be long.
+constexpr char kUnprotected[] = "A crash would lose this recording: ";
+constexpr char kUnprotectedAfter[] = "A crash would lose what was recorded after ";
+constexpr char kNoNotesFolder[] = "there is no folder for its recovery notes";
+constexpr char kNotesNotWritten[] = "its recovery notes cannot be written in '";
+constexpr char kNotesNotStarted[] = "its recovery notes could not be started in '";
+constexpr char kShowNotWritten[] = "the show cannot be written to its disk";
+constexpr char kShowNotSynced[] = "the show cannot be synced to its disk";
 
 // Status lines.
 constexpr char kConnectingToDsps[] = "Connecting to DSPs...";
@@ -139,6 +158,76 @@ XAString<char> NamingTheDestination(const XAString<char>& text, const XAString<c
   if (!workName.IsEmpty())
     result = result.Replace(workName.CStr(), XAFsName<char>(path).NamePart().CStr());
   return result;
+}
+
+// The system's text for an error code, in parentheses after a blank.
+XAString<char> SystemReason(std::uint32_t code)
+{
+  CError reason;
+  reason.SetSystemError(code);
+  return " (" + reason.GetErrorText().ToPlainLine() + ")";
+}
+
+XAString<char> NotesNotWritten(const XAString<char>& folder, std::uint32_t code)
+{
+  return kNotesNotWritten + folder + "'" + SystemReason(code);
+}
+
+// Why the recording has no notes from the start: the work file has no journal entry for them,
+// because there is no journal folder or no file can be made in it (the system's reason, tried
+// now with a file of our own).
+XAString<char> WhyNoNotes()
+{
+  const XAString<char> folder = LTmpFile::JournalFolder();
+  if (folder.IsEmpty())
+    return kNoNotesFolder;
+  LTmpFile probe;
+  if (!probe.Create(true, folder.CStr(), "tmp"))
+    return NotesNotWritten(folder, GetLastError());
+  const HANDLE file = CreateFileA(probe.CStr(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return NotesNotWritten(folder, GetLastError());
+  CloseHandle(file);
+  return kNotesNotStarted + folder + "'";
+}
+
+// What the protection line says: empty while the notes are up to date. noNotes: why there are
+// none at all (WhyNoNotes), for a recording without a notes path.
+XAString<char> ProtectionText(const LQuillonRecoveryNotes& notes, const XAString<char>& noNotes)
+{
+  using Failure = LQuillonRecoveryNotes::Failure;
+  XAString<char> reason = noNotes;
+  if (!notes.Path().IsEmpty()) {
+    switch (notes.LastFailure()) {
+    case Failure::None:
+      return {};
+    case Failure::OpenNotes:
+    case Failure::WriteNotes:
+      reason = NotesNotWritten(XAFsName<char>(notes.Path()).DirPart().StripTrailingSeparators(), notes.FailureCode());
+      break;
+    case Failure::WriteShow:
+      reason = kShowNotWritten + SystemReason(notes.FailureCode());
+      break;
+    case Failure::SyncShow:
+      reason = kShowNotSynced + SystemReason(notes.FailureCode());
+      break;
+    }
+  }
+  if (notes.AnyBlock())
+    return kUnprotectedAfter + TimecodeText(notes.ProtectedUntil()) + ": " + reason + ".";
+  return kUnprotected + reason + ".";
+}
+
+// The compression pass's failure in plain words: the show is kept as it was recorded, and what
+// failed is its compressed copy (with the system's reason the pass gives on the line after the
+// path it names) or the pass as such.
+XAString<char> UncompressedText(const CError& failure, const XAString<char>& workPath, const XAString<char>& path)
+{
+  const XAString<char> text = NamingTheDestination(failure.GetErrorText(), workPath, path);
+  const int lineEnd = text.Find("\n");
+  if (text.Find(kPassCreating) == 0 && lineEnd > 0)
+    return kUncompressedCopy + text.Sub(lineEnd + 1, text.Length()).ToPlainLine() + ").";
+  return kUncompressed + text.ToPlainLine() + ").";
 }
 
 void Report(HWND owner, const XAString<char>& path, const XAString<char>& text, UINT icon)
@@ -219,7 +308,11 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   }
   // Should the program be killed, the next start completes the show from these notes.
   LQuillonRecoveryNotes notes;
-  notes.Open(destination.NotesPath().CStr(), kNotesIntervalTicks);
+  XAString<char> noNotes;
+  if (destination.NotesPath().IsEmpty())
+    noNotes = WhyNoNotes();
+  else
+    notes.Open(destination.NotesPath().CStr(), kNotesIntervalTicks);
   LWindowShower mainShower(mainWindow);
 
   // The selection that is recorded, and given back to the live view at the end.
@@ -247,6 +340,7 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   recording.SetRecordProgress(&status, kProgressTicks);
   status.SetSizeLimit(recording.SizeLimit());
   status.SetDestination(path.CStr());
+  status.SetProtection(ProtectionText(notes, noNotes).CStr());
   status.SetStatus(kConnectingToDsps);
 
   // One connection per DSP, every channel, all delivering into the file.
@@ -294,6 +388,7 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
     }
     status.PumpMessages(true, kRecordPumpTicks);
     notes.Write(recording);
+    status.SetProtection(ProtectionText(notes, noNotes).CStr());
 
     if (!recordingSeen && recording.GetImageCount() > 0) {
       recordingSeen = true;
@@ -432,7 +527,7 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
       else
         text = kRecorded;
       if (compressFailure.IsError())
-        text += kUncompressed + NamingTheDestination(compressFailure.GetErrorText(), workPath, path);
+        text += UncompressedText(compressFailure, workPath, path);
       Report(HandleOf(mainWindow), path, text + RefusedText(refused) + kConvertHint, MB_ICONWARNING);
     }
     OpenFile(path, XAString<char>(), -1, nullptr, true);

@@ -362,34 +362,48 @@ TEST(DialogMessagePump, TakesOnlyTheWindowsMessagesWhenAskedAndStopsAtItsTimeLim
 }
 
 // The window as the user sees it while recording, with the controls where the template puts
-// them. With NZQ_SCREENSHOT_DIR set, the composed pixels are written there (PPM).
+// them: the protection line, room for three lines, between the notice and the status line. With
+// NZQ_SCREENSHOT_DIR set, the composed pixels are written there (PPM).
 TEST_F(CRecordNzqDlgTest, LooksLikeARecordStatusWindow)
 {
   char caption[64] = {};
   GetWindowTextA(Dialog(), caption, int(sizeof(caption)));
   EXPECT_STREQ(caption, "Record Nzq File");
-  RECT client, expected { 0, 0, 322, 126 };
+  RECT client, expected { 0, 0, 322, 154 };
   GetClientRect(Dialog(), &client);
   MapDialogRect(Dialog(), &expected);
   EXPECT_EQ(client.right, expected.right);
   EXPECT_EQ(client.bottom, expected.bottom);
   for (int id : { int(CRecordNzqDlg::IDC_SKIPPED), int(IDCANCEL) })
     EXPECT_FALSE(IsWindowVisible(Item(id))) << id;
-  RECT bar { 10, 80, 310, 92 }, barNow;
-  MapDialogRect(Dialog(), &bar);
-  GetWindowRect(Item(CRecordNzqDlg::IDC_PROGRESS), &barNow);
-  ScreenToClient(Dialog(), reinterpret_cast<POINT*>(&barNow));
-  ScreenToClient(Dialog(), reinterpret_cast<POINT*>(&barNow) + 1);
-  EXPECT_EQ(barNow.left, bar.left);
-  EXPECT_EQ(barNow.top, bar.top);
-  EXPECT_EQ(barNow.right, bar.right);
-  EXPECT_EQ(barNow.bottom, bar.bottom);
+  struct Place {
+    int id;
+    RECT units;
+  };
+  for (const Place& place : { Place { CRecordNzqDlg::IDC_NOTICE, { 10, 52, 310, 64 } },
+                              Place { CRecordNzqDlg::IDC_PROTECTION, { 10, 66, 310, 92 } },
+                              Place { CRecordNzqDlg::IDC_STATUS, { 10, 93, 310, 105 } },
+                              Place { CRecordNzqDlg::IDC_PROGRESS, { 10, 108, 310, 120 } },
+                              Place { IDOK, { 10, 128, 60, 142 } } }) {
+    RECT want = place.units, now;
+    MapDialogRect(Dialog(), &want);
+    GetWindowRect(Item(place.id), &now);
+    ScreenToClient(Dialog(), reinterpret_cast<POINT*>(&now));
+    ScreenToClient(Dialog(), reinterpret_cast<POINT*>(&now) + 1);
+    EXPECT_EQ(now.left, want.left) << place.id;
+    EXPECT_EQ(now.top, want.top) << place.id;
+    EXPECT_EQ(now.right, want.right) << place.id;
+    EXPECT_EQ(now.bottom, want.bottom) << place.id;
+  }
 
   m_dialog->SetDestination("/home/show/Shows/Gala 2024.nzq");
   m_dialog->SetStatus("Recording...");
   m_dialog->DisableAuto();
   m_dialog->SetSizeLimit(6'000'000);
   m_dialog->OnRecordProgress(3'723'040'000, 2, 93'076, 0, 5'400'000, 12);
+  m_dialog->SetProtection("A crash would lose what was recorded after 1:02:00,00: its recovery notes cannot be "
+                          "written in '/home/show/.local/share/Quorvane/Nzq Creator/Work Files' (No space left on "
+                          "device).");
   Pump();
 
   std::vector<std::uint32_t> pixels;

@@ -776,6 +776,79 @@ TEST_F(QuillonRecovery, NotesBlocksFollowOneAnotherASecondApart)
   stream.Close(true);
 }
 
+// Notes that cannot be made at first (their folder is missing) and a block that stops part way
+// (the notes file cannot grow): each failure says what failed and the system's reason, the next
+// attempt comes a second later (stepped on the virtual clock), and the first that succeeds
+// leaves notes that read whole and name every image recorded, also those of the failed block.
+TEST_F(QuillonRecovery, NotesThatCannotBeWrittenKeepTryingAndReadWholeOnceAWriteSucceeds)
+{
+  using Failure = LQuillonRecoveryNotes::Failure;
+  constexpr std::int32_t kSecondTicks = 100;
+  const std::string notesPath = Path("later/notes");
+  struct RealClockAfter {
+    ~RealClockAfter() { clock_set_real(); }
+  } realClockAfter;
+  clock_set_virtual(clock_now_us());
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Create(Path("shows/failing.nzq").c_str()));
+  LQuillonRecoveryNotes notes;
+  EXPECT_FALSE(notes.Open(notesPath.c_str(), kSecondTicks));
+  EXPECT_EQ(notes.LastFailure(), Failure::OpenNotes);
+  EXPECT_EQ(notes.FailureCode(), std::uint32_t(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(notes.AnyBlock());
+  int recorded = 0;
+  auto record = [&](int images) {
+    for (int k = recorded; k < recorded + images; ++k)
+      for (int srv = 0; srv < 2; ++srv)
+        stream.OnImage(srv, 0, MakeImage(srv, k), 0, k + 1);
+    recorded += images;
+  };
+  auto expectEveryImageNoted = [&] {
+    LQuillonRecoveryNotes::State state;
+    ASSERT_TRUE(LQuillonRecoveryNotes::Read(notesPath.c_str(), state));
+    for (int slot = 0; slot < 2; ++slot)
+      EXPECT_EQ(Pairs(state.slots[slot].entries), Pairs(EntriesOf(stream, slot))) << slot;
+    EXPECT_EQ(state.endTime, stream.EndTime());
+  };
+
+  record(20);
+  fs::create_directories(Path("later"));
+  clock_advance_us(990000);
+  EXPECT_FALSE(notes.Write(stream)) << "990 ms after the failed attempt";
+  EXPECT_FALSE(fs::exists(notesPath));
+  clock_advance_us(10000);
+  ASSERT_TRUE(notes.Write(stream));
+  EXPECT_EQ(notes.LastFailure(), Failure::None);
+  EXPECT_TRUE(notes.AnyBlock());
+  EXPECT_EQ(notes.ProtectedUntil(), stream.EndTime());
+  expectEveryImageNoted();
+
+  // Some 400 entries: the block is larger than the room left.
+  record(200);
+  ASSERT_TRUE(stream.Layer().WriteOut());
+  const auto whole = fs::file_size(notesPath);
+  const std::int64_t protectedUntil = notes.ProtectedUntil();
+  clock_advance_us(1000000);
+  {
+    FileSizeLimit full(whole + 100);
+    ASSERT_TRUE(full.Ok());
+    EXPECT_FALSE(notes.Write(stream));
+  }
+  EXPECT_EQ(notes.LastFailure(), Failure::WriteNotes);
+  EXPECT_EQ(notes.FailureCode(), std::uint32_t(ERROR_FILE_TOO_LARGE));
+  EXPECT_EQ(notes.ProtectedUntil(), protectedUntil) << "what the whole blocks say";
+  EXPECT_EQ(fs::file_size(notesPath), whole + 100) << "the failed block's beginning";
+  record(5);
+  EXPECT_FALSE(notes.Write(stream)) << "at once after the failure";
+  EXPECT_EQ(notes.LastFailure(), Failure::WriteNotes);
+  clock_advance_us(1000000);
+  ASSERT_TRUE(notes.Write(stream));
+  EXPECT_EQ(notes.LastFailure(), Failure::None);
+  EXPECT_EQ(notes.FailureCode(), 0u);
+  expectEveryImageNoted();
+  stream.Close(true);
+}
+
 // A block that reads whole but would put its slot's entries out of order, beyond the data or so
 // late that the closing image has no time left behind them, is not applied, and the notes end
 // before it; a recording is then completed from the blocks before it.

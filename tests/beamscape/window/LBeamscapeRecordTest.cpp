@@ -12,6 +12,9 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,7 +46,9 @@
 #include "platform/ui/core/UiInput.h"
 #include "platform/ui/core/WinCtrl.h"
 #include "production/CRecordNzqDlg.h"
+#include "showfile/LQuillonRecoveryNotes.h"
 #include "showfile/LQuillonStream.h"
+#include "system/fs/LTmpFile.h"
 #include "system/modules/NumberText.h"
 #include "tests/beamscape/window/BeamscapeTestSupport.h"
 #include "tests/beamscape/window/TimerScript.h"
@@ -403,6 +408,7 @@ protected:
       setenv("TMP", m_oldTmp.c_str(), 1);
     if (m_clockWasVirtual)
       clock_set_virtual(clock_now_us());
+    LTmpFile::SetJournalFolder(nullptr);
   }
   static void RestoreBuiltIn()
   {
@@ -541,6 +547,31 @@ protected:
 
   // The recording's own file never stays behind in the destination's folder.
   void ExpectShowsFolder(const std::vector<std::string>& names) { EXPECT_EQ(Entries(m_tree.Path("shows")), names); }
+
+  // Work files are journaled in the folder (made here), as the program does from its start;
+  // until the test ends.
+  std::string Journal(const char* relative)
+  {
+    const std::string folder = m_tree.Path(relative);
+    fs::create_directories(folder);
+    EXPECT_TRUE(LTmpFile::SetJournalFolder(folder.c_str()));
+    return folder;
+  }
+
+  // Stopped after its question, the recording succeeded: the show opens with both DSPs' slots,
+  // and everything is back.
+  void ExpectStoppedAndRecorded(const std::string& path)
+  {
+    const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, kStopQuestion);
+    EXPECT_EQ(boxes[1].text, path + kSucceeded);
+    LQuillonStream show;
+    ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
+    EXPECT_EQ(show.SlotsUsed(), 2);
+    show.Close(true);
+    ExpectEverythingBack();
+  }
 
   // The show holds every image Feed sent both DSPs from the first one on, none missing, up to
   // where the recording ended. Returns the time codes of the frame in which the last of them
@@ -964,14 +995,15 @@ TEST_F(LBeamscapeRecordTest, ARecordingWhoseFileCannotGrowEndsByItselfAndKeepsTh
     ASSERT_EQ(boxes.size(), 1u) << "no question: the recording ended by itself";
     const std::string head = path + "\n\nFile was recorded up to ";
     const std::string where = ", where writing failed (File too large)!";
-    const std::string uncompressed = "\n\nIt could not be compressed and is kept as recorded:\n";
+    const std::string uncompressed = "\n\nThe show is kept as recorded, uncompressed: ";
     const std::string hint = "\n\nNow consider Convert to add audio etc.\n";
     const std::string& text = boxes[0].text;
     EXPECT_TRUE(text.rfind(head + code + where, 0) == 0 || text.rfind(head + nextCode + where, 0) == 0) << text;
     EXPECT_EQ(text.find(uncompressed) != std::string::npos, compressFails) << text;
     EXPECT_EQ(text.find("/xy"), std::string::npos) << "a work file named: " << text;
     if (pass == Pass::ResultCannotGrow) {
-      EXPECT_NE(text.find(uncompressed + "Error while creating '" + path + "'!"), std::string::npos) << text;
+      EXPECT_NE(text.find(uncompressed + "its compressed copy could not be written (File too large)."), std::string::npos)
+        << text;
     }
     EXPECT_EQ(text.substr(text.size() - std::min(text.size(), hint.size())), hint) << text;
     EXPECT_EQ(boxes[0].caption, kCaption);
@@ -987,8 +1019,9 @@ TEST_F(LBeamscapeRecordTest, ARecordingWhoseFileCannotGrowEndsByItselfAndKeepsTh
 
 // The recording fills the disk. The show is completed and kept, but its compression pass finds
 // no room for its result beside it (the temporary folder lies on another disk, so the result is
-// copied over): the outcome box names the full disk and the reason of the failed pass, the
-// system's "No space left on device", never a reason taken after it was gone ("Success").
+// copied over): the outcome box names the full disk, says that the show is kept as recorded and
+// that its compressed copy is what could not be written, for the system's reason, "No space
+// left on device", never a reason taken after it was gone ("Success").
 TEST_F(LBeamscapeRecordTest, TheOutcomeBoxNamesTheFullDiskAndTheKeptShow)
 {
   m_tree.Dir("small");
@@ -1009,10 +1042,11 @@ TEST_F(LBeamscapeRecordTest, TheOutcomeBoxNamesTheFullDiskAndTheKeptShow)
   const std::string& text = boxes[0].text;
   EXPECT_EQ(text.rfind(path + "\n\nFile was recorded up to ", 0), 0u) << text;
   EXPECT_NE(text.find(", where the disk was full (No space left on device)!"), std::string::npos) << text;
-  EXPECT_NE(text.find("\n\nIt could not be compressed and is kept as recorded:\nError while creating '" + path +
-                      "'!\nNo space left on device"),
+  EXPECT_NE(text.find(", where the disk was full (No space left on device)!\n\nThe show is kept as recorded, uncompressed: "
+                      "its compressed copy could not be written (No space left on device).\n\n"),
             std::string::npos)
     << text;
+  EXPECT_EQ(text.find("Error while creating"), std::string::npos) << "the kept show named as not created: " << text;
   EXPECT_EQ(text.find("Success"), std::string::npos) << text;
   EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONWARNING);
   EXPECT_EQ(Entries(small), std::vector<std::string>({ "full.nzq" }));
@@ -1020,6 +1054,165 @@ TEST_F(LBeamscapeRecordTest, TheOutcomeBoxNamesTheFullDiskAndTheKeptShow)
   EXPECT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
   show.Close(true);
   ExpectEverythingBack();
+}
+
+// A folder this thread cannot write into for a scope: its mode without write bits and, where
+// the test runs as root, the thread without the capabilities that let root pass over modes.
+class ReadOnlyFolder {
+public:
+  explicit ReadOnlyFolder(const std::string& folder) : m_folder(folder)
+  {
+    chmod(folder.c_str(), 0555);
+    if (syscall(SYS_capget, &m_header, m_saved) != 0)
+      return;
+    __user_cap_data_struct reduced[2] = { m_saved[0], m_saved[1] };
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    m_reduced = syscall(SYS_capset, &m_header, reduced) == 0;
+  }
+  ~ReadOnlyFolder()
+  {
+    if (m_reduced)
+      syscall(SYS_capset, &m_header, m_saved);
+    chmod(m_folder.c_str(), 0755);
+  }
+  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+  bool Ok() const { return geteuid() != 0 || m_reduced; }
+
+private:
+  std::string m_folder;
+  __user_cap_header_struct m_header { _LINUX_CAPABILITY_VERSION_3, 0 };
+  __user_cap_data_struct m_saved[2] {};
+  bool m_reduced { false };
+};
+
+// The protection line of the status window; empty without the window.
+std::string ProtectionLine()
+{
+  HWND status = StatusWindow();
+  return status ? ItemText(status, CRecordNzqDlg::IDC_PROTECTION) : std::string();
+}
+
+// The recovery notes in the journal folder; empty when there are none.
+std::string NotesIn(const std::string& journal)
+{
+  for (const auto& entry : fs::directory_iterator(journal))
+    if (entry.path().extension() == ".notes")
+      return entry.path().string();
+  return {};
+}
+
+// The local-data folder that holds the journal of work files is read-only: the recording has no
+// notes. The status window says so from the start, with the folder and the system's reason, and
+// the recording goes on to a show that is kept and opens.
+TEST_F(LBeamscapeRecordTest, WithoutNotesTheStatusWindowSaysACrashWouldLoseTheRecordingAndItStillCompletes)
+{
+  const std::string journal = Journal("state/Work Files");
+  const std::string path = m_tree.Path("shows/unprotected.nzq");
+  std::string warning;
+  std::string warningWhileRecording;
+  message_box_preset_answers({ IDYES, IDOK });
+  m_main.script.Set({
+    { "the ready text", [] { return StatusLine() == kReady; },
+      [&] {
+        warning = ProtectionLine();
+        Feed(6);
+      } },
+    { "the show recorded", [this] { return StatusLine() == kRecording && FedUntilShown(24); },
+      [&] {
+        warningWhileRecording = ProtectionLine();
+        Screenshot({ StatusWindow() }, "record_unprotected");
+        Press(IDOK);
+      } },
+  });
+  bool recorded = false;
+  {
+    ReadOnlyFolder readOnly(journal);
+    ASSERT_TRUE(readOnly.Ok());
+    recorded = W().Record(XAString<char>(path.c_str()));
+  }
+  EXPECT_TRUE(recorded);
+  EXPECT_EQ(m_main.script.Outcome(), "done");
+  EXPECT_EQ(warning, "A crash would lose this recording: its recovery notes cannot be written in '" + journal +
+                       "' (Permission denied).");
+  EXPECT_EQ(warningWhileRecording, warning);
+  EXPECT_TRUE(fs::is_empty(journal));
+  ExpectShowsFolder({ "unprotected.nzq" });
+  ExpectStoppedAndRecorded(path);
+}
+
+// The disk of the journal fills while the recording runs: a notes block stops part way, and the
+// status window says from when on a crash would lose what is recorded, the folder and the
+// system's reason. Room again: the next block is written, the line goes, and the notes read
+// whole, naming the images recorded meanwhile. The recording goes on throughout.
+TEST_F(LBeamscapeRecordTest, NotesThatCannotBeWrittenForAWhileAreSaidAndProtectionResumes)
+{
+  const std::string journal = Journal("journal");
+  constexpr off_t kDiskBytes = 256 * 1024;
+  SmallDisk disk(journal, kDiskBytes);
+  ASSERT_TRUE(disk.Ok());
+  const std::string path = m_tree.Path("shows/gala.nzq");
+  const std::string filler = journal + "/filler";
+  std::string notes;
+  std::string warning;
+  std::size_t notedBefore = 0;
+  std::size_t notedAfter = 0;
+  int shownThen = 0;
+  auto noted = [&notes] {
+    LQuillonRecoveryNotes::State state;
+    if (notes.empty() || !LQuillonRecoveryNotes::Read(notes.c_str(), state))
+      return std::size_t(0);
+    return state.slots[0].entries.size() + state.slots[1].entries.size();
+  };
+  message_box_preset_answers({ IDYES, IDOK });
+  m_main.script.Set({
+    { "the ready text", [] { return StatusLine() == kReady; }, [&] { Feed(6); } },
+    { "the first notes", [&] {
+        notes = NotesIn(journal);
+        return StatusLine() == kRecording && noted() >= 12;
+      },
+      [&] {
+        EXPECT_EQ(ProtectionLine(), "");
+        // All the room but a few bytes: the next block begins and stops part way.
+        std::uintmax_t used = 0;
+        for (const auto& entry : fs::directory_iterator(journal))
+          used += entry.is_regular_file() ? entry.file_size() : 0;
+        const std::string bytes(std::size_t(kDiskBytes) - std::size_t(used) - 20, 'f');
+        const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        close(fd);
+      } },
+    { "the warning", [&] {
+        warning = ProtectionLine();
+        if (!warning.empty())
+          return true;
+        Feed(2);
+        return false;
+      },
+      [&] {
+        notedBefore = noted();
+        Screenshot({ StatusWindow() }, "record_notes_disk_full");
+        fs::remove(filler);
+        Feed(4);
+      } },
+    { "the warning gone", [] { return ProtectionLine().empty(); },
+      [&] {
+        notedAfter = noted();
+        shownThen = ShownImages();
+      } },
+    { "the show recorded", [&] { return FedUntilShown(shownThen + 8); }, [] { Press(IDOK); } },
+  });
+  EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
+  EXPECT_EQ(m_main.script.Outcome(), "done");
+  const std::string head = "A crash would lose what was recorded after ";
+  EXPECT_EQ(warning.rfind(head, 0), 0u) << warning;
+  const std::string reason = ": its recovery notes cannot be written in '" + journal + "' (No space left on device).";
+  EXPECT_EQ(warning.size() > reason.size() ? warning.substr(warning.size() - reason.size()) : warning, reason);
+  EXPECT_GE(notedBefore, 12u);
+  EXPECT_GT(notedAfter, notedBefore) << "the notes read on behind the block that failed";
+  ExpectStoppedAndRecorded(path);
 }
 
 // 33 image channels deliver one image each, one more than a show has slots: the image that
