@@ -964,6 +964,53 @@ TEST_F(DialogTest, EndDialogHidesAModelessDialogAndTheOwnerIsActiveAgain)
   DestroyWindow(dlg);
 }
 
+// Ends a modal dialog at its first idle notice to its owner, as a user's cancel would.
+int g_idleEnds = 0;
+bool EndAtIdle(UINT message, LPARAM lParam)
+{
+  if (message != WM_ENTERIDLE)
+    return false;
+  if (++g_idleEnds == 1)
+    EndDialog(reinterpret_cast<HWND>(lParam), IDCANCEL);
+  return true;
+}
+INT_PTR EndAtIdleProc(HWND, UINT message, WPARAM, LPARAM lParam)
+{
+  return EndAtIdle(message, lParam) ? TRUE : message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+// A modeless window asks for a file with its button: the file dialog may belong to the window
+// itself (it is then disabled meanwhile), or to another window that a flow keeps disabled while
+// the asking window disables itself. Either way, once the file dialog ends the asking window is
+// active again with the focus on the button, and the flow's disabled window stays disabled.
+TEST_F(DialogTest, AFileDialogGivesTheActivationAndTheFocusBackToTheButtonThatAsked)
+{
+  Handlers()[m_parent] = [](HWND, UINT message, WPARAM, LPARAM lParam, LRESULT&) { return EndAtIdle(message, lParam); };
+  for (const bool ownedByTheAskingWindow : { true, false }) {
+    const char* what = ownedByTheAskingWindow ? "owned by the asking window" : "owned by a disabled main window";
+    HWND dlg = CreateDialogIndirectParamA(nullptr, &kDialog, m_parent, &EndAtIdleProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    ShowWindow(dlg, SW_SHOW);
+    HWND button = GetDlgItem(dlg, 11);
+    SetFocus(button);
+    if (!ownedByTheAskingWindow) {
+      EnableWindow(m_parent, FALSE);
+      EnableWindow(dlg, FALSE);
+    }
+    g_idleEnds = 0;
+    DialogBoxIndirectParamA(nullptr, &kDialog, ownedByTheAskingWindow ? dlg : m_parent, &RecordingProc, 0);
+    EnableWindow(dlg, TRUE);
+    PumpDialog(dlg);
+    EXPECT_EQ(g_idleEnds, 1) << what;
+    EXPECT_EQ(GetActiveWindow(), dlg) << what;
+    EXPECT_EQ(GetFocus(), button) << what;
+    EXPECT_EQ(IsWindowEnabled(m_parent) != FALSE, ownedByTheAskingWindow) << what;
+    EnableWindow(m_parent, TRUE);
+    DestroyWindow(dlg);
+  }
+  Handlers().erase(m_parent);
+}
+
 std::function<void(HWND)> g_idle; // the script of a modal test, run when a loop is idle
 
 // A dialog of the framework: data exchange, OnInitDialog, OnOK.
