@@ -904,6 +904,47 @@ TEST_F(DialogTest, TabAndEscapeLeaveAMultiLineEditAndAnOpenList)
   DestroyWindow(dlg);
 }
 
+const UiDialogItem kListComboItems[] = {
+  { WC_BUTTONA, "Before", 19, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 5, 20, 60, 10 },
+  { WC_COMBOBOXA, "", 20, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 70, 20, 60, 80 },
+  { WC_BUTTONA, "After", 21, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 5, 35, 60, 10 },
+};
+const UiDialogTemplate kListComboDialog = DialogWith(kListComboItems);
+
+// Tab from an open list takes the entry the arrows chose, as Enter does, with or without an
+// edit; the focus going elsewhere otherwise (a click, a window) keeps the entry of before.
+TEST_F(DialogTest, TabFromAnOpenListTakesTheEntryTheArrowsChose)
+{
+  for (const UiDialogTemplate* tmpl : { &kComboDialog, &kListComboDialog }) {
+    const bool withEdit = tmpl == &kComboDialog;
+    for (const bool byTab : { true, false }) {
+      HWND dlg = CreateDialogIndirectParamA(nullptr, tmpl, m_parent, &RecordingProc, 0);
+      ASSERT_NE(dlg, nullptr);
+      ShowWindow(dlg, SW_SHOW);
+      HWND combo = GetDlgItem(dlg, 20);
+      for (const char* s : { "one", "two", "three" })
+        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+      SendMessageA(combo, CB_SETCURSEL, 0, 0);
+      SetFocus(combo);
+      KeyIn(dlg, VK_F4);
+      ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+      KeyIn(dlg, VK_DOWN);
+      if (byTab)
+        KeyIn(dlg, VK_TAB);
+      else
+        SetFocus(GetDlgItem(dlg, 21));
+      const std::string what = std::string(withEdit ? "drop-down" : "drop-down list") + (byTab ? ", Tab" : ", focus elsewhere");
+      EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 21)) << what;
+      EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0)) << what;
+      EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), byTab ? 1 : 0) << what;
+      char text[16] = {};
+      GetWindowTextA(combo, text, int(sizeof(text)));
+      EXPECT_STREQ(text, byTab ? "two" : "one") << what;
+      DestroyWindow(dlg);
+    }
+  }
+}
+
 // A page: a dialog inside a dialog, whose own keyboard handling sees Tab first (as the
 // framework's pre-translation from the focused control upwards does).
 const UiDialogItem kPageItems[] = {
