@@ -3,6 +3,7 @@
 #include <sys/auxv.h>
 
 #include <iterator>
+#include <utility>
 
 #include "app/AppResourceIds.h"
 #include "app/CCustomResolutionDialog.h"
@@ -311,11 +312,25 @@ void CChildView::OnSysKeyDown(UINT key, UINT repeat, UINT flags)
 {
   if (!beamscape)
     return;
-  if (CSkinFrame* frame = dynamic_cast<CSkinFrame*>(AfxGetMainWnd()); frame && frame->OnFrameKey(key, repeat, flags))
+  // Alt+S opens Select DSPs, and not the Special menu over it as well; Alt alone, or F10, and
+  // then S still opens that menu.
+  m_dropSysChar = false;
+  const bool outer = m_inSysKey;
+  m_inSysKey = true;
+  const bool taken = TakeSysKey(key, repeat, flags);
+  m_inSysKey = outer;
+  if (taken) {
+    m_dropSysChar = true;
     return;
-  if (VisualisationIsChild() && beamscape->OnSysKey(key, repeat, flags))
-    return;
+  }
   CWnd::OnSysKeyDown(key, repeat, flags);
+}
+
+bool CChildView::TakeSysKey(UINT key, UINT repeat, UINT flags)
+{
+  if (CSkinFrame* frame = dynamic_cast<CSkinFrame*>(AfxGetMainWnd()); frame && frame->OnFrameKey(key, repeat, flags))
+    return true;
+  return beamscape && VisualisationIsChild() && beamscape->OnSysKey(key, repeat, flags);
 }
 
 BOOL CChildView::OnMouseWheel(UINT flags, short delta, CPoint point)
@@ -329,6 +344,8 @@ void CChildView::OnSysChar(UINT ch, UINT repeat, UINT flags)
 {
   // Alt+Enter is a key of the frame: its character would only beep.
   if (ch == '\r')
+    return;
+  if (m_inSysKey || std::exchange(m_dropSysChar, false))
     return;
   CWnd::OnSysChar(ch, repeat, flags);
 }

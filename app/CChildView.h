@@ -134,4 +134,11 @@ protected:
 private:
   // Steps 5 to 8 of the creation: paths, the usage box, the options.
   void ApplyCommandLine();
+  // Whether the frame or the visualisation takes a system key.
+  bool TakeSysKey(UINT key, UINT repeat, UINT flags);
+
+  // A system key that was taken does one thing: the character it makes (next in the queue, or
+  // met by the modal loop of the key's own action) does not also open a menu by its mnemonic.
+  bool m_inSysKey { false };
+  bool m_dropSysChar { false };
 };

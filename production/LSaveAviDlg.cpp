@@ -718,7 +718,15 @@ void LSaveAviDlg::OnKeyFrameEditChange()
     ApplyKeyFrames(false);
 }
 
-void LSaveAviDlg::OnKeyFrameEditKillFocus() { ApplyKeyFrames(true); }
+// A field the user only passed through keeps its value: the value shown (0 from a compressor
+// without a default, say) is not clamped into range by the focus leaving it.
+bool LSaveAviDlg::EditedByUser(int editId) const { return ::SendMessageA(Item(editId), EM_GETMODIFY, 0, 0) != 0; }
+
+void LSaveAviDlg::OnKeyFrameEditKillFocus()
+{
+  if (EditedByUser(IDC_KEYFRAME_EDIT))
+    ApplyKeyFrames(true);
+}
 
 void LSaveAviDlg::OnDataRateEditChange()
 {
@@ -726,7 +734,11 @@ void LSaveAviDlg::OnDataRateEditChange()
     ApplyDataRate(false);
 }
 
-void LSaveAviDlg::OnDataRateEditKillFocus() { ApplyDataRate(true); }
+void LSaveAviDlg::OnDataRateEditKillFocus()
+{
+  if (EditedByUser(IDC_DATARATE_EDIT))
+    ApplyDataRate(true);
+}
 
 void LSaveAviDlg::OnQualityEditChange()
 {

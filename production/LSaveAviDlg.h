@@ -197,6 +197,7 @@ private:
   // Reads an integer from the edit into value unless the text does not start with one, clamps
   // it and, with rewrite, shows it again (an empty edit stays empty).
   void ReadIntField(std::int32_t& value, int editId, std::int32_t min, std::int32_t max, bool rewrite);
+  bool EditedByUser(int editId) const;
   void ApplyKeyFrames(bool rewrite);
   void ApplyDataRate(bool rewrite);
   void ApplyQuality(bool rewrite);

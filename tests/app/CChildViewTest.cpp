@@ -10,11 +10,14 @@
 #include "app/CCustomResolutionDialog.h"
 #include "beamscape/params/LBeamscapePars.h"
 #include "net/LVisualizationOutput.h"
+#include "net/NetDspComHandler.h"
 #include "net/dialogs/CVisualizationDialog.h"
 #include "platform/ui/core/WinCtrl.h"
+#include "platform/ui/core/WinMenu.h"
 #include "system/archive/LArchiveFile.h"
 #include "system/defines/XAFsName.h"
 #include "tests/app/FrameFixture.h"
+#include "tests/net/NetTestSupport.h"
 
 namespace {
 
@@ -186,6 +189,50 @@ TEST_F(ChildViewTest, KeysGoToTheFrameThenTheVisualisationThenF12OpensCustomReso
   m_frame->SendMessage(WM_COMMAND, IDM_VIEW_CUSTOM_RESOLUTION);
   ASSERT_TRUE(cancel.ran);
   EXPECT_EQ(ClientRect(v->m_hWnd).right, 1024);
+}
+
+// The open menus: their pop-up windows on the screen.
+int OpenMenus()
+{
+  int open = 0, n = 0;
+  for (HWND h = GetTopWindow(nullptr); h && n < 1000; h = GetWindow(h, GW_HWNDNEXT), ++n) {
+    char name[32] = {};
+    GetClassNameA(h, name, int(sizeof(name)));
+    if (std::string(name) == "#32768" && IsWindowVisible(h))
+      ++open;
+  }
+  return open;
+}
+
+// Alt+S opens Select DSPs, one window: the Special menu, whose mnemonic is S, stays shut.
+TEST_F(ChildViewTest, AltSOpensSelectDspsAndNotTheSpecialMenuToo)
+{
+  // The dialog starts the DSP discovery: its queries go to a socket of this test on loopback.
+  net_redirect_broadcast(kLoopback);
+  LSocket sink;
+  int port = 0;
+  ASSERT_TRUE(MakeUdp(sink, &port));
+  net_dsp_com_handler().SetPorts(0, port);
+  ASSERT_NE(Start(), nullptr);
+  Pump();
+  ASSERT_EQ(GetFocus(), m_frame->View().m_hWnd);
+
+  std::string caption;
+  int menusWithTheDialog = -1;
+  ModalAction dialog([&](HWND box) {
+    char text[64] = {};
+    GetWindowTextA(box, text, int(sizeof(text)));
+    caption = text;
+    menusWithTheDialog = OpenMenus();
+    EndMenu();
+    SendMessageA(box, WM_COMMAND, IDCANCEL, 0);
+  });
+  Press('S', { VK_MENU });
+  ASSERT_TRUE(dialog.ran);
+  EXPECT_EQ(caption, "Select Ombraxilon DSPs");
+  EXPECT_EQ(menusWithTheDialog, 0);
+  EXPECT_EQ(OpenMenus(), 0);
+  net_dsp_com_handler().Stop();
 }
 
 TEST_F(ChildViewTest, ResolutionsSizeTheVisualisationInEveryModeAndFromFullScreen)

@@ -291,6 +291,16 @@ TEST_F(LSaveAviDlgTest, VideoOptionFieldsKeepTheirUnits)
   EXPECT_EQ(options.dwQuality, 7500u);
   EXPECT_EQ(options.dwFlags & (AVICOMPRESSF_KEYFRAMES | AVICOMPRESSF_DATARATE), 0u);
 
+  // Tabbing through the fields leaves them as they were: 0 kbit/s stays 0, not 1.
+  SetFocus(Item(LSaveAviDlg::IDC_KEYFRAME_EDIT));
+  Key(VK_TAB);
+  Key(VK_TAB);
+  EXPECT_EQ(GetFocus(), Item(LSaveAviDlg::IDC_DATARATE_EDIT));
+  Key(VK_TAB);
+  EXPECT_EQ(ItemText(LSaveAviDlg::IDC_DATARATE_EDIT), "0");
+  EXPECT_EQ(m_dialog->DataRate(), 0);
+  EXPECT_EQ(ItemText(LSaveAviDlg::IDC_KEYFRAME_EDIT), "25");
+
   // Data rate in kbit/s of 1024 bits, bounded so that the bytes fit 32 bits.
   Type(LSaveAviDlg::IDC_DATARATE_EDIT, "1000");
   EXPECT_EQ(m_dialog->DataRate(), 128000);

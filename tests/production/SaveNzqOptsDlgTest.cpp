@@ -629,6 +629,19 @@ TEST_F(SaveNzqOptsDlgTest, AChosenSoundFileSetsTheSoundOptions)
   EXPECT_EQ(Text(Value::AudioFile), g_files->mp3);
 }
 
+// After each file dialog the dialog is active again, its keys going to the Browse button used.
+TEST_F(SaveNzqOptsDlgTest, EveryBrowseButtonHasTheFocusAgainAfterItsFileDialog)
+{
+  Open(g_files->showSound);
+  for (const int id : { Dlg::IDC_BROWSE_DESTINATION, Dlg::IDC_BROWSE_AUDIO, Dlg::IDC_BROWSE_SOURCE }) {
+    const std::size_t asked = m_dialog->fileDialogTitles.size();
+    Click(id); // the file dialog is cancelled
+    EXPECT_EQ(m_dialog->fileDialogTitles.size(), asked + 1) << id;
+    EXPECT_EQ(GetActiveWindow(), Dialog()) << id;
+    EXPECT_EQ(GetFocus(), Item(id)) << id;
+  }
+}
+
 TEST_F(SaveNzqOptsDlgTest, ANewSourceKeepsTheDestinationFolderAndForgetsTheReplacementSound)
 {
   Open(g_files->showSound);

@@ -119,6 +119,10 @@ public:
     }
   }
 
+  // The focus leaves while the list is open: Tab (or Shift+Tab) takes the entry the arrows chose,
+  // as Return does; a click elsewhere or a window that takes the focus keeps the entry of before.
+  void CloseUpAsFocusLeaves() { CloseUp(GetKeyState(VK_TAB) < 0); }
+
   // Moves the selection by keyboard while the list is closed or open.
   void Step(int delta, bool absolute)
   {
@@ -279,7 +283,7 @@ public:
       return 0;
     case WM_KILLFOCUS:
       if (!m_edit || reinterpret_cast<HWND>(wParam) != m_edit) {
-        CloseUp(false);
+        CloseUpAsFocusLeaves();
         InvalidateRect(m_hwnd, nullptr, FALSE);
         if (!m_edit)
           Notify(CBN_KILLFOCUS);
@@ -333,7 +337,7 @@ public:
           break;
         case EN_KILLFOCUS:
           if (GetFocus() != m_hwnd) {
-            CloseUp(false);
+            CloseUpAsFocusLeaves();
             Notify(CBN_KILLFOCUS);
           }
           break;

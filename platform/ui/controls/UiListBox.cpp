@@ -586,10 +586,15 @@ public:
       FillRect(dc, &c, bg);
     const COLORREF text = Enabled() ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
     const int h = ItemHeight();
+    // A focused list always shows where its keys go: without a current row they go to the first
+    // one (Down selects it), and an empty list is framed whole.
+    const int caretRow = m_cur >= 0 ? m_cur : 0;
+    if (Focused() && !m_comboList && Count() == 0 && !OwnerDraw())
+      DrawFocusRect(dc, &c);
     for (int i = m_top; i < Count() && (i - m_top) * h < c.bottom; ++i) {
       RECT row { c.left, c.top + (i - m_top) * h, c.right, c.top + (i - m_top + 1) * h };
       const bool selected = Multi() ? m_items[std::size_t(i)].selected : i == m_cur;
-      const bool caret = i == m_cur && (Focused() || m_comboList);
+      const bool caret = m_comboList ? i == m_cur : i == caretRow && Focused();
       if (OwnerDraw()) {
         DRAWITEMSTRUCT di;
         di.CtlType = ODT_LISTBOX;

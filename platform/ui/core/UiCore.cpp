@@ -1411,6 +1411,13 @@ HWND SetFocus(HWND hwnd)
   if (old == hwnd)
     return old;
   q.focus = hwnd;
+  {
+    UiGuard lock(ui_lock());
+    UiWindow* o = ui_window(old);
+    if (o && o->parent)
+      if (UiWindow* top = ui_window(ui_top_level_of(old)))
+        top->lastFocus = old;
+  }
   if (old && IsWindow(old))
     SendMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
   if (hwnd && IsWindow(hwnd) && q.focus == hwnd)
@@ -1419,6 +1426,14 @@ HWND SetFocus(HWND hwnd)
 }
 
 HWND GetFocus() { return ui_current_queue().focus; }
+
+HWND ui_last_focus_in(HWND top)
+{
+  UiGuard lock(ui_lock());
+  UiWindow* w = ui_window(top);
+  HWND h = w ? w->lastFocus : nullptr;
+  return h && ui_window(h) && IsChild(top, h) ? h : nullptr;
+}
 
 HWND SetCapture(HWND hwnd)
 {

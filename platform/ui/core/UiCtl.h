@@ -85,9 +85,27 @@ void ui_text(HDC dc, HFONT font, const std::string& text, RECT r, UINT format, b
 // Text with the '&' prefix removed (and "&&" as one '&').
 std::string ui_strip_prefix(const std::string& text);
 
+// The window inside a top-level window that last lost the focus (null when none is left).
+HWND ui_last_focus_in(HWND top);
+
+// What a modal dialog takes from the windows around it and gives back at its end. Its owner's
+// top-level window is disabled for its time (unless it was disabled already, by a flow, and then
+// stays so), and the activation goes back to the window that was active when it opened: a
+// modeless window that asked for a file gets its keys again, with the focus on the control that
+// asked, even when the dialog's owner is another window. The owner takes it when that window is
+// gone or hidden.
+struct UiModalScope {
+  HWND owner { nullptr };    // the owner's top-level window
+  HWND returnTo { nullptr }; // the window active before the dialog
+  bool ownerDisabled { false };
+};
+UiModalScope ui_modal_begin(HWND owner);
+// Enables what ui_modal_begin disabled, destroys the dialog (when it still exists) and gives the
+// activation back.
+void ui_modal_end(const UiModalScope& scope, HWND dlg);
 // The modal loop of a dialog that exists already: runs until EndDialog (or WM_QUIT, which is
 // posted again); preTranslate (may be null) sees every message first. Returns EndDialog's result.
-INT_PTR ui_run_modal_loop(HWND dlg, bool (*preTranslate)(MSG*));
+INT_PTR ui_run_modal_loop(HWND dlg, const UiModalScope& scope, bool (*preTranslate)(MSG*));
 // Whether EndDialog was called for a dialog, and with which result.
 bool ui_dialog_ended(HWND dlg, INT_PTR* result);
 

@@ -28,10 +28,10 @@ struct DialogState {
   UiDialogUnits units;
   WORD defId { IDOK };
   bool hasDefId { false };
-  HWND lastFocus { nullptr };
   bool ended { false };
   INT_PTR result { 0 };
   bool modal { false };
+  bool enableOwnerAtEnd { false }; // the modal loop disabled the owner
 };
 
 thread_local DLGPROC t_pendingProc = nullptr;
@@ -344,7 +344,7 @@ LRESULT DefDlgProcA(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
     return 0;
   }
   case WM_SETFOCUS: {
-    HWND target = s && s->lastFocus && IsWindow(s->lastFocus) && IsChild(dlg, s->lastFocus) ? s->lastFocus : nullptr;
+    HWND target = ui_last_focus_in(dlg);
     if (!target)
       target = GetNextDlgTabItem(dlg, nullptr, FALSE);
     if (target && IsTabCandidate(target))
@@ -352,30 +352,19 @@ LRESULT DefDlgProcA(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
     return 0;
   }
   case WM_ACTIVATE:
-    if (s && LOWORD(DWORD(wParam)) == WA_INACTIVE) {
-      HWND focus = GetFocus();
-      if (focus && IsChild(dlg, focus))
-        s->lastFocus = focus;
+    if (LOWORD(DWORD(wParam)) == WA_INACTIVE)
       return 0;
-    }
     if (s) {
       HWND current = GetFocus();
       if (current && IsChild(dlg, current))
         return 0; // the focus is on one of the dialog's controls already
-      HWND target = s->lastFocus && IsWindow(s->lastFocus) && IsChild(dlg, s->lastFocus) ? s->lastFocus : nullptr;
+      HWND target = ui_last_focus_in(dlg);
       if (!target)
         target = GetNextDlgTabItem(dlg, nullptr, FALSE);
       if (target && IsTabCandidate(target)) {
         SetFocus(target);
         return 0;
       }
-    }
-    return DefWindowProcA(dlg, message, wParam, lParam);
-  case WM_SHOWWINDOW:
-    if (!wParam && s) {
-      HWND focus = GetFocus();
-      if (focus && IsChild(dlg, focus))
-        s->lastFocus = focus;
     }
     return DefWindowProcA(dlg, message, wParam, lParam);
   case WM_INITDIALOG:
@@ -486,12 +475,38 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC pr
   return CreateDialogIndirectParamA(instance, ui_find_dialog(UINT(reinterpret_cast<std::uintptr_t>(name))), parent, proc, param);
 }
 
-INT_PTR ui_run_modal_loop(HWND dlg, bool (*preTranslate)(MSG*))
+UiModalScope ui_modal_begin(HWND owner)
+{
+  UiModalScope scope;
+  scope.owner = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
+  scope.returnTo = GetActiveWindow();
+  scope.ownerDisabled = scope.owner && IsWindowEnabled(scope.owner);
+  if (scope.ownerDisabled)
+    EnableWindow(scope.owner, FALSE);
+  return scope;
+}
+
+void ui_modal_end(const UiModalScope& scope, HWND dlg)
+{
+  // The owner comes back before the dialog goes, so that it is activated again.
+  if (scope.ownerDisabled && IsWindow(scope.owner))
+    EnableWindow(scope.owner, TRUE);
+  if (dlg && IsWindow(dlg))
+    DestroyWindow(dlg);
+  HWND back = scope.returnTo;
+  if (!back || back == dlg || !IsWindow(back) || !IsWindowVisible(back))
+    back = scope.owner;
+  if (back && IsWindow(back) && IsWindowVisible(back))
+    SetActiveWindow(back);
+}
+
+INT_PTR ui_run_modal_loop(HWND dlg, const UiModalScope& scope, bool (*preTranslate)(MSG*))
 {
   DialogState* s = StateOf(dlg);
   if (!s)
     return -1;
   s->modal = true;
+  s->enableOwnerAtEnd = scope.ownerDisabled && GetWindow(dlg, GW_OWNER) == scope.owner;
   if (!IsWindowVisible(dlg))
     ShowWindow(dlg, SW_SHOW);
   HWND owner = GetWindow(dlg, GW_OWNER);
@@ -519,22 +534,12 @@ INT_PTR ui_run_modal_loop(HWND dlg, bool (*preTranslate)(MSG*))
 
 INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const UiDialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM param)
 {
-  HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
-  const bool disabled = top && IsWindowEnabled(top);
-  if (disabled)
-    EnableWindow(top, FALSE);
-  HWND dlg = CreateDialogIndirectParamA(instance, tmpl, top, proc, param);
+  const UiModalScope scope = ui_modal_begin(owner);
+  HWND dlg = CreateDialogIndirectParamA(instance, tmpl, scope.owner, proc, param);
   INT_PTR result = -1;
-  if (dlg) {
-    result = ui_run_modal_loop(dlg, nullptr);
-  }
-  // The owner comes back before the dialog goes, so that it is activated again.
-  if (disabled && IsWindow(top))
-    EnableWindow(top, TRUE);
-  if (dlg && IsWindow(dlg))
-    DestroyWindow(dlg);
-  if (top && IsWindow(top) && IsWindowVisible(top))
-    SetActiveWindow(top);
+  if (dlg)
+    result = ui_run_modal_loop(dlg, scope, nullptr);
+  ui_modal_end(scope, dlg);
   return result;
 }
 
@@ -552,8 +557,9 @@ BOOL EndDialog(HWND dlg, INT_PTR result)
     return FALSE;
   s->ended = true;
   s->result = result;
-  if (s->modal) {
-    // The owner is enabled before the dialog hides, so that activation can go back to it.
+  if (s->enableOwnerAtEnd) {
+    // The owner is enabled before the dialog hides, so that activation can go back to it. An
+    // owner that was disabled before the dialog (by a flow's window of its own) stays so.
     HWND owner = GetWindow(dlg, GW_OWNER);
     if (owner)
       EnableWindow(owner, TRUE);

@@ -55,6 +55,9 @@ struct UiWindow {
   bool destroying { false };
   bool created { false };
   bool shownBefore { false }; // placed on the screen at its first showing (top-level windows)
+  // Top-level windows: the window inside that last lost the focus, to be given it back when this
+  // window is active again (also when the focus went because the window was disabled).
+  HWND lastFocus { nullptr };
   RECT update {}; // client coordinates; empty when valid
   bool erasePending { false };
   bool frameDirty { false };

@@ -61,28 +61,19 @@ INT_PTR CDialog::DoModal()
   if (!owner)
     if (CWnd* main = AfxGetMainWnd())
       owner = main->m_hWnd;
-  HWND top = owner ? ::GetAncestor(owner, GA_ROOT) : nullptr;
-  const bool disabled = top && ::IsWindowEnabled(top);
-  if (disabled)
-    ::EnableWindow(top, FALSE);
+  const UiModalScope scope = ui_modal_begin(owner);
   m_modal = true;
   INT_PTR result = -1;
   CWnd* savedParent = m_pParentWnd;
-  m_pParentWnd = top ? CWnd::FromHandle(top) : nullptr;
+  m_pParentWnd = scope.owner ? CWnd::FromHandle(scope.owner) : nullptr;
+  HWND dlg = nullptr;
   if (CreateIndirect(tmpl, m_pParentWnd)) {
-    HWND dlg = m_hWnd;
-    result = ui_run_modal_loop(dlg, &PreTranslateInModalLoop);
-    if (disabled && ::IsWindow(top))
-      ::EnableWindow(top, TRUE);
-    if (::IsWindow(dlg))
-      ::DestroyWindow(dlg);
-  } else if (disabled && ::IsWindow(top)) {
-    ::EnableWindow(top, TRUE);
+    dlg = m_hWnd;
+    result = ui_run_modal_loop(dlg, scope, &PreTranslateInModalLoop);
   }
+  ui_modal_end(scope, dlg);
   m_pParentWnd = savedParent;
   m_modal = false;
-  if (top && ::IsWindow(top) && ::IsWindowVisible(top))
-    ::SetActiveWindow(top);
   return result;
 }
 

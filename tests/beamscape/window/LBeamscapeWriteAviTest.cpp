@@ -866,6 +866,45 @@ TEST_F(LBeamscapeWriteAviTest, AltAOpensTheCommandWhenItMayRun)
   EXPECT_TRUE(message_box_take_log().empty());
 }
 
+// The Browse buttons by keyboard: after each file dialog Save AVI is the active window again
+// with the focus on the button used, and the main window stays disabled, so the keys go on to
+// Save AVI (Alt+S is its Save, not the main window's menu).
+TEST_F(LBeamscapeWriteAviTest, SaveAviIsActiveWithTheFocusOnBrowseAfterItsFileDialog)
+{
+  OpenShow("browse", kSecond, 0.0);
+  struct Seen {
+    bool active, focusOnButton, mainEnabled;
+  };
+  std::vector<Seen> seen;
+  const auto pressByKeyboard = [](int id) {
+    SetFocus(GetDlgItem(SaveAviWindow()->m_hWnd, id));
+    ui_input_key(VK_SPACE, true);
+    ui_input_key(VK_SPACE, false);
+  };
+  const auto look = [&](int id) {
+    HWND dialog = SaveAviWindow()->m_hWnd;
+    seen.push_back({ GetActiveWindow() == dialog, GetFocus() == GetDlgItem(dialog, id), IsWindowEnabled(m_main.m_hWnd) != FALSE });
+  };
+  m_main.expectedDialogs = 2;
+  EXPECT_FALSE(Run({ { [] { return Idle(); }, [&] { pressByKeyboard(LSaveAviDlg::IDC_BROWSE_SOURCE); } },
+                     { [this] { return Idle() && m_main.unexpectedDialogs == 1; },
+                       [&] {
+                         look(LSaveAviDlg::IDC_BROWSE_SOURCE);
+                         pressByKeyboard(LSaveAviDlg::IDC_BROWSE_DESTINATION);
+                       } },
+                     { [this] { return Idle() && m_main.unexpectedDialogs == 2; },
+                       [&] {
+                         look(LSaveAviDlg::IDC_BROWSE_DESTINATION);
+                         Press(IDCANCEL);
+                       } } }));
+  ASSERT_EQ(seen.size(), 2u);
+  for (const Seen& s : seen) {
+    EXPECT_TRUE(s.active);
+    EXPECT_TRUE(s.focusOnButton);
+    EXPECT_FALSE(s.mainEnabled);
+  }
+}
+
 // A show whose name differs from its neighbour's only in letters the code page lacks (both show
 // as "???"): its video, written beside it, replaces the one of its own name and leaves the
 // neighbour's byte for byte as it was.

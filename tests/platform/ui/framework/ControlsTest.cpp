@@ -904,6 +904,47 @@ TEST_F(DialogTest, TabAndEscapeLeaveAMultiLineEditAndAnOpenList)
   DestroyWindow(dlg);
 }
 
+const UiDialogItem kListComboItems[] = {
+  { WC_BUTTONA, "Before", 19, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 5, 20, 60, 10 },
+  { WC_COMBOBOXA, "", 20, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 70, 20, 60, 80 },
+  { WC_BUTTONA, "After", 21, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 5, 35, 60, 10 },
+};
+const UiDialogTemplate kListComboDialog = DialogWith(kListComboItems);
+
+// Tab from an open list takes the entry the arrows chose, as Enter does, with or without an
+// edit; the focus going elsewhere otherwise (a click, a window) keeps the entry of before.
+TEST_F(DialogTest, TabFromAnOpenListTakesTheEntryTheArrowsChose)
+{
+  for (const UiDialogTemplate* tmpl : { &kComboDialog, &kListComboDialog }) {
+    const bool withEdit = tmpl == &kComboDialog;
+    for (const bool byTab : { true, false }) {
+      HWND dlg = CreateDialogIndirectParamA(nullptr, tmpl, m_parent, &RecordingProc, 0);
+      ASSERT_NE(dlg, nullptr);
+      ShowWindow(dlg, SW_SHOW);
+      HWND combo = GetDlgItem(dlg, 20);
+      for (const char* s : { "one", "two", "three" })
+        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+      SendMessageA(combo, CB_SETCURSEL, 0, 0);
+      SetFocus(combo);
+      KeyIn(dlg, VK_F4);
+      ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+      KeyIn(dlg, VK_DOWN);
+      if (byTab)
+        KeyIn(dlg, VK_TAB);
+      else
+        SetFocus(GetDlgItem(dlg, 21));
+      const std::string what = std::string(withEdit ? "drop-down" : "drop-down list") + (byTab ? ", Tab" : ", focus elsewhere");
+      EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 21)) << what;
+      EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0)) << what;
+      EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), byTab ? 1 : 0) << what;
+      char text[16] = {};
+      GetWindowTextA(combo, text, int(sizeof(text)));
+      EXPECT_STREQ(text, byTab ? "two" : "one") << what;
+      DestroyWindow(dlg);
+    }
+  }
+}
+
 // A page: a dialog inside a dialog, whose own keyboard handling sees Tab first (as the
 // framework's pre-translation from the focused control upwards does).
 const UiDialogItem kPageItems[] = {
@@ -962,6 +1003,53 @@ TEST_F(DialogTest, EndDialogHidesAModelessDialogAndTheOwnerIsActiveAgain)
   KeyIn(dlg, VK_TAB);
   EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 11));
   DestroyWindow(dlg);
+}
+
+// Ends a modal dialog at its first idle notice to its owner, as a user's cancel would.
+int g_idleEnds = 0;
+bool EndAtIdle(UINT message, LPARAM lParam)
+{
+  if (message != WM_ENTERIDLE)
+    return false;
+  if (++g_idleEnds == 1)
+    EndDialog(reinterpret_cast<HWND>(lParam), IDCANCEL);
+  return true;
+}
+INT_PTR EndAtIdleProc(HWND, UINT message, WPARAM, LPARAM lParam)
+{
+  return EndAtIdle(message, lParam) ? TRUE : message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+// A modeless window asks for a file with its button: the file dialog may belong to the window
+// itself (it is then disabled meanwhile), or to another window that a flow keeps disabled while
+// the asking window disables itself. Either way, once the file dialog ends the asking window is
+// active again with the focus on the button, and the flow's disabled window stays disabled.
+TEST_F(DialogTest, AFileDialogGivesTheActivationAndTheFocusBackToTheButtonThatAsked)
+{
+  Handlers()[m_parent] = [](HWND, UINT message, WPARAM, LPARAM lParam, LRESULT&) { return EndAtIdle(message, lParam); };
+  for (const bool ownedByTheAskingWindow : { true, false }) {
+    const char* what = ownedByTheAskingWindow ? "owned by the asking window" : "owned by a disabled main window";
+    HWND dlg = CreateDialogIndirectParamA(nullptr, &kDialog, m_parent, &EndAtIdleProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    ShowWindow(dlg, SW_SHOW);
+    HWND button = GetDlgItem(dlg, 11);
+    SetFocus(button);
+    if (!ownedByTheAskingWindow) {
+      EnableWindow(m_parent, FALSE);
+      EnableWindow(dlg, FALSE);
+    }
+    g_idleEnds = 0;
+    DialogBoxIndirectParamA(nullptr, &kDialog, ownedByTheAskingWindow ? dlg : m_parent, &RecordingProc, 0);
+    EnableWindow(dlg, TRUE);
+    PumpDialog(dlg);
+    EXPECT_EQ(g_idleEnds, 1) << what;
+    EXPECT_EQ(GetActiveWindow(), dlg) << what;
+    EXPECT_EQ(GetFocus(), button) << what;
+    EXPECT_EQ(IsWindowEnabled(m_parent) != FALSE, ownedByTheAskingWindow) << what;
+    EnableWindow(m_parent, TRUE);
+    DestroyWindow(dlg);
+  }
+  Handlers().erase(m_parent);
 }
 
 std::function<void(HWND)> g_idle; // the script of a modal test, run when a loop is idle
