@@ -45,6 +45,9 @@ constexpr char kRecordCaption[] = "Record Nzq";
 constexpr char kInterruptedKept[] = "\n\nThe recording was interrupted. What was recorded is kept as\n";
 constexpr char kInterruptedAsItIs[] =
   "\n\nThe recording was interrupted and could not be completed. It is kept as it was left, as\n";
+// The reason, then where it is kept as it was left.
+constexpr char kInterruptedNotCompleted[] = "\n\nThe recording was interrupted and could not be completed:\n";
+constexpr char kInterruptedAsItIsWhere[] = "\nIt is kept as it was left, as\n";
 // The reason, then where it stays.
 constexpr char kInterruptedLater[] = "\n\nThe recording was interrupted and could not be completed now:\n";
 constexpr char kInterruptedLaterWhere[] = "\nIt stays as\n";
@@ -77,13 +80,18 @@ void TellInterruptedRecordings(HWND owner, const HArray<LTmpFile::KeptFile>& kep
   for (int i = 0; i < kept.GetSize(); ++i) {
     if (i > 0)
       text += "\n\n";
-    if (kept[i].removed)
-      text += kept[i].destination + kInterruptedNothing;
-    else if (kept[i].later)
-      text += kept[i].destination + kInterruptedLater + kept[i].reason + kInterruptedLaterWhere + kept[i].path +
+    const LTmpFile::KeptFile& file = kept[i];
+    if (file.removed)
+      text += file.destination + kInterruptedNothing;
+    else if (file.later)
+      text += file.destination + kInterruptedLater + file.reason + kInterruptedLaterWhere + file.path +
               kInterruptedLaterNext;
+    else if (file.completed)
+      text += file.destination + kInterruptedKept + file.path + (file.reason.IsEmpty() ? "" : "\n") + file.reason;
+    else if (!file.reason.IsEmpty())
+      text += file.destination + kInterruptedNotCompleted + file.reason + kInterruptedAsItIsWhere + file.path;
     else
-      text += kept[i].destination + (kept[i].completed ? kInterruptedKept : kInterruptedAsItIs) + kept[i].path;
+      text += file.destination + kInterruptedAsItIs + file.path;
   }
   MessageBoxA(owner, text.CStr(), kRecordCaption, MB_OK | MB_ICONWARNING);
 }

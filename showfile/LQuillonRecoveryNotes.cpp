@@ -154,6 +154,7 @@ bool LQuillonRecoveryNotes::Open(const char* path, std::int32_t intervalTicks)
   Close();
   if (!path || !*path)
     return false;
+  std::lock_guard<std::mutex> lock(m_fileLock);
   m_file.Open(path, int(LArchiveFileMode::Create), true);
   m_open = !m_file.IsError();
   m_intervalTicks = std::max<std::int32_t>(intervalTicks, 0);
@@ -162,9 +163,15 @@ bool LQuillonRecoveryNotes::Open(const char* path, std::int32_t intervalTicks)
 
 void LQuillonRecoveryNotes::Close()
 {
+  if (m_stream)
+    m_stream->SetRecoveryNotes(nullptr);
+  m_stream = nullptr;
+  std::lock_guard<std::mutex> lock(m_fileLock);
   if (m_open)
     m_file.Close(false);
   m_open = false;
+  m_fileStartTime = m_fileEndTime = 0;
+  m_fileDataEnd = 0;
   m_anyBlock = false;
   m_startTime = m_endTime = 0;
   m_dataEnd = 0;
@@ -208,6 +215,10 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
   {
     stream.Lock().Lock();
     LMutexLock guard(&stream.Lock());
+    if (m_stream != &stream) {
+      stream.SetRecoveryNotes(this);
+      m_stream = &stream;
+    }
     // Every turn the records reach the system, which keeps them however the program ends; the
     // records a block names are also in the file before the block names them (and on the disk,
     // below).
@@ -282,11 +293,20 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
   // Outside the lock: the deliveries go on while the disk catches up. What WriteOut handed to
   // the system is synced whatever was written after it. Only the UI thread closes the stream,
   // the thread that calls this.
+  std::lock_guard<std::mutex> lock(m_fileLock);
+  if (!m_open)
+    return false;
   if (!FlushFileBuffers(show)) {
     m_file.Close(false);
     m_open = false;
     return false;
   }
+  return AppendBlockLocked(payload, m_startTime, m_endTime, m_dataEnd);
+}
+
+bool LQuillonRecoveryNotes::AppendBlockLocked(const XAString<char>& payload, std::int64_t startTime,
+                                              std::int64_t endTime, std::int32_t dataEnd)
+{
   m_file.WriteRaw(kMagic, int(sizeof kMagic));
   m_file.WriteInt32(payload.Length());
   m_file.WriteRaw(payload.CStr(), payload.Length());
@@ -299,7 +319,36 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
     m_open = false;
     return false;
   }
+  m_fileStartTime = startTime;
+  m_fileEndTime = endTime;
+  m_fileDataEnd = dataEnd;
   return true;
+}
+
+void LQuillonRecoveryNotes::NameSlot(LQuillonStream& stream, int slot)
+{
+  std::lock_guard<std::mutex> lock(m_fileLock);
+  if (!m_open || slot < 0 || slot >= LQuillonStream::kMaxSlots)
+    return;
+  // The state as the last block in the file leaves it, and the slot with its DSP, no entries.
+  LArchiveXString<XAString<char>> out(64);
+  out.WriteInt64(m_fileStartTime);
+  out.WriteInt64(m_fileEndTime);
+  out.WriteInt32(m_fileDataEnd);
+  out.WriteCount(1);
+  out.WriteCount(slot);
+  out.WriteCount(std::max(0, stream.SlotServer(slot)));
+  out.WriteBool(false);
+  out.WriteInt32(0);
+  out.WriteInt32(0);
+  out.WriteCount(0);
+  AppendBlockLocked(out.GetString(), m_fileStartTime, m_fileEndTime, m_fileDataEnd);
+}
+
+void LQuillonRecoveryNotes::StreamLeft(LQuillonStream& stream)
+{
+  if (m_stream == &stream)
+    m_stream = nullptr;
 }
 
 bool LQuillonRecoveryNotes::Read(const char* path, State& state)

@@ -25,14 +25,22 @@
 // block. Blocks are written at most once per interval (the syncs are not free), and at once when
 // a slot has begun that no block names yet. Between blocks every Write still hands what the
 // recording holds to the system (no sync): a killed program, whose data the system keeps, leaves
-// records behind the last block that the completion places by what they hold.
+// records behind the last block that the completion places by what they hold. From the first
+// Write on, a slot is named the moment it begins, by a block of its own (no entries) that is
+// synced before the slot's first record is written: every record in the file behind the last
+// block belongs to a slot the notes name, and one that such a slot could have sent is never
+// taken for another slot's.
 //
 // Written by the thread that drives the recording, between deliveries (Write takes the stream's
-// lock, but not for the syncs); read by one thread. Failures to write are not the recording's:
-// they only make the notes end earlier.
+// lock, but not for the syncs), and by the delivering threads for the blocks that name a slot
+// (NameSlot, under the stream's lock); the file itself is guarded by a lock of its own, taken
+// after the stream's. Read by one thread. Failures to write are not the recording's: they only
+// make the notes end earlier.
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "showfile/LChannelParams.h"
@@ -87,8 +95,14 @@ public:
   bool Open(const char* path, std::int32_t intervalTicks = 0);
   // Hands what the stream recorded to the system and, when a block is due, appends what changed
   // since the last block. False when the notes could not be written, or the show file not synced
-  // (they are then kept no further).
+  // (they are then kept no further). The first call makes the stream tell the notes of its
+  // slots as they begin (NameSlot).
   bool Write(LQuillonStream& stream);
+  // The stream's lock held: appends and syncs a block that names the slot that has just begun,
+  // before its first record is written. A sync on the delivering thread, once per slot.
+  void NameSlot(LQuillonStream& stream, int slot);
+  // The stream no longer tells these notes of its slots (it closed, or took other notes).
+  void StreamLeft(LQuillonStream& stream);
   void Close();
 
   // Reads the notes at path; false when they hold no whole block.
@@ -108,8 +122,20 @@ private:
   // slot has nothing new. Lock held.
   std::int32_t ChangedFrom(LQuillonStream& stream, int slot) const;
 
+  // Appends a block with its header values (those of the state it leaves), synced; false when
+  // it could not be, and the notes are then closed. The file lock held.
+  bool AppendBlockLocked(const XAString<char>& payload, std::int64_t startTime, std::int64_t endTime,
+                         std::int32_t dataEnd);
+
+  // Guards the file and what its blocks say as they stand in it (the last block's header).
+  std::mutex m_fileLock;
   LArchiveFile m_file;
-  bool m_open { false };
+  std::atomic<bool> m_open { false };
+  std::int64_t m_fileStartTime { 0 };
+  std::int64_t m_fileEndTime { 0 };
+  std::int32_t m_fileDataEnd { 0 };
+  // The stream that names its slots through these notes; the thread that drives the recording.
+  LQuillonStream* m_stream { nullptr };
   std::int32_t m_intervalTicks { 0 };
   // When the last block was written (GetSysTicks).
   std::uint32_t m_lastBlockTick { 0 };
