@@ -87,7 +87,7 @@ void TellInterruptedRecordings(HWND owner, const HArray<LTmpFile::KeptFile>& kep
       text += file.destination + kInterruptedLater + file.reason + kInterruptedLaterWhere + file.path +
               kInterruptedLaterNext;
     else if (file.completed)
-      text += file.destination + kInterruptedKept + file.path + (file.reason.IsEmpty() ? "" : "\n") + file.reason;
+      text += file.destination + kInterruptedKept + file.path + (file.reason.IsEmpty() ? "" : "\n\n") + file.reason;
     else if (!file.reason.IsEmpty())
       text += file.destination + kInterruptedNotCompleted + file.reason + kInterruptedAsItIsWhere + file.path;
     else

@@ -483,7 +483,7 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
       return reason.IsError() ? reason : s.GetError();
     }
     *result = RecoveryResult::KeptAsItIs;
-    return CError::FromText(XAString<char>(kTextNotReadable) + " (" + s.GetError().GetErrorText() + ")");
+    return CError::FromText(XAString<char>(kTextNotReadable) + ": " + s.GetError().GetErrorText());
   }
   std::int32_t dataEnd = s.m_dataStart;
   std::int32_t images = 0;
