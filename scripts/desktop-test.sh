@@ -643,6 +643,17 @@ close_program() {
   program_pid=""
 }
 
+# Waits until the frame's caption is the given one; fails with what did not open otherwise.
+wait_caption() {
+  local frame=$1 expected=$2 what=$3 caption="" i
+  for ((i = 0; i < 200; ++i)); do
+    caption=$(caption_of "$frame")
+    [ "$caption" = "$expected" ] && return
+    sleep 0.05
+  done
+  fail "$what did not open; the caption is \"$caption\""
+}
+
 # The environment of a run with the given home (program_environment, for env): its settings
 # there, UTF-8 names.
 program_env() {
@@ -884,7 +895,7 @@ start_recording() {
 # has nothing but loopback (127.0.0.1 is the DSP the settings name), so that the program's
 # discovery broadcasts reach no one.
 case_keys_after_aborted_recording() {
-  local home=$out/home-record frame status box full recorded caption="" WIDTH HEIGHT i
+  local home=$out/home-record frame status box full recorded WIDTH HEIGHT i
   mkdir -p "$home"
   tail -c +2 "$root/tests/fuzz/seeds/showfile/compressed-file" >"$home/Show.nzq"
   start_program_with_dsp "$home" record "$home/Show.nzq"
@@ -955,12 +966,7 @@ case_keys_after_aborted_recording() {
     fail "the stopped recording left \"$(echo $recorded)\", not one show"
   timeout 5 xdotool windowactivate --sync "$box" key Return
   wait_no_window '^Record Nzq$' "the box that tells the recording's outcome"
-  for ((i = 0; i < 200; ++i)); do
-    caption=$(caption_of "$frame")
-    [ "$caption" = "Nzq Creator - $recorded" ] && break
-    sleep 0.05
-  done
-  [ "$caption" = "Nzq Creator - $recorded" ] || fail "the recorded show did not open; the caption is \"$caption\""
+  wait_caption "$frame" "Nzq Creator - $recorded" "the recorded show"
   timeout 5 xdotool windowactivate --sync "$frame"
   # The compression pass at the end of a recording tells its stages on the console.
   close_program "$compress_console"
@@ -975,7 +981,7 @@ case_keys_after_aborted_recording() {
 # box says so. The kept show then plays in the program.
 case_killed_recording_completed_at_the_next_start() {
   local notes=${1:-kept}
-  local home=$out/home-killed-$notes frame kept listing clock_us start_us kill_us last_us lag_ms caption="" i
+  local home=$out/home-killed-$notes frame kept listing clock_us start_us kill_us last_us lag_ms
   mkdir -p "$home"
   start_program_with_dsp "$home" "killed-$notes"
   frame=$(wait_window '^Nzq Creator' "the main window")
@@ -1017,12 +1023,7 @@ case_killed_recording_completed_at_the_next_start() {
 '(Removing duplicates|Compression Pass [0-9]+) .*'
   start_program "$home" "killed-$notes-plays" "$kept"
   frame=$(wait_window '^Nzq Creator' "the main window with the kept show")
-  for ((i = 0; i < 200; ++i)); do
-    caption=$(caption_of "$frame")
-    [ "$caption" = "Nzq Creator - Simulated (interrupted).nzq" ] && break
-    sleep 0.05
-  done
-  [ "$caption" = "Nzq Creator - Simulated (interrupted).nzq" ] || fail "the kept show did not open; the caption is \"$caption\""
+  wait_caption "$frame" "Nzq Creator - Simulated (interrupted).nzq" "the kept show"
   sleep 1
   shot "killed-recording-notes-$notes-plays"
   close_program

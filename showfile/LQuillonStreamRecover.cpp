@@ -120,6 +120,29 @@ struct ServerTrail {
   std::int64_t timeUs { 0 };
 };
 
+// Puts the image record at position at (its image's info) into the slot, at its DSP's time moved
+// by offsetUs onto the recording's clock, as the recording took it: an image no later than the
+// slot's last replaces that entry. False, changing nothing, where its time or its end (time and
+// imageEnd) leave no room for the closing image; counts the entries added.
+bool PlaceImage(LQuillonRecoveryNotes::State& notes, bool endsEmpty[], int slot, std::int32_t at,
+                const LDspImageInfo& info, std::int64_t offsetUs, std::int32_t& added, std::int64_t& time,
+                std::int64_t& imageEnd)
+{
+  time = std::max<std::int64_t>(info.startUs + offsetUs, 0);
+  imageEnd = std::max(info.endUs + offsetUs, time);
+  if (time >= LQuillonRecoveryNotes::kTimeLimit || imageEnd >= LQuillonRecoveryNotes::kTimeLimit)
+    return false;
+  std::vector<LQuillonRecoveryNotes::Entry>& entries = notes.slots[slot].entries;
+  if (!entries.empty() && entries.back().time >= time) {
+    entries.back() = { at, time };
+  } else {
+    entries.push_back({ at, time });
+    ++added;
+  }
+  endsEmpty[slot] = false;
+  return true;
+}
+
 // Places the image records from position from on into the slots that the notes (their readable
 // entries) have, one after the other as the recording wrote them, and stops at the first record
 // that does not read, is empty (no time of its own), or fits not exactly one slot. Returns where
@@ -199,19 +222,10 @@ std::int32_t PlaceRecordsBehindNotes(LQuillonRecoveryNotes::State& notes, bool e
     if (candidates != 1)
       break;
     SlotTrail& trail = slots[found];
-    const std::int64_t time = std::max<std::int64_t>(info.startUs + trail.offsetUs, 0);
-    const std::int64_t imageEnd = std::max(info.endUs + trail.offsetUs, time);
-    if (time >= LQuillonRecoveryNotes::kTimeLimit || imageEnd >= LQuillonRecoveryNotes::kTimeLimit)
+    std::int64_t time = 0;
+    std::int64_t imageEnd = 0;
+    if (!PlaceImage(notes, endsEmpty, found, at, info, trail.offsetUs, added, time, imageEnd))
       break;
-    // As the recording took it: an image no later than the slot's last replaces that entry.
-    std::vector<LQuillonRecoveryNotes::Entry>& entries = notes.slots[found].entries;
-    if (!entries.empty() && entries.back().time >= time) {
-      entries.back() = { at, time };
-    } else {
-      entries.push_back({ at, time });
-      ++added;
-    }
-    endsEmpty[found] = false;
     trail.dspStartUs = info.startUs;
     servers[trail.server].dspStartUs = info.startUs;
     servers[trail.server].timeUs = time;
@@ -320,18 +334,10 @@ bool PlaceRecordsAlone(LQuillonRecoveryNotes::State& notes, bool endsEmpty[], st
       notes.slots[found].server = found;
     }
     RecordChain& chain = chains[std::size_t(found)];
-    const std::int64_t time = std::max<std::int64_t>(info.startUs + chain.offsetUs, 0);
-    const std::int64_t imageEnd = std::max(info.endUs + chain.offsetUs, time);
-    if (time >= LQuillonRecoveryNotes::kTimeLimit || imageEnd >= LQuillonRecoveryNotes::kTimeLimit)
+    std::int64_t time = 0;
+    std::int64_t imageEnd = 0;
+    if (!PlaceImage(notes, endsEmpty, found, at, info, chain.offsetUs, added, time, imageEnd))
       return false;
-    std::vector<LQuillonRecoveryNotes::Entry>& entries = notes.slots[found].entries;
-    if (!entries.empty() && entries.back().time >= time) {
-      entries.back() = { at, time };
-    } else {
-      entries.push_back({ at, time });
-      ++added;
-    }
-    endsEmpty[found] = false;
     if (!fresh)
       chain.stepUs = info.startUs - chain.dspStartUs;
     chain.dspStartUs = info.startUs;
