@@ -86,10 +86,12 @@ constexpr std::int64_t kPlacingGapUs = 2000000;
 // between them are records too).
 constexpr int kPlacingLookBack = 256;
 // Without notes, an image that starts this much after the one before it ended leaves time
-// between them; a step from one image's start to the next shorter than (kStepsTold - 1) /
-// kStepsTold of the step before is not one DSP's.
+// between them. A step from one image's start to the next that is longer or shorter than the
+// one before by a kStepParts-th of it, the other way than that one, kStepTurnsTold times in a
+// row, is taken for the images of two DSPs.
 constexpr std::int64_t kImageGapUs = 1000;
-constexpr std::int64_t kStepsTold = 5;
+constexpr std::int64_t kStepParts = 5;
+constexpr int kStepTurnsTold = 10;
 // An empty image placed without notes comes this long after the entry before it at least (a
 // millisecond, which the compressed index tells apart).
 constexpr std::int64_t kEmptyAfterUs = 1000;
@@ -244,8 +246,12 @@ struct RecordChain {
   std::uint32_t subChMask { 0 };
   std::int64_t dspStartUs { 0 };
   std::int64_t dspEndUs { 0 };
-  // From the start of the image before the last to the last one's; 0 before the second image.
+  // From the start of the image before the last to the last one's (0 before the second image),
+  // whether it was much longer (1) or much shorter (-1) than the step before, and how many such
+  // steps in a row went the other way than the one before them.
   std::int64_t stepUs { 0 };
+  int turn { 0 };
+  int turns { 0 };
   std::int64_t offsetUs { 0 };
   std::int64_t endTime { 0 };
 };
@@ -307,14 +313,22 @@ bool PlaceRecordsAlone(LQuillonRecoveryNotes::State& notes, bool endsEmpty[], st
     }
     if (near > 1 || (near == 1 && found < 0))
       return false;
-    // Images of one channel follow one another; where they leave time between them, an image
-    // of another DSP could sit there: a step much shorter than the one before it is taken for
-    // that (two DSPs whose clocks are a little apart) rather than placed.
+    // Images of one channel follow one another; where they leave time between them, the images
+    // of another DSP on the same channels could sit there, its clock a little apart: its images
+    // and this one's then make steps short and long by turns, which one DSP's images, however
+    // unevenly they come, do not keep up. Such a slot is not placed.
+    int turn = 0;
+    int turns = 0;
     if (found >= 0) {
       const RecordChain& chain = chains[std::size_t(found)];
       const std::int64_t step = info.startUs - chain.dspStartUs;
-      const bool gap = info.startUs > chain.dspEndUs + kImageGapUs;
-      if (gap && chain.stepUs > 0 && step * kStepsTold < chain.stepUs * (kStepsTold - 1))
+      if (chain.stepUs > 0 && info.startUs > chain.dspEndUs + kImageGapUs) {
+        turn = step * kStepParts > chain.stepUs * (kStepParts + 1)   ? 1
+               : step * kStepParts < chain.stepUs * (kStepParts - 1) ? -1
+                                                                     : 0;
+        turns = turn != 0 && turn == -chain.turn ? chain.turns + 1 : 0;
+      }
+      if (turns >= kStepTurnsTold)
         return false;
     }
     const bool fresh = found < 0;
@@ -338,8 +352,11 @@ bool PlaceRecordsAlone(LQuillonRecoveryNotes::State& notes, bool endsEmpty[], st
     std::int64_t imageEnd = 0;
     if (!PlaceImage(notes, endsEmpty, found, at, info, chain.offsetUs, added, time, imageEnd))
       return false;
-    if (!fresh)
+    if (!fresh) {
       chain.stepUs = info.startUs - chain.dspStartUs;
+      chain.turn = turn;
+      chain.turns = turns;
+    }
     chain.dspStartUs = info.startUs;
     chain.dspEndUs = info.endUs;
     chain.endTime = imageEnd;

@@ -505,6 +505,68 @@ TEST_F(QuillonRecovery, ARecordingWhoseNotesAreLostIsCompletedFromItsRecordsOrKe
   }
 }
 
+// Without notes, what the records' times say decides: one DSP whose images come unevenly (its
+// steps drawn at random between one and two frames) is completed whole; two DSPs on the same
+// channels whose clocks are 15 ms apart make steps short and long by turns, and their recording
+// is kept as it is rather than put into one slot; two on channels apart get a slot each.
+TEST_F(QuillonRecovery, WithoutNotesTheRecordsTimesTellOneDspFromTwo)
+{
+  struct Case {
+    const char* what;
+    int dsps;
+    bool oneChannel;
+    bool uneven;
+    LQuillonStream::RecoveryResult result;
+    int slots;
+  };
+  const Case cases[] = {
+    { "one DSP, uneven steps", 1, true, true, LQuillonStream::RecoveryResult::CompletedFromImages, 1 },
+    { "two DSPs on one channel, 15 ms apart", 2, true, false, LQuillonStream::RecoveryResult::KeptAsItIs, 0 },
+    { "two DSPs on channels apart", 2, false, false, LQuillonStream::RecoveryResult::CompletedFromImages, 2 },
+  };
+  constexpr int kImages = 300;
+  // 15 ms in units of 48 us, less the 125 units the second DSP is behind anyway.
+  constexpr std::int64_t kApartUnits = 312 - 125;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string work = Path("shows/xy00000001.nzq");
+    const std::string killed = Path("shows/killed.nzq");
+    {
+      LQuillonStream stream;
+      ASSERT_TRUE(stream.Create(work.c_str()));
+      std::uint32_t random = 12345;
+      std::int64_t late = 0;
+      for (int k = 0; k < kImages; ++k) {
+        if (c.uneven) {
+          random = random * 1103515245u + 12345u;
+          late += (random >> 16) % 875;
+        }
+        for (int srv = 0; srv < c.dsps; ++srv)
+          stream.OnImage(srv, 0, MakeImage(srv, k, c.oneChannel, late + srv * kApartUnits), 0, k + 1);
+      }
+      ASSERT_TRUE(stream.Layer().WriteOut());
+      fs::copy_file(work, killed, fs::copy_options::overwrite_existing);
+      stream.Close(true);
+    }
+    const std::string left = ReadText(killed);
+    LQuillonStream::RecoveryResult result = LQuillonStream::RecoveryResult::Completed;
+    const CError error = LQuillonStream::CompleteInterrupted(killed.c_str(), "", &result);
+    EXPECT_EQ(int(result), int(c.result)) << error.GetErrorText().CStr();
+    if (c.slots == 0) {
+      EXPECT_TRUE(ReadText(killed) == left) << "left as it was";
+      continue;
+    }
+    LQuillonStream show;
+    ASSERT_TRUE(show.Open(killed.c_str())) << show.GetError().GetErrorText().CStr();
+    ASSERT_EQ(show.SlotsUsed(), c.slots);
+    for (const SlotNames& slot : ReadSlots(show)) {
+      EXPECT_TRUE(slot.allOwn);
+      EXPECT_EQ(slot.names, CountingUp(kImages));
+    }
+    show.Close(true);
+  }
+}
+
 // A DSP whose images begin within the last turn before the kill, on the same channels as another
 // with their clocks together: its slot is named in the notes before its first record reaches
 // the file, so its images never land in the other DSP's slot, nor are the other DSP's dropped up
