@@ -74,26 +74,8 @@ HArray<LTmpFile::KeptFile> OpenWorkFileJournal()
 // be completed now stays in it, and the next start tells of it again).
 void TellInterruptedRecordings(HWND owner, const HArray<LTmpFile::KeptFile>& kept)
 {
-  if (kept.GetSize() == 0)
-    return;
-  XAString<char> text;
-  for (int i = 0; i < kept.GetSize(); ++i) {
-    if (i > 0)
-      text += "\n\n";
-    const LTmpFile::KeptFile& file = kept[i];
-    if (file.removed)
-      text += file.destination + kInterruptedNothing;
-    else if (file.later)
-      text += file.destination + kInterruptedLater + file.reason + kInterruptedLaterWhere + file.path +
-              kInterruptedLaterNext;
-    else if (file.completed)
-      text += file.destination + kInterruptedKept + file.path + (file.reason.IsEmpty() ? "" : "\n\n") + file.reason;
-    else if (!file.reason.IsEmpty())
-      text += file.destination + kInterruptedNotCompleted + file.reason + kInterruptedAsItIsWhere + file.path;
-    else
-      text += file.destination + kInterruptedAsItIs + file.path;
-  }
-  MessageBoxA(owner, text.CStr(), kRecordCaption, MB_OK | MB_ICONWARNING);
+  if (kept.GetSize() > 0)
+    MessageBoxA(owner, COBPreviewApp::InterruptedRecordingsText(kept).CStr(), kRecordCaption, MB_OK | MB_ICONWARNING);
 }
 
 // The manual cache: the path found (possibly empty) once the lookup has run. The string is made
@@ -220,6 +202,28 @@ void COBPreviewApp::ReportStartFailure(const char* what, const char* why)
 }
 
 bool COBPreviewApp::StartFailed() { return g_startFailed; }
+
+XAString<char> COBPreviewApp::InterruptedRecordingsText(const HArray<LTmpFile::KeptFile>& kept)
+{
+  XAString<char> text;
+  for (int i = 0; i < kept.GetSize(); ++i) {
+    if (i > 0)
+      text += "\n\n";
+    const LTmpFile::KeptFile& file = kept[i];
+    if (file.removed)
+      text += file.destination + kInterruptedNothing;
+    else if (file.later)
+      text += file.destination + kInterruptedLater + file.reason + kInterruptedLaterWhere + file.path +
+              kInterruptedLaterNext;
+    else if (file.completed)
+      text += file.destination + kInterruptedKept + file.path + (file.reason.IsEmpty() ? "" : "\n\n") + file.reason;
+    else if (!file.reason.IsEmpty())
+      text += file.destination + kInterruptedNotCompleted + file.reason + kInterruptedAsItIsWhere + file.path;
+    else
+      text += file.destination + kInterruptedAsItIs + file.path;
+  }
+  return text;
+}
 
 XAString<char> COBPreviewApp::FindManual(int language)
 {

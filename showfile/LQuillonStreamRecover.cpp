@@ -147,7 +147,9 @@ bool PlaceImage(LQuillonRecoveryNotes::State& notes, bool endsEmpty[], int slot,
 
 // Places the image records from position from on into the slots that the notes (their readable
 // entries) have, one after the other as the recording wrote them, and stops at the first record
-// that does not read, is empty (no time of its own), or fits not exactly one slot. Returns where
+// that does not read, is empty (no time of its own), or fits not exactly one slot; nothing is
+// placed while a slot the notes name has no image that tells its channels (it may have begun
+// just before the kill). Returns where
 // the last record placed ends (from when none); counts the entries added.
 std::int32_t PlaceRecordsBehindNotes(LQuillonRecoveryNotes::State& notes, bool endsEmpty[], std::int32_t from,
                                      std::int32_t& added, const RecordReader& read, LDspImage& image)
