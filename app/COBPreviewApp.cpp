@@ -45,6 +45,9 @@ constexpr char kRecordCaption[] = "Record Nzq";
 constexpr char kInterruptedKept[] = "\n\nThe recording was interrupted. What was recorded is kept as\n";
 constexpr char kInterruptedAsItIs[] =
   "\n\nThe recording was interrupted and could not be completed. It is kept as it was left, as\n";
+// The reason, then where it is kept as it was left.
+constexpr char kInterruptedNotCompleted[] = "\n\nThe recording was interrupted and could not be completed:\n";
+constexpr char kInterruptedAsItIsWhere[] = "\nIt is kept as it was left, as\n";
 // The reason, then where it stays.
 constexpr char kInterruptedLater[] = "\n\nThe recording was interrupted and could not be completed now:\n";
 constexpr char kInterruptedLaterWhere[] = "\nIt stays as\n";
@@ -71,21 +74,8 @@ HArray<LTmpFile::KeptFile> OpenWorkFileJournal()
 // be completed now stays in it, and the next start tells of it again).
 void TellInterruptedRecordings(HWND owner, const HArray<LTmpFile::KeptFile>& kept)
 {
-  if (kept.GetSize() == 0)
-    return;
-  XAString<char> text;
-  for (int i = 0; i < kept.GetSize(); ++i) {
-    if (i > 0)
-      text += "\n\n";
-    if (kept[i].removed)
-      text += kept[i].destination + kInterruptedNothing;
-    else if (kept[i].later)
-      text += kept[i].destination + kInterruptedLater + kept[i].reason + kInterruptedLaterWhere + kept[i].path +
-              kInterruptedLaterNext;
-    else
-      text += kept[i].destination + (kept[i].completed ? kInterruptedKept : kInterruptedAsItIs) + kept[i].path;
-  }
-  MessageBoxA(owner, text.CStr(), kRecordCaption, MB_OK | MB_ICONWARNING);
+  if (kept.GetSize() > 0)
+    MessageBoxA(owner, COBPreviewApp::InterruptedRecordingsText(kept).CStr(), kRecordCaption, MB_OK | MB_ICONWARNING);
 }
 
 // The manual cache: the path found (possibly empty) once the lookup has run. The string is made
@@ -212,6 +202,28 @@ void COBPreviewApp::ReportStartFailure(const char* what, const char* why)
 }
 
 bool COBPreviewApp::StartFailed() { return g_startFailed; }
+
+XAString<char> COBPreviewApp::InterruptedRecordingsText(const HArray<LTmpFile::KeptFile>& kept)
+{
+  XAString<char> text;
+  for (int i = 0; i < kept.GetSize(); ++i) {
+    if (i > 0)
+      text += "\n\n";
+    const LTmpFile::KeptFile& file = kept[i];
+    if (file.removed)
+      text += file.destination + kInterruptedNothing;
+    else if (file.later)
+      text += file.destination + kInterruptedLater + file.reason + kInterruptedLaterWhere + file.path +
+              kInterruptedLaterNext;
+    else if (file.completed)
+      text += file.destination + kInterruptedKept + file.path + (file.reason.IsEmpty() ? "" : "\n\n") + file.reason;
+    else if (!file.reason.IsEmpty())
+      text += file.destination + kInterruptedNotCompleted + file.reason + kInterruptedAsItIsWhere + file.path;
+    else
+      text += file.destination + kInterruptedAsItIs + file.path;
+  }
+  return text;
+}
 
 XAString<char> COBPreviewApp::FindManual(int language)
 {

@@ -6,7 +6,9 @@
 // destruction with the globals.
 
 #include "platform/ui/framework/CWinApp.h"
+#include "system/defines/HArray.h"
 #include "system/defines/XAString.h"
+#include "system/fs/LTmpFile.h"
 
 class CCmdUI;
 
@@ -42,6 +44,9 @@ public:
   // The window closes the way a user would close it; no box is shown.
   static void ReportStartFailure(const char* what, const char* why);
   static bool StartFailed();
+  // The text of the start's one box about the recordings of killed runs (caption "Record Nzq"):
+  // per recording its destination and what became of it.
+  static XAString<char> InterruptedRecordingsText(const HArray<LTmpFile::KeptFile>& kept);
 
   void OnHelpManual();
   void OnUpdateHelpManual(CCmdUI* command);

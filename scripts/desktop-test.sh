@@ -643,6 +643,17 @@ close_program() {
   program_pid=""
 }
 
+# Waits until the frame's caption is the given one; fails with what did not open otherwise.
+wait_caption() {
+  local frame=$1 expected=$2 what=$3 caption="" i
+  for ((i = 0; i < 200; ++i)); do
+    caption=$(caption_of "$frame")
+    [ "$caption" = "$expected" ] && return
+    sleep 0.05
+  done
+  fail "$what did not open; the caption is \"$caption\""
+}
+
 # The environment of a run with the given home (program_environment, for env): its settings
 # there, UTF-8 names.
 program_env() {
@@ -884,7 +895,7 @@ start_recording() {
 # has nothing but loopback (127.0.0.1 is the DSP the settings name), so that the program's
 # discovery broadcasts reach no one.
 case_keys_after_aborted_recording() {
-  local home=$out/home-record frame status box full recorded caption="" WIDTH HEIGHT i
+  local home=$out/home-record frame status box full recorded WIDTH HEIGHT i
   mkdir -p "$home"
   tail -c +2 "$root/tests/fuzz/seeds/showfile/compressed-file" >"$home/Show.nzq"
   start_program_with_dsp "$home" record "$home/Show.nzq"
@@ -955,12 +966,7 @@ case_keys_after_aborted_recording() {
     fail "the stopped recording left \"$(echo $recorded)\", not one show"
   timeout 5 xdotool windowactivate --sync "$box" key Return
   wait_no_window '^Record Nzq$' "the box that tells the recording's outcome"
-  for ((i = 0; i < 200; ++i)); do
-    caption=$(caption_of "$frame")
-    [ "$caption" = "Nzq Creator - $recorded" ] && break
-    sleep 0.05
-  done
-  [ "$caption" = "Nzq Creator - $recorded" ] || fail "the recorded show did not open; the caption is \"$caption\""
+  wait_caption "$frame" "Nzq Creator - $recorded" "the recorded show"
   timeout 5 xdotool windowactivate --sync "$frame"
   # The compression pass at the end of a recording tells its stages on the console.
   close_program "$compress_console"
@@ -969,11 +975,15 @@ case_keys_after_aborted_recording() {
 # A recording killed (kill -9, as a crash ends it) a few seconds in: the next start says that the
 # recording was interrupted and where it is kept, and the kept show, read by its format apart from
 # the program (show_check), holds the DSP's images up to about a second before the kill (the DSP's
-# time at the kill follows from its "show-start" line).
+# time at the kill follows from its "show-start" line). With "removed" or "emptied" the notes the
+# recording kept for its completion are taken away before the start (as a full or read-only disk
+# of the local data folder leaves them): the show is completed from its images alone, and the
+# box says so. The kept show then plays in the program.
 case_killed_recording_completed_at_the_next_start() {
-  local home=$out/home-killed frame kept listing clock_us start_us kill_us last_us lag_ms i
+  local notes=${1:-kept}
+  local home=$out/home-killed-$notes frame kept listing clock_us start_us kill_us last_us lag_ms
   mkdir -p "$home"
-  start_program_with_dsp "$home" killed
+  start_program_with_dsp "$home" "killed-$notes"
   frame=$(wait_window '^Nzq Creator' "the main window")
   start_recording "$home" "$frame" >/dev/null
   sleep 3
@@ -982,23 +992,28 @@ case_killed_recording_completed_at_the_next_start() {
   kill_us=$(date +%s%6N)
   wait "$program_pid" 2>/dev/null || true
   program_pid=""
-  start_program "$home" killed-restart
+  [ -n "$(find "$home" -name '*.notes')" ] || fail "the killed recording left no notes"
+  case $notes in
+    removed) find "$home" -name '*.notes' -delete ;;
+    emptied) find "$home" -name '*.notes' -exec truncate -s 0 {} + ;;
+  esac
+  start_program "$home" "killed-$notes-restart"
   wait_window '^Record Nzq$' "the box that tells of the interrupted recording" >/dev/null
   sleep 0.3
-  shot killed-recording-told
+  shot "killed-recording-notes-$notes-told"
   kept="$home/Shows/Simulated (interrupted).nzq"
   listing=$(ls -A "$home/Shows")
   [ "$listing" = "Simulated (interrupted).nzq" ] || fail "the killed recording left \"$(echo $listing)\" in its folder"
-  "$show_check" "$kept" >"$out/show_check-killed.log" 2>&1 ||
-    fail "the kept show does not read: $(cat "$out/show_check-killed.log")"
-  last_us=$(sed -n 's/^last-image-us //p' "$out/show_check-killed.log")
-  read -r clock_us start_us < <(sed -n 's/^show-start //p' "$out/dsp_simulator-killed.log")
+  "$show_check" "$kept" >"$out/show_check-killed-$notes.log" 2>&1 ||
+    fail "the kept show does not read: $(cat "$out/show_check-killed-$notes.log")"
+  last_us=$(sed -n 's/^last-image-us //p' "$out/show_check-killed-$notes.log")
+  read -r clock_us start_us < <(sed -n 's/^show-start //p' "$out/dsp_simulator-killed-$notes.log")
   # The DSP's time at the kill, less the start of the last image kept (the recording's time is the
   # DSP's: its first image sets the recording's clock).
   lag_ms=$(((clock_us + kill_us - start_us - last_us) / 1000))
-  echo "desktop-test: the killed recording keeps its images up to ${lag_ms} ms before the kill" >&2
+  echo "desktop-test: the killed recording (notes $notes) keeps its images up to ${lag_ms} ms before the kill" >&2
   [ "$lag_ms" -ge -50 ] && [ "$lag_ms" -le 1500 ] ||
-    fail "the kept show ends ${lag_ms} ms before the kill: $(cat "$out/show_check-killed.log")"
+    fail "the kept show ends ${lag_ms} ms before the kill: $(cat "$out/show_check-killed-$notes.log")"
   timeout 5 xdotool key Return
   wait_no_window '^Record Nzq$' "the box that tells of the interrupted recording"
   frame=$(wait_window '^Nzq Creator' "the main window after the box")
@@ -1006,6 +1021,12 @@ case_killed_recording_completed_at_the_next_start() {
   # The completion's compression pass tells its stages on the console.
   close_program ' *|SortFile\.\.\.|Was sorted!|Making streamable\.\.\.| [0-9]+:[0-9]{2}:[0-9]{2},[0-9]{2} .*|'\
 '(Removing duplicates|Compression Pass [0-9]+) .*'
+  start_program "$home" "killed-$notes-plays" "$kept"
+  frame=$(wait_window '^Nzq Creator' "the main window with the kept show")
+  wait_caption "$frame" "Nzq Creator - Simulated (interrupted).nzq" "the kept show"
+  sleep 1
+  shot "killed-recording-notes-$notes-plays"
+  close_program
 }
 
 # ---- The program's windows and menus at 192 dpi, on the 1024 x 768 screen.
@@ -1241,6 +1262,8 @@ if unshare -rn true 2>/dev/null; then
   case_convert_into_a_folder_named_skoda_by_keyboard
   case_keys_after_aborted_recording
   case_killed_recording_completed_at_the_next_start
+  case_killed_recording_completed_at_the_next_start removed
+  case_killed_recording_completed_at_the_next_start emptied
   case_windows_on_screen_at_192_dpi
   case_long_menu_at_192_dpi
   case_sized_by_parameter_file_then_playback_window

@@ -164,6 +164,7 @@ bool LQuillonRecoveryNotes::Open(const char* path, std::int32_t intervalTicks)
 
 bool LQuillonRecoveryNotes::OpenFile()
 {
+  std::lock_guard<std::mutex> lock(m_fileLock);
   m_file = CreateFileA(m_path.CStr(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                        nullptr);
   if (m_file == INVALID_HANDLE_VALUE)
@@ -183,6 +184,10 @@ bool LQuillonRecoveryNotes::Fail(Failure failure, std::uint32_t code)
 
 void LQuillonRecoveryNotes::Close()
 {
+  if (m_stream)
+    m_stream->SetRecoveryNotes(nullptr);
+  m_stream = nullptr;
+  std::lock_guard<std::mutex> lock(m_fileLock);
   if (m_file != INVALID_HANDLE_VALUE)
     CloseHandle(m_file);
   m_file = INVALID_HANDLE_VALUE;
@@ -191,6 +196,7 @@ void LQuillonRecoveryNotes::Close()
   m_failureCode = 0;
   m_wholeBytes = 0;
   m_cutOff = false;
+  m_inFile = InFile();
   m_said = Said();
 }
 
@@ -210,6 +216,16 @@ std::int32_t LQuillonRecoveryNotes::ChangedFrom(LQuillonStream& stream, int slot
       stream.SlotEndsWithEmpty(slot) == written.endsEmpty)
     return -1;
   return from;
+}
+
+XAString<char> LQuillonRecoveryNotes::Frame(const XAString<char>& payload)
+{
+  LArchiveXString<XAString<char>> block(payload.Length() + kBlockOverhead);
+  block.WriteRaw(kMagic, int(sizeof kMagic));
+  block.WriteInt32(payload.Length());
+  block.WriteRaw(payload.CStr(), payload.Length());
+  block.WriteInt32(std::int32_t(crc32_calc(payload.CStr(), payload.Length())));
+  return block.IsError() ? XAString<char>() : block.GetString();
 }
 
 bool LQuillonRecoveryNotes::AppendBlock(const XAString<char>& block)
@@ -266,6 +282,10 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
   {
     stream.Lock().Lock();
     LMutexLock guard(&stream.Lock());
+    if (m_stream != &stream) {
+      stream.SetRecoveryNotes(this);
+      m_stream = &stream;
+    }
     // Every turn the records reach the system, which keeps them however the program ends; the
     // records a block names are also in the file before the block names them (and on the disk,
     // below).
@@ -337,29 +357,56 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
     out.WriteRaw(params[srv].CStr(), params[srv].Length());
     m_said.params[srv] = params[srv];
   }
-  const XAString<char> payload = out.GetString();
-  LArchiveXString<XAString<char>> block(payload.Length() + kBlockOverhead);
-  block.WriteRaw(kMagic, int(sizeof kMagic));
-  block.WriteInt32(payload.Length());
-  block.WriteRaw(payload.CStr(), payload.Length());
-  block.WriteInt32(std::int32_t(crc32_calc(payload.CStr(), payload.Length())));
-  // Outside the lock: the deliveries go on while the disk catches up. What WriteOut handed to
-  // the system is synced whatever was written after it. Only the UI thread closes the stream,
-  // the thread that calls this.
+  const XAString<char> block = Frame(out.GetString());
+  // Outside the stream's lock: the deliveries go on while the disk catches up. What WriteOut
+  // handed to the system is synced whatever was written after it. Only the UI thread closes the
+  // stream, the thread that calls this.
+  std::lock_guard<std::mutex> lock(m_fileLock);
   if (!FlushFileBuffers(show)) {
     const DWORD code = GetLastError();
     m_said = before;
     return Fail(Failure::SyncShow, code);
   }
-  if (block.IsError() || !AppendBlock(block.GetString())) {
-    const DWORD code = block.IsError() ? DWORD(ERROR_NOT_ENOUGH_MEMORY) : GetLastError();
+  if (block.IsEmpty() || !AppendBlock(block)) {
+    const DWORD code = block.IsEmpty() ? DWORD(ERROR_NOT_ENOUGH_MEMORY) : GetLastError();
     m_said = before;
     return Fail(Failure::WriteNotes, code);
   }
+  m_inFile = { m_said.startTime, m_said.endTime, m_said.dataEnd };
   m_lastBlockTick = nowTick;
   m_failure = Failure::None;
   m_failureCode = 0;
   return true;
+}
+
+void LQuillonRecoveryNotes::NameSlot(LQuillonStream& stream, int slot)
+{
+  std::lock_guard<std::mutex> lock(m_fileLock);
+  if (m_file == INVALID_HANDLE_VALUE || slot < 0 || slot >= LQuillonStream::kMaxSlots)
+    return;
+  // The state as the last block in the file leaves it, and the slot with its DSP, no entries.
+  // A block that cannot be written leaves the slot unnamed: the next Write names it at once and
+  // says why when it cannot either.
+  LArchiveXString<XAString<char>> out(64);
+  out.WriteInt64(m_inFile.startTime);
+  out.WriteInt64(m_inFile.endTime);
+  out.WriteInt32(m_inFile.dataEnd);
+  out.WriteCount(1);
+  out.WriteCount(slot);
+  out.WriteCount(std::max(0, stream.SlotServer(slot)));
+  out.WriteBool(false);
+  out.WriteInt32(0);
+  out.WriteInt32(0);
+  out.WriteCount(0);
+  const XAString<char> block = Frame(out.GetString());
+  if (!block.IsEmpty())
+    AppendBlock(block);
+}
+
+void LQuillonRecoveryNotes::StreamLeft(LQuillonStream& stream)
+{
+  if (m_stream == &stream)
+    m_stream = nullptr;
 }
 
 bool LQuillonRecoveryNotes::Read(const char* path, State& state)

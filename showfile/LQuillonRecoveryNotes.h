@@ -25,16 +25,23 @@
 // block. Blocks are written at most once per interval (the syncs are not free), and at once when
 // a slot has begun that no block names yet. Between blocks every Write still hands what the
 // recording holds to the system (no sync): a killed program, whose data the system keeps, leaves
-// records behind the last block that the completion places by what they hold.
+// records behind the last block that the completion places by what they hold. From the first
+// Write on, a slot is named the moment it begins, by a block of its own (no entries) that is
+// synced before the slot's first record is written: every record in the file behind the last
+// block belongs to a slot the notes name, and one that such a slot could have sent is never
+// taken for another slot's.
 //
 // Written by the thread that drives the recording, between deliveries (Write takes the stream's
-// lock, but not for the syncs); read by one thread. Failures to write are not the recording's:
-// the recording goes on, and Failure says why it is not protected meanwhile. The notes keep
-// trying, once per interval: a block that failed is cut off again and what it held goes into
-// the next, so that the notes read whole up to the last block written, however many failed.
+// lock, but not for the syncs), and by the delivering threads for the blocks that name a slot
+// (NameSlot, under the stream's lock); the file itself is guarded by a lock of its own, taken
+// after the stream's. Read by one thread. Failures to write are not the recording's: the
+// recording goes on, and Failure says why it is not protected meanwhile. The notes keep trying,
+// once per interval: a block that failed is cut off again and what it held goes into the next,
+// so that the notes read whole up to the last block written, however many failed.
 
 #include <climits>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "platform/base/Handles.h"
@@ -96,7 +103,13 @@ public:
   // Hands what the stream recorded to the system and, when a block is due, appends what changed
   // since the last block. False when that failed (Failure says why); while it fails, the next
   // attempt is made once intervalTicks have passed, and the first that succeeds clears Failure.
+  // The first call makes the stream tell the notes of its slots as they begin (NameSlot).
   bool Write(LQuillonStream& stream);
+  // The stream's lock held: appends and syncs a block that names the slot that has just begun,
+  // before its first record is written. A sync on the delivering thread, once per slot.
+  void NameSlot(LQuillonStream& stream, int slot);
+  // The stream no longer tells these notes of its slots (it closed, or took other notes).
+  void StreamLeft(LQuillonStream& stream);
   void Close();
 
   const XAString<char>& Path() const { return m_path; }
@@ -138,12 +151,28 @@ private:
   // slot has nothing new. Lock held.
   std::int32_t ChangedFrom(LQuillonStream& stream, int slot) const;
   bool OpenFile();
-  // Appends the block behind the last whole one (cutting off what a failed one left) and syncs it.
+  // Appends a framed block behind the last whole one (cutting off what a failed one left) and
+  // syncs it. The file lock held.
   bool AppendBlock(const XAString<char>& block);
+  // The block of a payload: magic, length, payload and CRC; empty when memory ran out.
+  static XAString<char> Frame(const XAString<char>& payload);
   bool Fail(Failure failure, std::uint32_t code);
 
+  // The header values of the last block in the file, which a block naming a slot repeats.
+  struct InFile {
+    std::int64_t startTime { 0 };
+    std::int64_t endTime { 0 };
+    std::int32_t dataEnd { 0 };
+  };
+
   XAString<char> m_path;
+  // Guards the file handle, its byte counts and m_inFile: the delivering threads append the
+  // blocks that name a slot.
+  std::mutex m_fileLock;
   HANDLE m_file { INVALID_HANDLE_VALUE };
+  InFile m_inFile;
+  // The stream that names its slots through these notes; the thread that drives the recording.
+  LQuillonStream* m_stream { nullptr };
   std::int32_t m_intervalTicks { 0 };
   // When the last block was written, or the last attempt failed (GetSysTicks).
   std::uint32_t m_lastBlockTick { 0 };

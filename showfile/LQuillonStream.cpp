@@ -155,6 +155,7 @@ bool LQuillonStream::Close(bool abort)
   const XAString<char> path = m_path;
   LQuillonRecordProgressInterface* progress = m_recordProgress;
   m_compressFailure.Clear();
+  SetRecoveryNotes(nullptr);
 
   if (!abort && wasOpen && m_created && m_indexPosition == 0)
     Finalize();

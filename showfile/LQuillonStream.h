@@ -42,6 +42,8 @@
 #include "system/modules/LMutex.h"
 #include "system/modules/LPlayClock.h"
 
+class LQuillonRecoveryNotes;
+
 class LQuillonStream : public LQuillonClientCallback, public LOggVorbisDataInterface {
 public:
   static constexpr int kMaxServers = 32;
@@ -163,6 +165,10 @@ public:
                std::int32_t sequenceB) override;
 
   void SetRecordProgress(LQuillonRecordProgressInterface* progress, std::int32_t intervalTicks);
+  // The notes kept beside this recording (null: none), told of every slot as it begins, before
+  // its first record is written (LQuillonRecoveryNotes::NameSlot). Close forgets them. Takes the
+  // lock.
+  void SetRecoveryNotes(LQuillonRecoveryNotes* notes);
   // The size limit of recordings (kRecordLimitBytes unless lowered, as tests do); a stream takes
   // the value when it is created. Any thread.
   static void SetRecordLimit(std::int64_t bytes);
@@ -214,20 +220,27 @@ public:
   bool Finalize();
 
   // --- interrupted recordings (LQuillonStreamRecover.cpp) ---
+  // What CompleteInterrupted made of a file, beyond its error: completed (from the notes, or
+  // from its images alone where no notes name one that reads); no image in it reads; it cannot
+  // be completed and is best kept as it is (it does not read as a recording, or its images alone
+  // do not tell its DSPs apart); or it failed in a way that may pass (memory, reading or writing
+  // the file: a full disk, a lost right).
+  enum class RecoveryResult { Completed, CompletedFromImages, NoImage, KeptAsItIs, MayPass };
   // Completes the show file at path that a recording left when its program was killed, as Stop
   // would have: the image records the notes (LQuillonRecoveryNotes) know of and that can be read
   // back, written, get their closing images, the channel parameters and the index, the compress
   // pass runs and the time range is set to the images. The records written after the notes'
   // last block join their slots where what they hold places them: an image whose channels, DSP
-  // time and clock follow the last image of exactly one slot. The file is first cut behind the
-  // last record kept (the room set aside ahead of the records goes). A file that is whole already
-  // is left as it is. An error when it cannot be completed; nothingToComplete (when given) then
-  // tells a file that never can be (not a recording, no notes, no image they name that reads)
-  // from a failure that may pass (memory, writing). Before the cut, nothing changes the file.
-  static CError CompleteInterrupted(const char* path, const char* notesPath, bool* nothingToComplete = nullptr);
+  // time and clock follow the last image of exactly one slot, while every slot the notes name
+  // has an image that tells its channels. Without notes that name a record that reads, the
+  // records alone make the slots where their channels and DSP times tell them apart. The file
+  // is first cut behind the last record kept (the room set aside ahead of the records goes). A
+  // file that is whole already is left as it is. Before the cut, nothing changes the file.
+  static CError CompleteInterrupted(const char* path, const char* notesPath, RecoveryResult* result = nullptr);
   // The completer of the start-up clean-up (LTmpFile::CleanJournal) for the work file of a
-  // recording whose program was killed: Completed when it is a whole show now, Nothing when
-  // nothing of it can be completed (it holds no record, or none that the notes place), Later
+  // recording whose program was killed: Completed when it is a whole show now (the reason then
+  // says so when it was completed from its images alone), Nothing when it holds no record that
+  // reads, AsItIs with the reason when it cannot be completed (it is then kept as it is), Later
   // with the reason when completing failed in a way that may pass (the disk full, say).
   static LTmpFile::Completion CompleteKilledRecording(const char* path, const char* notesPath, XAString<char>& reason);
   // Whether the file at path holds a record behind its headers that reads and was written (a
@@ -488,6 +501,7 @@ private:
 
   // Not owned.
   LQuillonRecordProgressInterface* m_recordProgress { nullptr };
+  LQuillonRecoveryNotes* m_recoveryNotes { nullptr };
   std::int32_t m_recordProgressInterval { 0 };
   std::uint32_t m_lastProgressTick { 0 };
 

@@ -9,6 +9,7 @@
 
 #include "showfile/LBitLArchive.h"
 #include "showfile/LQuillonStream.h"
+#include "showfile/LQuillonRecoveryNotes.h"
 #include "system/archive/LArchiveXString.h"
 #include "system/modules/LMutexLock.h"
 #include "system/modules/NumberText.h"
@@ -131,6 +132,15 @@ CError LQuillonStream::GetCompressFailure()
   m_lock.Lock();
   LMutexLock guard(&m_lock);
   return m_compressFailure;
+}
+
+void LQuillonStream::SetRecoveryNotes(LQuillonRecoveryNotes* notes)
+{
+  m_lock.Lock();
+  LMutexLock guard(&m_lock);
+  if (m_recoveryNotes && m_recoveryNotes != notes)
+    m_recoveryNotes->StreamLeft(*this);
+  m_recoveryNotes = notes;
 }
 
 void LQuillonStream::SetRecordProgress(LQuillonRecordProgressInterface* progress, std::int32_t intervalTicks)
@@ -459,6 +469,10 @@ int LQuillonStream::GetStreamSlot(int srv, int imageChannel)
   const int slot = m_slotsUsed++;
   m_slotMap[srv][imageChannel] = slot;
   m_slotServer[slot] = srv;
+  // Named in the notes before anything of it can reach the file: a record behind their last
+  // block is then one of a slot they name.
+  if (m_recoveryNotes)
+    m_recoveryNotes->NameSlot(*this, slot);
   return slot;
 }
 

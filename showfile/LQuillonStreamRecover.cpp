@@ -2,7 +2,9 @@
 // neither index nor time range, and its layer's header still has the length it started with.
 // The notes kept beside it (LQuillonRecoveryNotes) tell which record belongs to which slot, up to
 // their last block. A record written after it holds its image, and the image its DSP's time and
-// channels, but not its DSP nor its slot: it joins a slot only where that is beyond doubt.
+// channels, but not its DSP nor its slot: it joins a slot only where that is beyond doubt. Without
+// notes that name a record that reads (they were never written, or are lost or damaged), the
+// records alone make the slots, where their channels and DSP times tell them apart.
 //
 // What the file holds behind its records is not data: the room a recording sets aside ahead of
 // them is zeros, and so are records that a power cut kept from the disk. A record counts only
@@ -22,8 +24,13 @@
 
 namespace {
 
-const char* const kTextNoNotes = "The recording left no notes to complete it by!";
 const char* const kTextNoImages = "No image of the recording can be read!";
+const char* const kTextImagesApart =
+  "Its notes are missing or damaged, and its images alone do not tell its DSPs apart.";
+const char* const kTextNotReadable = "It does not read as a recording";
+const char* const kTextFromImagesAlone =
+  "Its notes were missing or damaged: it was completed from its images alone, its DSPs numbered in order and "
+  "without their channel parameters.";
 
 // The raw bytes of a show file, read apart from its layer to tell written blocks from zeros.
 class RawBlocks {
@@ -78,6 +85,16 @@ constexpr std::int64_t kPlacingGapUs = 2000000;
 // A slot's images with words are looked for this far back from its last entry (empty images
 // between them are records too).
 constexpr int kPlacingLookBack = 256;
+// Without notes, an image that starts this much after the one before it ended leaves time
+// between them. A step from one image's start to the next that is longer or shorter than the
+// one before by a kStepParts-th of it, the other way than that one, kStepTurnsTold times in a
+// row, is taken for the images of two DSPs.
+constexpr std::int64_t kImageGapUs = 1000;
+constexpr std::int64_t kStepParts = 5;
+constexpr int kStepTurnsTold = 10;
+// An empty image placed without notes comes this long after the entry before it at least (a
+// millisecond, which the compressed index tells apart).
+constexpr std::int64_t kEmptyAfterUs = 1000;
 
 // Where the record at a position ends when it reads whole and was written (its image into the
 // given one); -1 otherwise.
@@ -88,6 +105,7 @@ using RecordReader = std::function<std::int32_t(std::int32_t position, LDspImage
 // offset is not known (the image's time was held at 0).
 struct SlotTrail {
   bool placeable { false };
+  bool channelsKnown { false };
   int server { -1 };
   std::uint32_t chMask { 0 };
   std::uint32_t subChMask { 0 };
@@ -104,33 +122,62 @@ struct ServerTrail {
   std::int64_t timeUs { 0 };
 };
 
+// Puts the image record at position at (its image's info) into the slot, at its DSP's time moved
+// by offsetUs onto the recording's clock, as the recording took it: an image no later than the
+// slot's last replaces that entry. False, changing nothing, where its time or its end (time and
+// imageEnd) leave no room for the closing image; counts the entries added.
+bool PlaceImage(LQuillonRecoveryNotes::State& notes, bool endsEmpty[], int slot, std::int32_t at,
+                const LDspImageInfo& info, std::int64_t offsetUs, std::int32_t& added, std::int64_t& time,
+                std::int64_t& imageEnd)
+{
+  time = std::max<std::int64_t>(info.startUs + offsetUs, 0);
+  imageEnd = std::max(info.endUs + offsetUs, time);
+  if (time >= LQuillonRecoveryNotes::kTimeLimit || imageEnd >= LQuillonRecoveryNotes::kTimeLimit)
+    return false;
+  std::vector<LQuillonRecoveryNotes::Entry>& entries = notes.slots[slot].entries;
+  if (!entries.empty() && entries.back().time >= time) {
+    entries.back() = { at, time };
+  } else {
+    entries.push_back({ at, time });
+    ++added;
+  }
+  endsEmpty[slot] = false;
+  return true;
+}
+
 // Places the image records from position from on into the slots that the notes (their readable
 // entries) have, one after the other as the recording wrote them, and stops at the first record
-// that does not read, is empty (no time of its own), or fits not exactly one slot. Returns where
+// that does not read, is empty (no time of its own), or fits not exactly one slot; nothing is
+// placed while a slot the notes name has no image that tells its channels (it may have begun
+// just before the kill). Returns where
 // the last record placed ends (from when none); counts the entries added.
 std::int32_t PlaceRecordsBehindNotes(LQuillonRecoveryNotes::State& notes, bool endsEmpty[], std::int32_t from,
                                      std::int32_t& added, const RecordReader& read, LDspImage& image)
 {
   SlotTrail slots[LQuillonStream::kMaxSlots];
   ServerTrail servers[LQuillonStream::kMaxServers];
+  // A slot the notes name (a slot is named before its first record reaches the file) whose
+  // channels no image of it tells could have sent any record: nothing is placed then.
+  bool channelsUnknown = false;
   for (int slot = 0; slot < LQuillonStream::kMaxSlots; ++slot) {
     const LQuillonRecoveryNotes::Slot& noted = notes.slots[slot];
     const int srv = noted.server;
-    if (noted.entries.empty() || srv < 0 || srv >= LQuillonStream::kMaxServers)
+    if (srv < 0 || srv >= LQuillonStream::kMaxServers)
       continue;
     const int count = int(noted.entries.size());
-    for (int i = count - 1; i >= std::max(0, count - kPlacingLookBack); --i) {
+    SlotTrail& trail = slots[slot];
+    for (int i = count - 1; i >= 0; --i) {
       const LQuillonRecoveryNotes::Entry& entry = noted.entries[std::size_t(i)];
       if (read(entry.position, image) < 0 || image.Count() == 0)
         continue;
       LDspImageInfo info;
       image.Analyze(info);
-      if (!info.timeSeen)
-        break;
-      SlotTrail& trail = slots[slot];
-      trail.server = srv;
+      trail.channelsKnown = true;
       trail.chMask = info.chMask;
       trail.subChMask = info.subChMask;
+      if (!info.timeSeen || i < count - kPlacingLookBack)
+        break;
+      trail.server = srv;
       trail.dspStartUs = info.startUs;
       trail.offsetUs = entry.time - info.startUs;
       trail.placeable = entry.time > 0;
@@ -140,7 +187,10 @@ std::int32_t PlaceRecordsBehindNotes(LQuillonRecoveryNotes::State& notes, bool e
       }
       break;
     }
+    channelsUnknown = channelsUnknown || !trail.channelsKnown;
   }
+  if (channelsUnknown)
+    return from;
 
   std::int32_t at = from;
   for (;;) {
@@ -155,8 +205,13 @@ std::int32_t PlaceRecordsBehindNotes(LQuillonRecoveryNotes::State& notes, bool e
     int candidates = 0;
     for (int slot = 0; slot < LQuillonStream::kMaxSlots; ++slot) {
       const SlotTrail& trail = slots[slot];
-      if (!trail.placeable || trail.chMask != info.chMask || trail.subChMask != info.subChMask)
+      if (!trail.channelsKnown || trail.chMask != info.chMask || trail.subChMask != info.subChMask)
         continue;
+      // A slot of these channels whose clock is not known could have sent it as well.
+      if (!trail.placeable) {
+        candidates = 2;
+        break;
+      }
       const ServerTrail& server = servers[trail.server];
       const std::int64_t time = std::max<std::int64_t>(info.startUs + trail.offsetUs, 0);
       const bool measuredAfresh = info.startUs < server.dspStartUs - LQuillonStream::kJumpBackUs;
@@ -171,19 +226,10 @@ std::int32_t PlaceRecordsBehindNotes(LQuillonRecoveryNotes::State& notes, bool e
     if (candidates != 1)
       break;
     SlotTrail& trail = slots[found];
-    const std::int64_t time = std::max<std::int64_t>(info.startUs + trail.offsetUs, 0);
-    const std::int64_t imageEnd = std::max(info.endUs + trail.offsetUs, time);
-    if (time >= LQuillonRecoveryNotes::kTimeLimit || imageEnd >= LQuillonRecoveryNotes::kTimeLimit)
+    std::int64_t time = 0;
+    std::int64_t imageEnd = 0;
+    if (!PlaceImage(notes, endsEmpty, found, at, info, trail.offsetUs, added, time, imageEnd))
       break;
-    // As the recording took it: an image no later than the slot's last replaces that entry.
-    std::vector<LQuillonRecoveryNotes::Entry>& entries = notes.slots[found].entries;
-    if (!entries.empty() && entries.back().time >= time) {
-      entries.back() = { at, time };
-    } else {
-      entries.push_back({ at, time });
-      ++added;
-    }
-    endsEmpty[found] = false;
     trail.dspStartUs = info.startUs;
     servers[trail.server].dspStartUs = info.startUs;
     servers[trail.server].timeUs = time;
@@ -193,6 +239,135 @@ std::int32_t PlaceRecordsBehindNotes(LQuillonRecoveryNotes::State& notes, bool e
     at = end;
   }
   return at;
+}
+
+// A slot that the records alone make: its channels, and its DSP's time of its last image with
+// words, on the DSP's clock and on the recording's.
+struct RecordChain {
+  std::uint32_t chMask { 0 };
+  std::uint32_t subChMask { 0 };
+  std::int64_t dspStartUs { 0 };
+  std::int64_t dspEndUs { 0 };
+  // From the start of the image before the last to the last one's (0 before the second image),
+  // whether it was much longer (1) or much shorter (-1) than the step before, and how many such
+  // steps in a row went the other way than the one before them.
+  std::int64_t stepUs { 0 };
+  int turn { 0 };
+  int turns { 0 };
+  std::int64_t offsetUs { 0 };
+  std::int64_t endTime { 0 };
+};
+
+// Places the records from position from on, as the recording wrote them, into slots of their
+// own, without notes: an image with words continues the one slot of its channels whose last
+// image it follows (it starts after that image ended, within kPlacingGapUs), or starts a slot
+// when no slot of its channels has a time near its own; an empty image joins the slot only where
+// there is one slot (with several it names none of them and is passed over). Each slot has a DSP
+// of its own, numbered in order, and its times are moved onto the recording's clock as the
+// recording moved them: the first slot keeps its DSP's times, a later one those of a DSP within
+// LQuillonStream::kClockToleranceUs of the recording's clock (the end of the image before it).
+// False where a record that reads cannot be placed beyond doubt: two slots of the same channels
+// at nearly the same time (two DSPs on the same channels with their clocks together, which the
+// records cannot tell apart), an image without time, too many slots. The placing ends at the
+// first record that does not read; end: where the last record placed ends.
+bool PlaceRecordsAlone(LQuillonRecoveryNotes::State& notes, bool endsEmpty[], std::int32_t from, std::int32_t& added,
+                       std::int32_t& end, const RecordReader& read, LDspImage& image)
+{
+  std::vector<RecordChain> chains;
+  std::int64_t clockEnd = -1;
+  bool first = true;
+  end = from;
+  for (std::int32_t at = from;;) {
+    const std::int32_t next = read(at, image);
+    if (next < 0)
+      return true;
+    if (image.Count() == 0) {
+      // One is enough to end the image before it.
+      if (chains.size() == 1 && !endsEmpty[0]) {
+        std::vector<LQuillonRecoveryNotes::Entry>& entries = notes.slots[0].entries;
+        const std::int64_t time = std::max(chains[0].endTime, entries.back().time + kEmptyAfterUs);
+        if (time >= LQuillonRecoveryNotes::kTimeLimit)
+          return false;
+        entries.push_back({ at, time });
+        ++added;
+        endsEmpty[0] = true;
+        notes.endTime = std::max(notes.endTime, time);
+      }
+      at = end = next;
+      continue;
+    }
+    LDspImageInfo info;
+    image.Analyze(info);
+    if (!info.timeSeen || info.startUs < 0 || info.startUs > info.endUs)
+      return false;
+    int found = -1;
+    int near = 0;
+    for (std::size_t c = 0; c < chains.size(); ++c) {
+      const RecordChain& chain = chains[c];
+      if (chain.chMask != info.chMask || chain.subChMask != info.subChMask)
+        continue;
+      if (info.startUs < chain.dspStartUs - LQuillonStream::kJumpBackUs ||
+          info.startUs > chain.dspEndUs + kPlacingGapUs)
+        continue;
+      ++near;
+      if (info.startUs >= chain.dspEndUs && info.startUs > chain.dspStartUs)
+        found = int(c);
+    }
+    if (near > 1 || (near == 1 && found < 0))
+      return false;
+    // Images of one channel follow one another; where they leave time between them, the images
+    // of another DSP on the same channels could sit there, its clock a little apart: its images
+    // and this one's then make steps short and long by turns, which one DSP's images, however
+    // unevenly they come, do not keep up. Such a slot is not placed.
+    int turn = 0;
+    int turns = 0;
+    if (found >= 0) {
+      const RecordChain& chain = chains[std::size_t(found)];
+      const std::int64_t step = info.startUs - chain.dspStartUs;
+      if (chain.stepUs > 0 && info.startUs > chain.dspEndUs + kImageGapUs) {
+        turn = step * kStepParts > chain.stepUs * (kStepParts + 1)   ? 1
+               : step * kStepParts < chain.stepUs * (kStepParts - 1) ? -1
+                                                                     : 0;
+        turns = turn != 0 && turn == -chain.turn ? chain.turns + 1 : 0;
+      }
+      if (turns >= kStepTurnsTold)
+        return false;
+    }
+    const bool fresh = found < 0;
+    if (fresh) {
+      if (int(chains.size()) >= LQuillonStream::kMaxSlots)
+        return false;
+      RecordChain chain;
+      chain.chMask = info.chMask;
+      chain.subChMask = info.subChMask;
+      if (clockEnd >= 0) {
+        const std::int64_t difference = clockEnd - info.endUs;
+        if (difference > LQuillonStream::kClockToleranceUs || difference < -LQuillonStream::kClockToleranceUs)
+          chain.offsetUs = std::max(difference, -info.startUs);
+      }
+      found = int(chains.size());
+      chains.push_back(chain);
+      notes.slots[found].server = found;
+    }
+    RecordChain& chain = chains[std::size_t(found)];
+    std::int64_t time = 0;
+    std::int64_t imageEnd = 0;
+    if (!PlaceImage(notes, endsEmpty, found, at, info, chain.offsetUs, added, time, imageEnd))
+      return false;
+    if (!fresh) {
+      chain.stepUs = info.startUs - chain.dspStartUs;
+      chain.turn = turn;
+      chain.turns = turns;
+    }
+    chain.dspStartUs = info.startUs;
+    chain.dspEndUs = info.endUs;
+    chain.endTime = imageEnd;
+    clockEnd = imageEnd;
+    notes.startTime = first ? time : std::min(notes.startTime, time);
+    notes.endTime = first ? imageEnd : std::max(notes.endTime, imageEnd);
+    first = false;
+    at = end = next;
+  }
 }
 
 // Cuts the file at path to rawEnd bytes.
@@ -294,23 +469,21 @@ bool LQuillonStream::HasRecords(const char* path)
   return end > 0 && RawBlocks(path).Written(stream.m_dataStart, end);
 }
 
-CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPath, bool* nothingToComplete)
+CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPath, RecoveryResult* result)
 {
-  bool nothing = false;
-  if (!nothingToComplete)
-    nothingToComplete = &nothing;
-  *nothingToComplete = false;
+  RecoveryResult ignored;
+  if (!result)
+    result = &ignored;
+  *result = RecoveryResult::Completed;
   {
     // Killed during its compress pass: the file was finalised before.
     LQuillonStream whole;
     if (whole.Open(path))
       return CError();
   }
+  // Notes that do not read leave the records alone to complete it by.
   LQuillonRecoveryNotes::State notes;
-  if (!LQuillonRecoveryNotes::Read(notesPath, notes)) {
-    *nothingToComplete = true;
-    return CError::FromText(kTextNoNotes);
-  }
+  LQuillonRecoveryNotes::Read(notesPath, notes);
 
   LQuillonStream s;
   s.m_lock.Lock();
@@ -320,16 +493,31 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
   // power cut left a hole (the notes may reach the disk before records they name); the data
   // ends behind the last such record of any slot, and nothing behind it counts.
   if (!s.OpenUnfinished(path, false)) {
-    // Without the prefix of a show file it never became one.
-    *nothingToComplete = s.GetError().Message() == XAString<char>(kTextInvalidFile);
-    return s.GetError();
+    // A file that cannot be read now may be read later (its disk or its rights back); one that
+    // reads but not as a recording (its prefix or its layer's header damaged) never will.
+    const HANDLE file =
+      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    char prefix[LArchiveCrypt::kDataOffset];
+    DWORD got = 0;
+    const bool readable = file != INVALID_HANDLE_VALUE && ReadFile(file, prefix, DWORD(sizeof prefix), &got, nullptr);
+    const CError reason = readable ? CError() : CError::FromLastSystemError();
+    if (file != INVALID_HANDLE_VALUE)
+      CloseHandle(file);
+    if (!readable) {
+      *result = RecoveryResult::MayPass;
+      return reason.IsError() ? reason : s.GetError();
+    }
+    *result = RecoveryResult::KeptAsItIs;
+    return CError::FromText(XAString<char>(kTextNotReadable) + ": " + s.GetError().GetErrorText());
   }
   std::int32_t dataEnd = s.m_dataStart;
   std::int32_t images = 0;
   bool endsEmpty[kMaxSlots] {};
   AMem<LDspImage> image;
-  if (!image.Alloc(1))
+  if (!image.Alloc(1)) {
+    *result = RecoveryResult::MayPass;
     return CError::FromOutOfMemory();
+  }
   RawBlocks raw(path);
   const std::int32_t layerSize = s.m_layer.GetSize();
   // Reads the record at a position as one that ends at limit at the latest and was written.
@@ -361,13 +549,28 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
     const std::int32_t placedEnd = PlaceRecordsBehindNotes(notes, endsEmpty, std::max(notes.dataEnd, s.m_dataStart),
                                                            images, readUpTo(layerSize), *image);
     dataEnd = std::max(dataEnd, placedEnd);
+  } else {
+    // No notes, or none that name a record that reads: the records alone, from the first on.
+    notes = LQuillonRecoveryNotes::State();
+    std::fill(std::begin(endsEmpty), std::end(endsEmpty), false);
+    if (!PlaceRecordsAlone(notes, endsEmpty, s.m_dataStart, images, dataEnd, readUpTo(layerSize), *image)) {
+      s.Close(false);
+      s.m_layer.Error().Clear();
+      *result = RecoveryResult::KeptAsItIs;
+      return CError::FromText(kTextImagesApart);
+    }
+    if (images > 0)
+      *result = RecoveryResult::CompletedFromImages;
   }
   s.Close(false);
   s.m_layer.Error().Clear();
   if (images == 0) {
-    *nothingToComplete = true;
+    *result = RecoveryResult::NoImage;
     return CError::FromText(kTextNoImages);
   }
+  const RecoveryResult completed = *result;
+  // From here on every failure is one of memory or of writing the file.
+  *result = RecoveryResult::MayPass;
 
   // The lists and tables are built before the file is opened for update: where memory runs out,
   // the file stays as it was left.
@@ -416,6 +619,7 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
     return s.GetError();
   if (!AdjustFileTimes(path))
     return CError::FromText("Adjust times failed!");
+  *result = completed;
   return CError();
 }
 
@@ -425,18 +629,27 @@ LTmpFile::Completion LQuillonStream::CompleteKilledRecording(const char* path, c
   reason.Clear();
   if (!HasRecords(path))
     return LTmpFile::Completion::Nothing;
-  bool nothing = false;
-  const CError result = CompleteInterrupted(path, notesPath, &nothing);
-  if (!result.IsError())
+  RecoveryResult result = RecoveryResult::Completed;
+  const CError error = CompleteInterrupted(path, notesPath, &result);
+  switch (result) {
+  case RecoveryResult::Completed:
     return LTmpFile::Completion::Completed;
-  if (nothing)
-    return LTmpFile::Completion::Nothing;
-  {
+  case RecoveryResult::CompletedFromImages:
+    reason = kTextFromImagesAlone;
+    return LTmpFile::Completion::Completed;
+  case RecoveryResult::MayPass: {
     // Finalised before the failure (the file's times could not be set, say): whole all the same.
     LQuillonStream whole;
     if (whole.Open(path))
       return LTmpFile::Completion::Completed;
+    break;
   }
-  reason = result.GetErrorText();
+  case RecoveryResult::NoImage:
+  case RecoveryResult::KeptAsItIs:
+    // A record reads: the file is the user's to look at, as it was left.
+    reason = error.GetErrorText();
+    return LTmpFile::Completion::AsItIs;
+  }
+  reason = error.GetErrorText();
   return LTmpFile::Completion::Later;
 }

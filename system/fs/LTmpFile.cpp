@@ -1,5 +1,6 @@
 #include "system/fs/LTmpFile.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -35,6 +36,8 @@ constexpr int kNameDigits = 8;
 constexpr char kEntryExtension[] = ".entry";
 constexpr char kNewEntryExtension[] = ".new";
 constexpr char kNotesExtension[] = ".notes";
+// How many starts have found a file to be kept that could not be completed then: a number.
+constexpr char kTriesExtension[] = ".tries";
 constexpr char kWorkTag[] = "work ";
 constexpr char kPidTag[] = "pid ";
 constexpr char kHostTag[] = "host ";
@@ -195,6 +198,39 @@ XAString<char> NotesOf(const XAString<char>& entryPath)
   return entry.DirPart() + entry.BaseName() + kNotesExtension;
 }
 
+// The entry's count of starts that could not complete its file, beside it.
+XAString<char> TriesOf(const XAString<char>& entryPath)
+{
+  const XAFsName<char> entry(entryPath);
+  return entry.DirPart() + entry.BaseName() + kTriesExtension;
+}
+
+int ReadTries(const XAString<char>& path)
+{
+  const HANDLE file =
+    CreateFileA(path.CStr(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return 0;
+  char text[16] = {};
+  DWORD read = 0;
+  const bool ok = ReadFile(file, text, DWORD(sizeof text - 1), &read, nullptr);
+  CloseHandle(file);
+  // A count that does not read (cut short, edited) counts as the most: better once too few.
+  const int tries = ok ? std::atoi(text) : 0;
+  return tries > 0 ? tries : LTmpFile::kMaxCompletionTries;
+}
+
+bool WriteTries(const XAString<char>& path, int tries)
+{
+  const HANDLE file =
+    CreateFileA(path.CStr(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return false;
+  const bool written = WriteAll(file, std::to_string(tries) + "\n");
+  CloseHandle(file);
+  return written;
+}
+
 // The work file an entry names, when it is one that may be touched: a plain file (not a folder,
 // not a link) named as a work file. Empty otherwise.
 XAString<char> TouchableWorkFile(const std::string& work)
@@ -247,18 +283,26 @@ bool CleanEntry(const XAString<char>& entryPath, bool placing, const XAString<ch
       } else if (!work.IsEmpty()) {
         LTmpFile::KeptFile file;
         file.destination = text.keepFor.c_str();
-        const LTmpFile::Completion completion =
+        LTmpFile::Completion completion =
           complete ? complete(work.CStr(), EntryStillThere(notes) ? notes.CStr() : "", file.reason)
                    : LTmpFile::Completion::AsItIs;
         file.completed = completion == LTmpFile::Completion::Completed;
+        const XAString<char> tries = TriesOf(entryPath);
         if (completion == LTmpFile::Completion::Later) {
-          // Everything stays as the run left it, for the next start to try again.
-          file.later = true;
-          file.path = work;
-          kept->Append(file);
-          CloseHandle(entry);
-          return false;
+          // Everything stays as the run left it, for the next start to try again, a few times:
+          // then it is kept as it is, beside its destination. A count that cannot be written
+          // gives up at once rather than promise the next start for ever.
+          const int tried = EntryStillThere(tries) ? ReadTries(tries) + 1 : 1;
+          if (tried < LTmpFile::kMaxCompletionTries && WriteTries(tries, tried)) {
+            file.later = true;
+            file.path = work;
+            kept->Append(file);
+            CloseHandle(entry);
+            return false;
+          }
+          completion = LTmpFile::Completion::AsItIs;
         }
+        DeleteFileA(tries.CStr());
         if (completion == LTmpFile::Completion::Nothing) {
           removed = DeleteFileA(work.CStr()) != FALSE;
           if (removed) {

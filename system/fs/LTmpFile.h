@@ -40,11 +40,16 @@ public:
   // MoveBeside tries this many numbered names after the plain one.
   static constexpr int kMaxKeptNames = 99;
 
+  // The starts that try to complete a file whose completion fails in a way that may pass: the
+  // last of them keeps it as it is, beside its destination.
+  static constexpr int kMaxCompletionTries = 3;
+
   // What the start-up clean-up did with the work file of a killed run that was to be kept: its
   // path now (beside the destination when it could be moved there), the destination the run had,
-  // and whether the completer completed it. removed: it held nothing of value and is gone (the
-  // path is then empty); the user is told so all the same, once. later: it could not be completed
-  // now, for the reason given, and stays where it is, journaled, for the next start.
+  // and whether the completer completed it (or kept it as it is), with the completer's reason.
+  // removed: it held nothing of value and is gone (the path is then empty); the user is told so
+  // all the same, once. later: it could not be completed now, for the reason given, and stays
+  // where it is, journaled, for the next start (at most kMaxCompletionTries starts in all).
   struct KeptFile {
     XAString<char> path;
     XAString<char> destination;
@@ -55,11 +60,12 @@ public:
   };
   // What a completer made of the work file of a killed run: complete now, kept as it was left,
   // not completed for now (a failure that may pass, such as a full disk: the file, its notes and
-  // its entry stay for the next start), or holding nothing that can be completed (it is then
+  // its entry stay for the next start, a few times), or holding nothing of value (it is then
   // removed).
   enum class Completion { Completed, AsItIs, Later, Nothing };
   // Completes the work file of a killed run with the notes the run left (an empty path when
-  // none). Called by the start-up clean-up, before the file is moved; reason: why not, for Later.
+  // none). Called by the start-up clean-up, before the file is moved; reason: why not, for Later
+  // and AsItIs, and what the user should know of a file completed.
   using Completer = Completion (*)(const char* workFile, const char* notes, XAString<char>& reason);
 
   LTmpFile() = default;
@@ -109,7 +115,8 @@ public:
   // given) and moves it beside its destination as "<name> (interrupted).<ext>" (MoveBeside), or
   // leaves it where it is when it cannot be moved, and adds it to kept; one that holds nothing of
   // value is removed, and added to kept as removed; one that cannot be completed now stays as it
-  // is, with its entry, and is added to kept as later. Returns the number of files removed.
+  // is, with its entry, and is added to kept as later, until the kMaxCompletionTries-th start,
+  // which moves it beside its destination as it is. Returns the number of files removed.
   static int CleanJournal(const char* folder = nullptr, Completer complete = nullptr, HArray<KeptFile>* kept = nullptr);
   // Moves file to "<name> (<mark>).<ext>" in the folder of destination, <name> and <ext> being
   // the destination's name and extension (the file's own extension where the destination has

@@ -220,6 +220,55 @@ TEST_F(HelpManualTest, NoManualDisablesTheItemForTheWholeRun)
     testing::ExitedWithCode(0), "");
 }
 
+// The start's box about killed recordings, per outcome: completed (from the notes, or from the
+// images alone, which it says), kept as it was left with the reason why, put off to the next
+// start, or nothing kept; several recordings in one box.
+TEST(AppStart, TheBoxAboutKilledRecordingsSaysWhatBecameOfEach)
+{
+  struct Case {
+    const char* what;
+    bool completed, removed, later;
+    const char* reason;
+    const char* text;
+  };
+  const Case cases[] = {
+    { "completed", true, false, false, "",
+      "/s/gala.nzq\n\nThe recording was interrupted. What was recorded is kept as\n/s/gala (interrupted).nzq" },
+    { "completed from its images alone", true, false, false, "Its notes were missing.",
+      "/s/gala.nzq\n\nThe recording was interrupted. What was recorded is kept as\n/s/gala (interrupted).nzq\n\n"
+      "Its notes were missing." },
+    { "kept as it is, with the reason", false, false, false, "It does not read as a recording: Invalid format!",
+      "/s/gala.nzq\n\nThe recording was interrupted and could not be completed:\nIt does not read as a recording: "
+      "Invalid format!\nIt is kept as it was left, as\n/s/gala (interrupted).nzq" },
+    { "kept as it is", false, false, false, "",
+      "/s/gala.nzq\n\nThe recording was interrupted and could not be completed. It is kept as it was left, as\n"
+      "/s/gala (interrupted).nzq" },
+    { "later", false, false, true, "No space left on device",
+      "/s/gala.nzq\n\nThe recording was interrupted and could not be completed now:\nNo space left on device\n"
+      "It stays as\n/s/gala (interrupted).nzq\nand is completed at the next start." },
+    { "nothing kept", false, true, false, "",
+      "/s/gala.nzq\n\nThe recording was interrupted before any of its images could be kept. Nothing was kept." },
+  };
+  HArray<LTmpFile::KeptFile> all;
+  std::string allText;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LTmpFile::KeptFile file;
+    file.destination = "/s/gala.nzq";
+    file.path = c.removed ? "" : "/s/gala (interrupted).nzq";
+    file.completed = c.completed;
+    file.removed = c.removed;
+    file.later = c.later;
+    file.reason = c.reason;
+    HArray<LTmpFile::KeptFile> one;
+    ASSERT_TRUE(one.Append(file));
+    EXPECT_EQ(std::string(COBPreviewApp::InterruptedRecordingsText(one).CStr()), c.text);
+    ASSERT_TRUE(all.Append(file));
+    allText += (allText.empty() ? "" : "\n\n") + std::string(c.text);
+  }
+  EXPECT_EQ(std::string(COBPreviewApp::InterruptedRecordingsText(all).CStr()), allText);
+}
+
 TEST(AppUpdater, CheckForUpdatesAsksTheUpdateLibrary)
 {
   message_box_take_log();

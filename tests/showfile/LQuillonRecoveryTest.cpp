@@ -75,6 +75,11 @@ enum class Mode {
   TurnsChannelsApart = 3,
   TurnsOneChannel = 4,
   TurnsOneChannelClocksApart = 5,
+  // As TurnsOneChannel, but one DSP's images begin only in the last turn (DSP 1, or DSP 0),
+  // and that turn's records reach the file: the joining DSP's slot begins behind the notes' last
+  // block of entries.
+  DspOneJoinsInTheLastTurn = 6,
+  DspZeroJoinsInTheLastTurn = 7,
 };
 constexpr int kTurns = 30;
 constexpr int kImagesPerTurn = 2;
@@ -234,7 +239,8 @@ TEST(QuillonRecoveryChild, DISABLED_RecordsUntilKilled)
   LDestination destination;
   ASSERT_TRUE(destination.Begin(XAString<char>(destinationPath), "nzq", true));
   const bool turns = mode == Mode::TurnsChannelsApart || mode == Mode::TurnsOneChannel ||
-                     mode == Mode::TurnsOneChannelClocksApart;
+                     mode == Mode::TurnsOneChannelClocksApart || mode == Mode::DspOneJoinsInTheLastTurn ||
+                     mode == Mode::DspZeroJoinsInTheLastTurn;
   if (turns)
     clock_set_virtual(clock_now_us());
   LQuillonStream stream;
@@ -269,14 +275,20 @@ TEST(QuillonRecoveryChild, DISABLED_RecordsUntilKilled)
     const bool oneChannel = mode != Mode::TurnsChannelsApart;
     // 10 s in units of 48 us.
     const std::int64_t clockApart = mode == Mode::TurnsOneChannelClocksApart ? 208334 : 0;
+    const int joins = mode == Mode::DspOneJoinsInTheLastTurn ? 1 : mode == Mode::DspZeroJoinsInTheLastTurn ? 0 : -1;
     for (int turn = 0; turn <= kTurns; ++turn) {
       // The last turn's images arrive, and the program is killed before the turn's Write.
       for (int k = turn * kImagesPerTurn; k < (turn + 1) * kImagesPerTurn; ++k)
         for (int srv = 0; srv < 2; ++srv)
-          stream.OnImage(srv, 0, MakeImage(srv, k, oneChannel, srv * clockApart), 0, k + 1);
+          if (srv != joins || turn == kTurns)
+            stream.OnImage(srv, 0, MakeImage(srv, k, oneChannel, srv * clockApart), 0, k + 1);
       clock_advance_us(100000);
       if (turn < kTurns) {
         ASSERT_TRUE(notes.Write(stream));
+      } else if (joins >= 0) {
+        // The joining DSP's first records reach the file, as the layer hands them over when its
+        // buffer fills, before any block could name them with their entries.
+        ASSERT_TRUE(stream.Layer().WriteOut());
       }
     }
     break;
@@ -333,34 +345,28 @@ TEST_F(QuillonRecovery, AKilledRecordingIsCompletedAtTheNextStartBesideItsDestin
   EXPECT_GE(show.EndTime(), ImageUnits(1, kNoted - 1) * kUnitUs);
 }
 
-// Notes that do not read: nothing can be completed, and the file is left as it was (the start
-// removes it); a recording killed before its first image holds no record.
-TEST_F(QuillonRecovery, WhatCannotBeCompletedIsLeftAsItIsAndAnEmptyRecordingHoldsNoRecord)
+// A recording killed before its first image reached the system holds no record that reads (the
+// file holds only the room set aside ahead of its records, megabytes of zeros): nothing of it is
+// kept (no file that does not open), and the start says so once. An empty recording holds no
+// record either.
+TEST_F(QuillonRecovery, ARecordingWithoutARecordThatReadsIsRemovedAndToldOnce)
 {
-  const std::string work = Path("shows/xy00000001.nzq");
-  const std::string notes = Path("journal/notes");
-  std::ofstream(notes, std::ios::binary) << "NQRN garbage";
-  {
-    LQuillonStream stream;
-    ASSERT_TRUE(stream.Create(work.c_str()));
-    stream.OnImage(0, 0, MakeImage(0, 0), 0, 1);
-    stream.Layer().WriteOut();
-    std::error_code ignored;
-    fs::copy_file(work, Path("shows/killed.nzq"), ignored);
-    stream.Close(true);
-  }
-  const std::string killed = Path("shows/killed.nzq");
-  const std::string before = ReadText(killed);
-  EXPECT_TRUE(LQuillonStream::HasRecords(killed.c_str()));
-  for (const std::string& notesPath : { notes, std::string() }) {
-    bool nothing = false;
-    EXPECT_TRUE(LQuillonStream::CompleteInterrupted(killed.c_str(), notesPath.c_str(), &nothing).IsError());
-    EXPECT_TRUE(nothing);
-    XAString<char> reason;
-    EXPECT_EQ(LQuillonStream::CompleteKilledRecording(killed.c_str(), notesPath.c_str(), reason),
-              LTmpFile::Completion::Nothing);
-  }
-  EXPECT_EQ(ReadText(killed), before) << "left as it was";
+  const std::string destination = Path("shows/gala.nzq");
+  const std::string work = KilledRecording(Path("journal"), destination, Mode::FirstImageOnly);
+  ASSERT_FALSE(work.empty());
+  ASSERT_GT(fs::file_size(work), 1024u * 1024u) << "the room set aside";
+  EXPECT_FALSE(LQuillonStream::HasRecords(work.c_str()));
+
+  const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
+  ASSERT_EQ(kept.GetSize(), 1);
+  EXPECT_TRUE(kept[0].removed);
+  EXPECT_FALSE(kept[0].completed);
+  EXPECT_FALSE(kept[0].later);
+  EXPECT_TRUE(kept[0].path.IsEmpty());
+  EXPECT_EQ(std::string(kept[0].destination.CStr()), destination);
+  EXPECT_TRUE(fs::is_empty(Path("shows")));
+  EXPECT_TRUE(fs::is_empty(Path("journal")));
+  EXPECT_EQ(CompleteAtTheStart().GetSize(), 0);
 
   const std::string empty = Path("shows/empty.nzq");
   {
@@ -374,32 +380,259 @@ TEST_F(QuillonRecovery, WhatCannotBeCompletedIsLeftAsItIsAndAnEmptyRecordingHold
   EXPECT_FALSE(LQuillonStream::HasRecords(Path("shows/empty-killed.nzq").c_str()));
 }
 
-// A recording killed before its notes named an image: after its first image, before it handed
-// any record to the system (the file holds only the room it set aside ahead of its records,
-// megabytes of zeros), or once its first images had reached the system but no block named them.
-// Nothing of it is kept (no file that does not open), and the start says so once.
-TEST_F(QuillonRecovery, ARecordingKilledBeforeItsNotesNameAnImageIsRemovedAndToldOnce)
+// The slots of a show read back: per slot its DSP's image names (counting up from 1 when none is
+// missing), and whether every image is its slot's DSP's.
+struct SlotNames {
+  int srv { -1 };
+  std::vector<int> names;
+  bool allOwn { true };
+};
+std::vector<SlotNames> ReadSlots(LQuillonStream& show)
 {
-  for (const Mode mode : { Mode::FirstImageOnly, Mode::NoBlockNamesAnImage }) {
-    SCOPED_TRACE(mode == Mode::FirstImageOnly ? "nothing handed to the system" : "no block names an image");
+  std::vector<SlotNames> slots;
+  AMem<LDspImage> image;
+  if (!image.Alloc(1))
+    return slots;
+  for (int slot = 0; slot < show.SlotsUsed(); ++slot) {
+    SlotNames read;
+    read.srv = show.SlotServer(slot);
+    const LQuillonIndex& list = show.SlotList(slot);
+    int owner = -1;
+    for (int i = 0; i < list.GetSize(); ++i) {
+      if (!show.ReadImage(slot, list[i].time, *image) || image->Count() == 0)
+        continue;
+      const int name = NameOf(*image);
+      if (owner < 0)
+        owner = name / 1000;
+      read.allOwn = read.allOwn && name / 1000 == owner;
+      read.names.push_back(name % 1000);
+    }
+    read.srv = owner;
+    slots.push_back(read);
+  }
+  return slots;
+}
+
+std::vector<int> CountingUp(std::size_t count)
+{
+  std::vector<int> names;
+  for (int k = 1; k <= int(count); ++k)
+    names.push_back(k);
+  return names;
+}
+
+// A recording killed with its notes missing, empty or damaged, or with notes that name no image
+// yet, is completed from its records alone where their channels and DSP times tell the slots
+// apart: every image handed to the system, in its own DSP's slot, at its DSP's time; the show
+// opens in the program and in an independent reader, and the start says it was completed from
+// its images alone. Two DSPs on the same channels with their clocks together cannot be told apart
+// by their records: that recording is kept as it was left, beside its destination, and said so.
+TEST_F(QuillonRecovery, ARecordingWhoseNotesAreLostIsCompletedFromItsRecordsOrKeptAsItIs)
+{
+  enum class Notes { Removed, Emptied, FirstBlockDamaged, AsWritten };
+  struct Case {
+    const char* what;
+    Mode mode;
+    Notes notes;
+    bool completed;
+  };
+  const Case cases[] = {
+    { "notes removed", Mode::Blocks, Notes::Removed, true },
+    { "notes emptied", Mode::Blocks, Notes::Emptied, true },
+    { "first block damaged", Mode::Blocks, Notes::FirstBlockDamaged, true },
+    { "no block names an image", Mode::NoBlockNamesAnImage, Notes::AsWritten, true },
+    { "one channel, clocks together, notes removed", Mode::TurnsOneChannel, Notes::Removed, false },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     const std::string destination = Path("shows/gala.nzq");
-    const std::string work = KilledRecording(Path("journal"), destination, mode);
+    const std::string work = KilledRecording(Path("journal"), destination, c.mode);
     ASSERT_FALSE(work.empty());
-    ASSERT_GT(fs::file_size(work), 1024u * 1024u) << "the room set aside";
-    EXPECT_EQ(LQuillonStream::HasRecords(work.c_str()), mode == Mode::NoBlockNamesAnImage);
+    std::string notesPath;
+    for (const auto& entry : fs::directory_iterator(Path("journal")))
+      if (entry.path().extension() == ".notes")
+        notesPath = entry.path().string();
+    ASSERT_FALSE(notesPath.empty());
+    if (c.notes == Notes::Removed) {
+      fs::remove(notesPath);
+    } else if (c.notes == Notes::Emptied) {
+      fs::resize_file(notesPath, 0);
+    } else if (c.notes == Notes::FirstBlockDamaged) {
+      std::fstream notes(notesPath, std::ios::binary | std::ios::in | std::ios::out);
+      notes.seekp(12);
+      notes.put('\x5A');
+    }
+    const std::string left = ReadText(work);
 
     const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
     ASSERT_EQ(kept.GetSize(), 1);
-    EXPECT_TRUE(kept[0].removed);
-    EXPECT_FALSE(kept[0].completed);
+    EXPECT_FALSE(kept[0].removed);
     EXPECT_FALSE(kept[0].later);
-    EXPECT_TRUE(kept[0].path.IsEmpty());
-    EXPECT_EQ(std::string(kept[0].destination.CStr()), destination);
-    EXPECT_FALSE(fs::exists(work));
-    EXPECT_TRUE(fs::is_empty(Path("shows")));
+    EXPECT_EQ(kept[0].completed, c.completed);
+    const std::string path = kept[0].path.CStr();
+    EXPECT_EQ(path, Path("shows/gala (interrupted).nzq"));
     EXPECT_TRUE(fs::is_empty(Path("journal")));
-    EXPECT_EQ(CompleteAtTheStart().GetSize(), 0);
+    EXPECT_EQ(CompleteAtTheStart().GetSize(), 0) << "said once";
+    const std::string reason = kept[0].reason.CStr();
+    if (!c.completed) {
+      EXPECT_NE(reason.find("do not tell its DSPs apart"), std::string::npos) << reason;
+      EXPECT_TRUE(ReadText(path) == left) << "kept as it was left";
+      fs::remove(path);
+      continue;
+    }
+    EXPECT_NE(reason.find("from its images alone"), std::string::npos) << reason;
+
+    showcheck::Show independent;
+    std::string why;
+    ASSERT_TRUE(showcheck::ReadShow(path, independent, why)) << why;
+    EXPECT_EQ(independent.slots.size(), 2u);
+    LQuillonStream show;
+    ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
+    ASSERT_EQ(show.SlotsUsed(), 2);
+    EXPECT_NE(show.SlotServer(0), show.SlotServer(1)) << "a DSP of its own";
+    const std::vector<SlotNames> slots = ReadSlots(show);
+    for (const SlotNames& slot : slots) {
+      SCOPED_TRACE(slot.srv);
+      EXPECT_TRUE(slot.allOwn);
+      EXPECT_EQ(slot.names, CountingUp(slot.names.size()));
+      EXPECT_GE(int(slot.names.size()), c.mode == Mode::Blocks ? kNoted : 3);
+    }
+    const LQuillonIndex& first = show.SlotList(0);
+    EXPECT_EQ(first[0].time, ImageUnits(slots[0].srv, 0) * kUnitUs) << "its DSP's time";
+    EXPECT_EQ(show.StartTime(), ImageUnits(0, 0) * kUnitUs);
+    show.Close(true);
+    fs::remove(path);
   }
+}
+
+// Without notes, what the records' times say decides: one DSP whose images come unevenly (its
+// steps drawn at random between one and two frames) is completed whole; two DSPs on the same
+// channels whose clocks are 15 ms apart make steps short and long by turns, and their recording
+// is kept as it is rather than put into one slot; two on channels apart get a slot each.
+TEST_F(QuillonRecovery, WithoutNotesTheRecordsTimesTellOneDspFromTwo)
+{
+  struct Case {
+    const char* what;
+    int dsps;
+    bool oneChannel;
+    bool uneven;
+    LQuillonStream::RecoveryResult result;
+    int slots;
+  };
+  const Case cases[] = {
+    { "one DSP, uneven steps", 1, true, true, LQuillonStream::RecoveryResult::CompletedFromImages, 1 },
+    { "two DSPs on one channel, 15 ms apart", 2, true, false, LQuillonStream::RecoveryResult::KeptAsItIs, 0 },
+    { "two DSPs on channels apart", 2, false, false, LQuillonStream::RecoveryResult::CompletedFromImages, 2 },
+  };
+  constexpr int kImages = 300;
+  // 15 ms in units of 48 us, less the 125 units the second DSP is behind anyway.
+  constexpr std::int64_t kApartUnits = 312 - 125;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string work = Path("shows/xy00000001.nzq");
+    const std::string killed = Path("shows/killed.nzq");
+    {
+      LQuillonStream stream;
+      ASSERT_TRUE(stream.Create(work.c_str()));
+      std::uint32_t random = 12345;
+      std::int64_t late = 0;
+      for (int k = 0; k < kImages; ++k) {
+        if (c.uneven) {
+          random = random * 1103515245u + 12345u;
+          late += (random >> 16) % 875;
+        }
+        for (int srv = 0; srv < c.dsps; ++srv)
+          stream.OnImage(srv, 0, MakeImage(srv, k, c.oneChannel, late + srv * kApartUnits), 0, k + 1);
+      }
+      ASSERT_TRUE(stream.Layer().WriteOut());
+      fs::copy_file(work, killed, fs::copy_options::overwrite_existing);
+      stream.Close(true);
+    }
+    const std::string left = ReadText(killed);
+    LQuillonStream::RecoveryResult result = LQuillonStream::RecoveryResult::Completed;
+    const CError error = LQuillonStream::CompleteInterrupted(killed.c_str(), "", &result);
+    EXPECT_EQ(int(result), int(c.result)) << error.GetErrorText().CStr();
+    if (c.slots == 0) {
+      EXPECT_TRUE(ReadText(killed) == left) << "left as it was";
+      continue;
+    }
+    LQuillonStream show;
+    ASSERT_TRUE(show.Open(killed.c_str())) << show.GetError().GetErrorText().CStr();
+    ASSERT_EQ(show.SlotsUsed(), c.slots);
+    for (const SlotNames& slot : ReadSlots(show)) {
+      EXPECT_TRUE(slot.allOwn);
+      EXPECT_EQ(slot.names, CountingUp(kImages));
+    }
+    show.Close(true);
+  }
+}
+
+// A DSP whose images begin within the last turn before the kill, on the same channels as another
+// with their clocks together: its slot is named in the notes before its first record reaches
+// the file, so its images never land in the other DSP's slot, nor are the other DSP's dropped up
+// to the notes' last block; what the notes cannot place is left out.
+TEST_F(QuillonRecovery, ADspJoiningInTheLastTurnNeverPutsItsImagesIntoAnotherDspsSlot)
+{
+  constexpr int kImagesToTheLastBlock = (kTurns - 11) * kImagesPerTurn;
+  for (const Mode mode : { Mode::DspOneJoinsInTheLastTurn, Mode::DspZeroJoinsInTheLastTurn }) {
+    const int joins = mode == Mode::DspOneJoinsInTheLastTurn ? 1 : 0;
+    SCOPED_TRACE(joins);
+    const std::string destination = Path("shows/gala.nzq");
+    const std::string work = KilledRecording(Path("journal"), destination, mode);
+    ASSERT_FALSE(work.empty());
+    const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
+    ASSERT_EQ(kept.GetSize(), 1);
+    ASSERT_TRUE(kept[0].completed);
+    const std::string path = kept[0].path.CStr();
+    showcheck::Show independent;
+    std::string why;
+    ASSERT_TRUE(showcheck::ReadShow(path, independent, why)) << why;
+    LQuillonStream show;
+    ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
+    bool steadySeen = false;
+    for (const SlotNames& slot : ReadSlots(show)) {
+      SCOPED_TRACE(slot.srv);
+      EXPECT_TRUE(slot.allOwn) << "images of another DSP in the slot";
+      if (slot.srv == joins) {
+        for (int name : slot.names)
+          EXPECT_GT(name, kTurns * kImagesPerTurn) << "only images of the last turn";
+        continue;
+      }
+      steadySeen = true;
+      EXPECT_EQ(slot.names, CountingUp(slot.names.size()));
+      EXPECT_GE(int(slot.names.size()), kImagesToTheLastBlock);
+    }
+    EXPECT_TRUE(steadySeen);
+    show.Close(true);
+    fs::remove(path);
+  }
+}
+
+// A recording whose layer header is damaged (8 bytes) cannot be completed, ever: it is kept
+// beside its destination as it was left, the reason said once, and not promised to the next
+// start.
+TEST_F(QuillonRecovery, ADamagedRecordingIsKeptAsItIsAndSaidOnce)
+{
+  const std::string destination = Path("shows/gala.nzq");
+  const std::string work = KilledRecording(Path("journal"), destination);
+  ASSERT_FALSE(work.empty());
+  {
+    std::fstream file(work, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(LArchiveCrypt::kPrefixBytes);
+    file.write("\x13\x57\x9B\xDF\x24\x68\xAC\xE0", 8);
+  }
+  const std::string left = ReadText(work);
+  const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
+  ASSERT_EQ(kept.GetSize(), 1);
+  EXPECT_FALSE(kept[0].later);
+  EXPECT_FALSE(kept[0].completed);
+  EXPECT_FALSE(kept[0].removed);
+  EXPECT_EQ(std::string(kept[0].path.CStr()), Path("shows/gala (interrupted).nzq"));
+  EXPECT_NE(std::string(kept[0].reason.CStr()).find("does not read as a recording"), std::string::npos)
+    << kept[0].reason.CStr();
+  EXPECT_TRUE(ReadText(kept[0].path.CStr()) == left) << "as it was left";
+  EXPECT_TRUE(fs::is_empty(Path("journal")));
+  EXPECT_EQ(CompleteAtTheStart().GetSize(), 0) << "said once";
 }
 
 // A recording killed a few seconds in, between two turns of the recording (the images of the
@@ -498,8 +731,8 @@ TEST_F(QuillonRecovery, ARecordingThatCannotBeCompletedNowIsCompletedAtTheNextSt
     EXPECT_NE(std::string(kept[0].reason.CStr()).find("File too large"), std::string::npos) << kept[0].reason.CStr();
   }
   EXPECT_TRUE(fs::exists(work));
-  EXPECT_EQ(std::distance(fs::directory_iterator(Path("journal")), fs::directory_iterator()), entries)
-    << "the entry and its notes stay";
+  EXPECT_EQ(std::distance(fs::directory_iterator(Path("journal")), fs::directory_iterator()), entries + 1)
+    << "the entry and its notes stay, and the count of starts that tried";
 
   const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
   ASSERT_EQ(kept.GetSize(), 1);

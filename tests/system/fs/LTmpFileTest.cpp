@@ -520,6 +520,47 @@ TEST_F(TmpFileJournal, AKeptWorkFileIsCompletedAndMovedBesideItsDestinationAtThe
   EXPECT_EQ(again.GetSize(), 0);
 }
 
+namespace {
+
+LTmpFile::Completion NotNow(const char*, const char*, XAString<char>& reason)
+{
+  reason = "No space left on device";
+  return LTmpFile::Completion::Later;
+}
+
+} // namespace
+
+// A completion that fails in a way that may pass is tried again at the next start, but not for
+// ever: the last of kMaxCompletionTries starts keeps the file as it is beside its destination,
+// with the reason, and the start after it finds nothing.
+TEST_F(TmpFileJournal, AFileThatCannotBeCompletedIsTriedAFewStartsThenKeptAsItIs)
+{
+  WorkingCopy killed(tree.Path("state/work files"), tree.Path("shows"), tree.Path("shows/gala.nzq"));
+  ASSERT_FALSE(killed.Path().empty());
+  killed.Kill();
+  const std::string work = NameOf(XAString<char>(killed.Path().c_str()));
+  for (int start = 1; start <= LTmpFile::kMaxCompletionTries; ++start) {
+    SCOPED_TRACE(start);
+    HArray<LTmpFile::KeptFile> kept;
+    LTmpFile::CleanJournal(nullptr, NotNow, &kept);
+    ASSERT_EQ(kept.GetSize(), 1);
+    EXPECT_EQ(std::string(kept[0].reason.CStr()), "No space left on device");
+    EXPECT_FALSE(kept[0].completed);
+    EXPECT_FALSE(kept[0].removed);
+    const bool last = start == LTmpFile::kMaxCompletionTries;
+    EXPECT_EQ(kept[0].later, !last);
+    EXPECT_EQ(tree.Exists("shows/" + work), !last);
+    EXPECT_EQ(tree.Exists("shows/gala (interrupted).nzq"), last);
+    if (last) {
+      EXPECT_EQ(std::string(kept[0].path.CStr()), tree.Path("shows/gala (interrupted).nzq"));
+    }
+  }
+  EXPECT_EQ(JournalEntries(), 0u);
+  HArray<LTmpFile::KeptFile> again;
+  LTmpFile::CleanJournal(nullptr, NotNow, &again);
+  EXPECT_EQ(again.GetSize(), 0);
+}
+
 // With the state folder in a home named in Cyrillic, journaling works: a killed run's work file is
 // removed at the next start, a killed recording's is completed and kept beside its destination,
 // in folders named in other alphabets.
