@@ -1,6 +1,9 @@
 #include "bench/BenchScratch.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -60,12 +63,23 @@ void RemoveScratch()
 std::filesystem::path MakeScratch()
 {
   const char* base = std::getenv("TMPDIR");
-  const std::filesystem::path folder =
-    std::filesystem::path(base && *base ? base : "/tmp") / ("nzq-bench-" + std::to_string(getpid()));
-  std::error_code error;
-  std::filesystem::remove_all(folder, error); // left by an earlier program of the same number
-  std::filesystem::create_directories(folder / "tmp", error);
+  // A fresh name that mkdtemp makes the program's own (mode 0700) in one step: the temporary
+  // folder is shared, and a name known in advance could be taken, or a link put there, by
+  // anyone first.
+  const std::filesystem::path parent = base && *base ? base : "/tmp";
+  std::string name = (parent / ("nzq-bench-" + std::to_string(getpid()) + "-XXXXXX")).string();
+  if (!mkdtemp(name.data())) {
+    const int error = errno;
+    std::fprintf(stderr, "Cannot make the benchmarks' scratch folder in %s: %s\n", parent.c_str(), std::strerror(error));
+    std::exit(EXIT_FAILURE);
+  }
+  const std::filesystem::path folder = name;
   WatchForTheEnd(folder.string());
+  std::error_code error;
+  if (!std::filesystem::create_directory(folder / "tmp", error)) {
+    std::fprintf(stderr, "Cannot make %s: %s\n", (folder / "tmp").c_str(), error.message().c_str());
+    std::exit(EXIT_FAILURE);
+  }
   setenv("TMPDIR", (folder / "tmp").c_str(), 1);
   setenv("TMP", (folder / "tmp").c_str(), 1);
   setenv("NZQ_REGISTRY_DIR", (folder / "settings").c_str(), 1);

@@ -2,7 +2,8 @@
 // The one folder a benchmark program writes in, and that goes when the program ends, however it
 // ends.
 //
-// The first call makes <TMPDIR or /tmp>/nzq-bench-<pid> and points the program's temporary
+// The first call makes a fresh <TMPDIR or /tmp>/nzq-bench-<pid>-<six random characters> that only
+// the program may enter (an existing name is never taken) and points the program's temporary
 // folders into it (TMPDIR, TMP), and its settings and local data as well (NZQ_REGISTRY_DIR,
 // XDG_DATA_HOME): temporary folders made from then on, the flows' work files, the fog cache and
 // the registry all lie inside. The folder is removed at a normal exit, and otherwise by a small

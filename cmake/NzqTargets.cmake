@@ -96,11 +96,42 @@ function(nzq_ui_startup program)
   endforeach()
 endfunction()
 
-# The real time CTest gives a test program before it counts it as hung. Every wait inside a test
-# is bounded on its own; this bound only catches what slips through, so it is set for a loaded
-# machine: with every core busy twice over (and more), the sanitised window tests of the
-# visualisation took 590 to 1,450 s.
-set(NZQ_TEST_TIMEOUT_SECONDS 3600)
+# Two bounds in real time catch a test that hangs. Every wait inside a test is bounded on its own,
+# so these only catch what slips through, and are set for a loaded machine, a few times the
+# slowest measured with every core busy (load 22 on 8 cores, CTest running 4 programs at once):
+# - NZQ_TEST_HANG_SECONDS: one test running longer is named on standard error and its program
+#   aborted by the watchdog every test program links (tests/watchdog). Slowest test: 78 s with
+#   the sanitizers (a show file's images read on every number of lanes), 47 s without (an AVI
+#   file filled up to a full disk at every byte).
+# - NZQ_TEST_TIMEOUT_SECONDS: the time CTest gives a whole test program, and NZQ_SLOW_TEST_TIMEOUTS
+#   (<program>=<seconds>) the sanitised programs that need longer. Slowest program without the
+#   sanitizers: the visualisation's window tests, 299 s; with them, the same tests about 920 s
+#   (they were stopped at 900 s with 98 % done) and the show-file tests 400 s; the next, 222 s.
+if(NZQ_SANITIZE)
+  set(NZQ_TEST_HANG_SECONDS 480)
+  set(NZQ_TEST_TIMEOUT_SECONDS 900)
+  set(NZQ_SLOW_TEST_TIMEOUTS beamscape_window_tests=2700 showfile_tests=1200)
+else()
+  set(NZQ_TEST_HANG_SECONDS 300)
+  set(NZQ_TEST_TIMEOUT_SECONDS 900)
+  set(NZQ_SLOW_TEST_TIMEOUTS)
+endif()
+
+# nzq_test_timeout(<program>): the CTest limit of the test program, registered under its name.
+function(nzq_test_timeout program)
+  set(seconds ${NZQ_TEST_TIMEOUT_SECONDS})
+  foreach(entry IN LISTS NZQ_SLOW_TEST_TIMEOUTS)
+    if(entry MATCHES "^${program}=([0-9]+)$")
+      set(seconds ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set_tests_properties(${program} PROPERTIES TIMEOUT ${seconds})
+endfunction()
+
+# nzq_test_watchdog(<program>): links the watchdog into a test program.
+function(nzq_test_watchdog program)
+  target_sources(${program} PRIVATE $<TARGET_OBJECTS:nzq_test_watchdog>)
+endfunction()
 
 # nzq_test(<name> SOURCES <files...> DEPS <targets...> [NO_UI_STARTUP])
 # One GoogleTest program per library, registered with CTest under its own name. A program that
@@ -111,11 +142,12 @@ function(nzq_test name)
   add_executable(${name} ${ARG_SOURCES})
   nzq_unity(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  nzq_test_watchdog(${name})
   if(NOT ARG_NO_UI_STARTUP)
     nzq_ui_startup(${name} ${ARG_DEPS})
   endif()
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${NZQ_TEST_TIMEOUT_SECONDS})
+  nzq_test_timeout(${name})
   set_property(GLOBAL APPEND PROPERTY NZQ_TEST_PROGRAMS ${name})
 endfunction()
 

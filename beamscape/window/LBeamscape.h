@@ -375,8 +375,8 @@ public:
   // The held sound plays again from position (-1: where the player is, without a gap).
   bool ResumeSound(std::int64_t position);
   // Where the show goes on when it plays again at position, paused after a seek that played the
-  // position's first block: after what of that block was heard, and playing set while the player
-  // is still inside it. Otherwise position.
+  // position's first block: while the player is still inside that block, after what of it was
+  // heard, with playing set. Otherwise (the block not begun, or over) position.
   std::int64_t AfterSoundPreview(std::int64_t position, bool& playing);
   // The open show again from its start (near its end with atEnd), in place: the stream, its
   // readers and the sound player stay open. True.

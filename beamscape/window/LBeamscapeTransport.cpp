@@ -15,7 +15,8 @@
 // shown. Every start at a position (the show opened, a seek, a step, play after a pause) begins
 // with the position's first sample where the player's play cursor stands, its ring silenced. A
 // seek while paused plays the position's first block (the preview a click or a drag on the frame
-// bar makes heard); play then goes on after what of it was heard, so nothing is heard twice.
+// bar makes heard); play while that block still sounds goes on behind it, so nothing is heard
+// twice, and play after it has ended starts at the chosen place, as any play after a pause does.
 // Should a frame still outlast the ring (one image, or the driver, taking longer), the player has
 // gone round into blocks it played before; the next pump finds that by the time passed and puts
 // the sound where it would be by now.
@@ -112,11 +113,14 @@ bool LBeamscape::Play()
   std::int64_t value = playClock.ValueAt(now);
   bool previewPlaying = false;
   if (!holding) {
-    // A seek while paused played the new position's first block: the show goes on after what
-    // of it was heard (a click on the frame bar pauses, seeks and plays on at the release).
+    // A seek while paused plays the new position's first block: played again while that block
+    // still sounds (a click on the frame bar pauses, seeks and plays on at the release), the
+    // show goes on behind it; once it has ended, the show plays from the chosen place.
     value = AfterSoundPreview(value, previewPlaying);
     playClock.Set(value, LPlayClock::kRealTime, now);
   }
+  // The preview is the last seek's; what the player plays from here on is not.
+  soundPump.SetPreview(-1, 0);
   ResumeSound(previewPlaying ? -1 : value);
   return true;
 }
@@ -744,9 +748,10 @@ std::int64_t LBeamscape::AfterSoundPreview(std::int64_t position, bool& playing)
   if (rate <= 0 || frame <= 0 || SamplesOfUs(SaturatingAdd(position, -soundOrigin), rate) != at ||
       !soundPlayer.GetPosition(played, written))
     return position;
-  const std::int64_t heard = std::clamp<std::int64_t>(played / frame - at, 0, soundPump.PreviewSamples());
-  if (heard == 0)
+  // Not begun, or over (it may have ended seconds ago): the show starts at the position.
+  const std::int64_t heard = played / frame - at;
+  if (heard <= 0 || heard >= soundPump.PreviewSamples())
     return position;
-  playing = heard < soundPump.PreviewSamples();
+  playing = true;
   return UsOfSamples(at + heard, rate) + soundOrigin;
 }

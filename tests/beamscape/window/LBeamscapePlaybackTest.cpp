@@ -195,34 +195,68 @@ protected:
   RealClockPlaybackTest() : PlaybackTest(false) {}
 };
 
-// A click on the frame bar's track as the bar makes it, pressed at the middle of the 3 s show
-// (sample 66150) and released after run(holdMs), its frames run by run(after) afterwards: what
-// the device played from the press on, silences left out, is the show's sound from that sample,
-// once, on to what the frames after the release played.
-void ExpectClickHeardOnce(LBeamscape& w, LTestSoundBuffer& ring, int holdMs, const std::function<void(int)>& run)
+// A press on the frame bar's track as the bar makes it, ending at the middle of the 3 s show
+// (sample 66150): press() pauses and seeks (a click there, or a drag on to there), and the button
+// is released after run(50), while the target's block (a fifth of a second) still plays. What the
+// device played from the press on, silences left out, is first (what the places a drag passed
+// let be heard) and then the show's sound from the target, once, on to at least 0.6 s of it.
+void ExpectPressHeardOnce(LBeamscape& w, LTestSoundBuffer& ring, const std::function<void()>& press,
+                          const std::vector<BYTE>& first, const std::function<void(int)>& run)
 {
-  // What played up to the press is not the click's.
+  // What played up to the press is not the press's.
   ring.KeepPlayed(true);
   ASSERT_TRUE(w.Pause());
   ring.TakePlayed();
-  ASSERT_TRUE(w.SeekFraction(0.5f));
-  run(holdMs);
+  press();
+  run(50);
   ASSERT_TRUE(w.Play());
-  // The frames run until 0.6 s of sound were heard (at most 10 s of them).
-  constexpr std::size_t kHeardBytes = 176400 * 6 / 10;
+  // The frames run until 0.6 s of the target's sound were heard (at most 10 s of them).
+  const std::size_t wanted = first.size() + 176400 * 6 / 10;
   std::vector<BYTE> played;
-  for (int round = 0; round < 100 && Sounding(played).size() < kHeardBytes; ++round) {
+  for (int round = 0; round < 100 && Sounding(played).size() < wanted; ++round) {
     run(100);
     const std::vector<BYTE> more = ring.TakePlayed();
     played.insert(played.end(), more.begin(), more.end());
   }
   ring.KeepPlayed(false);
   const std::vector<BYTE> heard = Sounding(played);
-  std::vector<BYTE> show = Sounding(DecodedSound(w.currentPath.CStr(), 66150, 4 * 44100));
-  ASSERT_GE(heard.size(), kHeardBytes) << "the show plays on after the release";
-  ASSERT_LT(heard.size(), show.size());
-  show.resize(heard.size());
-  EXPECT_TRUE(heard == show) << "heard " << heard.size() << " bytes that are not the show's from the target on";
+  std::vector<BYTE> expected = first;
+  const std::vector<BYTE> show = Sounding(DecodedSound(w.currentPath.CStr(), 66150, 4 * 44100));
+  expected.insert(expected.end(), show.begin(), show.end());
+  ASSERT_GE(heard.size(), wanted) << "the show plays on after the release";
+  ASSERT_LT(heard.size(), expected.size());
+  expected.resize(heard.size());
+  EXPECT_TRUE(heard == expected) << "heard " << heard.size() << " bytes that are not the press's places, each once";
+}
+
+// Pauses the 3 s show, moves it by seek() and plays it again after run(300), when the new place's
+// block has been heard: the show plays from the place chosen, the first sound heard (silences
+// left out) its first samples.
+void ExpectPlayFromTheChosenPlace(LBeamscape& w, LTestSoundBuffer& ring, const std::function<void()>& seek,
+                                  const std::function<void(int)>& run)
+{
+  ASSERT_TRUE(w.Pause());
+  seek();
+  const std::int64_t chosen = w.playClock.Value();
+  run(300);
+  ring.KeepPlayed(true);
+  ring.TakePlayed();
+  ASSERT_TRUE(w.Play());
+  EXPECT_EQ(w.playClock.Value(), chosen);
+  // A twentieth of a second of the show's sound (at most 10 s of frames).
+  const std::int64_t sample = (chosen - kStart) * 44100 / kSecond;
+  const std::vector<BYTE> show = Sounding(DecodedSound(w.currentPath.CStr(), sample, 8820));
+  std::vector<BYTE> heard;
+  for (int round = 0; round < 100 && Sounding(heard).size() < show.size(); ++round) {
+    run(50);
+    const std::vector<BYTE> more = ring.TakePlayed();
+    heard.insert(heard.end(), more.begin(), more.end());
+  }
+  ring.KeepPlayed(false);
+  heard = Sounding(heard);
+  ASSERT_GE(heard.size(), show.size());
+  heard.resize(show.size());
+  EXPECT_TRUE(heard == show) << "the first sound heard is not the show's at sample " << sample;
 }
 
 // Unmutes a show that has played muted for run(300), on a device whose write cursor runs a
@@ -347,44 +381,55 @@ TEST_F(PlaybackTest, MutingPlaysSilenceWhileTheClockRunsAndUnmutingGoesOnAtTheCl
   EXPECT_TRUE(W().muted);
 }
 
-TEST_F(PlaybackTest, AClickOnTheFrameBarPlaysTheTargetsSoundOnce)
+TEST_F(PlaybackTest, APressOnTheFrameBarReleasedWhileItsBlockPlaysIsHeardOnce)
 {
-  // Released while the press's block of the target (a fifth of a second) still plays, and after
-  // it has played.
-  for (int holdMs : { 50, 300 }) {
-    SCOPED_TRACE(holdMs);
-    ASSERT_TRUE(Open(W(), Library().sound3s));
-    Frames(230);
-    ExpectClickHeardOnce(W(), *Ring(), holdMs, [this](int ms) { Frames(ms); });
-  }
-  // Dragged on to another place before the release: each place plays its block while the button
-  // is down; the release goes on after what the last one played.
+  const auto frames = [this](int ms) { Frames(ms); };
   ASSERT_TRUE(Open(W(), Library().sound3s));
   Frames(230);
-  Ring()->KeepPlayed(true);
-  ASSERT_TRUE(W().Pause());
-  Ring()->TakePlayed();
-  ASSERT_TRUE(W().SeekFraction(0.25f));
-  Frames(100);
-  ASSERT_TRUE(W().SeekFraction(0.5f));
-  Frames(300);
-  ASSERT_TRUE(W().Play());
-  Frames(400);
-  const std::vector<BYTE> heard = Ring()->TakePlayed();
-  std::vector<BYTE> played = DecodedSound(W().currentPath.CStr(), 33075, 17640);
-  const std::vector<BYTE> after = DecodedSound(W().currentPath.CStr(), 66150, 4 * 44100);
-  played.insert(played.end(), after.begin(), after.end());
-  std::vector<BYTE> expected = Sounding(played);
-  ASSERT_GE(expected.size(), Sounding(heard).size());
-  expected.resize(Sounding(heard).size());
-  EXPECT_TRUE(Sounding(heard) == expected);
+  ExpectPressHeardOnce(W(), *Ring(), [this] { ASSERT_TRUE(W().SeekFraction(0.5f)); }, {}, frames);
+
+  // Dragged on from a quarter of the show: that place plays its block for 0.1 s, then the target
+  // its own, which the release goes on behind.
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  Frames(230);
+  const auto drag = [this] {
+    ASSERT_TRUE(W().SeekFraction(0.25f));
+    Frames(100);
+    ASSERT_TRUE(W().SeekFraction(0.5f));
+  };
+  ExpectPressHeardOnce(W(), *Ring(), drag, Sounding(DecodedSound(Library().sound3s.c_str(), 33075, 17640)), frames);
 }
 
-TEST_F(RealClockPlaybackTest, AClickOnTheFrameBarPlaysTheTargetsSoundOnce)
+TEST_F(PlaybackTest, PlayAfterASeekWhilePausedStartsAtTheChosenPlace)
+{
+  struct Case {
+    const char* what;
+    std::function<void()> seek;
+  };
+  const Case cases[] = {
+    { "Home", [this] { ASSERT_TRUE(W().OnKey(VK_HOME, 1, 0)); } },
+    { "Left", [this] { ASSERT_TRUE(W().OnKey(VK_LEFT, 1, 0)); } },
+    { "a click on the frame bar", [this] { ASSERT_TRUE(W().SeekFraction(0.5f)); } },
+    { "a drag along the frame bar",
+      [this] {
+        ASSERT_TRUE(W().SeekFraction(0.25f));
+        Frames(100);
+        ASSERT_TRUE(W().SeekFraction(0.5f));
+      } },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Open(W(), Library().sound3s));
+    Frames(1000);
+    ExpectPlayFromTheChosenPlace(W(), *Ring(), c.seek, [this](int ms) { Frames(ms); });
+  }
+}
+
+TEST_F(RealClockPlaybackTest, PlayAfterASeekWhilePausedStartsAtTheChosenPlace)
 {
   ASSERT_TRUE(Open(W(), Library().sound3s));
   RunRealMs(230);
-  ExpectClickHeardOnce(W(), *Ring(), 300, &RunRealMs);
+  ExpectPlayFromTheChosenPlace(W(), *Ring(), [this] { ASSERT_TRUE(W().OnKey(VK_HOME, 1, 0)); }, &RunRealMs);
 }
 
 TEST_F(PlaybackTest, UnmutingIsHeardAtOnceAndNotWhilePaused)
