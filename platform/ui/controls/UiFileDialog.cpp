@@ -5,11 +5,11 @@
 #include "platform/ui/controls/FileDialog.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/base/LetterOrder.h"
 #include "platform/fs/FileApi.h"
 #include "platform/fs/NativeNames.h"
 #include "platform/ui/controls/UiControls.h"
@@ -176,8 +176,6 @@ std::string FolderOf(const std::string& path)
   return start == 1 ? path.substr(0, 1) : path.substr(0, start - 1);
 }
 
-unsigned char Fold(char c) { return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c))); }
-
 // A list of patterns separated by ';'; "*.*" matches every name, also one without a dot.
 bool MatchesAny(const std::string& patterns, const std::string& name)
 {
@@ -192,44 +190,6 @@ bool MatchesAny(const std::string& patterns, const std::string& name)
     pos = end + 1;
   }
   return false;
-}
-
-// Natural order: runs of digits compare by value, letters without regard to ASCII case; equal
-// names then by their bytes, so that the order is total.
-bool NaturalLess(const std::string& a, const std::string& b)
-{
-  std::size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    const bool da = std::isdigit(static_cast<unsigned char>(a[i])) != 0, db = std::isdigit(static_cast<unsigned char>(b[j])) != 0;
-    if (da && db) {
-      std::size_t ei = i, ej = j;
-      while (ei < a.size() && a[ei] == '0')
-        ++ei;
-      while (ej < b.size() && b[ej] == '0')
-        ++ej;
-      std::size_t ni = ei, nj = ej;
-      while (ni < a.size() && std::isdigit(static_cast<unsigned char>(a[ni])))
-        ++ni;
-      while (nj < b.size() && std::isdigit(static_cast<unsigned char>(b[nj])))
-        ++nj;
-      if (ni - ei != nj - ej)
-        return ni - ei < nj - ej;
-      const int c = a.compare(ei, ni - ei, b, ej, nj - ej);
-      if (c != 0)
-        return c < 0;
-      i = ni;
-      j = nj;
-      continue;
-    }
-    const unsigned char ca = Fold(a[i]), cb = Fold(b[j]);
-    if (ca != cb)
-      return ca < cb;
-    ++i;
-    ++j;
-  }
-  if (a.size() - i != b.size() - j)
-    return a.size() - i < b.size() - j;
-  return a < b;
 }
 
 std::string CurrentPatterns(const FileDialogRun& run)
@@ -262,7 +222,7 @@ void Fill(HWND dlg, FileDialogRun& run)
   auto byName = [](const Entry& x, const Entry& y) {
     if ((x.name == "..") != (y.name == ".."))
       return x.name == "..";
-    return NaturalLess(x.name, y.name);
+    return letters_compare_names(x.name.c_str(), y.name.c_str()) < 0;
   };
   std::sort(folders.begin(), folders.end(), byName);
   std::sort(files.begin(), files.end(), byName);
