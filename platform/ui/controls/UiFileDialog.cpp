@@ -114,7 +114,8 @@ std::string Trim(const std::string& s)
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 bool HasWildcards(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
-// The absolute form of a name ("" when it has none).
+// The absolute form of a name ("" when it has none), without separators at its end: a folder
+// typed as "Shows/" is the folder "Shows".
 std::string FullPath(const std::string& name)
 {
   std::string out(MAX_PATH, '\0');
@@ -124,6 +125,8 @@ std::string FullPath(const std::string& name)
       return {};
     if (n < out.size()) {
       out.resize(n);
+      while (out.size() > 1 && IsSeparator(out.back()))
+        out.pop_back();
       return out;
     }
     out.assign(n, '\0');

@@ -172,8 +172,9 @@ TEST_F(FileDialogTest, ListsFoldersFirstFiltersByTypeAndWalksFolders)
     },
     [&](HWND dlg) {
       EXPECT_EQ(ListTexts(dlg), std::vector<std::string>({ "[..]", "[Alpha]", "[sub]", "show2.nzq", "show10.nzq" }));
-      // A folder typed into the folder box, then the Up button.
-      TypeInto(ItemOf(dlg, FileDialogItem::Folder), "sub");
+      // A folder typed into the folder box (a separator at its end changes nothing), then the
+      // Up button.
+      TypeInto(ItemOf(dlg, FileDialogItem::Folder), "sub/");
       Key(VK_RETURN);
     },
     [&](HWND dlg) {
