@@ -97,8 +97,8 @@ void Fill(WIN32_FIND_DATAA& data, const FoundEntry& entry)
   // A name on disk has at most NAME_MAX bytes, so its carried form fits (kMaxEntryNameBytes);
   // were one longer, its letters the code page lacks would become letters that are not known,
   // which still find the entry when no sibling fits the same way.
-  const std::string name = entry.name.size() < sizeof data.cFileName ? entry.name
-                                                                     : cp1252_plain(entry.name.c_str(), char(kCarriedMark));
+  const std::string name =
+    entry.name.size() < sizeof data.cFileName ? entry.name : cp1252_plain(entry.name.c_str(), char(kCarriedMark));
   const std::size_t n = std::min(name.size(), sizeof data.cFileName - 1);
   std::memcpy(data.cFileName, name.data(), n);
   data.cFileName[n] = '\0';
@@ -214,7 +214,8 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data)
     if (link)
       stat(native.c_str(), &st);
     // The entry's own name: a letter that was not known in the pattern is known now.
-    state->entries.push_back(Found(fs_ansi_from_utf8(native.c_str() + (slash == std::string::npos ? 0 : slash + 1)), st, link));
+    const char* own = native.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    state->entries.push_back(Found(fs_ansi_from_utf8(own), st, link));
   }
   if (state->entries.empty()) {
     delete state;

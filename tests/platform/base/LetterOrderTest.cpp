@@ -44,15 +44,19 @@ TEST(LetterOrder, CaseFoldsInEveryAlphabet)
 
 TEST(LetterOrder, APrefixIsFoundInEitherCase)
 {
-  const std::string show = Held(U"\u041B\u0430\u0437\u0435\u0440\u043D\u043E\u0435 \u0448\u043E\u0443.nzq"); // Лазерное шоу
-  EXPECT_TRUE(letters_begin_folded(show.c_str(), Held(U"\u043B").c_str(), false));        // л
-  EXPECT_TRUE(letters_begin_folded(show.c_str(), Held(U"\u041B\u0410\u0417").c_str(), false)); // ЛАЗ
-  EXPECT_FALSE(letters_begin_folded(show.c_str(), Held(U"\u0448").c_str(), false));       // ш
-  EXPECT_FALSE(letters_begin_folded(show.c_str(), Held(U"\u043B").c_str(), true));
-  EXPECT_TRUE(letters_begin_folded(show.c_str(), Held(U"\u043B\u0430\u0437\u0435\u0440\u043D\u043E\u0435 \u0428\u041E\u0423.NZQ").c_str(), true));
+  const auto begins = [](const std::u32string& text, const std::u32string& prefix, bool whole) {
+    return letters_begin_folded(Held(text).c_str(), Held(prefix).c_str(), whole);
+  };
+  // Лазерное шоу.nzq
+  const std::u32string show = U"\u041B\u0430\u0437\u0435\u0440\u043D\u043E\u0435 \u0448\u043E\u0443.nzq";
+  EXPECT_TRUE(begins(show, U"\u043B", false));               // л
+  EXPECT_TRUE(begins(show, U"\u041B\u0410\u0417", false));   // ЛАЗ
+  EXPECT_FALSE(begins(show, U"\u0448", false));              // ш
+  EXPECT_FALSE(begins(show, U"\u043B", true));
+  EXPECT_TRUE(begins(show, U"\u043B\u0430\u0437\u0435\u0440\u043D\u043E\u0435 \u0428\u041E\u0423.NZQ", true));
+  EXPECT_TRUE(begins(U"\u03A3\u03BF\u03C6\u03AF\u03B1", U"\u03C3", false)); // Σοφία, σ
   EXPECT_TRUE(letters_begin_folded("\xC9t\xE9.nzq", "\xE9T", false)); // Été, éT: code page 1252 letters too
-  EXPECT_FALSE(letters_begin_folded("\xC9t\xE9.nzq", "e", false)); // a mark is not a case
-  EXPECT_TRUE(letters_begin_folded(Held(U"\u03A3\u03BF\u03C6\u03AF\u03B1").c_str(), Held(U"\u03C3").c_str(), false)); // Σοφία, σ
+  EXPECT_FALSE(letters_begin_folded("\xC9t\xE9.nzq", "e", false));     // a mark is not a case
 }
 
 // A folder's names in every alphabet, in the order a desktop's file chooser gives, whatever the
@@ -102,7 +106,11 @@ TEST(LetterOrder, NamesSortByLetterForEveryAlphabet)
     EXPECT_EQ(names, expected);
   }
   // Only equal names are equal: case, marks and leading zeros still decide.
-  const std::pair<const char*, const char*> apart[] = { { "abc", "ABC" }, { "show2", "show02" }, { "cafe", "caf\xE9" } };
+  const std::pair<const char*, const char*> apart[] = {
+    { "abc", "ABC" },
+    { "show2", "show02" },
+    { "cafe", "caf\xE9" },
+  };
   for (const auto& [a, b] : apart) {
     EXPECT_NE(letters_compare_names(a, b), 0) << a << " " << b;
     EXPECT_EQ(letters_compare_names(a, b), -letters_compare_names(b, a)) << a << " " << b;

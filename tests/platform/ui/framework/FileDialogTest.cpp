@@ -472,7 +472,8 @@ TEST_F(FileDialogTest, LongNamesInOtherAlphabetsAreListedAndChosenWhole)
 // alphabet: "л" finds "Лазерное шоу.nzq", "Σ" finds "σκηνή.nzq".
 TEST_F(FileDialogTest, ATypedLetterFindsANameInEitherCase)
 {
-  const std::string laser = "\xD0\x9B\xD0\xB0\xD0\xB7\xD0\xB5\xD1\x80\xD0\xBD\xD0\xBE\xD0\xB5 \xD1\x88\xD0\xBE\xD1\x83.nzq";
+  const std::string laser = "\xD0\x9B\xD0\xB0\xD0\xB7\xD0\xB5\xD1\x80\xD0\xBD\xD0\xBE\xD0\xB5 " // Лазерное шоу.nzq
+                            "\xD1\x88\xD0\xBE\xD1\x83.nzq";
   const std::string scene = "\xCF\x83\xCE\xBA\xCE\xB7\xCE\xBD\xCE\xAE.nzq"; // σκηνή.nzq
   for (const std::string& name : { laser, scene, std::string("\xD0\xB0.nzq"), std::string("\xCE\xB1.nzq") }) // а, α
     std::ofstream(m_dir + "/" + name) << "x";
