@@ -1,9 +1,7 @@
 #include "platform/base/LetterOrder.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
-#include <vector>
 
 #include "platform/base/CodePage1252.h"
 
@@ -259,17 +257,18 @@ bool IsPunctuation(char32_t c)
          (c >= 0x1F000 && c <= 0x1FAFF);
 }
 
-// One unit of the first comparison: punctuation, a run of digits or a base letter.
-struct Unit {
-  enum class Kind { Punctuation = 0, Number = 1, Letter = 2 };
-  Kind kind;
-  char32_t value { 0 };      // punctuation or letter
-  std::u32string digits {}; // a number without its leading zeros
-};
+// The kinds of what the first comparison looks at, in their order; 0 ends the first comparison,
+// so that a name that is the beginning of another comes first.
+constexpr char32_t kEndOfLevel = 0;
+constexpr char32_t kPunctuationUnit = 1;
+constexpr char32_t kNumberUnit = 2;
+constexpr char32_t kLetterUnit = 3;
 
-std::vector<Unit> Units(const std::u32string& text)
+// Appends the first comparison's units of a text: a kind, then for punctuation and letters the
+// character (the dot as 1, before the others), for a run of digits its length without leading
+// zeros and then those digits, so that a longer number is the larger.
+void AppendUnits(const std::u32string& text, std::u32string& key)
 {
-  std::vector<Unit> units;
   for (std::size_t i = 0; i < text.size();) {
     const char32_t c = text[i];
     if (IsAsciiDigit(c)) {
@@ -279,35 +278,27 @@ std::vector<Unit> Units(const std::u32string& text)
       std::size_t first = i;
       while (first + 1 < end && text[first] == U'0')
         ++first;
-      units.push_back(Unit { Unit::Kind::Number, 0, text.substr(first, end - first) });
+      key += kNumberUnit;
+      key += char32_t(end - first);
+      key.append(text, first, end - first);
       i = end;
       continue;
     }
     ++i;
     if (IsPunctuation(c)) {
-      units.push_back(Unit { Unit::Kind::Punctuation, c == U'.' ? 0 : c });
+      key += kPunctuationUnit;
+      key += c == U'.' ? char32_t(1) : c;
       continue;
     }
     char32_t base[2];
     const int n = BaseLetters(letter_fold_case(c), base);
-    for (int k = 0; k < n; ++k)
-      units.push_back(Unit { Unit::Kind::Letter, base[k] });
+    for (int k = 0; k < n; ++k) {
+      key += kLetterUnit;
+      key += base[k];
+    }
   }
-  return units;
+  key += kEndOfLevel;
 }
-
-int CompareUnits(const Unit& a, const Unit& b)
-{
-  if (a.kind != b.kind)
-    return a.kind < b.kind ? -1 : 1;
-  if (a.kind != Unit::Kind::Number)
-    return a.value == b.value ? 0 : a.value < b.value ? -1 : 1;
-  if (a.digits.size() != b.digits.size())
-    return a.digits.size() < b.digits.size() ? -1 : 1;
-  return a.digits.compare(b.digits);
-}
-
-int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
 } // namespace
 
@@ -357,24 +348,25 @@ bool letters_begin_folded(const char* text, const char* prefix, bool whole)
   return true;
 }
 
+std::u32string letters_name_key(const char* name)
+{
+  const std::u32string text = letters_of(name);
+  std::u32string key;
+  key.reserve(text.size() * 4 + 8);
+  AppendUnits(text, key);
+  // The same letters: the marks decide ("Skoda" before "Škoda"), then the case, then the bytes.
+  for (char32_t c : text)
+    key += letter_fold_case(c);
+  key += kEndOfLevel;
+  key += text;
+  key += kEndOfLevel;
+  for (const char* p = name ? name : ""; *p; ++p)
+    key += char32_t(static_cast<unsigned char>(*p));
+  return key;
+}
+
 int letters_compare_names(const char* a, const char* b)
 {
-  const std::u32string x = letters_of(a);
-  const std::u32string y = letters_of(b);
-  const std::vector<Unit> ux = Units(x);
-  const std::vector<Unit> uy = Units(y);
-  for (std::size_t i = 0; i < ux.size() && i < uy.size(); ++i)
-    if (const int c = CompareUnits(ux[i], uy[i]); c != 0)
-      return c;
-  if (ux.size() != uy.size())
-    return ux.size() < uy.size() ? -1 : 1;
-  // The same letters: the marks decide ("Skoda" before "Škoda"), then the case, then the bytes.
-  std::u32string fx = x, fy = y;
-  std::transform(fx.begin(), fx.end(), fx.begin(), letter_fold_case);
-  std::transform(fy.begin(), fy.end(), fy.begin(), letter_fold_case);
-  if (const int c = fx.compare(fy); c != 0)
-    return Sign(c);
-  if (const int c = x.compare(y); c != 0)
-    return Sign(c);
-  return Sign(std::strcmp(a ? a : "", b ? b : ""));
+  const int c = letters_name_key(a).compare(letters_name_key(b));
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
 }

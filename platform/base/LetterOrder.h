@@ -24,3 +24,6 @@ bool letters_begin_folded(const char* text, const char* prefix, bool whole);
 // by letter with the marks, then by case, then by byte, so that only equal names compare equal.
 // Letters of different alphabets: Latin, Greek, Cyrillic, ..., Japanese. Negative, 0 or positive.
 int letters_compare_names(const char* a, const char* b);
+// A key of a name for that order: two keys compare (as strings) as their names do, so that a long
+// list is sorted by keys made once.
+std::u32string letters_name_key(const char* name);

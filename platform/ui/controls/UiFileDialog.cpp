@@ -204,6 +204,19 @@ std::string CurrentPatterns(const FileDialogRun& run)
   return kAllFiles;
 }
 
+// Puts entries in the order of letters_compare_names, ".." first; each name's key is made once,
+// as a folder may hold many thousands.
+void SortByName(std::vector<Entry>& entries)
+{
+  std::vector<std::pair<std::u32string, Entry>> keyed;
+  keyed.reserve(entries.size());
+  for (Entry& e : entries)
+    keyed.emplace_back(e.name == ".." ? std::u32string() : letters_name_key(e.name.c_str()), std::move(e));
+  std::sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (std::size_t i = 0; i < keyed.size(); ++i)
+    entries[i] = std::move(keyed[i].second);
+}
+
 void Fill(HWND dlg, FileDialogRun& run)
 {
   std::vector<Entry> folders, files;
@@ -222,13 +235,8 @@ void Fill(HWND dlg, FileDialogRun& run)
     } while (FindNextFileA(h, &data));
     FindClose(h);
   }
-  auto byName = [](const Entry& x, const Entry& y) {
-    if ((x.name == "..") != (y.name == ".."))
-      return x.name == "..";
-    return letters_compare_names(x.name.c_str(), y.name.c_str()) < 0;
-  };
-  std::sort(folders.begin(), folders.end(), byName);
-  std::sort(files.begin(), files.end(), byName);
+  SortByName(folders);
+  SortByName(files);
   run.entries = std::move(folders);
   run.entries.insert(run.entries.end(), files.begin(), files.end());
   HWND list = Item(dlg, FileDialogItem::List);
