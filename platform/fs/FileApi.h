@@ -46,6 +46,11 @@ constexpr DWORD MAX_PATH = 260;
 // that holds a path takes this many, so that any path that works fits in it.
 constexpr int kMaxPathLetters = PATH_MAX - 1;
 
+// The longest name of a folder entry as the program holds it, its terminator included: a name on
+// disk has at most NAME_MAX (255) bytes, and one byte takes at most 10 in the carried form (a byte
+// that is not UTF-8; a letter of 2 to 4 bytes takes 7 to 13). So every entry is listed whole.
+constexpr DWORD kMaxEntryNameBytes = NAME_MAX * 10 + 1;
+
 constexpr DWORD GENERIC_READ = 0x80000000;
 constexpr DWORD GENERIC_WRITE = 0x40000000;
 
@@ -104,7 +109,7 @@ struct WIN32_FIND_DATAA {
   DWORD nFileSizeLow { 0 };
   DWORD dwReserved0 { 0 };
   DWORD dwReserved1 { 0 };
-  char cFileName[MAX_PATH] {};
+  char cFileName[kMaxEntryNameBytes] {}; // more than MAX_PATH: see kMaxEntryNameBytes
   char cAlternateFileName[14] {};
 };
 

@@ -20,9 +20,20 @@
 
 namespace {
 
+// One entry of a listing. The name is kept at its own length: a WIN32_FIND_DATAA has room for
+// the longest name, which a large folder would pay for in every entry.
+struct FoundEntry {
+  DWORD attributes { 0 };
+  FILETIME created {};
+  FILETIME accessed {};
+  FILETIME written {};
+  std::uint64_t size { 0 };
+  std::string name;
+};
+
 // A listing is read completely when the search starts; FindNextFileA hands out the entries.
 struct FindState {
-  std::vector<WIN32_FIND_DATAA> entries;
+  std::vector<FoundEntry> entries;
   std::size_t next { 0 };
 };
 
@@ -54,20 +65,10 @@ FILETIME ToFileTime(const struct timespec& t)
 
 unsigned char FoldAscii(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
-// The name as cFileName holds it. A carried name too long for it keeps its letters as letters
-// that are not known (shown as '?', found again when no sibling fits the same way); that fits,
-// as a name on disk has at most 255 bytes and each of its characters becomes one.
-std::string FitName(const std::string& ansiName)
+FoundEntry Found(std::string ansiName, const struct stat& st, bool link)
 {
-  if (ansiName.size() < MAX_PATH)
-    return ansiName;
-  return cp1252_plain(ansiName.c_str(), char(kCarriedMark));
-}
-
-void Fill(WIN32_FIND_DATAA& data, const std::string& ansiName, const struct stat& st, bool link)
-{
-  data = WIN32_FIND_DATAA();
-  bool dir = S_ISDIR(st.st_mode);
+  FoundEntry entry;
+  const bool dir = S_ISDIR(st.st_mode);
   DWORD attributes = dir ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
   if ((st.st_mode & S_IWUSR) == 0)
     attributes |= FILE_ATTRIBUTE_READONLY;
@@ -75,32 +76,49 @@ void Fill(WIN32_FIND_DATAA& data, const std::string& ansiName, const struct stat
     attributes |= FILE_ATTRIBUTE_HIDDEN;
   if (link)
     attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-  data.dwFileAttributes = attributes;
-  data.ftCreationTime = ToFileTime(st.st_ctim);
-  data.ftLastAccessTime = ToFileTime(st.st_atim);
-  data.ftLastWriteTime = ToFileTime(st.st_mtim);
-  std::uint64_t size = dir ? 0 : std::uint64_t(st.st_size);
-  data.nFileSizeHigh = DWORD(size >> 32);
-  data.nFileSizeLow = DWORD(size & 0xFFFFFFFF);
-  const std::string name = FitName(ansiName);
-  std::memcpy(data.cFileName, name.c_str(), name.size() + 1);
+  entry.attributes = attributes;
+  entry.created = ToFileTime(st.st_ctim);
+  entry.accessed = ToFileTime(st.st_atim);
+  entry.written = ToFileTime(st.st_mtim);
+  entry.size = dir ? 0 : std::uint64_t(st.st_size);
+  entry.name = std::move(ansiName);
+  return entry;
+}
+
+void Fill(WIN32_FIND_DATAA& data, const FoundEntry& entry)
+{
+  data = WIN32_FIND_DATAA();
+  data.dwFileAttributes = entry.attributes;
+  data.ftCreationTime = entry.created;
+  data.ftLastAccessTime = entry.accessed;
+  data.ftLastWriteTime = entry.written;
+  data.nFileSizeHigh = DWORD(entry.size >> 32);
+  data.nFileSizeLow = DWORD(entry.size & 0xFFFFFFFF);
+  // A name on disk has at most NAME_MAX bytes, so its carried form fits (kMaxEntryNameBytes);
+  // were one longer, its letters the code page lacks would become letters that are not known,
+  // which still find the entry when no sibling fits the same way.
+  const std::string name =
+    entry.name.size() < sizeof data.cFileName ? entry.name : cp1252_plain(entry.name.c_str(), char(kCarriedMark));
+  const std::size_t n = std::min(name.size(), sizeof data.cFileName - 1);
+  std::memcpy(data.cFileName, name.data(), n);
+  data.cFileName[n] = '\0';
 }
 
 // "." first, ".." second, then case-insensitively, then by byte.
-bool EntryLess(const WIN32_FIND_DATAA& a, const WIN32_FIND_DATAA& b)
+bool EntryLess(const FoundEntry& a, const FoundEntry& b)
 {
-  auto rank = [](const char* s) { return std::strcmp(s, ".") == 0 ? 0 : std::strcmp(s, "..") == 0 ? 1 : 2; };
-  int ra = rank(a.cFileName);
-  int rb = rank(b.cFileName);
+  auto rank = [](const std::string& s) { return s == "." ? 0 : s == ".." ? 1 : 2; };
+  const int ra = rank(a.name);
+  const int rb = rank(b.name);
   if (ra != rb)
     return ra < rb;
-  const auto* x = reinterpret_cast<const unsigned char*>(a.cFileName);
-  const auto* y = reinterpret_cast<const unsigned char*>(b.cFileName);
+  const auto* x = reinterpret_cast<const unsigned char*>(a.name.c_str());
+  const auto* y = reinterpret_cast<const unsigned char*>(b.name.c_str());
   for (; *x && FoldAscii(*x) == FoldAscii(*y); ++x, ++y) {
   }
   if (FoldAscii(*x) != FoldAscii(*y))
     return FoldAscii(*x) < FoldAscii(*y);
-  return std::strcmp(a.cFileName, b.cFileName) < 0;
+  return a.name < b.name;
 }
 
 // Carried characters hold neither byte.
@@ -136,9 +154,7 @@ bool ListFolder(const std::string& folderAnsi, const std::string& namePattern, F
     bool link = S_ISLNK(st.st_mode);
     if (link)
       fstatat(dfd, e->d_name, &st, 0); // a dangling link keeps its own record
-    WIN32_FIND_DATAA data;
-    Fill(data, ansi, st, link);
-    state.entries.push_back(data);
+    state.entries.push_back(Found(std::move(ansi), st, link));
   }
   closedir(dir);
   std::sort(state.entries.begin(), state.entries.end(), EntryLess);
@@ -198,16 +214,15 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data)
     if (link)
       stat(native.c_str(), &st);
     // The entry's own name: a letter that was not known in the pattern is known now.
-    WIN32_FIND_DATAA entry;
-    Fill(entry, fs_ansi_from_utf8(native.c_str() + (slash == std::string::npos ? 0 : slash + 1)), st, link);
-    state->entries.push_back(entry);
+    const char* own = native.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    state->entries.push_back(Found(fs_ansi_from_utf8(own), st, link));
   }
   if (state->entries.empty()) {
     delete state;
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  *data = state->entries[0];
+  Fill(*data, state->entries[0]);
   state->next = 1;
   {
     std::lock_guard<std::mutex> lock(FindMutex());
@@ -234,7 +249,7 @@ BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data)
     SetLastError(ERROR_NO_MORE_FILES);
     return FALSE;
   }
-  *data = state->entries[state->next++];
+  Fill(*data, state->entries[state->next++]);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The open and save file dialogs: GetOpenFileNameA and GetSaveFileNameA with OPENFILENAMEA.
 // Our own modal dialog built from the standard controls: the folder being shown (an edit that
-// takes a typed path), a list of its folders and files (folders first, each group in natural
-// order, hidden entries left out, ".." to go up), the file types of the filter, the file name
-// and OK/Cancel. A double click enters a folder or chooses a file.
+// takes a typed path), a list of its folders and files (folders first, each group by letter for
+// every alphabet with numbers by value, letters_compare_names; hidden entries left out, ".." to
+// go up), the file types of the filter, the file name and OK/Cancel. A double click enters a
+// folder or chooses a file; a letter typed in the list selects the next name that begins with it,
+// in either case.
 //
 // Names are Windows-1252 like every name of the system (platform/fs converts at the disk);
 // folders are separated by '/' in what the dialog returns, as GetFullPathNameA writes them.

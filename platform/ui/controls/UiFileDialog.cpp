@@ -5,11 +5,11 @@
 #include "platform/ui/controls/FileDialog.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/base/LetterOrder.h"
 #include "platform/fs/FileApi.h"
 #include "platform/fs/NativeNames.h"
 #include "platform/ui/controls/UiControls.h"
@@ -114,7 +114,8 @@ std::string Trim(const std::string& s)
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 bool HasWildcards(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
-// The absolute form of a name ("" when it has none).
+// The absolute form of a name ("" when it has none), without separators at its end: a folder
+// typed as "Shows/" is the folder "Shows".
 std::string FullPath(const std::string& name)
 {
   std::string out(MAX_PATH, '\0');
@@ -124,6 +125,8 @@ std::string FullPath(const std::string& name)
       return {};
     if (n < out.size()) {
       out.resize(n);
+      while (out.size() > 1 && IsSeparator(out.back()))
+        out.pop_back();
       return out;
     }
     out.assign(n, '\0');
@@ -176,8 +179,6 @@ std::string FolderOf(const std::string& path)
   return start == 1 ? path.substr(0, 1) : path.substr(0, start - 1);
 }
 
-unsigned char Fold(char c) { return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c))); }
-
 // A list of patterns separated by ';'; "*.*" matches every name, also one without a dot.
 bool MatchesAny(const std::string& patterns, const std::string& name)
 {
@@ -194,44 +195,6 @@ bool MatchesAny(const std::string& patterns, const std::string& name)
   return false;
 }
 
-// Natural order: runs of digits compare by value, letters without regard to ASCII case; equal
-// names then by their bytes, so that the order is total.
-bool NaturalLess(const std::string& a, const std::string& b)
-{
-  std::size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    const bool da = std::isdigit(static_cast<unsigned char>(a[i])) != 0, db = std::isdigit(static_cast<unsigned char>(b[j])) != 0;
-    if (da && db) {
-      std::size_t ei = i, ej = j;
-      while (ei < a.size() && a[ei] == '0')
-        ++ei;
-      while (ej < b.size() && b[ej] == '0')
-        ++ej;
-      std::size_t ni = ei, nj = ej;
-      while (ni < a.size() && std::isdigit(static_cast<unsigned char>(a[ni])))
-        ++ni;
-      while (nj < b.size() && std::isdigit(static_cast<unsigned char>(b[nj])))
-        ++nj;
-      if (ni - ei != nj - ej)
-        return ni - ei < nj - ej;
-      const int c = a.compare(ei, ni - ei, b, ej, nj - ej);
-      if (c != 0)
-        return c < 0;
-      i = ni;
-      j = nj;
-      continue;
-    }
-    const unsigned char ca = Fold(a[i]), cb = Fold(b[j]);
-    if (ca != cb)
-      return ca < cb;
-    ++i;
-    ++j;
-  }
-  if (a.size() - i != b.size() - j)
-    return a.size() - i < b.size() - j;
-  return a < b;
-}
-
 std::string CurrentPatterns(const FileDialogRun& run)
 {
   if (!run.typedPattern.empty())
@@ -239,6 +202,19 @@ std::string CurrentPatterns(const FileDialogRun& run)
   if (run.filter >= 0 && run.filter < int(run.filters.size()))
     return run.filters[std::size_t(run.filter)].second;
   return kAllFiles;
+}
+
+// Puts entries in the order of letters_compare_names, ".." first; each name's key is made once,
+// as a folder may hold many thousands.
+void SortByName(std::vector<Entry>& entries)
+{
+  std::vector<std::pair<std::u32string, Entry>> keyed;
+  keyed.reserve(entries.size());
+  for (Entry& e : entries)
+    keyed.emplace_back(e.name == ".." ? std::u32string() : letters_name_key(e.name.c_str()), std::move(e));
+  std::sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (std::size_t i = 0; i < keyed.size(); ++i)
+    entries[i] = std::move(keyed[i].second);
 }
 
 void Fill(HWND dlg, FileDialogRun& run)
@@ -259,13 +235,8 @@ void Fill(HWND dlg, FileDialogRun& run)
     } while (FindNextFileA(h, &data));
     FindClose(h);
   }
-  auto byName = [](const Entry& x, const Entry& y) {
-    if ((x.name == "..") != (y.name == ".."))
-      return x.name == "..";
-    return NaturalLess(x.name, y.name);
-  };
-  std::sort(folders.begin(), folders.end(), byName);
-  std::sort(files.begin(), files.end(), byName);
+  SortByName(folders);
+  SortByName(files);
   run.entries = std::move(folders);
   run.entries.insert(run.entries.end(), files.begin(), files.end());
   HWND list = Item(dlg, FileDialogItem::List);

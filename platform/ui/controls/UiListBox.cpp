@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "platform/base/CodePage1252.h"
+#include "platform/base/LetterOrder.h"
 #include "platform/ui/controls/UiControls.h"
 
 namespace {
@@ -144,12 +145,10 @@ public:
     const int n = Count();
     if (n == 0 || !text)
       return LB_ERR;
-    const std::size_t len = std::strlen(text);
     int start = (after < 0 || after >= n) ? 0 : after + 1;
     for (int k = 0; k < n; ++k) {
       const int i = (start + k) % n;
-      const std::string& t = m_items[std::size_t(i)].text;
-      if (exact ? strcasecmp(t.c_str(), text) == 0 : strncasecmp(t.c_str(), text, len) == 0)
+      if (letters_begin_folded(m_items[std::size_t(i)].text.c_str(), text, exact))
         return i;
     }
     return LB_ERR;

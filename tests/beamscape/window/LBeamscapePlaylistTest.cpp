@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "platform/fs/NativeNames.h"
 #include "platform/ui/controls/FileDialog.h"
 #include "platform/ui/core/UiInput.h"
 #include "platform/ui/core/WinCtrl.h"
@@ -268,4 +269,48 @@ TEST_F(PlaylistTest, TheOpenDialogReplacesOrAppendsAndRefusesWhileBusy)
   EXPECT_FALSE(W().OnOpen(false));
   EXPECT_EQ(m_parent.dialogs, dialogs);
   W().busy = false;
+}
+
+// Shows named with 60 Cyrillic and 120 Greek letters, found in the open dialog by their first
+// letter typed in small, open with every letter of their names in the title.
+TEST_F(PlaylistTest, ALongNameInAnotherAlphabetIsOpenedAndTitledWhole)
+{
+  const auto repeat = [](const std::string& letters, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+      out += letters;
+    return out;
+  };
+  struct Case {
+    std::string name;  // UTF-8
+    const char* typed; // its first letter in small
+  };
+  const Case cases[] = {
+    { repeat("\xD0\x9B\xD0\xB0\xD0\xB7\xD0\xB5\xD1\x80", 12) + ".nzq", "\xD0\xBB" }, // "Лазер" 12 times, л
+    { repeat("\xCE\xA6\xCF\x89\xCF\x84\xCE\xB1", 30) + ".nzq", "\xCF\x86" },         // "Φωτα" 30 times, φ
+  };
+  for (const Case& c : cases)
+    WriteShow(m_tree.Path(fs_ansi_from_utf8(c.name.c_str())), kSecond / 2);
+  ui_input_set_text_input(true);
+  for (const Case& c : cases) {
+    m_parent.script = [this, &c](HWND dialog) {
+      // The folder typed into the folder box is shown; a letter typed in the list picks the show.
+      HWND folder = GetDlgItem(dialog, int(FileDialogItem::Folder));
+      SetFocus(folder);
+      SetWindowTextA(folder, m_tree.Root().c_str());
+      SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+      SetFocus(GetDlgItem(dialog, int(FileDialogItem::List)));
+      ui_input_text(c.typed);
+      m_parent.script = [](HWND) {
+        ui_input_key(VK_RETURN, true);
+        ui_input_key(VK_RETURN, false);
+      };
+    };
+    EXPECT_TRUE(W().OnOpen(false)) << c.typed;
+    EXPECT_EQ(utf8_from_cp1252(W().currentPath.CStr()), m_tree.Path(c.name));
+    const std::string title = utf8_from_cp1252(W().title.CStr());
+    ASSERT_GE(title.size(), c.name.size());
+    EXPECT_EQ(title.substr(title.size() - c.name.size()), c.name);
+  }
+  ui_input_set_text_input(false);
 }

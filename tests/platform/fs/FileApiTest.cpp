@@ -434,6 +434,41 @@ TEST_F(FileApiSiblings, OnlyTheQuestionMarkFormIsNeverAGuess)
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+// Every name the disk can hold is listed with every letter, up to its 255 bytes, however many
+// bytes its carried form takes, and the listed name reaches its file.
+TEST_F(FileApi, LongNamesAreListedWholeAndReachTheirFiles)
+{
+  const auto repeat = [](const std::string& letters, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i)
+      out += letters;
+    return out;
+  };
+  const std::string names[] = {
+    repeat("\xD0\x9B", 60) + ".nzq",        // 60 Cyrillic letters: 420 bytes held
+    repeat("\xCE\xB1", 120) + ".nzq",       // 120 Greek letters: 840 bytes held
+    repeat("\xF0\x9F\x8E\x86", 63),         // 63 emoji: 819 bytes held
+    repeat("\xFF", NAME_MAX),                // bytes that are not UTF-8: 2,550 bytes held
+  };
+  for (const std::string& name : names)
+    tree.File(name, name.substr(0, 4));
+  const std::vector<std::string> listed = List(P("*"));
+  ASSERT_EQ(listed.size(), std::size(names) + 2); // with "." and ".."
+  for (const std::string& name : names) {
+    const std::string held = Held(name);
+    EXPECT_GT(held.size(), std::size_t(MAX_PATH));
+    EXPECT_NE(std::find(listed.begin(), listed.end(), held), listed.end()) << cp1252_plain(held.c_str());
+    EXPECT_EQ(List(P(held)), (std::vector<std::string> { held }));
+    HANDLE h = CreateFileA(P(held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char buffer[8] = {};
+    DWORD n = 0;
+    EXPECT_TRUE(ReadFile(h, buffer, sizeof buffer, &n, nullptr));
+    EXPECT_EQ(std::string(buffer, n), name.substr(0, 4));
+    CloseHandle(h);
+  }
+}
+
 // A '\' or '?' in a name on disk is carried: shown as '?', it reaches that entry, never the
 // sibling or parent its text would name, and is no wildcard.
 TEST_F(FileApi, BackslashAndQuestionMarkInANameOnDisk)

@@ -73,9 +73,9 @@ protected:
     std::vector<std::string> out;
     const int n = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < n; ++i) {
-      char text[MAX_PATH] {};
-      SendMessageA(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
-      out.push_back(text);
+      std::string text(std::size_t(std::max<LRESULT>(SendMessageA(list, LB_GETTEXTLEN, WPARAM(i), 0), 0)) + 1, '\0');
+      SendMessageA(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text.data()));
+      out.push_back(text.c_str());
     }
     return out;
   }
@@ -135,7 +135,7 @@ protected:
   std::vector<std::function<void(HWND)>> m_steps;
   std::size_t m_step { 0 };
   int m_idle { 0 };
-  char m_buffer[512] {};
+  char m_buffer[4096] {}; // room for paths with long names in other alphabets
 };
 
 TEST_F(FileDialogTest, ListsFoldersFirstFiltersByTypeAndWalksFolders)
@@ -172,8 +172,9 @@ TEST_F(FileDialogTest, ListsFoldersFirstFiltersByTypeAndWalksFolders)
     },
     [&](HWND dlg) {
       EXPECT_EQ(ListTexts(dlg), std::vector<std::string>({ "[..]", "[Alpha]", "[sub]", "show2.nzq", "show10.nzq" }));
-      // A folder typed into the folder box, then the Up button.
-      TypeInto(ItemOf(dlg, FileDialogItem::Folder), "sub");
+      // A folder typed into the folder box (a separator at its end changes nothing), then the
+      // Up button.
+      TypeInto(ItemOf(dlg, FileDialogItem::Folder), "sub/");
       Key(VK_RETURN);
     },
     [&](HWND dlg) {
@@ -421,4 +422,117 @@ TEST_F(FileDialogTest, TypedLettersTheCodePageLacksReachTheFileTheyName)
   ASSERT_TRUE(GetSaveFileNameA(&save));
   EXPECT_EQ(std::string(m_buffer), m_dir + "/" + held(video + "/" + shou + ".nzq"));
   EXPECT_TRUE(message_box_take_log().empty());
+}
+
+namespace {
+
+std::string Repeat(const std::string& letters, int count)
+{
+  std::string out;
+  for (int i = 0; i < count; ++i)
+    out += letters;
+  return out;
+}
+
+} // namespace
+
+// Names of 60 Cyrillic and 120 Greek letters (their carried forms take 420 and 840 bytes) are
+// listed with every letter, and the one chosen is given back whole.
+TEST_F(FileDialogTest, LongNamesInOtherAlphabetsAreListedAndChosenWhole)
+{
+  const std::string names[] = {
+    Repeat("\xD0\x9B\xD0\xB0\xD0\xB7\xD0\xB5\xD1\x80", 12) + ".nzq", // "Лазер" 12 times
+    Repeat("\xCE\xA6\xCF\x89\xCF\x84\xCE\xB1", 30) + ".nzq",         // "Φωτα" 30 times
+  };
+  for (const std::string& name : names)
+    std::ofstream(m_dir + "/" + name) << name.size();
+  char chosenTitle[1024] {};
+  for (const std::string& name : names) {
+    const std::string held = fs_ansi_from_utf8(name.c_str());
+    ASSERT_GT(held.size(), std::size_t(MAX_PATH));
+    std::vector<std::string> rows;
+    OPENFILENAMEA ofn = Ofn(kOpenFlags, "Nzq Files (*.nzq)\0*.nzq\0\0");
+    ofn.lpstrFileTitle = chosenTitle;
+    ofn.nMaxFileTitle = DWORD(sizeof chosenTitle);
+    Script({ [&](HWND dlg) {
+      rows = ListTexts(dlg);
+      if (std::find(rows.begin(), rows.end(), held) != rows.end())
+        ClickRow(dlg, held, 2);
+      else
+        Key(VK_ESCAPE);
+    } });
+    ASSERT_TRUE(GetOpenFileNameA(&ofn));
+    EXPECT_NE(std::find(rows.begin(), rows.end(), held), rows.end()) << "listed with every letter";
+    EXPECT_EQ(std::string(m_buffer), m_dir + "/" + held);
+    EXPECT_EQ(utf8_from_cp1252(chosenTitle), name);
+  }
+}
+
+// A letter typed in the list finds the name that begins with it in either case, in every
+// alphabet: "л" finds "Лазерное шоу.nzq", "Σ" finds "σκηνή.nzq".
+TEST_F(FileDialogTest, ATypedLetterFindsANameInEitherCase)
+{
+  const std::string laser = "\xD0\x9B\xD0\xB0\xD0\xB7\xD0\xB5\xD1\x80\xD0\xBD\xD0\xBE\xD0\xB5 " // Лазерное шоу.nzq
+                            "\xD1\x88\xD0\xBE\xD1\x83.nzq";
+  const std::string scene = "\xCF\x83\xCE\xBA\xCE\xB7\xCE\xBD\xCE\xAE.nzq"; // σκηνή.nzq
+  for (const std::string& name : { laser, scene, std::string("\xD0\xB0.nzq"), std::string("\xCE\xB1.nzq") }) // а, α
+    std::ofstream(m_dir + "/" + name) << "x";
+  struct TextInput {
+    TextInput() { ui_input_set_text_input(true); }
+    ~TextInput() { ui_input_set_text_input(false); }
+  } on;
+  const std::pair<const char*, std::string> cases[] = {
+    { "\xD0\xBB", laser }, // л
+    { "\xCE\xA3", scene }, // Σ
+  };
+  for (const auto& [typed, name] : cases) {
+    OPENFILENAMEA ofn = Ofn(kOpenFlags, "Nzq Files (*.nzq)\0*.nzq\0\0");
+    Script({ [&](HWND dlg) {
+      SetFocus(ItemOf(dlg, FileDialogItem::List));
+      ui_input_text(typed);
+    },
+      [&](HWND) { Key(VK_RETURN); } });
+    ASSERT_TRUE(GetOpenFileNameA(&ofn)) << name;
+    EXPECT_EQ(std::string(m_buffer), m_dir + "/" + fs_ansi_from_utf8(name.c_str()));
+  }
+}
+
+// The list orders a folder's names by letter for every alphabet, as a desktop's file chooser
+// does: Š and Œ among the S and O names, a name with an en dash beside the one with a hyphen,
+// Greek, Cyrillic and Japanese names after the Latin ones, each alphabet in its own order.
+TEST_F(FileDialogTest, NamesAreListedByLetterInEveryAlphabet)
+{
+  std::filesystem::remove_all(m_dir);
+  std::filesystem::create_directory(m_dir);
+  const std::vector<std::string> ordered {
+    "gala-1.nzq",
+    "gala\xE2\x80\x93" "2.nzq", // gala–2
+    "Galaxy.nzq",
+    "Ocean.nzq",
+    "\xC5\x92uvre.nzq", // Œuvre
+    "Opera.nzq",
+    "Skoda.nzq",
+    "\xC5\xA0koda.nzq", // Škoda
+    "Sun.nzq",
+    "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1.nzq", // Αθήνα
+    "\xCE\xAC\xCE\xBB\xCF\x86\xCE\xB1.nzq",         // άλφα
+    "\xD1\x91\xD0\xBB\xD0\xBA\xD0\xB0.nzq",         // ёлка
+    "\xD0\x95\xD0\xBB\xD1\x8C.nzq",                 // Ель
+    "\xD0\x96\xD1\x83\xD0\xBA.nzq",                 // Жук
+    "\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89.nzq",     // さくら
+    "\xE8\x8A\xB1\xE7\x81\xAB.nzq",                 // 花火
+  };
+  for (const std::string& name : ordered)
+    std::ofstream(m_dir + "/" + name) << "x";
+  std::vector<std::string> expected { "[..]" };
+  for (const std::string& name : ordered)
+    expected.push_back(fs_ansi_from_utf8(name.c_str()));
+  OPENFILENAMEA ofn = Ofn(kOpenFlags, "Nzq Files (*.nzq)\0*.nzq\0\0");
+  std::vector<std::string> rows;
+  Script({ [&](HWND dlg) {
+    rows = ListTexts(dlg);
+    Key(VK_ESCAPE);
+  } });
+  EXPECT_FALSE(GetOpenFileNameA(&ofn));
+  EXPECT_EQ(rows, expected);
 }
