@@ -174,6 +174,13 @@ protected:
     ManualLookupTest::SetUp();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
   }
+  // Ends the death test's child, which made a folder of its own in SetUp (the child runs the test
+  // again from its start) and skips TearDown.
+  [[noreturn]] void ExitChild(bool ok)
+  {
+    m_tree.Remove();
+    std::exit(ok ? 0 : 1);
+  }
   static bool ManualItemEnabled()
   {
     CCmdUI item;
@@ -196,7 +203,7 @@ TEST_F(HelpManualTest, AFoundManualEnablesTheItemAndOpensMaximised)
       const std::vector<ShellExecuteRecord> log = shell_execute_take_log();
       ok = ok && log.size() == 1 && log[0].operation == "open" && log[0].showCommand == SW_SHOWMAXIMIZED &&
            log[0].parameters.empty() && log[0].directory.empty() && NameOf(log[0].file.c_str()) == "Nzq Creator Manual De 2.pdf";
-      std::exit(ok ? 0 : 1);
+      ExitChild(ok);
     },
     testing::ExitedWithCode(0), "");
 }
@@ -215,7 +222,7 @@ TEST_F(HelpManualTest, NoManualDisablesTheItemForTheWholeRun)
       ok = ok && !ManualItemEnabled() && COBPreviewApp::FindManual(0).IsEmpty();
       TheApp()->OnHelpManual();
       ok = ok && shell_execute_take_log().empty();
-      std::exit(ok ? 0 : 1);
+      ExitChild(ok);
     },
     testing::ExitedWithCode(0), "");
 }

@@ -23,10 +23,13 @@ public:
     if (mkdtemp(name.data()))
       m_root = name.data();
   }
-  ~TempTree()
+  ~TempTree() { Remove(); }
+  // Removes the folder now: a death test's child, which ends without destructors, calls it.
+  void Remove()
   {
     if (!m_root.empty())
       RemoveAt(AT_FDCWD, m_root.c_str(), 0);
+    m_root.clear();
   }
   TempTree(const TempTree&) = delete;
   TempTree& operator=(const TempTree&) = delete;
