@@ -393,9 +393,10 @@ void CSkinFrame::BarButtonUp(int flag, CPoint windowPoint)
     clicked = 0;
   pressed = 0;
   if (resumeAfterDrag) {
+    // Goes on after what the press let be heard of the place, however long it was held.
     resumeAfterDrag = false;
     if (LBeamscapePlaybackCallback* commands = Transport())
-      commands->Play();
+      commands->PlayAfterPress();
   }
   if (::GetCapture() == m_hWnd)
     ReleaseCapture();
@@ -433,7 +434,7 @@ void CSkinFrame::CancelPress()
   if (resumeAfterDrag) {
     resumeAfterDrag = false;
     if (LBeamscapePlaybackCallback* commands = Transport())
-      commands->Play();
+      commands->PlayAfterPress();
   }
   // Only the frame's own capture: the window that took it keeps it.
   if (m_hWnd && ::GetCapture() == m_hWnd)

@@ -321,6 +321,7 @@ public:
   // Each transport operation is false when no show is open.
   bool SeekFraction(float fraction) override;
   bool Play() override;
+  bool PlayAfterPress() override;
   bool Pause() override;
   bool TogglePlayPause() override;
   bool Stop() override;
@@ -374,10 +375,14 @@ public:
   void HoldSound(std::int64_t position);
   // The held sound plays again from position (-1: where the player is, without a gap).
   bool ResumeSound(std::int64_t position);
+  // Play, and the release of a press on the frame bar (afterPress): the show plays on from where
+  // it was paused, or after the block a seek there let be heard.
+  bool PlayOn(bool afterPress);
   // Where the show goes on when it plays again at position, paused after a seek that played the
   // position's first block: while the player is still inside that block, after what of it was
-  // heard, with playing set. Otherwise (the block not begun, or over) position.
-  std::int64_t AfterSoundPreview(std::int64_t position, bool& playing);
+  // heard, with playing set. Once the block is over, right after it with afterPress, else
+  // position; position too when the block has not begun.
+  std::int64_t AfterSoundPreview(std::int64_t position, bool afterPress, bool& playing);
   // The open show again from its start (near its end with atEnd), in place: the stream, its
   // readers and the sound player stay open. True.
   bool RewindShow(bool atEnd);

@@ -165,8 +165,9 @@ void LBeamscape::OnMouseButtonUp(int button)
   // Cleared before the menu runs its own message loop, so that a press inside it starts afresh.
   dragMode &= ~button;
   if (button == kButtonRight) {
+    // A scrub plays on after what its last place let be heard.
     if (dragStarted)
-      Play();
+      PlayAfterPress();
     else
       ShowPopupMenu();
   }

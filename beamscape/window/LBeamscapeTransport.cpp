@@ -16,7 +16,10 @@
 // with the position's first sample where the player's play cursor stands, its ring silenced. A
 // seek while paused plays the position's first block (the preview a click or a drag on the frame
 // bar makes heard); play while that block still sounds goes on behind it, so nothing is heard
-// twice, and play after it has ended starts at the chosen place, as any play after a pause does.
+// twice: right after the block in the ring, or, when the device is already taking the silence
+// that follows the block, afresh where the player stands. Once the block has ended, Play starts
+// at the chosen place, as any play after a pause does, and the release of a press held on the
+// place goes on after the block.
 // Should a frame still outlast the ring (one image, or the driver, taking longer), the player has
 // gone round into blocks it played before; the next pump finds that by the time passed and puts
 // the sound where it would be by now.
@@ -102,7 +105,11 @@ bool LBeamscape::ToggleMute() { return SetMute(!muted); }
 
 // ---- transport
 
-bool LBeamscape::Play()
+bool LBeamscape::Play() { return PlayOn(false); }
+
+bool LBeamscape::PlayAfterPress() { return PlayOn(true); }
+
+bool LBeamscape::PlayOn(bool afterPress)
 {
   if (!IsShowOpen() || !stream.IsOpen())
     return false;
@@ -114,14 +121,15 @@ bool LBeamscape::Play()
   bool previewPlaying = false;
   if (!holding) {
     // A seek while paused plays the new position's first block: played again while that block
-    // still sounds (a click on the frame bar pauses, seeks and plays on at the release), the
-    // show goes on behind it; once it has ended, the show plays from the chosen place.
-    value = AfterSoundPreview(value, previewPlaying);
+    // still sounds, the show goes on behind it. Once it has ended, Play starts at the chosen
+    // place, as any play after a pause does, while the release of a press on the frame bar (which
+    // paused, seeked and held the button on the place) goes on after the block.
+    value = AfterSoundPreview(value, afterPress, previewPlaying);
     playClock.Set(value, LPlayClock::kRealTime, now);
   }
+  ResumeSound(previewPlaying ? -1 : value);
   // The preview is the last seek's; what the player plays from here on is not.
   soundPump.SetPreview(-1, 0);
-  ResumeSound(previewPlaying ? -1 : value);
   return true;
 }
 
@@ -662,6 +670,10 @@ bool LBeamscape::SyncSoundToClock(std::int64_t position, bool restart, bool clea
   std::int64_t written = 0;
   std::int64_t sample = 0;
   std::int64_t target = position;
+  // While the block a seek played (its preview) sounds, the ring holds the position's sound up to
+  // the block's end, on the player's time line.
+  const std::int64_t previewEndSample =
+    soundPump.PreviewAt() >= 0 ? soundPump.PreviewAt() + soundPump.PreviewSamples() : -1;
   if (position == -1) {
     soundPlayer.GetPosition(played, written);
     sample = soundPump.SampleAt(played / frame);
@@ -681,10 +693,17 @@ bool LBeamscape::SyncSoundToClock(std::int64_t position, bool restart, bool clea
   if (start)
     clear = true;
   const bool writeNow = !muted && !restart;
-  if (position == -1 && !clear && writeNow)
+  if (position == -1 && !clear && writeNow && previewEndSample >= 0) {
+    // Played on while the preview sounds: the sound follows the preview's block in the ring. When
+    // the device is already taking what came after the block (silence), or is about to, the
+    // player starts afresh where it is instead, so that no part of the show is replaced by that
+    // silence.
+    soundPlayer.ContinueAfter(previewEndSample * frame);
+  } else if (position == -1 && !clear && writeNow) {
     soundPlayer.ContinueAt(sample * frame);
-  else
+  } else {
     soundPlayer.SetPosition(sample * frame, restart || clear, clear);
+  }
   // The decoder goes on where the next written byte sounds.
   if (soundPlayer.GetPosition(played, written))
     SeekAudio(written / frame);
@@ -734,7 +753,7 @@ bool LBeamscape::ResumeSound(std::int64_t position)
   return SyncSoundToClock(position, false, false);
 }
 
-std::int64_t LBeamscape::AfterSoundPreview(std::int64_t position, bool& playing)
+std::int64_t LBeamscape::AfterSoundPreview(std::int64_t position, bool afterPress, bool& playing)
 {
   playing = false;
   const std::int64_t at = soundPump.PreviewAt();
@@ -748,10 +767,13 @@ std::int64_t LBeamscape::AfterSoundPreview(std::int64_t position, bool& playing)
   if (rate <= 0 || frame <= 0 || SamplesOfUs(SaturatingAdd(position, -soundOrigin), rate) != at ||
       !soundPlayer.GetPosition(played, written))
     return position;
-  // Not begun, or over (it may have ended seconds ago): the show starts at the position.
   const std::int64_t heard = played / frame - at;
-  if (heard <= 0 || heard >= soundPump.PreviewSamples())
+  if (heard <= 0)
     return position;
-  playing = true;
-  return UsOfSamples(at + heard, rate) + soundOrigin;
+  if (heard < soundPump.PreviewSamples()) {
+    playing = true;
+    return UsOfSamples(at + heard, rate) + soundOrigin;
+  }
+  // Over (it may have ended seconds ago).
+  return afterPress ? UsOfSamples(at + soundPump.PreviewSamples(), rate) + soundOrigin : position;
 }

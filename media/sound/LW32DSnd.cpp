@@ -17,6 +17,10 @@ constexpr std::int32_t kHighWaterDivisor = 10;
 // The gapless reposition leaves a fifth of a second, in the buffer's bytes, beyond the write
 // cursor: time for the caller to write the new position's sound before the device reaches it.
 constexpr std::int32_t kMarginDivisor = 5;
+// ContinueAfter leaves at least a twentieth of a second between the write cursor and the end of
+// the sound the ring holds: time for the caller to decode and write what follows before the
+// device reaches it.
+constexpr std::int32_t kFollowMarginDivisor = 20;
 constexpr WORD kMaxChannels = 8;
 
 WAVEFORMATEX PcmFormat(std::int32_t rate, std::int32_t channels, std::int32_t bits)
@@ -363,6 +367,29 @@ bool LW32DSnd::SetPosition(std::int64_t position, bool restart, bool clear)
 }
 
 bool LW32DSnd::ContinueAt(std::int64_t position) { return m_buffer && Reposition(position, false, false, 0); }
+
+bool LW32DSnd::ContinueAfter(std::int64_t soundEnd)
+{
+  DWORD p = 0;
+  DWORD w = 0;
+  if (!m_buffer || !UpdatePosition(&p, &w))
+    return false;
+  const std::int64_t ahead = RingMod(static_cast<std::int64_t>(w) - p);
+  const std::int64_t margin = static_cast<std::int64_t>(m_bufferFormat.nAvgBytesPerSec) / kFollowMarginDivisor;
+  if (m_playing && soundEnd <= m_written && soundEnd - m_played >= ahead + margin) {
+    // The ring's bytes after soundEnd are dropped: the next write goes where they began.
+    m_writeOffset = static_cast<std::int32_t>(RingMod(m_writeOffset - (m_written - soundEnd)));
+    m_written = soundEnd;
+    return true;
+  }
+  // Counted after the device has stopped, so that what it played meanwhile is not played again.
+  if (m_playing && FAILED(m_buffer->Stop()))
+    return false;
+  m_playing = false;
+  if (!UpdatePosition(nullptr, nullptr))
+    return false;
+  return Restart(true, true, m_played);
+}
 
 bool LW32DSnd::Reposition(std::int64_t position, bool restart, bool clear, std::int64_t margin)
 {

@@ -47,6 +47,14 @@ public:
   // goes right at the write cursor, heard within the device's own lead. For a caller that writes
   // at once: a write that comes later finds the ring run dry.
   bool ContinueAt(std::int64_t position);
+  // For a playing ring that holds the sound to go on with up to the written counter soundEnd
+  // (silence after it): it plays on, both counters kept, and the next byte written follows that
+  // sound, so nothing of it is written again and nothing is skipped. When the device already
+  // takes bytes past soundEnd, or will before a twentieth of a second more has passed (they would
+  // be heard as a gap), or soundEnd lies beyond what was written, the ring stops where it plays
+  // and starts afresh there, silenced: the next byte written is the first one heard after what
+  // was heard, and both counters stand on it. False only without a ring or when the device fails.
+  bool ContinueAfter(std::int64_t soundEnd);
   // Adds bytes to both counters; the ring is not touched.
   bool AdvancePosition(std::int64_t bytes);
   bool GetStatus(DWORD& status);

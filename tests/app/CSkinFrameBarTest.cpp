@@ -42,6 +42,12 @@ public:
     m_window->paused = false;
     return true;
   }
+  bool PlayAfterPress() override
+  {
+    calls.push_back("play after press");
+    m_window->paused = false;
+    return true;
+  }
   bool Pause() override
   {
     calls.push_back("pause");
@@ -284,7 +290,7 @@ TEST_F(SkinFrameBarTest, PressOnTheTrackSeeksPausesDragsAndPlaysOn)
   EXPECT_EQ(m_transport->Take(), (Calls { "seek", "seek" }));
 
   Button(UiMouseButton::Left, false, 878, y - 40);
-  EXPECT_EQ(m_transport->Take(), (Calls { "play" })) << "released: playing again, no click";
+  EXPECT_EQ(m_transport->Take(), (Calls { "play after press" })) << "released: playing again, no click";
   EXPECT_EQ(GetCapture(), nullptr);
   EXPECT_EQ(m_frame->pressed, 0);
 
@@ -304,7 +310,7 @@ TEST_F(SkinFrameBarTest, PressOnTheTrackSeeksPausesDragsAndPlaysOn)
   EXPECT_EQ(m_transport->Take(), (Calls { "pause", "seek" }));
   SetCapture(m_frame->View().m_hWnd);
   Pump();
-  EXPECT_EQ(m_transport->Take(), (Calls { "play" }));
+  EXPECT_EQ(m_transport->Take(), (Calls { "play after press" }));
   EXPECT_EQ(m_frame->pressed, 0);
   EXPECT_EQ(m_frame->heldButtons, 0);
   EXPECT_EQ(GetCapture(), m_frame->View().m_hWnd) << "the new owner keeps the capture";
@@ -384,7 +390,7 @@ TEST_F(SkinFrameBarTest, RightButtonOnCaptionOrBarOpensTheVisualisationsMenu)
   Button(UiMouseButton::Left, true, 200, y);
   Button(UiMouseButton::Right, true, 200, y);
   EXPECT_EQ(PopupWatch::s_opened, 4);
-  EXPECT_EQ(m_transport->Take(), (Calls { "pause", "seek", "play" }));
+  EXPECT_EQ(m_transport->Take(), (Calls { "pause", "seek", "play after press" }));
   EXPECT_EQ(m_frame->heldButtons, 0);
 }
 

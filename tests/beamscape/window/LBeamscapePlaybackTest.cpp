@@ -197,19 +197,20 @@ protected:
 
 // A press on the frame bar's track as the bar makes it, ending at the middle of the 3 s show
 // (sample 66150): press() pauses and seeks (a click there, or a drag on to there), and the button
-// is released after run(50), while the target's block (a fifth of a second) still plays. What the
-// device played from the press on, silences left out, is first (what the places a drag passed
-// let be heard) and then the show's sound from the target, once, on to at least 0.6 s of it.
+// is released after run(holdMs), while the target's block (a fifth of a second) still plays or
+// after it. What the device played from the press on, silences left out, is first (what the
+// places a drag passed let be heard) and then the show's sound from the target, once, on to at
+// least 0.6 s of it.
 void ExpectPressHeardOnce(LBeamscape& w, LTestSoundBuffer& ring, const std::function<void()>& press,
-                          const std::vector<BYTE>& first, const std::function<void(int)>& run)
+                          const std::vector<BYTE>& first, int holdMs, const std::function<void(int)>& run)
 {
   // What played up to the press is not the press's.
   ring.KeepPlayed(true);
   ASSERT_TRUE(w.Pause());
   ring.TakePlayed();
   press();
-  run(50);
-  ASSERT_TRUE(w.Play());
+  run(holdMs);
+  ASSERT_TRUE(w.PlayAfterPress());
   // The frames run until 0.6 s of the target's sound were heard (at most 10 s of them).
   const std::size_t wanted = first.size() + 176400 * 6 / 10;
   std::vector<BYTE> played;
@@ -225,8 +226,77 @@ void ExpectPressHeardOnce(LBeamscape& w, LTestSoundBuffer& ring, const std::func
   expected.insert(expected.end(), show.begin(), show.end());
   ASSERT_GE(heard.size(), wanted) << "the show plays on after the release";
   ASSERT_LT(heard.size(), expected.size());
+  // Where the two part, for the message: the first byte heard that is not the press's.
+  const auto parted = std::mismatch(heard.begin(), heard.end(), expected.begin()).first - heard.begin();
   expected.resize(heard.size());
-  EXPECT_TRUE(heard == expected) << "heard " << heard.size() << " bytes that are not the press's places, each once";
+  EXPECT_TRUE(heard == expected) << "heard " << heard.size() << " bytes that are not the press's places, each once; "
+                                 << "they part at byte " << parted;
+}
+
+// The longest stretch of silent frames (4 bytes) between the first and the last frame that sounds.
+std::size_t LongestSilenceInside(const std::vector<BYTE>& bytes)
+{
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  bool sounded = false;
+  for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    if (bytes[i] | bytes[i + 1] | bytes[i + 2] | bytes[i + 3]) {
+      if (sounded)
+        longest = std::max(longest, run);
+      sounded = true;
+      run = 0;
+    } else {
+      ++run;
+    }
+  }
+  return longest;
+}
+
+// The 3 s show paused and seeked to its middle (sample 66150) on a device whose write cursor runs
+// leadBytes ahead of its play cursor (a device period), then played on after wait() by the
+// release of a press on the frame bar (afterPress) or by Play. None of the show's samples is
+// left out or replaced by silence: what is heard from the seek on is its sound from the middle,
+// through the seek's block and on after it; Play once that block is over starts at the middle
+// again. The only silence heard is the one played while the sound was held after that block, up
+// to slackFrames more for the time the release itself takes.
+void ExpectNoGapAfterASeek(LBeamscape& w, LTestSoundBuffer& ring, DWORD leadBytes, bool afterPress,
+                           const std::function<void()>& wait, const std::function<void(int)>& run,
+                           std::size_t slackFrames)
+{
+  constexpr std::int64_t kTarget = 66150;
+  constexpr std::int64_t kBlockFrames = 8820;
+  ASSERT_TRUE(w.Pause());
+  ring.KeepPlayed(true);
+  ring.TakePlayed();
+  ASSERT_TRUE(w.SeekFraction(0.5f));
+  ring.SetCursors(ring.PlayCursor(), ring.PlayCursor() + leadBytes);
+  wait();
+  std::int64_t played = 0;
+  std::int64_t written = 0;
+  ASSERT_TRUE(w.soundPlayer.GetPosition(played, written));
+  // Frames of silence the device has played after the block: the sound is held meanwhile.
+  const std::int64_t held = std::max<std::int64_t>(played / 4 - kTarget - kBlockFrames, 0);
+  ASSERT_TRUE(afterPress ? w.PlayAfterPress() : w.Play());
+  const std::vector<BYTE> show = Sounding(DecodedSound(w.currentPath.CStr(), kTarget, 4 * 44100));
+  std::vector<BYTE> expected;
+  if (held > 0 && !afterPress)
+    expected.assign(show.begin(), show.begin() + std::min<std::ptrdiff_t>(std::ptrdiff_t(kBlockFrames * 4), std::ptrdiff_t(show.size())));
+  expected.insert(expected.end(), show.begin(), show.end());
+  // At least 0.3 s past the block (at most 10 s of frames).
+  const std::size_t wanted = std::size_t(kBlockFrames * 4) + 176400 * 3 / 10;
+  std::vector<BYTE> heard;
+  for (int round = 0; round < 200 && Sounding(heard).size() < wanted; ++round) {
+    run(50);
+    const std::vector<BYTE> more = ring.TakePlayed();
+    heard.insert(heard.end(), more.begin(), more.end());
+  }
+  ring.KeepPlayed(false);
+  const std::vector<BYTE> sounding = Sounding(heard);
+  ASSERT_GE(sounding.size(), wanted);
+  ASSERT_LT(sounding.size(), expected.size());
+  const auto parted = std::mismatch(sounding.begin(), sounding.end(), expected.begin()).first - sounding.begin();
+  EXPECT_EQ(parted, std::ptrdiff_t(sounding.size())) << "a part of the show's sound is missing";
+  EXPECT_LE(LongestSilenceInside(heard), std::size_t(held) + slackFrames) << held << " frames played while held";
 }
 
 // Pauses the 3 s show, moves it by seek() and plays it again after run(300), when the new place's
@@ -381,23 +451,79 @@ TEST_F(PlaybackTest, MutingPlaysSilenceWhileTheClockRunsAndUnmutingGoesOnAtTheCl
   EXPECT_TRUE(W().muted);
 }
 
-TEST_F(PlaybackTest, APressOnTheFrameBarReleasedWhileItsBlockPlaysIsHeardOnce)
+TEST_F(PlaybackTest, APressOnTheFrameBarIsHeardOnceHoweverLongItIsHeld)
 {
-  const auto frames = [this](int ms) { Frames(ms); };
-  ASSERT_TRUE(Open(W(), Library().sound3s));
-  Frames(230);
-  ExpectPressHeardOnce(W(), *Ring(), [this] { ASSERT_TRUE(W().SeekFraction(0.5f)); }, {}, frames);
-
-  // Dragged on from a quarter of the show: that place plays its block for 0.1 s, then the target
-  // its own, which the release goes on behind.
-  ASSERT_TRUE(Open(W(), Library().sound3s));
-  Frames(230);
+  // Released while the target's block plays, and after it: held on, the sound stays silent and
+  // the show goes on after the block at the release. Dragged on from a quarter of the show, that
+  // place plays its block for 0.1 s, then the target its own.
+  const auto click = [this] { ASSERT_TRUE(W().SeekFraction(0.5f)); };
   const auto drag = [this] {
     ASSERT_TRUE(W().SeekFraction(0.25f));
     Frames(100);
     ASSERT_TRUE(W().SeekFraction(0.5f));
   };
-  ExpectPressHeardOnce(W(), *Ring(), drag, Sounding(DecodedSound(Library().sound3s.c_str(), 33075, 17640)), frames);
+  const std::vector<BYTE> quarter = Sounding(DecodedSound(Library().sound3s.c_str(), 33075, 17640));
+  struct Case {
+    const char* what;
+    std::function<void()> press;
+    const std::vector<BYTE>* first;
+    int holdMs;
+  };
+  const std::vector<BYTE> none;
+  const Case cases[] = {
+    { "a click", click, &none, 50 },     { "a click held", click, &none, 300 },
+    { "a click held long", click, &none, 1000 }, { "a drag", drag, &quarter, 50 },
+    { "a drag held", drag, &quarter, 300 },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Open(W(), Library().sound3s));
+    Frames(230);
+    ExpectPressHeardOnce(W(), *Ring(), c.press, *c.first, c.holdMs, [this](int ms) { Frames(ms); });
+  }
+}
+
+TEST_F(RealClockPlaybackTest, APressOnTheFrameBarIsHeardOnceHoweverLongItIsHeld)
+{
+  for (const int holdMs : { 300, 1000 }) {
+    SCOPED_TRACE(holdMs);
+    ASSERT_TRUE(Open(W(), Library().sound3s));
+    RunRealMs(230);
+    ExpectPressHeardOnce(W(), *Ring(), [this] { ASSERT_TRUE(W().SeekFraction(0.5f)); }, {}, holdMs, &RunRealMs);
+  }
+}
+
+TEST_F(PlaybackTest, PlayingOnAroundTheEndOfASeeksBlockLeavesNoGap)
+{
+  // A device period of 4096 bytes (23 ms): near the end of the seek's block, the device already
+  // takes what follows the block in the ring. The release and Play come 0.19 to 0.21 s after the
+  // seek.
+  struct Case {
+    bool afterPress;
+    int waitMs;
+  };
+  const Case cases[] = { { true, 190 }, { true, 195 }, { true, 200 }, { true, 205 }, { true, 210 },
+                         { false, 190 }, { false, 195 }, { false, 210 } };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.afterPress ? "released" : "Play") + " after " + std::to_string(c.waitMs) + " ms");
+    ASSERT_TRUE(Open(W(), Library().sound3s));
+    Frames(230);
+    const auto wait = [this, &c] {
+      Frames(c.waitMs / 10 * 10);
+      PassMs(c.waitMs % 10);
+    };
+    // Two frames of slack: a tone may pass through zero.
+    ExpectNoGapAfterASeek(W(), *Ring(), 4096, c.afterPress, wait, [this](int ms) { Frames(ms); }, 2);
+  }
+}
+
+TEST_F(RealClockPlaybackTest, PlayingOnAroundTheEndOfASeeksBlockLeavesNoGap)
+{
+  // A device that leads by a tenth of a second, released when half of it lies beyond the seek's
+  // block; a busy machine may release later. A hundredth of a second of slack for the release.
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  RunRealMs(230);
+  ExpectNoGapAfterASeek(W(), *Ring(), 17640, true, [] { RunRealMs(150); }, &RunRealMs, 441);
 }
 
 TEST_F(PlaybackTest, PlayAfterASeekWhilePausedStartsAtTheChosenPlace)
@@ -747,7 +873,7 @@ TEST_F(PlaybackTest, EveryStartPutsTheNewPositionsFirstSampleAtThePlayCursor)
       [this, press] {
         press();
         Frames(50);
-        ASSERT_TRUE(W().Play());
+        ASSERT_TRUE(W().PlayAfterPress());
       } },
     { "Space twice", true,
       [this] {

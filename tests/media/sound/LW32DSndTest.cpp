@@ -243,6 +243,55 @@ TEST_F(LW32DSndTest, GaplessSetPositionKeepsPlaying)
   }
 }
 
+TEST_F(LW32DSndTest, ContinueAfterFollowsTheSoundTheRingHoldsOrStartsAfreshWhereItPlays)
+{
+  // The ring holds 40000 bytes of sound (0x55), then silence the caller wrote after it (0x11).
+  // The device leads by 3528 bytes (20 ms); ContinueAfter wants another 8820 (50 ms) before the
+  // sound's end.
+  struct Case {
+    const char* what;
+    DWORD playCursor;
+    std::int64_t soundEnd;
+    bool follows;
+  };
+  const Case cases[] = {
+    { "well inside the sound", 8000, 40000, true },
+    { "just enough of it left", 40000 - 3528 - 8820, 40000, true },
+    { "the device about to take the silence", 40000 - 3528 - 8820 + 4, 40000, false },
+    { "the device taking the silence", 38000, 40000, false },
+    { "a sound end past what was written", 8000, 70000, false },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(m_snd.SetPosition(0, true, true));
+    ASSERT_TRUE(m_snd.Play(true));
+    ASSERT_EQ(Write(40000, 0x55), 40000);
+    ASSERT_EQ(Write(20000, 0x11), 20000);
+    m_buffer->SetCursors(c.playCursor, c.playCursor + 3528);
+    ASSERT_TRUE(m_snd.ContinueAfter(c.soundEnd));
+    EXPECT_EQ(Played(), std::int64_t(c.playCursor));
+    if (c.follows) {
+      // Still playing; the next byte written goes right after the sound, the silence dropped.
+      EXPECT_TRUE(m_buffer->IsPlaying());
+      EXPECT_EQ(Written(), c.soundEnd);
+      ASSERT_EQ(Write(4, 0x44), 4);
+      EXPECT_EQ(m_buffer->Contents(DWORD(c.soundEnd) - 2, 8), (std::vector<BYTE> { 0x55, 0x55, 0x44, 0x44, 0x44, 0x44, 0x11, 0x11 }));
+    } else {
+      // Stopped where it played, silenced; the next byte written is the first heard, at that count.
+      EXPECT_FALSE(m_buffer->IsPlaying());
+      EXPECT_EQ(Written(), std::int64_t(c.playCursor));
+      EXPECT_EQ(m_buffer->Contents(0, 60000), std::vector<BYTE>(60000, 0));
+      ASSERT_EQ(Write(kThreshold, 0x44), kThreshold);
+      EXPECT_TRUE(m_buffer->IsPlaying());
+      EXPECT_EQ(m_buffer->PlayCursor(), 0u);
+      EXPECT_EQ(m_buffer->Contents(0, 4), (std::vector<BYTE> { 0x44, 0x44, 0x44, 0x44 }));
+    }
+  }
+  // Without a ring there is nothing to go on with.
+  LW32DSnd none;
+  EXPECT_FALSE(none.ContinueAfter(0));
+}
+
 TEST_F(LW32DSndTest, SetPositionOfARingThatIsNotPlayingStartsWithTheNextByteWritten)
 {
   // Waiting for its first start, or stopped: nothing of the ring is heard before the new position.
