@@ -370,6 +370,7 @@ public:
   void PumpSound();
   // Moves the player's time line to position (-1: where it plays now); restart stops and restarts
   // it there, clear also silences its ring, neither keeps the buffered sound playing gaplessly.
+  // At -1 while the block a seek played still sounds, the sound goes on after that block.
   bool SyncSoundToClock(std::int64_t position, bool restart, bool clear);
   void RestartSound(bool clear);
   void HoldSound(std::int64_t position);

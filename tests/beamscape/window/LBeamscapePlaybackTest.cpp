@@ -276,11 +276,12 @@ void ExpectNoGapAfterASeek(LBeamscape& w, LTestSoundBuffer& ring, DWORD leadByte
   ASSERT_TRUE(w.soundPlayer.GetPosition(played, written));
   // Frames of silence the device has played after the block: the sound is held meanwhile.
   const std::int64_t held = std::max<std::int64_t>(played / 4 - kTarget - kBlockFrames, 0);
+  const bool over = played / 4 - kTarget >= kBlockFrames;
   ASSERT_TRUE(afterPress ? w.PlayAfterPress() : w.Play());
-  const std::vector<BYTE> show = Sounding(DecodedSound(w.currentPath.CStr(), kTarget, 4 * 44100));
   std::vector<BYTE> expected;
-  if (held > 0 && !afterPress)
-    expected.assign(show.begin(), show.begin() + std::min<std::ptrdiff_t>(std::ptrdiff_t(kBlockFrames * 4), std::ptrdiff_t(show.size())));
+  if (over && !afterPress)
+    expected = Sounding(DecodedSound(w.currentPath.CStr(), kTarget, int(kBlockFrames * 4)));
+  const std::vector<BYTE> show = Sounding(DecodedSound(w.currentPath.CStr(), kTarget, 4 * 44100));
   expected.insert(expected.end(), show.begin(), show.end());
   // At least 0.3 s past the block (at most 10 s of frames).
   const std::size_t wanted = std::size_t(kBlockFrames * 4) + 176400 * 3 / 10;

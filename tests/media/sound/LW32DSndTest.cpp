@@ -275,7 +275,8 @@ TEST_F(LW32DSndTest, ContinueAfterFollowsTheSoundTheRingHoldsOrStartsAfreshWhere
       EXPECT_TRUE(m_buffer->IsPlaying());
       EXPECT_EQ(Written(), c.soundEnd);
       ASSERT_EQ(Write(4, 0x44), 4);
-      EXPECT_EQ(m_buffer->Contents(DWORD(c.soundEnd) - 2, 8), (std::vector<BYTE> { 0x55, 0x55, 0x44, 0x44, 0x44, 0x44, 0x11, 0x11 }));
+      const std::vector<BYTE> seam { 0x55, 0x55, 0x44, 0x44, 0x44, 0x44, 0x11, 0x11 };
+      EXPECT_EQ(m_buffer->Contents(DWORD(c.soundEnd) - 2, 8), seam);
     } else {
       // Stopped where it played, silenced; the next byte written is the first heard, at that count.
       EXPECT_FALSE(m_buffer->IsPlaying());
