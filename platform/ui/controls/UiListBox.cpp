@@ -35,6 +35,10 @@ public:
   // A letter the code page lacks being typed: it comes as its carried form, a character for
   // each byte (CodePage1252.h), and is looked for once whole.
   std::string m_typedLetter;
+  // Where the drop-down list last saw the pointer, in screen pixels. A list that appears under a
+  // resting pointer is told of a move to where the pointer already was; only a move elsewhere
+  // takes the row under the pointer, so that a list opened from the keyboard keeps its entry.
+  POINT m_pointer {};
 
   bool Multi() const { return (Style() & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
   bool Sorted() const { return (Style() & LBS_SORT) != 0; }
@@ -278,11 +282,20 @@ public:
         SetCapture(m_hwnd);
       return 0;
     }
+    case WM_SHOWWINDOW:
+      if (m_comboList && wParam)
+        GetCursorPos(&m_pointer);
+      return Default(message, wParam, lParam);
     case WM_MOUSEMOVE: {
       const POINT p { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
       RECT c;
       GetClientRect(m_hwnd, &c);
       if (m_comboList) {
+        POINT screen = p;
+        ClientToScreen(m_hwnd, &screen);
+        if (screen.x == m_pointer.x && screen.y == m_pointer.y)
+          return 0;
+        m_pointer = screen;
         if (PtInRect(&c, p))
           Select(RowAt(p));
         return 0;

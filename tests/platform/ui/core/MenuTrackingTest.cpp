@@ -509,8 +509,8 @@ TEST_F(MenuBarKeyboardTest, AltOfAWindowTheDesktopClosedSelectsNoMenuBar)
     ui_input_key(VK_CONTROL, false);
     Pump();
     const std::vector<LoggedMessage> keys = Of(WM_KEYDOWN);
-    EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [&](const LoggedMessage& m) { return m.hwnd == m_owner && m.wParam == 'O'; }))
-      << (busy ? "busy" : "idle");
+    const auto ctrlO = [&](const LoggedMessage& m) { return m.hwnd == m_owner && m.wParam == 'O'; };
+    EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), ctrlO)) << (busy ? "busy" : "idle");
   }
 }
 
