@@ -144,6 +144,16 @@ public:
     return index;
   }
 
+  // Whether a row begins with a prefix typed or asked for. A row in brackets is a folder of a
+  // listing ("[Shows]"): the prefix is looked for in its name as well.
+  static bool BeginsWith(const std::string& row, const char* prefix)
+  {
+    if (letters_begin_folded(row.c_str(), prefix, false))
+      return true;
+    return row.size() > 2 && row.front() == '[' && row.back() == ']' && letters_begin_folded(row.c_str() + 1, prefix, false);
+  }
+
+  // The next row after the given one, wrapping round, that is the text (exact) or begins with it.
   int Find(int after, const char* text, bool exact) const
   {
     const int n = Count();
@@ -152,7 +162,8 @@ public:
     int start = (after < 0 || after >= n) ? 0 : after + 1;
     for (int k = 0; k < n; ++k) {
       const int i = (start + k) % n;
-      if (letters_begin_folded(m_items[std::size_t(i)].text.c_str(), text, exact))
+      const std::string& row = m_items[std::size_t(i)].text;
+      if (exact ? letters_begin_folded(row.c_str(), text, true) : BeginsWith(row, text))
         return i;
     }
     return LB_ERR;

@@ -497,6 +497,50 @@ TEST_F(FileDialogTest, ATypedLetterFindsANameInEitherCase)
   }
 }
 
+// A letter typed in the list finds a folder by its name, though the list shows it in brackets:
+// "s" selects "[Shows]", then "[sub]", then the first show; Enter on a folder enters it.
+TEST_F(FileDialogTest, ATypedLetterFindsAFolderByItsName)
+{
+  std::filesystem::create_directory(m_dir + "/Shows");
+  OPENFILENAMEA ofn = Ofn(kOpenFlags, "Nzq Files (*.nzq)\0*.nzq\0\0");
+  std::vector<std::string> chosen;
+  const auto selected = [](HWND dlg) {
+    HWND list = ItemOf(dlg, FileDialogItem::List);
+    const int row = int(SendMessageA(list, LB_GETCURSEL, 0, 0));
+    return row < 0 ? std::string() : ListTexts(dlg)[std::size_t(row)];
+  };
+  Script({
+    [&](HWND dlg) {
+      SetFocus(ItemOf(dlg, FileDialogItem::List));
+      Key('S');
+    },
+    [&](HWND dlg) {
+      chosen.push_back(selected(dlg));
+      Key('S');
+    },
+    [&](HWND dlg) {
+      chosen.push_back(selected(dlg));
+      Key('S');
+    },
+    [&](HWND dlg) {
+      chosen.push_back(selected(dlg));
+      Key('A'); // the folder before the file of that letter
+    },
+    [&](HWND dlg) {
+      chosen.push_back(selected(dlg));
+      Key('S');
+      Key(VK_RETURN);
+    },
+    [&](HWND dlg) {
+      EXPECT_EQ(Text(ItemOf(dlg, FileDialogItem::Folder)), m_dir + "/Shows");
+      Key(VK_ESCAPE);
+    },
+  });
+  EXPECT_FALSE(GetOpenFileNameA(&ofn));
+  EXPECT_TRUE(AllStepsRan());
+  EXPECT_EQ(chosen, std::vector<std::string>({ "[Shows]", "[sub]", "show2.nzq", "[Alpha]" }));
+}
+
 // The list orders a folder's names by letter for every alphabet, as a desktop's file chooser
 // does: Š and Œ among the S and O names, a name with an en dash beside the one with a hyphen,
 // Greek, Cyrillic and Japanese names after the Latin ones, each alphabet in its own order.
