@@ -273,8 +273,42 @@ TEST_F(FileDialogTest, FileMustExistRefusesAMissingFileAndAddsTheDefaultExtensio
   const std::vector<MessageBoxRecord> log = message_box_take_log();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_NE(log[0].text.find(m_dir + "/missing.nzq\nThe file does not exist."), std::string::npos) << log[0].text;
-  EXPECT_NE(log[1].text.find("The folder does not exist."), std::string::npos) << log[1].text;
+  EXPECT_EQ(log[1].text, "nofolder/\nThe folder does not exist.\nCheck the name and try again.");
   EXPECT_EQ(log[0].caption, "Open");
+}
+
+// A folder that does not exist is named as it was typed: a path that ends in a separator, as the
+// file name (where it would otherwise become a file with the default extension) or in the folder
+// box, whether its own folder is missing too or not.
+TEST_F(FileDialogTest, AMissingFolderIsNamedAsTyped)
+{
+  const std::string shou = fs_ansi_from_utf8("\xD0\xA8\xD0\xBE\xD1\x83"); // Шоу
+  const struct {
+    FileDialogItem box;
+    std::string typed;
+  } cases[] = {
+    { FileDialogItem::FileName, "missing/" + shou + "/" },
+    { FileDialogItem::FileName, "sub/" + shou + "/" },
+    { FileDialogItem::Folder, "missing/" + shou + "/" },
+  };
+  for (const auto& c : cases) {
+    std::snprintf(m_buffer, sizeof m_buffer, "%s/", m_dir.c_str());
+    OPENFILENAMEA ofn = Ofn(kSaveFlags, "Sound (*.wav)\0*.wav\0\0");
+    ofn.lpstrDefExt = "wav";
+    message_box_preset_answers({ IDOK });
+    Script({
+      [&](HWND dlg) {
+        TypeInto(ItemOf(dlg, c.box), c.typed);
+        Key(VK_RETURN);
+      },
+      [&](HWND) { Key(VK_ESCAPE); }, // the dialog stays after the refusal
+    });
+    EXPECT_FALSE(GetSaveFileNameA(&ofn)) << c.typed;
+    EXPECT_TRUE(AllStepsRan()) << c.typed;
+    const std::vector<MessageBoxRecord> log = message_box_take_log();
+    ASSERT_EQ(log.size(), 1u) << c.typed;
+    EXPECT_EQ(log[0].text, c.typed + "\nThe folder does not exist.\nCheck the name and try again.");
+  }
 }
 
 TEST_F(FileDialogTest, SaveAsksBeforeReplacingAnExistingFile)
