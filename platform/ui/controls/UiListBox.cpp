@@ -150,7 +150,8 @@ public:
   {
     if (letters_begin_folded(row.c_str(), prefix, false))
       return true;
-    return row.size() > 2 && row.front() == '[' && row.back() == ']' && letters_begin_folded(row.c_str() + 1, prefix, false);
+    const bool folder = row.size() > 2 && row.front() == '[' && row.back() == ']';
+    return folder && letters_begin_folded(row.c_str() + 1, prefix, false);
   }
 
   // The next row after the given one, wrapping round, that is the text (exact) or begins with it.
