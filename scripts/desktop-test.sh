@@ -244,6 +244,21 @@ wait_for 'combo selchange Green'
 since "$m" | grep -q 'combo selendcancel' && fail "the drop-down list closed as it opened"
 since "$m" | grep -q 'menu mode' && fail "Alt+Down selected the menu bar"
 
+# Alt+Down with the pointer resting where the list drops, over its first row: the desktop reports
+# the pointer as the list appears under it, yet the list keeps Green, and Return changes nothing.
+timeout 5 xdotool mousemove --window "$dialog" $((cx + cw / 2)) $((cy + ch + 1 + rows / 2))
+sleep 0.3
+m=$(mark)
+timeout 5 xdotool key alt+Down
+sleep 0.3
+timeout 5 xdotool key Return
+for ((i = 0; i < 200; ++i)); do
+  since "$m" | grep -q '^combo closeup$' && break
+  sleep 0.05
+done
+[ "$(since "$m")" = "$(printf 'combo dropdown\ncombo selendok\ncombo closeup')" ] ||
+  fail "the list opened under a resting pointer: $(since "$m" | tr '\n' ',')"
+
 # Typed text keeps its accents and the layout's letters.
 read -r ex ey ew eh < <(rect edit)
 click "$dialog" $((ex + ew / 2)) $((ey + eh / 2))

@@ -235,6 +235,40 @@ TEST_F(ChildViewTest, AltSOpensSelectDspsAndNotTheSpecialMenuToo)
   net_dsp_com_handler().Stop();
 }
 
+// Alt+F4 on the parameter window: the window manager takes the F4 and closes the window while Alt
+// is held, and on a busy machine the close is handled before the press of Alt. Alt's release then
+// selects no menu bar, and Ctrl+O opens the file dialog (with the bar selected it would look for
+// a title with the mnemonic O). A menu opened all the same is ended after a while, so that the
+// fault fails the test instead of waiting in the menu for ever.
+TEST_F(ChildViewTest, CtrlOOpensTheFileDialogAfterTheDesktopClosedAWindowOnAltF4)
+{
+  ASSERT_NE(Start(), nullptr);
+  Pump();
+  Press('P');
+  HWND properties = GetActiveWindow();
+  ASSERT_NE(properties, m_hwnd) << "P opens the parameter window";
+  ASSERT_TRUE(IsWindowVisible(properties));
+
+  ui_input_key(VK_MENU, true);
+  ui_input_native_close(properties);
+  Pump();
+  EXPECT_FALSE(IsWindowVisible(properties));
+  EXPECT_EQ(GetActiveWindow(), m_hwnd);
+  const UINT_PTR guard = SetTimer(nullptr, 0, 3000, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
+  ui_input_key(VK_MENU, false);
+  std::string caption;
+  ModalAction dialog([&](HWND box) {
+    char text[64] = {};
+    GetWindowTextA(box, text, int(sizeof(text)));
+    caption = text;
+    SendMessageA(box, WM_COMMAND, IDCANCEL, 0);
+  });
+  Press('O', { VK_CONTROL });
+  KillTimer(nullptr, guard);
+  EXPECT_TRUE(dialog.ran);
+  EXPECT_EQ(caption, "Open");
+}
+
 TEST_F(ChildViewTest, ResolutionsSizeTheVisualisationInEveryModeAndFromFullScreen)
 {
   ASSERT_NE(Start(), nullptr);

@@ -160,10 +160,13 @@ constexpr UiDialogItem kOpenGlItems[] = {
 
 // Background page: labels at x 25, first edit at 65 with its spin at 105, drag pad at 115,
 // second edit at 131 with its spin at 171. The top line holds the switch, Load and the file name.
+// The switch has a caption, so that it says what it is and has a place for its focus frame (the
+// check box draws that round its caption); it is as high as Load, and Load narrower and further
+// right to make room, the file name staying in the column of the edits.
 constexpr short kBgLabel = 25, kBgEdit1 = 65, kBgSpin1 = 105, kBgPad = 115, kBgEdit2 = 131, kBgSpin2 = 171;
 constexpr UiDialogItem kBgItems[] = {
-  Check(IDC_BG_ON, "", 10, 8, 8, 8),
-  Push(IDC_BG_LOAD, "Load", 23, 8, 32, kEditHeight),
+  Check(IDC_BG_ON, "On", 10, 8, 22, kEditHeight),
+  Push(IDC_BG_LOAD, "Load", 35, 8, 27, kEditHeight),
   { WC_EDITA, "", WORD(IDC_BG_FILENAME), kReadOnlyEditStyle, 0, kBgEdit1, 8, 130, kEditHeight },
   Label("Intensity:", kBgLabel, 30),
   Edit(IDC_BG_INTENSITY, kBgEdit1, 30),

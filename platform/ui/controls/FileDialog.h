@@ -5,7 +5,7 @@
 // every alphabet with numbers by value, letters_compare_names; hidden entries left out, ".." to
 // go up), the file types of the filter, the file name and OK/Cancel. A double click enters a
 // folder or chooses a file; a letter typed in the list selects the next name that begins with it,
-// in either case.
+// in either case, a folder's as well as a file's.
 //
 // Names are Windows-1252 like every name of the system (platform/fs converts at the disk);
 // folders are separated by '/' in what the dialog returns, as GetFullPathNameA writes them.

@@ -257,11 +257,22 @@ int Warn(HWND dlg, const FileDialogRun& run, const std::string& text, UINT type)
   return MessageBoxA(dlg, text.c_str(), run.title.c_str(), type);
 }
 
-bool GoTo(HWND dlg, FileDialogRun& run, const std::string& path)
+// Says that a folder does not exist, by the name the user gave it.
+void WarnNoFolder(HWND dlg, const FileDialogRun& run, const std::string& name)
+{
+  Warn(dlg, run, name + "\nThe folder does not exist.\nCheck the name and try again.", MB_OK | MB_ICONWARNING);
+}
+
+// The folder part of a name as typed, its separator kept ("Shows/" of "Shows/a.nzq"); "" when the
+// name has none.
+std::string TypedFolder(const std::string& name) { return name.substr(0, NameStart(name)); }
+
+// Shows a folder; one that does not exist is named as typed when the user typed it.
+bool GoTo(HWND dlg, FileDialogRun& run, const std::string& path, const std::string& typed = {})
 {
   const std::string full = FullPath(path);
   if (!IsFolder(full)) {
-    Warn(dlg, run, path + "\nThe folder does not exist.\nCheck the name and try again.", MB_OK | MB_ICONWARNING);
+    WarnNoFolder(dlg, run, typed.empty() ? path : typed);
     return false;
   }
   run.folder = full;
@@ -349,9 +360,9 @@ bool HasExtension(const std::string& path)
   return dot != std::string::npos && dot >= NameStart(path) && dot + 1 < path.size() && dot > NameStart(path);
 }
 
-// Checks the chosen paths and writes them into the caller's buffer; false (the dialog stays)
-// when the user has to correct something.
-bool Accept(HWND dlg, FileDialogRun& run, std::vector<std::string> paths)
+// Checks the chosen paths (the names typed, in their order, made whole) and writes them into the
+// caller's buffer; false (the dialog stays) when the user has to correct something.
+bool Accept(HWND dlg, FileDialogRun& run, std::vector<std::string> paths, const std::vector<std::string>& typed)
 {
   OPENFILENAMEA& ofn = *run.ofn;
   const std::string defExt = ofn.lpstrDefExt ? ofn.lpstrDefExt : "";
@@ -364,13 +375,15 @@ bool Accept(HWND dlg, FileDialogRun& run, std::vector<std::string> paths)
     }
   }
   const std::string folder = FolderOf(paths[0]);
-  for (const std::string& p : paths) {
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string& p = paths[i];
     if (FolderOf(p) != folder) {
       Warn(dlg, run, "The files must be in one folder.\nChoose them again.", MB_OK | MB_ICONWARNING);
       return false;
     }
     if ((ofn.Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !IsFolder(FolderOf(p))) {
-      Warn(dlg, run, p + "\nThe folder does not exist.\nCheck the name and try again.", MB_OK | MB_ICONWARNING);
+      const std::string typedFolder = i < typed.size() ? TypedFolder(typed[i]) : std::string();
+      WarnNoFolder(dlg, run, typedFolder.empty() ? FolderOf(p) : typedFolder);
       return false;
     }
     if (IsFolder(p)) {
@@ -441,7 +454,7 @@ void OnOk(HWND dlg, FileDialogRun& run)
   HWND list = Item(dlg, FileDialogItem::List);
   if (focus == Item(dlg, FileDialogItem::Folder)) {
     const std::string typed = Trim(ItemText(focus));
-    if (!typed.empty() && GoTo(dlg, run, Join(run.folder, typed)))
+    if (!typed.empty() && GoTo(dlg, run, Join(run.folder, typed), typed))
       SetFocus(list);
     return;
   }
@@ -463,7 +476,7 @@ void OnOk(HWND dlg, FileDialogRun& run)
     if (HasWildcards(name)) {
       // A pattern: it filters the list (in its folder, when it names one).
       const std::string folder = FolderOf(name);
-      if (!folder.empty() && !GoTo(dlg, run, Join(run.folder, folder)))
+      if (!folder.empty() && !GoTo(dlg, run, Join(run.folder, folder), TypedFolder(name)))
         return;
       run.typedPattern = name.substr(NameStart(name));
       Fill(dlg, run);
@@ -477,6 +490,11 @@ void OnOk(HWND dlg, FileDialogRun& run)
       SetWindowTextA(nameEdit, "");
       return;
     }
+    // A separator at the end names a folder, never a file that would take the default extension.
+    if (IsSeparator(name.back())) {
+      WarnNoFolder(dlg, run, name);
+      return;
+    }
   }
   std::vector<std::string> paths;
   for (const std::string& n : names) {
@@ -487,7 +505,7 @@ void OnOk(HWND dlg, FileDialogRun& run)
     }
     paths.push_back(full);
   }
-  Accept(dlg, run, std::move(paths));
+  Accept(dlg, run, std::move(paths), names);
 }
 
 void Relayout(HWND dlg, FileDialogRun& run)

@@ -35,6 +35,10 @@ public:
   // A letter the code page lacks being typed: it comes as its carried form, a character for
   // each byte (CodePage1252.h), and is looked for once whole.
   std::string m_typedLetter;
+  // Where the drop-down list last saw the pointer, in screen pixels. A list that appears under a
+  // resting pointer is told of a move to where the pointer already was; only a move elsewhere
+  // takes the row under the pointer, so that a list opened from the keyboard keeps its entry.
+  POINT m_pointer {};
 
   bool Multi() const { return (Style() & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
   bool Sorted() const { return (Style() & LBS_SORT) != 0; }
@@ -140,6 +144,17 @@ public:
     return index;
   }
 
+  // Whether a row begins with a prefix typed or asked for. A row in brackets is a folder of a
+  // listing ("[Shows]"): the prefix is looked for in its name as well.
+  static bool BeginsWith(const std::string& row, const char* prefix)
+  {
+    if (letters_begin_folded(row.c_str(), prefix, false))
+      return true;
+    const bool folder = row.size() > 2 && row.front() == '[' && row.back() == ']';
+    return folder && letters_begin_folded(row.c_str() + 1, prefix, false);
+  }
+
+  // The next row after the given one, wrapping round, that is the text (exact) or begins with it.
   int Find(int after, const char* text, bool exact) const
   {
     const int n = Count();
@@ -148,7 +163,8 @@ public:
     int start = (after < 0 || after >= n) ? 0 : after + 1;
     for (int k = 0; k < n; ++k) {
       const int i = (start + k) % n;
-      if (letters_begin_folded(m_items[std::size_t(i)].text.c_str(), text, exact))
+      const std::string& row = m_items[std::size_t(i)].text;
+      if (exact ? letters_begin_folded(row.c_str(), text, true) : BeginsWith(row, text))
         return i;
     }
     return LB_ERR;
@@ -278,11 +294,20 @@ public:
         SetCapture(m_hwnd);
       return 0;
     }
+    case WM_SHOWWINDOW:
+      if (m_comboList && wParam)
+        GetCursorPos(&m_pointer);
+      return Default(message, wParam, lParam);
     case WM_MOUSEMOVE: {
       const POINT p { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
       RECT c;
       GetClientRect(m_hwnd, &c);
       if (m_comboList) {
+        POINT screen = p;
+        ClientToScreen(m_hwnd, &screen);
+        if (screen.x == m_pointer.x && screen.y == m_pointer.y)
+          return 0;
+        m_pointer = screen;
         if (PtInRect(&c, p))
           Select(RowAt(p));
         return 0;

@@ -43,7 +43,10 @@ bool g_textInput = false;
 
 // Follows the key messages as the thread takes them: Alt went down and nothing else was pressed
 // before it came up, in the same window (a tap of Alt selects the menu bar; Alt pressed in a
-// window that then lost the keyboard comes up in another one, and is no tap there).
+// window that then lost the keyboard comes up in another one, and is no tap there). A press
+// taken by another window than the one it arrived in is no tap either: the keyboard moved on
+// before the thread took the press, as when the desktop closes the window on Alt+F4 (the F4
+// never reaches the program) and the close is handled first on a busy machine.
 bool g_altAlone = false;
 HWND g_altWindow = nullptr;
 bool g_altTapped = false;
@@ -496,7 +499,7 @@ void ui_input_reset()
   g_altTapped = false;
 }
 
-void ui_input_message_taken(const MSG& m)
+void ui_input_message_taken(const MSG& m, HWND arrivedAt)
 {
   if (ui_is_key_state_entry(m)) {
     Hold(g_syncKeys, int(m.wParam & 0xFF));
@@ -518,7 +521,7 @@ void ui_input_message_taken(const MSG& m)
     g_altTapped = false;
     if (down && alt) {
       if (!(m.lParam & (LPARAM(1) << 30))) { // a first press, not a repeat
-        g_altAlone = !(g_syncKeys[VK_CONTROL] & 0x80) && !(g_syncKeys[VK_SHIFT] & 0x80);
+        g_altAlone = !(g_syncKeys[VK_CONTROL] & 0x80) && !(g_syncKeys[VK_SHIFT] & 0x80) && m.hwnd == arrivedAt;
         g_altWindow = m.hwnd;
       }
     } else if (down) {

@@ -141,8 +141,10 @@ void ui_default_ncpaint(HWND hwnd);
 // button is released.
 void ui_begin_nc_drag(HWND hwnd, int hit, POINT screen);
 int ui_default_hit_test(HWND hwnd, POINT screen);
-// Brings the key state of GetKeyState up to an input message the thread has taken.
-void ui_input_message_taken(const MSG& msg);
+// Brings the key state of GetKeyState up to an input message the thread has taken; arrivedAt is
+// the window the message was made for as it arrived (a key goes to the window that has the
+// keyboard when it is taken, which may be another one by then).
+void ui_input_message_taken(const MSG& msg, HWND arrivedAt);
 // An entry of the input queue that is no message: a key held as a window got the keyboard back
 // (ui_input_key_held), which changes the key state once the input before it has been taken.
 inline bool ui_is_key_state_entry(const MSG& msg) { return !msg.hwnd && msg.message == WM_NULL; }

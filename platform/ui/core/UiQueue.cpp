@@ -333,16 +333,17 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
     UiGuard lock(ui_lock());
     // Key-state entries take effect once the input before them has been taken.
     while (remove && !q.input.empty() && ui_is_key_state_entry(q.input.front())) {
-      ui_input_message_taken(q.input.front());
+      ui_input_message_taken(q.input.front(), nullptr);
       q.input.pop_front();
     }
     if (TakeFrom(q.posted, m, hwnd, filterMin, filterMax, remove)) {
       found = true;
     } else if (TakeFrom(q.input, m, hwnd, filterMin, filterMax, remove, true)) {
       found = true;
+      const HWND arrivedAt = m.hwnd;
       RouteKey(q, m);
       if (remove)
-        ui_input_message_taken(m);
+        ui_input_message_taken(m, arrivedAt);
     } else if (q.quit) {
       m = MSG {};
       m.message = WM_QUIT;

@@ -66,6 +66,10 @@ TEST(LetterOrder, NamesSortByLetterForEveryAlphabet)
   const std::u32string ordered[] = {
     U"_intro.nzq",
     U"2024.nzq",
+    U"Adler.nzq",
+    U"\u01E2cer.nzq", // Ǣcer: "ae", as Æ
+    U"\u01FDgir.nzq", // ǽgir: "ae"
+    U"Afra.nzq",
     U"gala.nzq",
     U"gala-1.nzq",
     U"gala\u20132.nzq", // gala–2: an en dash beside the hyphen
@@ -73,6 +77,8 @@ TEST(LetterOrder, NamesSortByLetterForEveryAlphabet)
     U"Ocean.nzq",
     U"\u0152uvre.nzq", // Œuvre: "oe"
     U"Opera.nzq",
+    U"\u00D8re.nzq",    // Øre: "o"
+    U"\u01FErsted.nzq",    // Ǿrsted: "o", as Ø
     U"show2.nzq",
     U"show10.nzq",
     U"Skoda.nzq",

@@ -4,6 +4,7 @@
 
 #include "beamscape/params/window/LBeamscapeParameterDlg.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -16,6 +17,7 @@
 #include "beamscape/params/window/LBeamscapeParamOpenGlDialog.h"
 #include "beamscape/params/LCurrentOBPPars.h"
 #include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/UiScale.h"
 #include "tests/beamscape/params/ParamsTestSupport.h"
 #include "tests/values/controls/ControlsTestSupport.h"
 #include "values/controls/LButton.h"
@@ -322,6 +324,50 @@ TEST_F(ParameterWindowTest, ControlsChangeTheirParametersThroughInput)
   ClickCentre(At<LCheckbox>(5, IDC_BG_ON));
   EXPECT_EQ(Int("o_bg2"), 0);
   EXPECT_EQ(Int("o_bg1"), 2);
+}
+
+// The switch of a background page, beside Load, says what it is, and reached with Shift+Tab
+// from Load it shows its focus: a frame round its caption, beside the box, in the composed
+// pixels. Space then switches the background off.
+TEST_F(ParameterWindowTest, TheBackgroundSwitchHasACaptionAndShowsItsFocus)
+{
+  LBeamscapeParameterDlg& window = Open();
+  RECT frame;
+  window.GetWindowRect(&frame);
+  window.MoveWindow(40, 40, frame.right - frame.left, 640);
+  Manager().GetEntry(3).header->OnClicked();
+  Pump();
+  LCheckbox& box = At<LCheckbox>(3, IDC_BG_ON);
+  EXPECT_EQ(box.GetWindowText(), "On");
+  CWnd* load = CWnd::FromHandlePermanent(::GetDlgItem(PageAt(3).m_hWnd, IDC_BG_LOAD));
+  ASSERT_NE(load, nullptr);
+  load->SetFocus();
+  Pump();
+  int w = 0, h = 0;
+  const std::vector<std::uint32_t> before = Pixels(box, w, h);
+  ui_input_key(VK_SHIFT, true);
+  Key(VK_TAB);
+  ui_input_key(VK_SHIFT, false);
+  Pump();
+  ASSERT_EQ(::GetFocus(), box.m_hWnd);
+  const std::vector<std::uint32_t> focused = Pixels(box, w, h);
+  ASSERT_EQ(focused.size(), before.size());
+  ASSERT_GT(w, 0);
+  const int boxWidth = 13 * ui_scale_unit(); // the square, frames included
+  int frameLeft = w, frameTop = h, frameBottom = -1, changed = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (focused[std::size_t(y * w + x)] != before[std::size_t(y * w + x)]) {
+        ++changed;
+        frameLeft = std::min(frameLeft, x);
+        frameTop = std::min(frameTop, y);
+        frameBottom = std::max(frameBottom, y);
+      }
+  EXPECT_GT(changed, h) << "a dotted frame round the caption";
+  EXPECT_GE(frameBottom - frameTop, h / 2);
+  EXPECT_GT(frameLeft, boxWidth) << "beside the box, not on it";
+  Key(VK_SPACE);
+  EXPECT_EQ(Int("o_bg0"), 0);
 }
 
 TEST_F(ParameterWindowTest, TheSizePadKeepsTheRatioAndThePositionPadDoesNot)

@@ -1,5 +1,6 @@
 // Pop-up menus and menu-bar menus chosen through the tracking loop by injected input.
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -474,6 +475,43 @@ TEST_F(MenuBarKeyboardTest, F10SelectsTheBarEscapeStepsBackAndAltLeaves)
   Pump();
   EXPECT_EQ(Of(WM_KEYDOWN).size(), 1u);
   EXPECT_EQ(HighlightedTitleX(), -1);
+}
+
+// Alt+F4 on an owned window, the F4 taken by the window manager: the desktop closes the window
+// while Alt is held, and on a busy machine its close is handled before the press of Alt, which
+// then goes to the owner that has the keyboard by then. Neither that nor the press taken before
+// the close makes the release a tap of Alt: the owner's menu bar stays as it was, and Ctrl+O
+// after it is Ctrl+O.
+TEST_F(MenuBarKeyboardTest, AltOfAWindowTheDesktopClosedSelectsNoMenuBar)
+{
+  for (const bool busy : { true, false }) {
+    HWND owned = Make(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 150, 150, 200, 120, m_owner);
+    ASSERT_NE(owned, nullptr);
+    SetActiveWindow(owned);
+    Pump();
+    ASSERT_EQ(GetFocus(), owned);
+    Log().clear();
+    ui_input_key(VK_MENU, true);
+    if (!busy)
+      Pump();
+    ui_input_native_close(owned);
+    Pump();
+    ASSERT_FALSE(IsWindow(owned));
+    EXPECT_EQ(GetFocus(), m_owner);
+    ui_input_key(VK_MENU, false);
+    Pump();
+    EXPECT_TRUE(Messages(m_owner, { WM_ENTERMENULOOP }).empty()) << (busy ? "busy" : "idle");
+    EXPECT_EQ(HighlightedTitleX(), -1);
+
+    Log().clear();
+    ui_input_key(VK_CONTROL, true);
+    Key('O');
+    ui_input_key(VK_CONTROL, false);
+    Pump();
+    const std::vector<LoggedMessage> keys = Of(WM_KEYDOWN);
+    const auto ctrlO = [&](const LoggedMessage& m) { return m.hwnd == m_owner && m.wParam == 'O'; };
+    EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), ctrlO)) << (busy ? "busy" : "idle");
+  }
 }
 
 } // namespace

@@ -502,6 +502,58 @@ TEST_F(ControlsTest, ComboDropDownListChoosesAndCancels)
   EXPECT_EQ(SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>("ONE")), 0);
 }
 
+// Alt+Down with the pointer resting where the list drops: the desktop reports a move as the list
+// appears under the pointer, to where the pointer already was. The list shows the current entry
+// and Return keeps it; only a real movement of the pointer moves the highlight.
+TEST_F(ControlsTest, ComboListOpenedByKeyboardKeepsItsEntryUnderARestingPointer)
+{
+  HWND combo = Child(WC_COMBOBOXA, "", CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10, 150, 120, 405);
+  for (const char* s : { "<Uncompressed DIB>", "H.264", "Motion JPEG", "FFV1" })
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  SendMessageA(combo, CB_SETCURSEL, 1, 0);
+  SetFocus(combo);
+  RECT wr;
+  GetWindowRect(combo, &wr);
+  const int rowHeight = int(SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0));
+  // Over the third row of the list to come.
+  const POINT resting { (wr.left + wr.right) / 2, wr.bottom + 1 + rowHeight * 5 / 2 };
+  ui_input_mouse_move(resting);
+  Pump();
+  m_notes.clear();
+
+  ui_input_key(VK_MENU, true);
+  Key(VK_DOWN);
+  ui_input_key(VK_MENU, false);
+  Pump();
+  ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+  ASSERT_EQ(WindowFromPoint(resting), GetCapture()) << "the list lies under the pointer";
+  ui_input_mouse_move(resting);
+  Pump();
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1);
+  char text[32] {};
+  GetWindowTextA(combo, text, int(sizeof(text)));
+  EXPECT_STREQ(text, "H.264");
+  Key(VK_RETURN);
+  Pump();
+  EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(Codes(405), std::vector<int>({ CBN_DROPDOWN, CBN_SELENDOK, CBN_CLOSEUP })) << "no change";
+
+  // Opened again, a move of the pointer by a pixel takes the row under it.
+  ui_input_key(VK_MENU, true);
+  Key(VK_DOWN);
+  ui_input_key(VK_MENU, false);
+  Pump();
+  ui_input_mouse_move(resting);
+  ui_input_mouse_move(POINT { resting.x + 1, resting.y });
+  Pump();
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
+  Key(VK_RETURN);
+  Pump();
+  GetWindowTextA(combo, text, int(sizeof(text)));
+  EXPECT_STREQ(text, "Motion JPEG");
+}
+
 TEST_F(ControlsTest, ListBoxScrollBarComesAndGoesWithItsRows)
 {
   // Five rows fit; the bar shows only while there are more, unless LBS_DISABLENOSCROLL keeps it.

@@ -273,8 +273,42 @@ TEST_F(FileDialogTest, FileMustExistRefusesAMissingFileAndAddsTheDefaultExtensio
   const std::vector<MessageBoxRecord> log = message_box_take_log();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_NE(log[0].text.find(m_dir + "/missing.nzq\nThe file does not exist."), std::string::npos) << log[0].text;
-  EXPECT_NE(log[1].text.find("The folder does not exist."), std::string::npos) << log[1].text;
+  EXPECT_EQ(log[1].text, "nofolder/\nThe folder does not exist.\nCheck the name and try again.");
   EXPECT_EQ(log[0].caption, "Open");
+}
+
+// A folder that does not exist is named as it was typed: a path that ends in a separator, as the
+// file name (where it would otherwise become a file with the default extension) or in the folder
+// box, whether its own folder is missing too or not.
+TEST_F(FileDialogTest, AMissingFolderIsNamedAsTyped)
+{
+  const std::string shou = fs_ansi_from_utf8("\xD0\xA8\xD0\xBE\xD1\x83"); // Шоу
+  const struct {
+    FileDialogItem box;
+    std::string typed;
+  } cases[] = {
+    { FileDialogItem::FileName, "missing/" + shou + "/" },
+    { FileDialogItem::FileName, "sub/" + shou + "/" },
+    { FileDialogItem::Folder, "missing/" + shou + "/" },
+  };
+  for (const auto& c : cases) {
+    std::snprintf(m_buffer, sizeof m_buffer, "%s/", m_dir.c_str());
+    OPENFILENAMEA ofn = Ofn(kSaveFlags, "Sound (*.wav)\0*.wav\0\0");
+    ofn.lpstrDefExt = "wav";
+    message_box_preset_answers({ IDOK });
+    Script({
+      [&](HWND dlg) {
+        TypeInto(ItemOf(dlg, c.box), c.typed);
+        Key(VK_RETURN);
+      },
+      [&](HWND) { Key(VK_ESCAPE); }, // the dialog stays after the refusal
+    });
+    EXPECT_FALSE(GetSaveFileNameA(&ofn)) << c.typed;
+    EXPECT_TRUE(AllStepsRan()) << c.typed;
+    const std::vector<MessageBoxRecord> log = message_box_take_log();
+    ASSERT_EQ(log.size(), 1u) << c.typed;
+    EXPECT_EQ(log[0].text, c.typed + "\nThe folder does not exist.\nCheck the name and try again.");
+  }
 }
 
 TEST_F(FileDialogTest, SaveAsksBeforeReplacingAnExistingFile)
@@ -495,6 +529,50 @@ TEST_F(FileDialogTest, ATypedLetterFindsANameInEitherCase)
     ASSERT_TRUE(GetOpenFileNameA(&ofn)) << name;
     EXPECT_EQ(std::string(m_buffer), m_dir + "/" + fs_ansi_from_utf8(name.c_str()));
   }
+}
+
+// A letter typed in the list finds a folder by its name, though the list shows it in brackets:
+// "s" selects "[Shows]", then "[sub]", then the first show; Enter on a folder enters it.
+TEST_F(FileDialogTest, ATypedLetterFindsAFolderByItsName)
+{
+  std::filesystem::create_directory(m_dir + "/Shows");
+  OPENFILENAMEA ofn = Ofn(kOpenFlags, "Nzq Files (*.nzq)\0*.nzq\0\0");
+  std::vector<std::string> chosen;
+  const auto selected = [](HWND dlg) {
+    HWND list = ItemOf(dlg, FileDialogItem::List);
+    const int row = int(SendMessageA(list, LB_GETCURSEL, 0, 0));
+    return row < 0 ? std::string() : ListTexts(dlg)[std::size_t(row)];
+  };
+  Script({
+    [&](HWND dlg) {
+      SetFocus(ItemOf(dlg, FileDialogItem::List));
+      Key('S');
+    },
+    [&](HWND dlg) {
+      chosen.push_back(selected(dlg));
+      Key('S');
+    },
+    [&](HWND dlg) {
+      chosen.push_back(selected(dlg));
+      Key('S');
+    },
+    [&](HWND dlg) {
+      chosen.push_back(selected(dlg));
+      Key('A'); // the folder before the file of that letter
+    },
+    [&](HWND dlg) {
+      chosen.push_back(selected(dlg));
+      Key('S');
+      Key(VK_RETURN);
+    },
+    [&](HWND dlg) {
+      EXPECT_EQ(Text(ItemOf(dlg, FileDialogItem::Folder)), m_dir + "/Shows");
+      Key(VK_ESCAPE);
+    },
+  });
+  EXPECT_FALSE(GetOpenFileNameA(&ofn));
+  EXPECT_TRUE(AllStepsRan());
+  EXPECT_EQ(chosen, std::vector<std::string>({ "[Shows]", "[sub]", "show2.nzq", "[Alpha]" }));
 }
 
 // The list orders a folder's names by letter for every alphabet, as a desktop's file chooser
