@@ -29,9 +29,11 @@ constexpr int kNameDigits = 8;
 
 // The journal: one small file per work file, "<pid>-<8 hex digits>.entry", holding tagged lines:
 // "work " and the work file's full path, "pid " and the owner's process id, "host " and the
-// owner's machine, for a file to be kept "keep " and its destination, and "created" once the
-// owner has created the file itself (CREATE_NEW). An entry without that line (a run killed before
-// or while it created its file) names a file that may not be ours: its file is never removed.
+// owner's machine, "volume " and the serial number of the disk the work file's folder was on
+// (where the system gives one), for a file to be kept "keep " and its destination, and
+// "created" once the owner has created the file itself (CREATE_NEW). An entry without that line
+// (a run killed before or while it created its file) names a file that may not be ours: its
+// file is never removed.
 // Behind "created" the start that could not complete a file to be kept writes "tries " and the
 // number of starts that have tried (rewritten in place through the entry's locked handle; one cut
 // short by a crash reads as none). The owner holds an exclusive lock on the entry for as long as
@@ -49,6 +51,7 @@ constexpr char kWorkTag[] = "work ";
 constexpr char kPidTag[] = "pid ";
 constexpr char kHostTag[] = "host ";
 constexpr char kKeepTag[] = "keep ";
+constexpr char kVolumeTag[] = "volume ";
 constexpr char kTriesTag[] = "tries ";
 constexpr char kEntryCreated[] = "created";
 // An entry is two paths and a few short lines; anything larger is not one of ours.
@@ -180,6 +183,7 @@ struct EntryText {
   std::string work;
   std::string host;
   std::string keepFor;
+  std::string volume;
   int tries { 0 };
   DWORD countAt { 0 };
 };
@@ -231,7 +235,7 @@ EntryText ReadEntry(HANDLE entry)
       return true;
     };
     std::string ignored;
-    if (tagged(kWorkTag, result.work) || tagged(kKeepTag, result.keepFor))
+    if (tagged(kWorkTag, result.work) || tagged(kKeepTag, result.keepFor) || tagged(kVolumeTag, result.volume))
       continue;
     if (tagged(kPidTag, ignored)) {
       pid = true;
@@ -294,11 +298,23 @@ XAString<char> NotesOf(const XAString<char>& entryPath)
   return entry.DirPart() + entry.BaseName() + kNotesExtension;
 }
 
+// The serial number of the disk holding folder, as text; empty where the system does not say.
+std::string VolumeOf(const XAString<char>& folder)
+{
+  DWORD serial = 0;
+  if (!GetVolumeInformationA(folder.CStr(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
+    return {};
+  return std::to_string(serial);
+}
+
 // The text of the entry of a work file to be made at path.
 std::string EntryTextFor(const XAString<char>& path, const char* keepFor)
 {
   std::string text = std::string(kWorkTag) + path.CStr() + "\n" + kPidTag + std::to_string(GetCurrentProcessId()) + "\n" +
                      kHostTag + HostName() + "\n";
+  const std::string volume = VolumeOf(FolderOf(path));
+  if (!volume.empty())
+    text += std::string(kVolumeTag) + volume + "\n";
   if (keepFor && *keepFor) {
     const XAString<char> destination = XAFsName<char>(keepFor).FullPath();
     if (!destination.IsEmpty())
@@ -444,7 +460,8 @@ HArray<XAString<char>> EntriesIn(const XAFsName<char>& folder, const char* exten
       continue;
     const std::string name = found.cFileName;
     const std::size_t length = std::strlen(extension);
-    if (beside && (name.size() <= length || !IsWorkFileName(XAString<char>(name.substr(0, name.size() - length).c_str()))))
+    if (beside &&
+        (name.size() <= length || !IsWorkFileName(XAString<char>(name.substr(0, name.size() - length).c_str()))))
       continue;
     if (!names.Append(folder.Combine(found.cFileName)))
       break;
@@ -455,7 +472,8 @@ HArray<XAString<char>> EntriesIn(const XAFsName<char>& folder, const char* exten
 
 bool HoldsBesideEntries(const XAFsName<char>& folder)
 {
-  return EntriesIn(folder, kEntryExtension, true).GetSize() > 0 || EntriesIn(folder, kNewEntryExtension, true).GetSize() > 0;
+  return EntriesIn(folder, kEntryExtension, true).GetSize() > 0 ||
+         EntriesIn(folder, kNewEntryExtension, true).GetSize() > 0;
 }
 
 // ---- cleaning
@@ -469,7 +487,8 @@ enum class WorkState {
   OutOfReach, // its folder cannot be reached now (a disk not mounted)
 };
 
-WorkState StateOfWorkFile(const XAString<char>& work)
+// volume: the disk the work file's folder was on when the file was made (empty: not known).
+WorkState StateOfWorkFile(const XAString<char>& work, const std::string& volume)
 {
   if (!IsWorkFileName(XAFsName<char>(work).NamePart()))
     return WorkState::NotOurs;
@@ -481,9 +500,13 @@ WorkState StateOfWorkFile(const XAString<char>& work)
       return WorkState::NotOurs;
     return IsPlainFile(work) ? WorkState::Touchable : WorkState::NotOurs;
   }
-  // Gone only where the folder shows itself and says the file is not in it; a folder missing or
-  // failing to answer may come back with its file.
-  if (GetLastError() == ERROR_FILE_NOT_FOUND && fs_check_dir(FolderOf(work).CStr()) == 0)
+  // Gone only where the folder shows itself, on the disk it was on, and says the file is not in
+  // it. A folder missing or failing to answer may come back with its file, and so may one on
+  // another disk now: the empty mount point of a disk not mounted.
+  const DWORD error = GetLastError();
+  const XAString<char> folder = FolderOf(work);
+  if (error == ERROR_FILE_NOT_FOUND && fs_check_dir(folder.CStr()) == 0 &&
+      (volume.empty() || VolumeOf(folder) == volume))
     return WorkState::Gone;
   return WorkState::OutOfReach;
 }
@@ -649,7 +672,7 @@ bool CleanEntry(const XAString<char>& entryPath, bool placing, bool beside, cons
     const bool toKeep = !text.keepFor.empty();
     if (ours && inFolder && (!toKeep || kept)) {
       // An entry not yet in place (".new") never names a file its run created.
-      const WorkState state = text.created && !placing ? StateOfWorkFile(work) : WorkState::None;
+      const WorkState state = text.created && !placing ? StateOfWorkFile(work, text.volume) : WorkState::None;
       const XAString<char> notes = NotesOf(entryPath);
       bool drop = true;
       if (state == WorkState::OutOfReach) {
@@ -659,7 +682,8 @@ bool CleanEntry(const XAString<char>& entryPath, bool placing, bool beside, cons
       } else if (state == WorkState::Touchable && !toKeep) {
         removed = DeleteFileA(work.CStr()) != FALSE;
       } else if (state == WorkState::Touchable) {
-        drop = SettleRecording(entry, text, work, IsPlainFile(notes) ? notes : XAString<char>(), complete, *kept, removed);
+        const XAString<char> plainNotes = IsPlainFile(notes) ? notes : XAString<char>();
+        drop = SettleRecording(entry, text, work, plainNotes, complete, *kept, removed);
       }
       if (drop) {
         DeletePlain(notes);

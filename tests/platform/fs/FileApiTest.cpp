@@ -566,10 +566,10 @@ TEST_F(FileApi, APlainFileOnlyOpenTouchesNothingButARegularFile)
         const char* name;
         DWORD error;
       };
-      for (const Refused& refused : { Refused { "link", ERROR_CANT_RESOLVE_FILENAME },
-                                      Refused { "dangling", ERROR_CANT_RESOLVE_FILENAME },
-                                      Refused { "fifo", ERROR_ACCESS_DENIED }, Refused { "fed fifo", ERROR_ACCESS_DENIED },
-                                      Refused { "folder", ERROR_ACCESS_DENIED } }) {
+      for (const Refused& refused :
+           { Refused { "link", ERROR_CANT_RESOLVE_FILENAME }, Refused { "dangling", ERROR_CANT_RESOLVE_FILENAME },
+             Refused { "fifo", ERROR_ACCESS_DENIED }, Refused { "fed fifo", ERROR_ACCESS_DENIED },
+             Refused { "folder", ERROR_ACCESS_DENIED } }) {
         SCOPED_TRACE(refused.name);
         EXPECT_EQ(CreateFileA(P(refused.name).c_str(), access, 0, nullptr, creation,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_PLAIN_FILE_ONLY, nullptr),

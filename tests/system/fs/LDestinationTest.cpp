@@ -178,7 +178,8 @@ TEST_F(Destination, ARecordingWithoutAJournalKeepsItsNotesBesideItsWorkFile)
   RegistryStore::Instance().ForgetLoaded();
   for (const bool remembered : { false, true }) {
     for (const bool place : { true, false }) {
-      SCOPED_TRACE(testing::Message() << (remembered ? "remembered" : "not remembered") << (place ? ", placed" : ", kept"));
+      SCOPED_TRACE(testing::Message() << (remembered ? "remembered" : "not remembered")
+                                      << (place ? ", placed" : ", kept"));
       LTmpFile::SetBesideFoldersKey(remembered ? "Nzq Creator\\Work Files" : nullptr);
       std::filesystem::remove_all(tree.Path("shows"));
       tree.Dir("shows");

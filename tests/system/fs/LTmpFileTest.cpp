@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -842,6 +844,46 @@ TEST_F(TmpFileJournal, AnEntryWhoseFolderCannotBeReachedStaysUntilItCan)
   EXPECT_EQ(JournalEntries(), 0u);
 }
 
+// A disk that is not mounted leaves its mount point behind, an empty folder on the disk above:
+// the folder is there, the file not, yet the file is not gone. The recording stays until its
+// disk is back. (The mount point is a link here, to a folder on another file system, that is
+// made a plain folder while the disk is away.)
+TEST_F(TmpFileJournal, AnEmptyMountPointIsNotTheFolderTheFileWasIn)
+{
+  struct statfs here {};
+  struct statfs shared {};
+  if (statfs(tree.Root().c_str(), &here) != 0 || statfs("/dev/shm", &shared) != 0 ||
+      std::memcmp(&here.f_fsid, &shared.f_fsid, sizeof here.f_fsid) == 0)
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  char made[] = "/dev/shm/nzq-disk-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string onDisk = made;
+  const std::unique_ptr<const std::string, void (*)(const std::string*)> removed(
+    &onDisk, [](const std::string* folder) { std::filesystem::remove_all(*folder); });
+  const std::string stick = tree.Path("stick");
+  ASSERT_EQ(symlink(onDisk.c_str(), stick.c_str()), 0);
+  WorkingCopy killed(tree.Path("state/work files"), stick, stick + "/gala.nzq");
+  ASSERT_FALSE(killed.Path().empty());
+  killed.Kill();
+
+  ASSERT_EQ(unlink(stick.c_str()), 0);
+  tree.Dir("stick");
+  HArray<LTmpFile::KeptFile> away;
+  LTmpFile::CleanJournal(nullptr, RecordCompletion, &away);
+  ASSERT_EQ(away.GetSize(), 1);
+  EXPECT_TRUE(away[0].later);
+  EXPECT_EQ(std::string(away[0].reason.CStr()), "its folder '" + stick + "' cannot be reached");
+  EXPECT_EQ(JournalEntries(), 2u);
+
+  ASSERT_EQ(rmdir(stick.c_str()), 0);
+  ASSERT_EQ(symlink(onDisk.c_str(), stick.c_str()), 0);
+  HArray<LTmpFile::KeptFile> back;
+  LTmpFile::CleanJournal(nullptr, RecordCompletion, &back);
+  ASSERT_EQ(back.GetSize(), 1);
+  EXPECT_TRUE(back[0].completed);
+  EXPECT_TRUE(std::filesystem::exists(onDisk + "/gala (interrupted).nzq"));
+}
+
 namespace {
 
 // A completer that completes part of the file: it puts the show it made (prepared by the test)
@@ -921,7 +963,8 @@ TEST_F(TmpFileJournal, WhatIsKeptUncompletedKeepsItsNotesBesideIt)
     EXPECT_FALSE(file.completed);
     if (!c.kept) {
       EXPECT_TRUE(file.later);
-      EXPECT_EQ(std::string(file.reason.CStr()).rfind("its notes could not be kept beside it (", 0), 0u) << file.reason.CStr();
+      EXPECT_EQ(std::string(file.reason.CStr()).rfind("its notes could not be kept beside it (", 0), 0u)
+        << file.reason.CStr();
       EXPECT_EQ(ReadText(killed.Path()), "recorded");
       EXPECT_EQ(ReadText(NotesOfEntry(entry)), "notes");
       EXPECT_TRUE(std::filesystem::exists(entry));
