@@ -632,8 +632,9 @@ bool SettleRecording(HANDLE entry, const EntryText& text, const XAString<char>& 
   return true;
 }
 
-// Opens an entry for reading and writing, or, where it cannot be written (read-only, on a disk
-// mounted read-only), for reading: its count then stays as it is.
+// Opens an entry for reading and writing: an exclusive lock through a read-only handle fails on
+// some network file systems, and nothing would ever be cleaned there. Where it cannot be written
+// (read-only, on a disk mounted read-only), for reading: its count then stays as it is.
 HANDLE OpenEntry(const XAString<char>& entryPath)
 {
   const HANDLE entry = OpenPlain(entryPath, GENERIC_READ | GENERIC_WRITE);
@@ -650,8 +651,6 @@ HANDLE OpenEntry(const XAString<char>& entryPath)
 bool CleanEntry(const XAString<char>& entryPath, bool placing, bool beside, const XAString<char>& onlyFolder,
                 LTmpFile::Completer complete, HArray<LTmpFile::KeptFile>* kept)
 {
-  // Read and write: an exclusive lock through a read-only handle fails on some network file
-  // systems, and nothing would ever be cleaned there.
   const HANDLE entry = OpenEntry(entryPath);
   if (entry == INVALID_HANDLE_VALUE)
     return false;

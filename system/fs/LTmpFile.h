@@ -24,12 +24,12 @@
 // its notes as "<work file>.notes", and its folder is remembered in the program's settings
 // (SetBesideFoldersKey) so that the start cleans and completes such entries as the journal's own;
 // the start forgets a folder once no entry lies in it. Settings, not the journal folder: they
-// are kept apart from it (a local data folder that is full or read-only leaves them writable),
-// and every change of them reaches the disk whole (written aside, synced, renamed), so that a
-// power cut leaves the list as it was or as it became. Files the journal keeps by name (entries,
-// notes) are only ever opened as regular files, never through a link; a link or FIFO put in
-// their place is left alone. Without a journal folder, and for work files that are not to be
-// kept, work files whose entry cannot be made are made all the same, unjournaled.
+// are kept apart from it (a local data folder that is full or read-only need not keep them from
+// being written), and every change of them reaches the disk whole (written aside, synced,
+// renamed), so that a power cut leaves the list as it was or as it became. Files the journal
+// keeps by name (entries, notes, work files handed to the completer) are only ever opened as
+// regular files, never through a link; a link or FIFO put in their place is left alone. A work
+// file whose entry can be made nowhere is made all the same, unjournaled.
 
 #include <cstdint>
 
