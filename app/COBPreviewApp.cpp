@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/AppResourceIds.h"
 #include "app/AppResources.h"
@@ -35,19 +36,30 @@ constexpr char kDocsFolder[] = "Docs";
 // Files in the folder and in every folder below it.
 constexpr std::int32_t kRecursiveFileSearch = 0x501;
 
-// The journal of work files, below the local application data folder.
+// The journal of work files, below the local application data folder; the folders that hold
+// entries beside their work files (where the journal could not take them) are remembered in the
+// settings.
 constexpr char kCompanyFolder[] = "Quorvane";
 constexpr char kWorkFilesFolder[] = "Work Files";
+constexpr char kWorkFilesKey[] = "Nzq Creator\\Work Files";
 
 // The message about recordings that were interrupted (caption kRecordCaption), naming each
 // destination and where its recording is kept.
 constexpr char kRecordCaption[] = "Record Nzq";
 constexpr char kInterruptedKept[] = "\n\nThe recording was interrupted. What was recorded is kept as\n";
+// Where what could be placed of it is kept, the reason (how long that is against what was
+// recorded), then where the whole recording is kept.
+constexpr char kInterruptedPartly[] = "\n\nThe recording was interrupted. What could be placed of it is kept as\n";
+constexpr char kInterruptedWholeWithNotes[] = "\n\nThe whole recording is kept beside it, with its notes, as\n";
+constexpr char kInterruptedWhole[] = "\n\nThe whole recording is kept beside it as\n";
 constexpr char kInterruptedAsItIs[] =
   "\n\nThe recording was interrupted and could not be completed. It is kept as it was left, as\n";
+constexpr char kInterruptedAsItIsWithNotes[] =
+  "\n\nThe recording was interrupted and could not be completed. It is kept as it was left, with its notes, as\n";
 // The reason, then where it is kept as it was left.
 constexpr char kInterruptedNotCompleted[] = "\n\nThe recording was interrupted and could not be completed:\n";
 constexpr char kInterruptedAsItIsWhere[] = "\nIt is kept as it was left, as\n";
+constexpr char kInterruptedAsItIsWithNotesWhere[] = "\nIt is kept as it was left, with its notes, as\n";
 // The reason, then where it stays.
 constexpr char kInterruptedLater[] = "\n\nThe recording was interrupted and could not be completed now:\n";
 constexpr char kInterruptedLaterWhere[] = "\nIt stays as\n";
@@ -55,23 +67,9 @@ constexpr char kInterruptedLaterNext[] = "\nand is completed at the next start."
 constexpr char kInterruptedNothing[] =
   "\n\nThe recording was interrupted before any of its images could be kept. Nothing was kept.";
 
-// Work files that recordings and conversions write beside their destinations are journaled from
-// now on; those of runs that were killed (and are no longer held by a running copy) go now,
-// except recordings, which are completed and kept: they are returned, for the user to be told.
-HArray<LTmpFile::KeptFile> OpenWorkFileJournal()
-{
-  HArray<LTmpFile::KeptFile> kept;
-  char local[MAX_PATH] = {};
-  if (SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, local) != S_OK || !local[0])
-    return kept;
-  const XAFsName<char> folder = XAFsName<char>(local).Combine(kCompanyFolder).Combine(kAppName).Combine(kWorkFilesFolder);
-  if (LTmpFile::SetJournalFolder(folder.CStr()))
-    LTmpFile::CleanJournal(nullptr, LQuillonStream::CompleteKilledRecording, &kept);
-  return kept;
-}
-
 // One box for all of them, once: the journal no longer knows them afterwards (one that could not
-// be completed now stays in it, and the next start tells of it again).
+// be completed now stays in it, and the next starts tell of it again, up to
+// LTmpFile::kMaxCompletionTries starts in all).
 void TellInterruptedRecordings(HWND owner, const HArray<LTmpFile::KeptFile>& kept)
 {
   if (kept.GetSize() > 0)
@@ -203,6 +201,23 @@ void COBPreviewApp::ReportStartFailure(const char* what, const char* why)
 
 bool COBPreviewApp::StartFailed() { return g_startFailed; }
 
+HArray<LTmpFile::KeptFile> COBPreviewApp::OpenWorkFileJournal()
+{
+  HArray<LTmpFile::KeptFile> kept;
+  LTmpFile::SetBesideFoldersKey(kWorkFilesKey);
+  // Without the Win32 limit of the path: a home named in another alphabet takes several
+  // characters a letter as the program holds it.
+  std::string local;
+  if (shell_get_folder_path(CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, local) == S_OK && !local.empty()) {
+    const XAFsName<char> folder =
+      XAFsName<char>(local.c_str()).Combine(kCompanyFolder).Combine(kAppName).Combine(kWorkFilesFolder);
+    LTmpFile::SetJournalFolder(folder.CStr());
+  }
+  // Also without a journal folder: the remembered folders may hold entries.
+  LTmpFile::CleanJournal(nullptr, LQuillonStream::CompleteKilledRecording, &kept);
+  return kept;
+}
+
 XAString<char> COBPreviewApp::InterruptedRecordingsText(const HArray<LTmpFile::KeptFile>& kept)
 {
   XAString<char> text;
@@ -217,10 +232,14 @@ XAString<char> COBPreviewApp::InterruptedRecordingsText(const HArray<LTmpFile::K
               kInterruptedLaterNext;
     else if (file.completed)
       text += file.destination + kInterruptedKept + file.path + (file.reason.IsEmpty() ? "" : "\n\n") + file.reason;
+    else if (file.partly)
+      text += file.destination + kInterruptedPartly + file.path + (file.reason.IsEmpty() ? "" : "\n\n") + file.reason +
+              (file.notes.IsEmpty() ? kInterruptedWhole : kInterruptedWholeWithNotes) + file.whole;
     else if (!file.reason.IsEmpty())
-      text += file.destination + kInterruptedNotCompleted + file.reason + kInterruptedAsItIsWhere + file.path;
+      text += file.destination + kInterruptedNotCompleted + file.reason +
+              (file.notes.IsEmpty() ? kInterruptedAsItIsWhere : kInterruptedAsItIsWithNotesWhere) + file.path;
     else
-      text += file.destination + kInterruptedAsItIs + file.path;
+      text += file.destination + (file.notes.IsEmpty() ? kInterruptedAsItIs : kInterruptedAsItIsWithNotes) + file.path;
   }
   return text;
 }

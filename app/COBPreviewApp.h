@@ -44,6 +44,12 @@ public:
   // The window closes the way a user would close it; no box is shown.
   static void ReportStartFailure(const char* what, const char* why);
   static bool StartFailed();
+  // Work files that recordings and conversions write beside their destinations are journaled from
+  // now on, in the local application data folder (where there is one); those of runs that were
+  // killed (and are no longer held by a running copy) go now, except recordings, which are
+  // completed and kept, also those whose entries lie beside them in remembered folders: they are
+  // returned, for the user to be told. Once per process, at the start.
+  static HArray<LTmpFile::KeptFile> OpenWorkFileJournal();
   // The text of the start's one box about the recordings of killed runs (caption "Record Nzq"):
   // per recording its destination and what became of it.
   static XAString<char> InterruptedRecordingsText(const HArray<LTmpFile::KeptFile>& kept);

@@ -242,7 +242,8 @@ public:
   // says so when it was completed from its images alone), Nothing when it holds no record that
   // reads, AsItIs with the reason when it cannot be completed (it is then kept as it is), Later
   // with the reason when completing failed in a way that may pass (the disk full, say).
-  static LTmpFile::Completion CompleteKilledRecording(const char* path, const char* notesPath, XAString<char>& reason);
+  static LTmpFile::Completion CompleteKilledRecording(const char* path, const char* notesPath,
+                                                       LTmpFile::CompletionResult& result);
   // Whether the file at path holds a record behind its headers that reads and was written (a
   // recording killed before its first image, or before it first handed its records to the
   // system, holds none: only zeros set aside).

@@ -624,8 +624,9 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
 }
 
 LTmpFile::Completion LQuillonStream::CompleteKilledRecording(const char* path, const char* notesPath,
-                                                             XAString<char>& reason)
+                                                             LTmpFile::CompletionResult& completion)
 {
+  XAString<char>& reason = completion.reason;
   reason.Clear();
   if (!HasRecords(path))
     return LTmpFile::Completion::Nothing;

@@ -357,6 +357,12 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD
   if (write)
     IgnoreFileSizeSignal();
 
+  // A plain file only: no link followed, and no wait on a FIFO (the flag is taken off again once
+  // the file shows to be regular, where it changes nothing anyway).
+  const bool plainOnly = (attributes & FILE_FLAG_PLAIN_FILE_ONLY) != 0;
+  if (plainOnly)
+    flags |= O_NOFOLLOW | O_NONBLOCK;
+
   std::string native;
   if (!fs_resolve_name(name, mayCreate ? FsNameUse::New : FsNameUse::Existing, native))
     return INVALID_HANDLE_VALUE;
@@ -376,13 +382,16 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD
     int e = errno;
     if (e == EEXIST)
       SetLastError(ERROR_FILE_EXISTS);
+    else if (plainOnly && e == ENXIO) // a FIFO without a reader, a device without its driver
+      SetLastError(ERROR_ACCESS_DENIED);
     else
       SetPathError(e, native);
     return INVALID_HANDLE_VALUE;
   }
   struct stat st;
   const bool folderAllowed = (attributes & FILE_FLAG_BACKUP_SEMANTICS) && creation == OPEN_EXISTING && !write;
-  if (fstat(fd, &st) != 0 || (S_ISDIR(st.st_mode) && !folderAllowed)) {
+  if (fstat(fd, &st) != 0 || (S_ISDIR(st.st_mode) && !folderAllowed) ||
+      (plainOnly && (!S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0))) {
     ::close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;

@@ -73,6 +73,13 @@ constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
 constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x00000400;
 // With OPEN_EXISTING and GENERIC_READ alone, CreateFileA opens a folder (for FlushFileBuffers).
 constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000;
+// Ours, not Win32's (the value is one Win32 leaves free): CreateFileA opens only a regular file
+// under the name given. A symbolic link there is not followed (ERROR_CANT_RESOLVE_FILENAME), and
+// a FIFO, device or socket is not opened (ERROR_ACCESS_DENIED); the call never waits for a FIFO's
+// other end. For files a program keeps by name in a folder where someone else may have put
+// another entry under that name: nothing is then read or written through it. Links in the
+// folders above the name are followed as always.
+constexpr DWORD FILE_FLAG_PLAIN_FILE_ONLY = 0x00400000;
 
 constexpr DWORD FILE_BEGIN = 0;
 constexpr DWORD FILE_CURRENT = 1;
@@ -118,8 +125,9 @@ struct WIN32_FIND_DATAA {
 // on an existing file succeed with the last error ERROR_ALREADY_EXISTS, otherwise 0. A folder
 // cannot be opened (ERROR_ACCESS_DENIED), except for reading with FILE_FLAG_BACKUP_SEMANTICS
 // and OPEN_EXISTING: such a handle serves FlushFileBuffers, which brings the folder's entries to
-// the disk. FILE_ATTRIBUTE_READONLY in attributes creates the file without write permission.
-// INVALID_HANDLE_VALUE on failure.
+// the disk. FILE_ATTRIBUTE_READONLY in attributes creates the file without write permission;
+// FILE_FLAG_PLAIN_FILE_ONLY opens nothing but a regular file (above). INVALID_HANDLE_VALUE on
+// failure.
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, SECURITY_ATTRIBUTES* security, DWORD creation,
   DWORD attributes, HANDLE templateFile);
 // Reads up to toRead bytes; TRUE with fewer (0 at the end) when the file ends first.

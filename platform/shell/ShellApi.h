@@ -75,6 +75,10 @@ constexpr DWORD SHGFP_TYPE_CURRENT = 0;
 // the Win32 error as an HRESULT when the path is too long or cannot be created. path is empty
 // on failure.
 HRESULT SHGetFolderPathA(HWND hwnd, int folder, HANDLE token, DWORD flags, LPSTR path);
+// SHGetFolderPathA without its MAX_PATH limit, for the program's own folders below a home of
+// any length (a name in another alphabet takes several characters a letter in the Windows
+// character set): the same folder and results, the path of any length the file layer takes.
+HRESULT shell_get_folder_path(int folder, std::string& path);
 
 // ---- Shortcut files
 // Resolves the shortcut file linkPath to the path of its target and writes it to target (at

@@ -59,11 +59,9 @@ int MakeFolders(const std::string& path)
 
 } // namespace
 
-HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path)
+HRESULT shell_get_folder_path(int folder, std::string& path)
 {
-  if (!path)
-    return E_INVALIDARG;
-  path[0] = '\0';
+  path.clear();
   if ((folder & ~CSIDL_FLAG_CREATE) != CSIDL_LOCAL_APPDATA)
     return E_INVALIDARG;
   std::string native = LocalDataFolder();
@@ -75,7 +73,19 @@ HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path)
     if (const int error = MakeFolders(native))
       return hresult_from_win32(win32_error_from_errno(error));
   }
-  const std::string name = fs_ansi_from_utf8(native.c_str());
+  path = fs_ansi_from_utf8(native.c_str());
+  return S_OK;
+}
+
+HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path)
+{
+  if (!path)
+    return E_INVALIDARG;
+  path[0] = '\0';
+  std::string name;
+  const HRESULT result = shell_get_folder_path(folder, name);
+  if (result != S_OK)
+    return result;
   if (name.size() >= MAX_PATH)
     return hresult_from_win32(ERROR_FILENAME_EXCED_RANGE);
   std::memcpy(path, name.c_str(), name.size() + 1);

@@ -45,8 +45,14 @@ public:
   // The file the run writes; empty before Begin and once the file was placed, kept or discarded.
   const XAString<char>& WorkPath() const { return m_work; }
   // Where the run may keep notes for completing its work file should it be killed (keepIfKilled
-  // runs with a journal); empty otherwise.
+  // runs): beside its entry in the journal, or beside the work file where the journal cannot
+  // take the entry; empty where no entry could be made anywhere.
   const XAString<char>& NotesPath() const { return m_work.NotesPath(); }
+  // Whether a start would find the work file should the run be killed now, and complete it from
+  // the notes: false where its entry could be made nowhere, or only beside the work file in a
+  // folder the start cannot be told of (LTmpFile::Journaled). A run that is not journaled is not
+  // protected, whatever NotesPath says.
+  bool Journaled() const { return m_work.Journaled(); }
 
   // True when the result replaced the destination. False with Reason set when it could not; the
   // result is then kept (KeptPath).

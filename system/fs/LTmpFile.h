@@ -17,8 +17,19 @@
 // name pattern is not in the journal, and a link or another file an entry was edited to name is
 // never touched. A work file that is to be kept when its run is killed (a recording, maybe the
 // only copy of a live show) names its destination in the entry; the start-up clean-up hands it
-// to a completer and moves it beside that destination instead of removing it. Without a journal
-// folder work files are made all the same, unjournaled.
+// to a completer and moves it beside that destination instead of removing it.
+//
+// A work file to be kept whose entry the journal cannot take (no journal folder, a journal
+// folder that is read-only or full) has its entry beside it instead, "<work file>.entry", with
+// its notes as "<work file>.notes", and its folder is remembered in the program's settings
+// (SetBesideFoldersKey) so that the start cleans and completes such entries as the journal's own;
+// the start forgets a folder once no entry lies in it. Settings, not the journal folder: they
+// are kept apart from it (a local data folder that is full or read-only need not keep them from
+// being written), and every change of them reaches the disk whole (written aside, synced,
+// renamed), so that a power cut leaves the list as it was or as it became. Files the journal
+// keeps by name (entries, notes, work files handed to the completer) are only ever opened as
+// regular files, never through a link; a link or FIFO put in their place is left alone. A work
+// file whose entry can be made nowhere is made all the same, unjournaled.
 
 #include <cstdint>
 
@@ -40,33 +51,50 @@ public:
   // MoveBeside tries this many numbered names after the plain one.
   static constexpr int kMaxKeptNames = 99;
 
-  // The starts that try to complete a file whose completion fails in a way that may pass: the
-  // last of them keeps it as it is, beside its destination.
+  // A file that cannot be completed at a start (a failure that may pass: a full disk, a disk
+  // not mounted) stays as it is, with its notes and its entry, and is tried again at every start;
+  // the first this many starts say so, later ones try silently (one that then completes it
+  // says so).
   static constexpr int kMaxCompletionTries = 3;
 
   // What the start-up clean-up did with the work file of a killed run that was to be kept: its
   // path now (beside the destination when it could be moved there), the destination the run had,
   // and whether the completer completed it (or kept it as it is), with the completer's reason.
+  // partly: path is the show made of what could be placed, whole the work file as the run left
+  // it, beside it. notes: where the run's notes are kept beside the file left uncompleted (whole,
+  // or path when kept as it is), "<that file>.notes"; empty when there were none.
   // removed: it held nothing of value and is gone (the path is then empty); the user is told so
   // all the same, once. later: it could not be completed now, for the reason given, and stays
-  // where it is, journaled, for the next start (at most kMaxCompletionTries starts in all).
+  // where it is, with its notes and entry, for the next start (said at the first
+  // kMaxCompletionTries starts only).
   struct KeptFile {
     XAString<char> path;
     XAString<char> destination;
     bool completed { false };
+    bool partly { false };
     bool removed { false };
     bool later { false };
+    XAString<char> whole;
+    XAString<char> notes;
     XAString<char> reason;
   };
-  // What a completer made of the work file of a killed run: complete now, kept as it was left,
-  // not completed for now (a failure that may pass, such as a full disk: the file, its notes and
-  // its entry stay for the next start, a few times), or holding nothing of value (it is then
-  // removed).
-  enum class Completion { Completed, AsItIs, Later, Nothing };
+  // What a completer made of the work file of a killed run: complete now; partly (a show of what
+  // could be placed, made beside it, while the work file stays whole); kept as it was left; not
+  // completed for now (a failure that may pass, such as a full disk: the file, its notes and its
+  // entry stay for the next start); or holding nothing of value (it is then removed).
+  enum class Completion { Completed, Partly, AsItIs, Later, Nothing };
+  struct CompletionResult {
+    // What the user is to know: of a file completed (from its images alone, say), for Partly how
+    // long the show is against what was recorded; for AsItIs and Later, why not.
+    XAString<char> reason;
+    // Partly only: the show made of what could be placed, a new file in the work file's folder
+    // that the caller owns from then on. The work file itself is left whole, exactly as the run
+    // left it.
+    XAString<char> show;
+  };
   // Completes the work file of a killed run with the notes the run left (an empty path when
-  // none). Called by the start-up clean-up, before the file is moved; reason: why not, for Later
-  // and AsItIs, and what the user should know of a file completed.
-  using Completer = Completion (*)(const char* workFile, const char* notes, XAString<char>& reason);
+  // none). Called by the start-up clean-up, before the file is moved.
+  using Completer = Completion (*)(const char* workFile, const char* notes, CompletionResult& result);
 
   LTmpFile() = default;
   explicit LTmpFile(const char* path) { Set(path); }
@@ -91,8 +119,14 @@ public:
   // with an empty path.
   bool CreateWork(const char* folder, const char* extension, const char* keepFor = nullptr);
   // Where the run may keep notes for completing its work file should it be killed: a file beside
-  // the journal entry, removed with it. Empty for an unjournaled file or one not to be kept.
+  // the journal entry (or beside the work file, where the entry is), removed with it. Empty for
+  // an unjournaled file or one not to be kept.
   const XAString<char>& NotesPath() const { return m_notesPath; }
+  // Whether a start would find the file should its run be killed now: its entry is in the journal,
+  // or beside it in a folder the start is told of. False for a file not journaled, and for one
+  // whose entry lies beside it in a folder that could not be remembered (its notes may be kept
+  // all the same, but only a start told of the folder finds them).
+  bool Journaled() const { return m_journaled; }
   // Forgets what is to be deleted; the path stays readable. A work file leaves the journal.
   void Detach();
   // Deletes what is owned (a folder with everything below it), forgets it and empties the path.
@@ -108,22 +142,36 @@ public:
   // thread; work files made before keep their entries where they were made.
   static bool SetJournalFolder(const char* folder);
   static XAString<char> JournalFolder();
+  // The settings key (LRegistryKey, relative to its base) under which the folders that hold
+  // entries beside their work files are remembered; empty or null: none are (such entries are
+  // still made, but Journaled says false). Any thread.
+  static void SetBesideFoldersKey(const char* key);
+  static XAString<char> BesideFoldersKey();
   // Removes the work files of journal entries of this machine whose runs are gone (their entries
   // are no longer locked), and those entries; with folder, only the work files in that folder.
-  // Entries of running copies, this one included, and of other machines are kept. Work files to
-  // be kept are left for a clean-up with kept (the start): it completes each with complete (when
-  // given) and moves it beside its destination as "<name> (interrupted).<ext>" (MoveBeside), or
-  // leaves it where it is when it cannot be moved, and adds it to kept; one that holds nothing of
-  // value is removed, and added to kept as removed; one that cannot be completed now stays as it
-  // is, with its entry, and is added to kept as later, until the kMaxCompletionTries-th start,
-  // which moves it beside its destination as it is. Returns the number of files removed.
+  // Entries of running copies, this one included, and of other machines are kept, and so are
+  // those whose work file's folder cannot be reached now (a disk not mounted). Work files to be
+  // kept are left for a clean-up with kept (the start), which also looks at the remembered
+  // folders: it completes each with complete (when given) and moves it beside its destination
+  // as "<name> (interrupted).<ext>" (MoveBeside). Partly completed, the show made is moved there,
+  // and the work file as "<name> (interrupted, whole).<ext>"; kept as it is (AsItIs), the work
+  // file is moved there; either way with the notes as "<that file>.notes". A file that cannot
+  // be moved stays where it is under its own name, its notes beside it. One that holds nothing
+  // of value is removed. One that cannot be completed now (Later, or its folder out of reach)
+  // stays as it is, with its notes and entry, as does one whose notes cannot be put beside it. An
+  // entry goes once nothing that may complete its file is left in the journal. Each is added to
+  // kept (one put off, only at its first kMaxCompletionTries starts). Counts of an older form of
+  // the journal ("<entry>.tries", regular files only) go once their entry has gone. Returns the
+  // number of files removed.
   static int CleanJournal(const char* folder = nullptr, Completer complete = nullptr, HArray<KeptFile>* kept = nullptr);
   // Moves file to "<name> (<mark>).<ext>" in the folder of destination, <name> and <ext> being
   // the destination's name and extension (the file's own extension where the destination has
-  // none), or to "<name> (<mark> 2).<ext>" and so on: never over an existing entry. The new path
-  // into moved. False with the reason as the thread's last error when no name could be taken.
+  // none), or to "<name> (<mark> 2).<ext>" and so on: never over an existing entry, nor to a name
+  // whose companion "<name> (<mark>).<ext><alsoFree>" exists (when alsoFree is given). The new
+  // path into moved. False with the reason as the thread's last error when no name could be
+  // taken.
   static bool MoveBeside(const XAString<char>& file, const XAString<char>& destination, const char* mark,
-                         XAString<char>& moved);
+                         XAString<char>& moved, const char* alsoFree = nullptr);
 
 private:
   void DropJournalEntry();
@@ -132,9 +180,13 @@ private:
   // Makes, locks and puts in place the journal entry of a work file to be made at path.
   void MakeJournalEntry(const XAFsName<char>& journal, const XAString<char>& path, std::uint32_t seed,
                         const char* keepFor);
+  // The same beside the work file to be made at path. False when that name is taken (by a
+  // leftover of another run): path is then not to be used.
+  bool MakeBesideEntry(const XAString<char>& path, const char* keepFor);
 
   // The journal entry of a work file: its path, and its handle, which holds the entry's lock.
   XAString<char> m_entryPath;
   HANDLE m_entry { nullptr };
   XAString<char> m_notesPath;
+  bool m_journaled { false };
 };

@@ -731,8 +731,8 @@ TEST_F(QuillonRecovery, ARecordingThatCannotBeCompletedNowIsCompletedAtTheNextSt
     EXPECT_NE(std::string(kept[0].reason.CStr()).find("File too large"), std::string::npos) << kept[0].reason.CStr();
   }
   EXPECT_TRUE(fs::exists(work));
-  EXPECT_EQ(std::distance(fs::directory_iterator(Path("journal")), fs::directory_iterator()), entries + 1)
-    << "the entry and its notes stay, and the count of starts that tried";
+  EXPECT_EQ(std::distance(fs::directory_iterator(Path("journal")), fs::directory_iterator()), entries)
+    << "the entry (with the count of starts that tried) and its notes stay";
 
   const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
   ASSERT_EQ(kept.GetSize(), 1);

@@ -1,6 +1,7 @@
 #include "platform/fs/FileApi.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -537,6 +538,69 @@ TEST_F(FileApi, CopyOntoALinkReplacesTheLinkedFile)
   EXPECT_EQ(ReadAll(P("elsewhere/target")), "new");
   EXPECT_FALSE(CopyFileA(P("source").c_str(), P("link").c_str(), TRUE));
   EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+}
+
+// Files kept by name where others may plant entries: only a regular file opens, for any access
+// and creation; a link (to a file, or dangling) is not followed, a FIFO is not waited on (neither
+// with a writer, which the read would wait for, nor without one), a folder is refused.
+TEST_F(FileApi, APlainFileOnlyOpenTouchesNothingButARegularFile)
+{
+  tree.File("plain", "mine");
+  tree.File("target", "theirs");
+  tree.Dir("folder");
+  ASSERT_EQ(symlink(P("target").c_str(), P("link").c_str()), 0);
+  ASSERT_EQ(symlink(P("nowhere").c_str(), P("dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo(P("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(P("fed fifo").c_str(), 0600), 0);
+  // A writer holds the second FIFO open, so that a read from it would wait.
+  const int writer = open(P("fed fifo").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  const DWORD accesses[] = { GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE };
+  const DWORD creations[] = { OPEN_EXISTING, OPEN_ALWAYS, CREATE_ALWAYS, TRUNCATE_EXISTING };
+  for (const DWORD access : accesses) {
+    for (const DWORD creation : creations) {
+      if (creation == TRUNCATE_EXISTING && !(access & GENERIC_WRITE))
+        continue;
+      SCOPED_TRACE(testing::Message() << "access " << std::hex << access << " creation " << creation);
+      struct Refused {
+        const char* name;
+        DWORD error;
+      };
+      for (const Refused& refused :
+           { Refused { "link", ERROR_CANT_RESOLVE_FILENAME }, Refused { "dangling", ERROR_CANT_RESOLVE_FILENAME },
+             Refused { "fifo", ERROR_ACCESS_DENIED }, Refused { "fed fifo", ERROR_ACCESS_DENIED },
+             Refused { "folder", ERROR_ACCESS_DENIED } }) {
+        SCOPED_TRACE(refused.name);
+        EXPECT_EQ(CreateFileA(P(refused.name).c_str(), access, 0, nullptr, creation,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_PLAIN_FILE_ONLY, nullptr),
+                  INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), refused.error);
+      }
+      const HANDLE plain = CreateFileA(P("plain").c_str(), access, 0, nullptr, creation,
+                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_PLAIN_FILE_ONLY, nullptr);
+      ASSERT_NE(plain, INVALID_HANDLE_VALUE);
+      EXPECT_TRUE(CloseHandle(plain));
+      tree.File("plain", "mine");
+    }
+  }
+  close(writer);
+  EXPECT_EQ(ReadAll(P("target")), "theirs");
+  EXPECT_FALSE(tree.Exists("nowhere"));
+  struct stat st;
+  ASSERT_EQ(lstat(P("link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+  // Made new under the flag, and read back: a regular file as any other.
+  const HANDLE made = CreateFileA(P("new").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_PLAIN_FILE_ONLY, nullptr);
+  ASSERT_NE(made, INVALID_HANDLE_VALUE);
+  DWORD done = 0;
+  EXPECT_TRUE(WriteFile(made, "abc", 3, &done, nullptr));
+  EXPECT_EQ(SetFilePointer(made, 0, nullptr, FILE_BEGIN), 0u);
+  char back[4] = {};
+  EXPECT_TRUE(ReadFile(made, back, 3, &done, nullptr));
+  EXPECT_STREQ(back, "abc");
+  EXPECT_TRUE(CloseHandle(made));
 }
 
 TEST_F(FileApi, FullPathModuleVolumeAndErrorMode)

@@ -12,6 +12,7 @@
 #include <string>
 
 // The show commands (SW_...) only: the shell links no window layer.
+#include "platform/fs/NativeNames.h"
 #include "platform/ui/core/WinUser.h"
 #include "tests/system/fs/TempTree.h"
 
@@ -188,6 +189,33 @@ TEST(ShellFolders, LocalApplicationDataFollowsXdg)
   const int kRoamingAppData = 0x001A;
   EXPECT_EQ(SHGetFolderPathA(nullptr, kRoamingAppData, nullptr, SHGFP_TYPE_CURRENT, path), E_INVALIDARG);
   EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, nullptr), E_INVALIDARG);
+}
+
+// A home named with 60 Cyrillic letters: 120 bytes on disk, but 420 characters as the program
+// holds them (each letter in its carried form), beyond MAX_PATH. SHGetFolderPathA keeps its limit;
+// the form without it gives the folder, which leads back to the home on disk.
+TEST(ShellFolders, ALocalDataFolderBelowALongHomeIsFoundWithoutTheLimit)
+{
+  TempTree tree;
+  ASSERT_TRUE(tree.Ok());
+  std::string name;
+  for (int i = 0; i < 60; ++i)
+    name += "\xD0\x96"; // Ж
+  tree.Dir(name);
+  EnvVar home("HOME", tree.Path(name).c_str());
+  EnvVar data("XDG_DATA_HOME", nullptr);
+  char limited[MAX_PATH];
+  EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, limited),
+            hresult_from_win32(ERROR_FILENAME_EXCED_RANGE));
+  EXPECT_STREQ(limited, "");
+
+  std::string path = "stale";
+  ASSERT_EQ(shell_get_folder_path(CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, path), S_OK);
+  EXPECT_GT(path.size(), std::size_t(MAX_PATH));
+  EXPECT_EQ(fs_utf8_from_ansi(path.c_str()), tree.Path(name + "/.local/share"));
+  EXPECT_TRUE(tree.Exists(name + "/.local/share"));
+  EXPECT_EQ(shell_get_folder_path(0x001A, path), E_INVALIDARG);
+  EXPECT_EQ(path, "");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/fs/FileApi.h"
 #include "platform/fs/NativeNames.h"
+#include "platform/registry/RegistryStore.h"
 #include "tests/system/fs/TempTree.h"
 
 namespace destinationtest {
@@ -165,6 +166,38 @@ TEST_F(Destination, TheResultIsPlacedKeptBesideOrRemovedAndTheDestinationNeverHa
     }
     EXPECT_EQ(JournalEntries(), 0u) << "what is kept is the user's: no clean-up removes it";
   }
+}
+
+// Without a journal a recording's notes lie beside its work file, with its entry; Journaled says
+// whether a start would find them (the folder remembered in the settings). Placed or kept, the
+// result leaves neither behind.
+TEST_F(Destination, ARecordingWithoutAJournalKeepsItsNotesBesideItsWorkFile)
+{
+  ASSERT_TRUE(LTmpFile::SetJournalFolder(nullptr));
+  setenv("NZQ_REGISTRY_DIR", tree.Path("settings").c_str(), 1);
+  RegistryStore::Instance().ForgetLoaded();
+  for (const bool remembered : { false, true }) {
+    for (const bool place : { true, false }) {
+      SCOPED_TRACE(testing::Message() << (remembered ? "remembered" : "not remembered")
+                                      << (place ? ", placed" : ", kept"));
+      LTmpFile::SetBesideFoldersKey(remembered ? "Nzq Creator\\Work Files" : nullptr);
+      std::filesystem::remove_all(tree.Path("shows"));
+      tree.Dir("shows");
+      LDestination destination;
+      ASSERT_TRUE(destination.Begin(XAString<char>(tree.Path("shows/gala.nzq").c_str()), "nzq", true));
+      const std::string work = destination.WorkPath().CStr();
+      EXPECT_EQ(std::string(destination.NotesPath().CStr()), work + ".notes");
+      EXPECT_EQ(destination.Journaled(), remembered);
+      Write(destination, "new");
+      std::ofstream(destination.NotesPath().CStr()) << "notes";
+      EXPECT_TRUE(place ? destination.Place() : destination.Keep());
+      EXPECT_EQ(Entries(tree.Path("shows")),
+                std::vector<std::string>({ place ? "gala.nzq" : "gala (unfinished).nzq" }));
+    }
+  }
+  LTmpFile::SetBesideFoldersKey(nullptr);
+  RegistryStore::Instance().ForgetLoaded();
+  unsetenv("NZQ_REGISTRY_DIR");
 }
 
 // Folders named in any alphabet, as on disk: plain, with a letter both character sets have, in
