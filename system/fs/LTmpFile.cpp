@@ -47,6 +47,7 @@ constexpr char kEntryCreated[] = "created";
 constexpr DWORD kMaxEntryBytes = 8192;
 // What a work file of a killed recording is called beside its destination.
 constexpr char kInterruptedMark[] = "interrupted";
+constexpr char kWholeMark[] = "interrupted, whole";
 
 // The journal folder of the process, made on first use.
 struct JournalState {
@@ -283,9 +284,11 @@ bool CleanEntry(const XAString<char>& entryPath, bool placing, const XAString<ch
       } else if (!work.IsEmpty()) {
         LTmpFile::KeptFile file;
         file.destination = text.keepFor.c_str();
+        LTmpFile::CompletionResult result;
         LTmpFile::Completion completion =
-          complete ? complete(work.CStr(), EntryStillThere(notes) ? notes.CStr() : "", file.reason)
+          complete ? complete(work.CStr(), EntryStillThere(notes) ? notes.CStr() : "", result)
                    : LTmpFile::Completion::AsItIs;
+        file.reason = result.reason;
         file.completed = completion == LTmpFile::Completion::Completed;
         const XAString<char> tries = TriesOf(entryPath);
         if (completion == LTmpFile::Completion::Later) {
@@ -309,6 +312,13 @@ bool CleanEntry(const XAString<char>& entryPath, bool placing, const XAString<ch
             file.removed = true;
             kept->Append(file);
           }
+        } else if (completion == LTmpFile::Completion::Partly) {
+          file.partly = true;
+          if (!LTmpFile::MoveBeside(result.show, file.destination, kInterruptedMark, file.path))
+            file.path = result.show;
+          if (!LTmpFile::MoveBeside(work, file.destination, kWholeMark, file.whole))
+            file.whole = work;
+          kept->Append(file);
         } else {
           if (!LTmpFile::MoveBeside(work, file.destination, kInterruptedMark, file.path))
             file.path = work;

@@ -57,16 +57,27 @@ public:
     bool removed { false };
     bool later { false };
     XAString<char> reason;
+    // Completed in part: path is the show of what could be placed, whole the recording as it was
+    // left.
+    bool partly { false };
+    XAString<char> whole;
   };
   // What a completer made of the work file of a killed run: complete now, kept as it was left,
   // not completed for now (a failure that may pass, such as a full disk: the file, its notes and
   // its entry stay for the next start, a few times), or holding nothing of value (it is then
   // removed).
-  enum class Completion { Completed, AsItIs, Later, Nothing };
+  enum class Completion { Completed, Partly, AsItIs, Later, Nothing };
+  // What the user is to know of a completion, or why there was none; for Partly, the show of
+  // what could be placed: a new file in the work file's folder that the caller now owns (the
+  // work file itself stays whole, as the run left it).
+  struct CompletionResult {
+    XAString<char> reason;
+    XAString<char> show;
+  };
   // Completes the work file of a killed run with the notes the run left (an empty path when
   // none). Called by the start-up clean-up, before the file is moved; reason: why not, for Later
   // and AsItIs, and what the user should know of a file completed.
-  using Completer = Completion (*)(const char* workFile, const char* notes, XAString<char>& reason);
+  using Completer = Completion (*)(const char* workFile, const char* notes, CompletionResult& result);
 
   LTmpFile() = default;
   explicit LTmpFile(const char* path) { Set(path); }

@@ -477,7 +477,7 @@ namespace {
 
 std::vector<std::pair<std::string, std::string>> g_completed;
 
-LTmpFile::Completion RecordCompletion(const char* work, const char* notes, XAString<char>&)
+LTmpFile::Completion RecordCompletion(const char* work, const char* notes, LTmpFile::CompletionResult&)
 {
   g_completed.emplace_back(NameOf(XAString<char>(work)), ReadText(notes));
   return LTmpFile::Completion::Completed;
@@ -522,9 +522,9 @@ TEST_F(TmpFileJournal, AKeptWorkFileIsCompletedAndMovedBesideItsDestinationAtThe
 
 namespace {
 
-LTmpFile::Completion NotNow(const char*, const char*, XAString<char>& reason)
+LTmpFile::Completion NotNow(const char*, const char*, LTmpFile::CompletionResult& result)
 {
-  reason = "No space left on device";
+  result.reason = "No space left on device";
   return LTmpFile::Completion::Later;
 }
 
