@@ -162,8 +162,10 @@ void LQuillonRecordReplay::Trail(int slot, const Record& record, std::int64_t ti
                                                                    : 0;
       turns = turn != 0 && turn == -trail.turn ? trail.turns + 1 : 0;
     }
+    // A step that is not as long as the one before: the image at hand, or the one before it,
+    // may be another DSP's.
     if (turn != 0 && turns == 0)
-      trail.turnsFrom = record.position;
+      trail.turnsFrom = trail.lastPosition;
     trail.stepUs = step;
   }
   trail.turn = turn;
@@ -174,6 +176,7 @@ void LQuillonRecordReplay::Trail(int slot, const Record& record, std::int64_t ti
   trail.dspEndUs = info.endUs;
   trail.lastTime = time;
   trail.lastEnd = end;
+  trail.lastPosition = record.position;
 }
 
 bool LQuillonRecordReplay::TakeNoted(const Record& record, const Noted& noted)
@@ -345,19 +348,31 @@ bool LQuillonRecordReplay::DspJoinedUnseen()
   const int named = m_slotsUsed < kSlots ? m_notes->slots[m_slotsUsed].server : -1;
   if (named < 0 || m_serverSeen[named])
     return false;
+  // The records ahead, each taken as going on with the slot of its channels nearest to it: one
+  // on other channels, or on no slot's clock, is the named DSP's, which then is not on these
+  // channels with this clock.
+  struct Line {
+    SlotTrail trail;
+    std::int64_t endUs;
+  };
+  std::vector<Line> lines;
+  for (int slot = 0; slot < m_slotsUsed; ++slot)
+    if (m_slots[slot].used)
+      lines.push_back({ m_slots[slot], m_slots[slot].dspEndUs });
   for (int i = 1; i <= kLookAheadRecords; ++i) {
     const Record* ahead = Ahead(i);
     if (!ahead)
       break;
     if (ahead->empty)
       continue;
-    bool known = false;
-    for (int srv = 0; srv < LQuillonPlacer::kMaxServers && !known; ++srv)
-      for (std::size_t k = 0; k < m_channels[srv].size() && !known; ++k)
-        known = SameChannels(ahead->info, m_channels[srv][k].chMask, m_channels[srv][k].subChMask) &&
-                m_placer.SlotOf(srv, int(k)) >= 0;
-    if (!known)
+    Line* nearest = nullptr;
+    for (Line& line : lines)
+      if (SameChannels(ahead->info, line.trail.chMask, line.trail.subChMask) &&
+          (!nearest || std::abs(ahead->info.startUs - line.endUs) < std::abs(ahead->info.startUs - nearest->endUs)))
+        nearest = &line;
+    if (!nearest || std::abs(ahead->info.startUs - nearest->endUs) > kStepFitUs)
       return false;
+    nearest->endUs = ahead->info.endUs;
   }
   return true;
 }
@@ -380,9 +395,6 @@ bool LQuillonRecordReplay::TakeImage(const Record& record)
   int srv = -1;
   if (candidates.empty()) {
     srv = ServerForNewChannels(info);
-  } else if (DspJoinedUnseen()) {
-    Doubt(record.position);
-    return false;
   } else {
     std::sort(candidates.begin(), candidates.end());
     const int best = candidates[0].second;
@@ -396,6 +408,9 @@ bool LQuillonRecordReplay::TakeImage(const Record& record)
     if (candidates[0].first > kStepFitUs && OldClockGoesOn(best, info)) {
       const int next = m_slotsUsed < kSlots ? m_notes->slots[m_slotsUsed].server : -1;
       srv = next >= 0 && next != srv ? next : NewServer();
+    } else if (candidates[0].first <= kStepFitUs && DspJoinedUnseen()) {
+      Doubt(record.position);
+      return false;
     } else if (m_serverSlot[srv] != best && std::abs(info.startUs - m_serverDspEndUs[srv]) > kStepFitUs &&
                !m_notedServer[srv] && OtherChannelsGoOn(srv, best, info) && !Split(srv, best, info, srv)) {
       Doubt(record.position);
