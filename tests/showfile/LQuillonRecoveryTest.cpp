@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +41,47 @@
 #include "tests/system/fs/HelperProcess.h"
 
 using namespace showtest;
+
+namespace recoverytest {
+
+// A disk whose syncs wait: while closed, every fdatasync of this program (FlushFileBuffers) waits
+// until it is opened again, at most a minute.
+struct SyncGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool closed { false };
+  int waiting { 0 };
+
+  void Pass()
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ++waiting;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::minutes(1), [this] { return !closed; });
+    --waiting;
+  }
+  void Set(bool close)
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    closed = close;
+    changed.notify_all();
+  }
+  bool WaitForWaiter()
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::minutes(1), [this] { return waiting > 0; });
+  }
+};
+SyncGate g_syncGate;
+
+} // namespace recoverytest
+
+extern "C" int fdatasync(int fd)
+{
+  recoverytest::g_syncGate.Pass();
+  static const auto next = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
+  return next(fd);
+}
 
 namespace recoverytest {
 
@@ -81,6 +126,9 @@ enum class Mode {
   // block of entries.
   DspOneJoinsInTheLastTurn = 6,
   DspZeroJoinsInTheLastTurn = 7,
+  // As TurnsChannelsApart, but its notes cannot be made (their folder is missing): every turn
+  // still hands the records to the system.
+  NotesCannotBeMade = 8,
 };
 constexpr int kTurns = 30;
 constexpr int kImagesPerTurn = 2;
@@ -241,13 +289,18 @@ TEST(QuillonRecoveryChild, DISABLED_RecordsUntilKilled)
   ASSERT_TRUE(destination.Begin(XAString<char>(destinationPath), "nzq", true));
   const bool turns = mode == Mode::TurnsChannelsApart || mode == Mode::TurnsOneChannel ||
                      mode == Mode::TurnsOneChannelClocksApart || mode == Mode::DspOneJoinsInTheLastTurn ||
-                     mode == Mode::DspZeroJoinsInTheLastTurn;
+                     mode == Mode::DspZeroJoinsInTheLastTurn || mode == Mode::NotesCannotBeMade;
   if (turns)
     clock_set_virtual(clock_now_us());
   LQuillonStream stream;
   ASSERT_TRUE(stream.Create(destination.WorkPath().CStr()));
   LQuillonRecoveryNotes notes;
-  ASSERT_TRUE(notes.Open(destination.NotesPath().CStr(), turns ? kNotesIntervalTicks : 0));
+  if (mode == Mode::NotesCannotBeMade) {
+    const std::string nowhere = std::string(journal) + "/missing/notes";
+    ASSERT_FALSE(notes.Open(nowhere.c_str(), kNotesIntervalTicks));
+  } else {
+    ASSERT_TRUE(notes.Open(destination.NotesPath().CStr(), turns ? kNotesIntervalTicks : 0));
+  }
   // As Record delivers: a slot that begins is named in the notes at once.
   LQuillonRecordFeed feed(stream, &notes);
   LChannelParams params;
@@ -275,7 +328,7 @@ TEST(QuillonRecoveryChild, DISABLED_RecordsUntilKilled)
     ASSERT_TRUE(stream.Layer().WriteOut());
     break;
   default: {
-    const bool oneChannel = mode != Mode::TurnsChannelsApart;
+    const bool oneChannel = mode != Mode::TurnsChannelsApart && mode != Mode::NotesCannotBeMade;
     // 10 s in units of 48 us.
     const std::int64_t clockApart = mode == Mode::TurnsOneChannelClocksApart ? 208334 : 0;
     const int joins = mode == Mode::DspOneJoinsInTheLastTurn ? 1 : mode == Mode::DspZeroJoinsInTheLastTurn ? 0 : -1;
@@ -287,7 +340,7 @@ TEST(QuillonRecoveryChild, DISABLED_RecordsUntilKilled)
             feed.OnImage(srv, 0, MakeImage(srv, k, oneChannel, srv * clockApart), 0, k + 1);
       clock_advance_us(100000);
       if (turn < kTurns) {
-        ASSERT_TRUE(notes.Write(stream));
+        ASSERT_EQ(notes.Write(stream), mode != Mode::NotesCannotBeMade);
       } else if (joins >= 0) {
         // The joining DSP's first records reach the file, as the layer hands them over when its
         // buffer fills, before any block could name them with their entries.
@@ -520,6 +573,27 @@ TEST_F(QuillonRecovery, ARecordingWhoseNotesAreLostIsCompletedFromItsRecordsOrKe
     show.Close(true);
     fs::remove(path);
   }
+}
+
+// Notes that cannot be made (their folder is missing) do not keep the recording from the system:
+// every turn hands its records over, so a kill keeps every image up to the last turn, and the
+// start completes them from the records alone.
+TEST_F(QuillonRecovery, WithoutNotesEveryTurnStillHandsTheRecordsToTheSystem)
+{
+  const std::string destination = Path("shows/gala.nzq");
+  const std::string work = KilledRecording(Path("journal"), destination, Mode::NotesCannotBeMade);
+  ASSERT_FALSE(work.empty());
+  const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
+  ASSERT_EQ(kept.GetSize(), 1);
+  ASSERT_TRUE(kept[0].completed) << kept[0].reason.CStr();
+  LQuillonStream show;
+  ASSERT_TRUE(show.Open(kept[0].path.CStr())) << show.GetError().GetErrorText().CStr();
+  ASSERT_EQ(show.SlotsUsed(), 2);
+  for (const SlotNames& slot : ReadSlots(show)) {
+    EXPECT_TRUE(slot.allOwn);
+    EXPECT_EQ(slot.names, CountingUp(std::size_t(kTurns * kImagesPerTurn)));
+  }
+  show.Close(true);
 }
 
 // Without notes, what the records' times say decides: one DSP whose images come unevenly (its
@@ -998,6 +1072,37 @@ TEST_F(QuillonRecovery, TheNotesGrowWithTheImagesNotWithTheTurns)
     EXPECT_EQ(state.params[srv].size(), std::size_t(LQuillonStream::kPresenceCount));
   }
   EXPECT_EQ(state.endTime, stream.EndTime());
+  stream.Close(true);
+}
+
+// Naming a slot that has just begun holds up no delivery: while the recording's thread waits for
+// a sync of its notes (the disk slow, here stopped), a new DSP's first image is delivered, and
+// its slot is named in the notes all the same.
+TEST_F(QuillonRecovery, NamingASlotWaitsForNoSync)
+{
+  const std::string notesPath = Path("notes");
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Create(Path("shows/slow.nzq").c_str()));
+  LQuillonRecoveryNotes notes;
+  ASSERT_TRUE(notes.Open(notesPath.c_str()));
+  LQuillonRecordFeed feed(stream, &notes);
+  feed.OnImage(0, 0, MakeImage(0, 0), 0, 1);
+  ASSERT_TRUE(notes.Write(stream));
+  feed.OnImage(0, 0, MakeImage(0, 1), 0, 2);
+
+  g_syncGate.Set(true);
+  std::thread recording([&] { notes.Write(stream); });
+  ASSERT_TRUE(g_syncGate.WaitForWaiter());
+  auto delivered = std::async(std::launch::async, [&] { feed.OnImage(1, 0, MakeImage(1, 0, true), 0, 1); });
+  const bool inTime = delivered.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  g_syncGate.Set(false);
+  recording.join();
+  delivered.wait();
+  EXPECT_TRUE(inTime) << "the delivery waited for the sync";
+
+  LQuillonRecoveryNotes::State state;
+  ASSERT_TRUE(LQuillonRecoveryNotes::Read(notesPath.c_str(), state));
+  EXPECT_EQ(state.slots[1].server, 1) << "the new slot named";
   stream.Close(true);
 }
 
