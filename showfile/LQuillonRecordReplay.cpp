@@ -148,25 +148,27 @@ void LQuillonRecordReplay::Trail(int slot, const Record& record, std::int64_t ti
 {
   SlotTrail& trail = m_slots[slot];
   const LDspImageInfo& info = record.info;
-  // Images of one slot follow one another; where they leave time between them, the images of
-  // another DSP on the same channels could sit there, its clock a little apart: its images and
-  // this one's then make steps short and long by turns, which one DSP's images, however unevenly
-  // they come, do not keep up.
+  // The images of two DSPs on the same channels whose clocks run less than a frame apart take
+  // turns in one slot: its steps are short and long by turns, each short one and the long one
+  // after it making the same frame. One DSP's images, however unevenly they come, do not keep
+  // that up.
   int turn = 0;
   int turns = 0;
   if (trail.chMask != 0 || trail.subChMask != 0 || trail.dspEndUs != 0) {
     const std::int64_t step = info.startUs - trail.dspStartUs;
-    if (trail.stepUs > 0 && info.startUs > trail.dspEndUs + kImageGapUs) {
-      turn = step * kStepParts > trail.stepUs * (kStepParts + 1)   ? 1
-             : step * kStepParts < trail.stepUs * (kStepParts - 1) ? -1
-                                                                   : 0;
-      turns = turn != 0 && turn == -trail.turn ? trail.turns + 1 : 0;
-    }
+    const std::int64_t previous = trail.stepUs;
+    turn = step * kStepParts > previous * (kStepParts + 1)   ? 1
+           : step * kStepParts < previous * (kStepParts - 1) ? -1
+                                                             : 0;
+    const std::int64_t pair = step + previous;
+    const bool regular = trail.turns == 0 || (trail.pairUs > 0 && std::abs(pair - trail.pairUs) * 10 <= trail.pairUs);
+    turns = turn != 0 && turn == -trail.turn && regular ? trail.turns + 1 : 0;
     // A step that is not as long as the one before: the image at hand, or the one before it,
     // may be another DSP's.
     if (turn != 0 && turns == 0)
       trail.turnsFrom = trail.lastPosition;
     trail.stepUs = step;
+    trail.pairUs = pair;
   }
   trail.turn = turn;
   trail.turns = turns;

@@ -48,11 +48,10 @@ public:
   // within this long of that image's end.
   static constexpr std::int64_t kDarkGapUs = 100000;
   // Steps from an image's start to the next of its slot that are longer or shorter than the one
-  // before by a kStepParts-th, by turns, kStepTurnsTold times in a row, where the images leave
-  // time between them (kImageGapUs): the images of two DSPs in one slot.
+  // before by a kStepParts-th, by turns, kStepTurnsTold times in a row, every two of them as
+  // long together as the two before (within a tenth): the images of two DSPs in one slot.
   static constexpr std::int64_t kStepParts = 5;
   static constexpr int kStepTurnsTold = 10;
-  static constexpr std::int64_t kImageGapUs = 1000;
 
   LQuillonRecordReplay(RecordReader read, std::int32_t dataStart, LDspImage& image);
 
@@ -98,6 +97,7 @@ private:
     std::int64_t lastEnd { 0 };
     std::int32_t lastPosition { 0 };
     std::int64_t stepUs { 0 };
+    std::int64_t pairUs { 0 };
     int turn { 0 };
     int turns { 0 };
     std::int32_t turnsFrom { -1 };
