@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/base/LastError.h"
 #include "platform/fs/FileApi.h"
@@ -60,6 +61,7 @@ struct Block {
   std::int32_t dataEnd { 0 };
   std::vector<SlotPart> slots;
   std::vector<ParamsPart> params;
+  int flags { 0 };
 };
 
 // Reads one block's payload as a change of state; false when it does not read as one, or would
@@ -128,6 +130,8 @@ bool ParseBlock(LArchiveBase& in, int length, const LQuillonRecoveryNotes::State
     }
     block.params.push_back(std::move(part));
   }
+  if (!in.IsError() && in.Tell() < length)
+    block.flags = in.ReadCount();
   return !in.IsError();
 }
 
@@ -147,6 +151,7 @@ void ApplyBlock(Block& block, LQuillonRecoveryNotes::State& state)
     state.params[part.srv] = std::move(part.records);
     state.hasParams[part.srv] = true;
   }
+  state.keepDspTimes = (block.flags & LQuillonRecoveryNotes::kKeepsDspTimes) != 0;
 }
 
 } // namespace
@@ -184,9 +189,6 @@ bool LQuillonRecoveryNotes::Fail(Failure failure, std::uint32_t code)
 
 void LQuillonRecoveryNotes::Close()
 {
-  if (m_stream)
-    m_stream->SetRecoveryNotes(nullptr);
-  m_stream = nullptr;
   std::lock_guard<std::mutex> lock(m_fileLock);
   if (m_file != INVALID_HANDLE_VALUE)
     CloseHandle(m_file);
@@ -230,6 +232,10 @@ XAString<char> LQuillonRecoveryNotes::Frame(const XAString<char>& payload)
 
 bool LQuillonRecoveryNotes::AppendBlock(const XAString<char>& block)
 {
+  if (m_file == INVALID_HANDLE_VALUE) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
   // A block that failed part way left bytes behind the last whole one; they go before the next,
   // which would otherwise follow them and never be read.
   LONG high = LONG(m_wholeBytes >> 32);
@@ -252,27 +258,42 @@ bool LQuillonRecoveryNotes::AppendBlock(const XAString<char>& block)
     at += written;
     left -= written;
   }
-  if (!FlushFileBuffers(m_file))
-    return false;
   m_cutOff = false;
   m_wholeBytes += block.Length();
   return true;
 }
 
+void LQuillonRecoveryNotes::NameSlot(int slot, int server)
+{
+  if (slot < 0 || slot >= LQuillonStream::kMaxSlots || server < 0 || server >= LQuillonStream::kMaxServers)
+    return;
+  std::lock_guard<std::mutex> lock(m_fileLock);
+  // The state as the last block in the file leaves it, and the slot with its DSP, no entries.
+  // A block that cannot be written leaves the slot unnamed: the next Write names it with its
+  // entries, and says why when it cannot either.
+  LArchiveXString<XAString<char>> out(64);
+  out.WriteInt64(m_inFile.startTime);
+  out.WriteInt64(m_inFile.endTime);
+  out.WriteInt32(m_inFile.dataEnd);
+  out.WriteCount(1);
+  out.WriteCount(slot);
+  out.WriteCount(server);
+  out.WriteBool(false);
+  out.WriteInt32(0);
+  out.WriteInt32(0);
+  out.WriteCount(0);
+  out.WriteCount(m_inFile.flags);
+  const XAString<char> block = Frame(out.GetString());
+  if (!block.IsEmpty())
+    AppendBlock(block);
+}
+
 bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
 {
-  if (m_path.IsEmpty())
-    return false;
   const std::uint32_t nowTick = GetSysTicks();
   // Tick readings wrap: their distance is a signed 32-bit difference.
   const std::int64_t sinceBlockTicks = std::abs(std::int64_t(std::int32_t(nowTick - m_lastBlockTick)));
   const bool intervalPassed = sinceBlockTicks >= m_intervalTicks;
-  // While failing, the next attempt waits for the interval, whatever is new.
-  if (m_failure != Failure::None && !intervalPassed)
-    return false;
-  if (m_file == INVALID_HANDLE_VALUE && !OpenFile())
-    return false;
-  const bool due = !m_said.anyBlock || intervalPassed;
   // A block that fails leaves the notes saying what they said before it.
   const Said before = m_said;
   LArchiveXString<XAString<char>> out(4096);
@@ -280,17 +301,25 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
   bool paramsChanged = false;
   HANDLE show = INVALID_HANDLE_VALUE;
   {
+    // Every turn the records reach the system, which keeps them however the program ends, notes
+    // or none; the records a block names are also in the file before the block names them (and
+    // on the disk, below).
     stream.Lock().Lock();
     LMutexLock guard(&stream.Lock());
-    if (m_stream != &stream) {
-      stream.SetRecoveryNotes(this);
-      m_stream = &stream;
-    }
-    // Every turn the records reach the system, which keeps them however the program ends; the
-    // records a block names are also in the file before the block names them (and on the disk,
-    // below).
     if (!stream.Layer().WriteOut())
       return Fail(Failure::WriteShow, GetLastError());
+  }
+  if (m_path.IsEmpty())
+    return false;
+  // While failing, the next attempt waits for the interval, whatever is new.
+  if (m_failure != Failure::None && !intervalPassed)
+    return false;
+  if (m_file == INVALID_HANDLE_VALUE && !OpenFile())
+    return false;
+  {
+    stream.Lock().Lock();
+    LMutexLock guard(&stream.Lock());
+    const bool due = !m_said.anyBlock || intervalPassed;
     bool unnamedSlot = false;
     for (int slot = 0; slot < stream.SlotsUsed() && slot < LQuillonStream::kMaxSlots; ++slot)
       unnamedSlot = unnamedSlot || (m_said.slots[slot].count == 0 && stream.SlotList(slot).GetSize() > 0);
@@ -312,8 +341,9 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
       paramsChanged = !std::equal(std::begin(params), std::end(params), std::begin(m_said.params));
     }
     const std::int32_t dataEnd = stream.Layer().Tell();
+    const bool keepDspTimes = stream.KeepDspTimes();
     if (m_said.anyBlock && slotParts == 0 && !paramsChanged && stream.StartTime() == m_said.startTime &&
-        stream.EndTime() == m_said.endTime && dataEnd == m_said.dataEnd) {
+        stream.EndTime() == m_said.endTime && dataEnd == m_said.dataEnd && keepDspTimes == m_said.keepDspTimes) {
       m_failure = Failure::None;
       return true;
     }
@@ -321,6 +351,7 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
     m_said.startTime = stream.StartTime();
     m_said.endTime = stream.EndTime();
     m_said.dataEnd = dataEnd;
+    m_said.keepDspTimes = keepDspTimes;
     out.WriteInt64(m_said.startTime);
     out.WriteInt64(m_said.endTime);
     out.WriteInt32(m_said.dataEnd);
@@ -357,56 +388,35 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
     out.WriteRaw(params[srv].CStr(), params[srv].Length());
     m_said.params[srv] = params[srv];
   }
+  out.WriteCount(m_said.keepDspTimes ? kKeepsDspTimes : 0);
   const XAString<char> block = Frame(out.GetString());
   // Outside the stream's lock: the deliveries go on while the disk catches up. What WriteOut
-  // handed to the system is synced whatever was written after it. Only the UI thread closes the
-  // stream, the thread that calls this.
-  std::lock_guard<std::mutex> lock(m_fileLock);
+  // handed to the system is synced whatever was written after it. Only the thread that calls
+  // this closes the stream. The notes' lock is held for the write alone, never for a sync, so
+  // that naming a slot waits for no disk.
   if (!FlushFileBuffers(show)) {
     const DWORD code = GetLastError();
     m_said = before;
     return Fail(Failure::SyncShow, code);
   }
-  if (block.IsEmpty() || !AppendBlock(block)) {
+  bool appended = false;
+  {
+    std::lock_guard<std::mutex> lock(m_fileLock);
+    appended = !block.IsEmpty() && AppendBlock(block);
+    if (appended)
+      m_inFile = { m_said.startTime, m_said.endTime, m_said.dataEnd, m_said.keepDspTimes ? kKeepsDspTimes : 0 };
+  }
+  // A block written but not synced stays: the next one says the same again, and a part read
+  // twice changes nothing.
+  if (!appended || !FlushFileBuffers(m_file)) {
     const DWORD code = block.IsEmpty() ? DWORD(ERROR_NOT_ENOUGH_MEMORY) : GetLastError();
     m_said = before;
     return Fail(Failure::WriteNotes, code);
   }
-  m_inFile = { m_said.startTime, m_said.endTime, m_said.dataEnd };
   m_lastBlockTick = nowTick;
   m_failure = Failure::None;
   m_failureCode = 0;
   return true;
-}
-
-void LQuillonRecoveryNotes::NameSlot(LQuillonStream& stream, int slot)
-{
-  std::lock_guard<std::mutex> lock(m_fileLock);
-  if (m_file == INVALID_HANDLE_VALUE || slot < 0 || slot >= LQuillonStream::kMaxSlots)
-    return;
-  // The state as the last block in the file leaves it, and the slot with its DSP, no entries.
-  // A block that cannot be written leaves the slot unnamed: the next Write names it at once and
-  // says why when it cannot either.
-  LArchiveXString<XAString<char>> out(64);
-  out.WriteInt64(m_inFile.startTime);
-  out.WriteInt64(m_inFile.endTime);
-  out.WriteInt32(m_inFile.dataEnd);
-  out.WriteCount(1);
-  out.WriteCount(slot);
-  out.WriteCount(std::max(0, stream.SlotServer(slot)));
-  out.WriteBool(false);
-  out.WriteInt32(0);
-  out.WriteInt32(0);
-  out.WriteCount(0);
-  const XAString<char> block = Frame(out.GetString());
-  if (!block.IsEmpty())
-    AppendBlock(block);
-}
-
-void LQuillonRecoveryNotes::StreamLeft(LQuillonStream& stream)
-{
-  if (m_stream == &stream)
-    m_stream = nullptr;
 }
 
 bool LQuillonRecoveryNotes::Read(const char* path, State& state)

@@ -13,7 +13,8 @@
 // index of its first entry in this part and the entry count (int32 each), then position (int32)
 // and time (int64) per entry, the part replacing the slot's entries from that index on; a count of
 // parameter parts, each a server (count) and its records: a count, then channel, sub-channel
-// (counts) and the record (LChannelParams, compact), the part replacing the server's records.
+// (counts) and the record (LChannelParams, compact), the part replacing the server's records;
+// then the recording's flags (count: kKeepsDspTimes), which notes of older runs lack.
 // A block holds only what changed since the one before (a turn that changed nothing writes
 // none), so the notes grow with the images, not with the time. A block is applied only whole
 // and sound: each slot's positions ascend below the data end, its times do not go back and leave
@@ -22,22 +23,26 @@
 // A block names only records that are on the disk: the show file's data is synced before the
 // block is written, and the block is synced after it, so that a power cut, which may keep from
 // the disk whatever was not synced and in any order, loses at most what came after the last
-// block. Blocks are written at most once per interval (the syncs are not free), and at once when
-// a slot has begun that no block names yet. Between blocks every Write still hands what the
+// block. Blocks are written at most once per interval (the syncs are not free), and at the next
+// Write when a slot has begun that no block names. Every Write, due or not, first hands what the
 // recording holds to the system (no sync): a killed program, whose data the system keeps, leaves
-// records behind the last block that the completion places by what they hold. From the first
-// Write on, a slot is named the moment it begins, by a block of its own (no entries) that is
-// synced before the slot's first record is written: every record in the file behind the last
-// block belongs to a slot the notes name, and one that such a slot could have sent is never
-// taken for another slot's.
+// records behind the last block that the completion places by the recorder's own rules
+// (LQuillonRecordReplay).
 //
-// Written by the thread that drives the recording, between deliveries (Write takes the stream's
-// lock, but not for the syncs), and by the delivering threads for the blocks that name a slot
-// (NameSlot, under the stream's lock); the file itself is guarded by a lock of its own, taken
-// after the stream's. Read by one thread. Failures to write are not the recording's: the
-// recording goes on, and Failure says why it is not protected meanwhile. The notes keep trying,
-// once per interval: a block that failed is cut off again and what it held goes into the next,
-// so that the notes read whole up to the last block written, however many failed.
+// A slot is named the moment it begins, by a block of its own (no entries), before more of its
+// records can reach the file (LQuillonRecordFeed names it right after the delivery that began
+// it): what a killed program left behind the last block then never has a slot the notes do not
+// name, and a record such a slot could have sent is never taken for another's. That block is not
+// synced (a kill keeps what was written; a power cut loses what came after the last synced block
+// anyway), so that naming waits for no disk.
+//
+// Written by the thread that drives the recording, between deliveries: the notes read the
+// stream under its lock, and sync outside it, so that no delivery waits for a disk; and by the
+// delivering threads for the blocks that name a slot, under the notes' own lock, which is held
+// for writes alone. The stream knows nothing of its notes. Failures to write are not the recording's: the recording goes on,
+// and Failure says why it is not protected meanwhile. The notes keep trying, once per interval:
+// a block that failed is cut off again and what it held goes into the next, so that the notes
+// read whole up to the last block written, however many failed.
 
 #include <climits>
 #include <cstdint>
@@ -74,7 +79,11 @@ public:
     Slot slots[LQuillonStream::kMaxSlots];
     std::vector<ParamRecord> params[LQuillonStream::kMaxServers];
     bool hasParams[LQuillonStream::kMaxServers] {};
+    // The recording kept the DSPs' own times (LQuillonStream::SetKeepDspTimes).
+    bool keepDspTimes { false };
   };
+  // The recording's flags in a block.
+  static constexpr int kKeepsDspTimes = 1;
 
   // Raw magic of a block.
   static constexpr char kMagic[4] = { 'N', 'Q', 'R', 'N' };
@@ -95,21 +104,20 @@ public:
   // synced (a block may name only records that are on the disk).
   enum class Failure { None, OpenNotes, WriteNotes, WriteShow, SyncShow };
 
-  // Starts notes in a new file at path (empty: no notes are kept, and Write does nothing). After
+  // Starts notes in a new file at path (empty: no notes are kept; Write still hands the records
+  // to the system). After
   // the first block, Write adds one only once intervalTicks (system ticks of 10 ms) have passed
   // since the last one, unless a slot has begun that no block names. False when the file cannot
   // be made (Failure says why); Write then tries again.
   bool Open(const char* path, std::int32_t intervalTicks = 0);
-  // Hands what the stream recorded to the system and, when a block is due, appends what changed
-  // since the last block. False when that failed (Failure says why); while it fails, the next
-  // attempt is made once intervalTicks have passed, and the first that succeeds clears Failure.
-  // The first call makes the stream tell the notes of its slots as they begin (NameSlot).
+  // Hands what the stream recorded to the system, with or without notes, and, when a block is
+  // due, appends what changed since the last block. False when that failed, or there are no
+  // notes (Failure says why); while it fails, the next attempt at a block is made once
+  // intervalTicks have passed, and the first that succeeds clears Failure.
   bool Write(LQuillonStream& stream);
-  // The stream's lock held: appends and syncs a block that names the slot that has just begun,
-  // before its first record is written. A sync on the delivering thread, once per slot.
-  void NameSlot(LQuillonStream& stream, int slot);
-  // The stream no longer tells these notes of its slots (it closed, or took other notes).
-  void StreamLeft(LQuillonStream& stream);
+  // Appends a block that names a slot that has just begun and its DSP, unsynced. Any thread; takes
+  // no lock but the notes' own.
+  void NameSlot(int slot, int server);
   void Close();
 
   const XAString<char>& Path() const { return m_path; }
@@ -145,14 +153,15 @@ private:
     XAString<char> params[LQuillonStream::kMaxServers];
     bool paramsRead { false };
     std::uint64_t paramChanges { 0 };
+    bool keepDspTimes { false };
   };
 
   // The index of the first of the slot's entries that its next part is to hold; -1 when the
-  // slot has nothing new. Lock held.
+  // slot has nothing new. The stream's lock held.
   std::int32_t ChangedFrom(LQuillonStream& stream, int slot) const;
   bool OpenFile();
-  // Appends a framed block behind the last whole one (cutting off what a failed one left) and
-  // syncs it. The file lock held.
+  // Appends a framed block behind the last whole one (cutting off what a failed one left). The
+  // notes' lock held.
   bool AppendBlock(const XAString<char>& block);
   // The block of a payload: magic, length, payload and CRC; empty when memory ran out.
   static XAString<char> Frame(const XAString<char>& payload);
@@ -163,16 +172,15 @@ private:
     std::int64_t startTime { 0 };
     std::int64_t endTime { 0 };
     std::int32_t dataEnd { 0 };
+    int flags { 0 };
   };
 
   XAString<char> m_path;
-  // Guards the file handle, its byte counts and m_inFile: the delivering threads append the
-  // blocks that name a slot.
+  // Guards the file handle's position, its byte counts and m_inFile: the delivering threads
+  // append the blocks that name a slot. Never held for a sync.
   std::mutex m_fileLock;
   HANDLE m_file { INVALID_HANDLE_VALUE };
   InFile m_inFile;
-  // The stream that names its slots through these notes; the thread that drives the recording.
-  LQuillonStream* m_stream { nullptr };
   std::int32_t m_intervalTicks { 0 };
   // When the last block was written, or the last attempt failed (GetSysTicks).
   std::uint32_t m_lastBlockTick { 0 };

@@ -40,16 +40,9 @@ void LQuillonStream::ResetFields()
   m_path.Clear();
   m_writing = false;
   m_imageCount = 0;
-  for (LPlayClock& clock : m_recordClock)
-    clock.Reset();
   m_seedTime = kSeedTime;
   m_startTime = m_endTime = 0;
-  std::fill(std::begin(m_lastImageTime), std::end(m_lastImageTime), 0);
-  m_showClock.Reset();
-  std::fill(std::begin(m_lastDspTime), std::end(m_lastDspTime), 0);
-  std::fill(std::begin(m_clockOffset), std::end(m_clockOffset), 0);
-  std::fill(std::begin(m_offsetTaken), std::end(m_offsetTaken), false);
-  m_keepDspTimes = false;
+  m_placer.Reset();
   m_timeRangeFixed = false;
   m_lastConsoleTick = 0;
   m_header1Position = m_header2Position = 0;
@@ -69,8 +62,6 @@ void LQuillonStream::ResetFields()
     m_slotServer[slot] = -1;
     m_slotEndsEmpty[slot] = true;
   }
-  for (auto& row : m_slotMap)
-    std::fill(std::begin(row), std::end(row), -1);
   m_slotsUsed = 0;
   m_lostImages = 0;
   m_refusedImages = 0;
@@ -155,7 +146,6 @@ bool LQuillonStream::Close(bool abort)
   const XAString<char> path = m_path;
   LQuillonRecordProgressInterface* progress = m_recordProgress;
   m_compressFailure.Clear();
-  SetRecoveryNotes(nullptr);
 
   if (!abort && wasOpen && m_created && m_indexPosition == 0)
     Finalize();

@@ -30,6 +30,7 @@
 #include "showfile/LQuillonBitmap.h"
 #include "showfile/LQuillonClientCallback.h"
 #include "showfile/LQuillonIndex.h"
+#include "showfile/LQuillonPlacer.h"
 #include "showfile/LQuillonRecordProgressInterface.h"
 #include "system/archive/BlockCipher.h"
 #include "system/archive/LArchiveCrypt.h"
@@ -42,13 +43,11 @@
 #include "system/modules/LMutex.h"
 #include "system/modules/LPlayClock.h"
 
-class LQuillonRecoveryNotes;
-
 class LQuillonStream : public LQuillonClientCallback, public LOggVorbisDataInterface {
 public:
-  static constexpr int kMaxServers = 32;
+  static constexpr int kMaxServers = LQuillonPlacer::kMaxServers;
   static constexpr int kMaxSlots = 32;
-  static constexpr int kMaxImageChannels = 32;
+  static constexpr int kMaxImageChannels = LQuillonPlacer::kMaxImageChannels;
   static constexpr int kMaxPictures = 4;
   static constexpr int kMaxUserData = 4;
   static constexpr int kPresenceCount = LChannelParamsTable::kChannels * LChannelParamsTable::kSubChannels;
@@ -57,12 +56,9 @@ public:
   static constexpr std::int64_t kSeedTime = 3600000000LL;
   // Closing image appended behind the last image of a slot when a recording ends.
   static constexpr std::int64_t kClosingImageDelayUs = 100000;
-  // A recorded image earlier than the last one of its DSP by more than this forgets that DSP's
-  // slot assignments; a DSP's own clock going back by more than this is taken as a restart.
-  static constexpr std::int64_t kJumpBackUs = 2000000;
-  // A DSP whose clock is further than this from the recording's has its images moved onto the
-  // recording's clock; one within it keeps its own times.
-  static constexpr std::int64_t kClockToleranceUs = 2000000;
+  // How a recording places its images (LQuillonPlacer).
+  static constexpr std::int64_t kJumpBackUs = LQuillonPlacer::kJumpBackUs;
+  static constexpr std::int64_t kClockToleranceUs = LQuillonPlacer::kClockToleranceUs;
   // The most a recording from the DSPs may write into the deciphered stream, its closing images
   // and index included: the show file's 2 GiB limit.
   static constexpr std::int64_t kRecordLimitBytes = LArchiveCrypt::kMaxLength;
@@ -165,10 +161,6 @@ public:
                std::int32_t sequenceB) override;
 
   void SetRecordProgress(LQuillonRecordProgressInterface* progress, std::int32_t intervalTicks);
-  // The notes kept beside this recording (null: none), told of every slot as it begins, before
-  // its first record is written (LQuillonRecoveryNotes::NameSlot). Close forgets them. Takes the
-  // lock.
-  void SetRecoveryNotes(LQuillonRecoveryNotes* notes);
   // The size limit of recordings (kRecordLimitBytes unless lowered, as tests do); a stream takes
   // the value when it is created. Any thread.
   static void SetRecordLimit(std::int64_t bytes);
@@ -190,6 +182,7 @@ public:
   // the recording's or jumps back (the film sequencer plays each pass from time 0 again, and
   // its passes are to play together). Off after Create.
   void SetKeepDspTimes(bool keep);
+  bool KeepDspTimes() const { return m_placer.KeepDspTimes(); }
   // The error of the compression pass that the last Close ran after a recording (none when it
   // ran through or did not run). The pass replaces the file only with a complete result, so the
   // recording is then there as finalised, uncompressed; Close does not fail for it.
@@ -198,8 +191,8 @@ public:
   // recording take it; tests and the rewrite passes take it through Lock()).
   bool SetChannelParams(int srv, int ch, int subCh, const LChannelParams& params);
   // The image's own time words give its time, moved onto the recording's clock when srv's clock
-  // is far from it (DspClockOffset); no image records an empty image at the time of srv's
-  // record clock (its last image's end, running on since).
+  // is far from it; no image records an empty image at the time of srv's record clock (its last
+  // image's end, running on since): LQuillonPlacer decides.
   bool RecordImage(int srv, int imageChannel, const LDspImage* image, int sequenceA, int sequenceB);
   // compressed: the image's record bits made beforehand with this stream's tables (by the
   // compression pass), written as they are instead of compressing the image here.
@@ -207,9 +200,6 @@ public:
                      const XAString<char>* compressed = nullptr);
   int GetStreamSlot(int srv, int imageChannel);
   int FindStreamSlot(int srv, int imageChannel) const;
-  // Forgets the slots of srv's image channels (after its clock jumped back); the slots and their
-  // lists stay.
-  void ResetChannelMap(int srv);
   // Forgets the sequence numbers of every image channel of srv (a reconnected DSP).
   void ResetLostCounters(int srv);
   bool AddImageEntry(int slot, std::int64_t time, bool empty);
@@ -221,29 +211,33 @@ public:
 
   // --- interrupted recordings (LQuillonStreamRecover.cpp) ---
   // What CompleteInterrupted made of a file, beyond its error: completed (from the notes, or
-  // from its images alone where no notes name one that reads); no image in it reads; it cannot
-  // be completed and is best kept as it is (it does not read as a recording, or its images alone
-  // do not tell its DSPs apart); or it failed in a way that may pass (memory, reading or writing
-  // the file: a full disk, a lost right).
-  enum class RecoveryResult { Completed, CompletedFromImages, NoImage, KeptAsItIs, MayPass };
+  // from its images alone where no notes name one that reads); completed in part (its later
+  // records could not be placed beyond doubt); no image in it reads; it cannot be completed and
+  // is best kept as it is (it does not read as a recording); or it failed in a way that may pass
+  // (memory, reading or writing the file: a full disk, a lost right).
+  enum class RecoveryResult { Completed, CompletedFromImages, Partly, NoImage, KeptAsItIs, MayPass };
   // Completes the show file at path that a recording left when its program was killed, as Stop
-  // would have: the image records the notes (LQuillonRecoveryNotes) know of and that can be read
-  // back, written, get their closing images, the channel parameters and the index, the compress
-  // pass runs and the time range is set to the images. The records written after the notes'
-  // last block join their slots where what they hold places them: an image whose channels, DSP
-  // time and clock follow the last image of exactly one slot, while every slot the notes name
-  // has an image that tells its channels. Without notes that name a record that reads, the
-  // records alone make the slots where their channels and DSP times tell them apart. The file
-  // is first cut behind the last record kept (the room set aside ahead of the records goes). A
-  // file that is whole already is left as it is. Before the cut, nothing changes the file.
-  static CError CompleteInterrupted(const char* path, const char* notesPath, RecoveryResult* result = nullptr);
+  // would have: its records are placed by the recorder's own decisions (LQuillonRecordReplay),
+  // as the notes (LQuillonRecoveryNotes) name them and behind them by what they hold; the records
+  // that read back, written, get their closing images, the channel parameters and the index, the
+  // compress pass runs and the time range is set to the images. The file is first cut behind the
+  // last record kept (the room set aside ahead of the records goes). A file that is whole already
+  // is left as it is. Where records that read cannot be placed beyond doubt, the file at path is
+  // left as it is: the show of what could be placed, up to the first doubt, is made in a copy at
+  // partlyInto (Partly, the error then saying how long it is against what was recorded), or,
+  // without partlyInto, not made (Partly, with the error). Before the cut, nothing changes the
+  // file completed.
+  static CError CompleteInterrupted(const char* path, const char* notesPath, RecoveryResult* result = nullptr,
+                                    const char* partlyInto = nullptr);
   // The completer of the start-up clean-up (LTmpFile::CleanJournal) for the work file of a
   // recording whose program was killed: Completed when it is a whole show now (the reason then
-  // says so when it was completed from its images alone), Nothing when it holds no record that
-  // reads, AsItIs with the reason when it cannot be completed (it is then kept as it is), Later
-  // with the reason when completing failed in a way that may pass (the disk full, say).
+  // says so when it was completed from its images alone), Partly when not all could be placed
+  // (the show of what could is made in a work file beside it, which the outcome names, the file
+  // itself staying as it was left), Nothing when it holds no record that reads, AsItIs with the
+  // reason when it cannot be completed (it is then kept as it is), Later with the reason when
+  // completing failed in a way that may pass (the disk full, say).
   static LTmpFile::Completion CompleteKilledRecording(const char* path, const char* notesPath,
-                                                       LTmpFile::CompletionResult& result);
+                                                      LTmpFile::CompletionResult& outcome);
   // Whether the file at path holds a record behind its headers that reads and was written (a
   // recording killed before its first image, or before it first handed its records to the
   // system, holds none: only zeros set aside).
@@ -406,10 +400,6 @@ private:
   // rawEnd) and closes m_roomFile.
   void ReleaseRoom(std::int64_t rawEnd);
   bool Stopped() const { return m_limitReached || m_writeFailure != 0 || m_layer.IsError(); }
-  // Lock held. What moves the times of srv's image (info from Analyze, arriving at now) onto
-  // the recording's clock: 0 for a DSP within kClockToleranceUs of it; else one offset taken
-  // from the DSP's first image after the start, a reconnection or a jump back of its clock.
-  std::int64_t DspClockOffset(int srv, const LDspImageInfo& info, std::uint32_t now);
   // Lock held. The bytes the records of srv's parameter table take in the index.
   std::int64_t ParamTableIndexBytes(int srv) const;
   void ConsoleLine(bool emptyImage, std::int64_t time, int wordCount, int srv, int imageChannel, int slot);
@@ -422,22 +412,11 @@ private:
   XAString<char> m_path;
   bool m_writing { false };
   std::int32_t m_imageCount { 0 };
-  // Per server: the time of a "no image" follows the clock of the DSP that sent it.
-  LPlayClock m_recordClock[kMaxServers];
   std::int64_t m_seedTime { kSeedTime };
   std::int64_t m_startTime { 0 };
   std::int64_t m_endTime { 0 };
-  // Per server: the DSPs' clocks need not agree. The time last recorded (moved onto the
-  // recording's clock where it was moved).
-  std::int64_t m_lastImageTime[kMaxServers] {};
-  // The recording's clock: the end of the last image recorded, running on since. Per server:
-  // the DSP's own time of its last image, the offset onto the recording's clock, and whether
-  // that offset has been taken since the start, a reconnection or a jump back.
-  LPlayClock m_showClock;
-  std::int64_t m_lastDspTime[kMaxServers] {};
-  std::int64_t m_clockOffset[kMaxServers] {};
-  bool m_offsetTaken[kMaxServers] {};
-  bool m_keepDspTimes { false };
+  // Decides the slots and times of the images recorded.
+  LQuillonPlacer m_placer;
   bool m_timeRangeFixed { false };
   std::uint32_t m_lastConsoleTick { 0 };
 
@@ -480,7 +459,6 @@ private:
   bool m_slotEndsEmpty[kMaxSlots] {};
   std::int32_t m_slotServer[kMaxSlots] {};
   std::int32_t m_slotsUsed { 0 };
-  std::int32_t m_slotMap[kMaxServers][kMaxImageChannels] {};
   std::int32_t m_lostImages { 0 };
   std::int32_t m_refusedImages { 0 };
   // Size limit of a recording from the DSPs (RecordLimit when created) and whether it was hit.
@@ -502,7 +480,6 @@ private:
 
   // Not owned.
   LQuillonRecordProgressInterface* m_recordProgress { nullptr };
-  LQuillonRecoveryNotes* m_recoveryNotes { nullptr };
   std::int32_t m_recordProgressInterval { 0 };
   std::uint32_t m_lastProgressTick { 0 };
 

@@ -9,7 +9,6 @@
 
 #include "showfile/LBitLArchive.h"
 #include "showfile/LQuillonStream.h"
-#include "showfile/LQuillonRecoveryNotes.h"
 #include "system/archive/LArchiveXString.h"
 #include "system/modules/LMutexLock.h"
 #include "system/modules/NumberText.h"
@@ -21,7 +20,6 @@ namespace {
 constexpr int kSequenceModulo = 65536;
 // Frames of 1/25 s in the timecode of the console lines.
 constexpr std::int64_t kFrameUs = 40000;
-constexpr std::int64_t kMillisecondUs = 1000;
 
 // What the finalisation writes per slot and per image into the index of a recording from the
 // DSPs (raw images: a list entry is a 32-bit position and a 64-bit time); at most, as counts
@@ -66,8 +64,7 @@ void LQuillonStream::OnConnected(std::int32_t server)
   LMutexLock guard(&m_lock);
   ResetLostCounters(server);
   // The DSP may have started again meanwhile: its clock is measured afresh.
-  if (server >= 0 && server < kMaxServers)
-    m_offsetTaken[server] = false;
+  m_placer.Reconnected(server);
 }
 
 void LQuillonStream::OnParams(std::int32_t server, std::int32_t ch, std::int32_t subCh, const LChannelParams& params)
@@ -124,7 +121,7 @@ void LQuillonStream::SetKeepDspTimes(bool keep)
 {
   m_lock.Lock();
   LMutexLock guard(&m_lock);
-  m_keepDspTimes = keep;
+  m_placer.SetKeepDspTimes(keep);
 }
 
 CError LQuillonStream::GetCompressFailure()
@@ -132,15 +129,6 @@ CError LQuillonStream::GetCompressFailure()
   m_lock.Lock();
   LMutexLock guard(&m_lock);
   return m_compressFailure;
-}
-
-void LQuillonStream::SetRecoveryNotes(LQuillonRecoveryNotes* notes)
-{
-  m_lock.Lock();
-  LMutexLock guard(&m_lock);
-  if (m_recoveryNotes && m_recoveryNotes != notes)
-    m_recoveryNotes->StreamLeft(*this);
-  m_recoveryNotes = notes;
 }
 
 void LQuillonStream::SetRecordProgress(LQuillonRecordProgressInterface* progress, std::int32_t intervalTicks)
@@ -287,7 +275,6 @@ bool LQuillonStream::RecordImage(int srv, int imageChannel, const LDspImage* ima
   }
   if (srv < 0 || srv >= kMaxServers)
     return RecordImageAt(srv, imageChannel, 0, image, sequenceA, sequenceB); // refused there
-  LPlayClock& clock = m_recordClock[srv];
   // An image without words carries no time of its own: it is taken as no image, as
   // RecordImageAt takes it, rather than as an image at time 0 that would drag the show's start
   // and the record clock back to 0.
@@ -303,62 +290,25 @@ bool LQuillonStream::RecordImage(int srv, int imageChannel, const LDspImage* ima
       LimitReachedProgress();
       return false;
     }
-    const std::int64_t offset = DspClockOffset(srv, info, now);
-    // No time before 0, even for an image a little before the one that took the offset.
-    const std::int64_t start = std::max<std::int64_t>(info.startUs + offset, 0);
-    const std::int64_t end = std::max(info.endUs + offset, start);
+    const LQuillonPlacer::Times times = m_placer.TimeImage(srv, info, now);
     if (!m_timeRangeFixed) {
       if (m_imageCount == 0) {
-        m_startTime = start;
-        m_endTime = end;
+        m_startTime = times.start;
+        m_endTime = times.end;
       }
-      m_startTime = std::min(m_startTime, start);
-      m_endTime = std::max(m_endTime, end);
+      m_startTime = std::min(m_startTime, times.start);
+      m_endTime = std::max(m_endTime, times.end);
     }
-    clock.Set(end, LPlayClock::kRealTime, now);
-    m_showClock.Set(end, LPlayClock::kRealTime, now);
-    return RecordImageAt(srv, imageChannel, start, image, sequenceA, sequenceB);
+    return RecordImageAt(srv, imageChannel, times.start, image, sequenceA, sequenceB);
   }
   if (!RoomForRecord(kEmptyRecordBytes, 0)) {
     LimitReachedProgress();
     return false;
   }
-  clock.AdvanceTo(now);
-  const std::int64_t t = clock.Value();
+  const std::int64_t t = m_placer.TimeEmpty(srv, now);
   if (!m_timeRangeFixed)
     m_endTime = std::max(m_endTime, t);
   return RecordImageAt(srv, imageChannel, t, nullptr, sequenceA, sequenceB);
-}
-
-std::int64_t LQuillonStream::DspClockOffset(int srv, const LDspImageInfo& info, std::uint32_t now)
-{
-  if (m_keepDspTimes)
-    return 0;
-  // A jump back on the DSP's own clock: it restarted, or plays its show again.
-  const bool jumped = info.startUs < m_lastDspTime[srv] - kJumpBackUs;
-  m_lastDspTime[srv] = info.startUs;
-  if (m_offsetTaken[srv] && !jumped)
-    return m_clockOffset[srv];
-  m_offsetTaken[srv] = true;
-  // The image has just been output: its end is the DSP's time now. The first image of the
-  // recording sets the recording's clock.
-  std::int64_t offset = 0;
-  if (m_showClock.IsSet()) {
-    const std::int64_t difference = m_showClock.ValueAt(now) - info.endUs;
-    if (difference > kClockToleranceUs || difference < -kClockToleranceUs) {
-      offset = difference;
-      // The DSP's slots stay in time order: its images go on after what it gave before (its
-      // record clock: the end of its last image, or the time of its last "no image"), a
-      // millisecond on at least, which the compressed index tells apart.
-      const LPlayClock& last = m_recordClock[srv];
-      if (last.IsSet())
-        offset = std::max(offset, last.Value() + kMillisecondUs - info.startUs);
-      // A recording's clock still short of the image's length would move its start below 0.
-      offset = std::max(offset, -info.startUs);
-    }
-  }
-  m_clockOffset[srv] = offset;
-  return offset;
 }
 
 bool LQuillonStream::RecordImageAt(int srv, int imageChannel, std::int64_t time, const LDspImage* image,
@@ -372,13 +322,9 @@ bool LQuillonStream::RecordImageAt(int srv, int imageChannel, std::int64_t time,
       ++m_refusedImages;
     return false;
   }
-  // A DSP whose times jumped back (restarted, or a new show, and kept on its own clock) starts
-  // new slots, so that every slot's list stays in time order.
-  if (nonEmpty) {
-    if (time < m_lastImageTime[srv] - kJumpBackUs)
-      ResetChannelMap(srv);
-    m_lastImageTime[srv] = time;
-  }
+  // Asked before the sequence numbers, as a real image decides its slot (a DSP whose times jumped
+  // back starts new slots).
+  int slot = nonEmpty ? m_placer.SlotForImage(srv, imageChannel, time) : m_placer.SlotOf(srv, imageChannel);
 
   // The numbers come from the DSP as any 32-bit values: the gap is worked out in 64 bits and the
   // total stops at the largest int32 instead of overflowing.
@@ -394,7 +340,8 @@ bool LQuillonStream::RecordImageAt(int srv, int imageChannel, std::int64_t time,
   }
 
   if (nonEmpty) {
-    const int slot = GetStreamSlot(srv, imageChannel);
+    if (slot < 0)
+      slot = GetStreamSlot(srv, imageChannel);
     if (slot < 0) {
       ++m_refusedImages;
       ReportRecordProgress(time);
@@ -421,7 +368,6 @@ bool LQuillonStream::RecordImageAt(int srv, int imageChannel, std::int64_t time,
     return !m_layer.IsError();
   }
 
-  const int slot = FindStreamSlot(srv, imageChannel);
   if (slot < 0 || m_slotLists[slot].GetSize() == 0)
     return true; // an image channel starts its slot with a real image
   return RecordEmptyInSlot(slot, time, srv, imageChannel);
@@ -462,51 +408,39 @@ int LQuillonStream::GetStreamSlot(int srv, int imageChannel)
 {
   if (srv < 0 || srv >= kMaxServers || imageChannel < 0 || imageChannel >= kMaxImageChannels)
     return -1;
-  if (m_slotMap[srv][imageChannel] >= 0)
-    return m_slotMap[srv][imageChannel];
+  const int known = m_placer.SlotOf(srv, imageChannel);
+  if (known >= 0)
+    return known;
   if (m_slotsUsed >= kMaxSlots)
     return -1;
   const int slot = m_slotsUsed++;
-  m_slotMap[srv][imageChannel] = slot;
+  m_placer.Assign(srv, imageChannel, slot);
   m_slotServer[slot] = srv;
-  // Named in the notes before anything of it can reach the file: a record behind their last
-  // block is then one of a slot they name.
-  if (m_recoveryNotes)
-    m_recoveryNotes->NameSlot(*this, slot);
   return slot;
 }
 
-int LQuillonStream::FindStreamSlot(int srv, int imageChannel) const
-{
-  if (srv < 0 || srv >= kMaxServers || imageChannel < 0 || imageChannel >= kMaxImageChannels)
-    return -1;
-  return m_slotMap[srv][imageChannel];
-}
-
-void LQuillonStream::ResetChannelMap(int srv)
-{
-  if (srv >= 0 && srv < kMaxServers)
-    std::fill(std::begin(m_slotMap[srv]), std::end(m_slotMap[srv]), -1);
-}
+int LQuillonStream::FindStreamSlot(int srv, int imageChannel) const { return m_placer.SlotOf(srv, imageChannel); }
 
 bool LQuillonStream::AddImageEntry(int slot, std::int64_t time, bool empty)
 {
   if (slot < 0 || slot >= m_slotsUsed)
     return false;
   LQuillonIndex& list = m_slotLists[slot];
-  const int size = list.GetSize();
-  if (size > 0 && list[size - 1].time >= time) {
-    if (empty)
-      return false;
+  switch (LQuillonPlacer::ChangeFor(list, time, empty)) {
+  case LQuillonPlacer::Change::None:
+    return false;
+  case LQuillonPlacer::Change::Replace: {
     // The earlier record stays in the file, unreferenced.
-    auto& lastEntry = const_cast<LQuillonIndexEntry&>(list[size - 1]);
+    auto& lastEntry = const_cast<LQuillonIndexEntry&>(list[list.GetSize() - 1]);
     lastEntry.position = m_layer.Tell();
     lastEntry.time = time;
-    m_slotEndsEmpty[slot] = false;
-    return true;
+    break;
   }
-  if (!list.Add(m_layer.Tell(), time))
-    m_layer.Error().SetOutOfMemory();
+  case LQuillonPlacer::Change::Add:
+    if (!list.Add(m_layer.Tell(), time))
+      m_layer.Error().SetOutOfMemory();
+    break;
+  }
   m_slotEndsEmpty[slot] = empty;
   return true;
 }
@@ -544,8 +478,8 @@ bool LQuillonStream::Finalize()
     // no longer know it (-1).
     const int srv = m_slotServer[slot];
     int imageChannel = -1;
-    for (int channel = 0; srv >= 0 && srv < kMaxServers && channel < kMaxImageChannels; ++channel) {
-      if (m_slotMap[srv][channel] == slot)
+    for (int channel = 0; channel < kMaxImageChannels; ++channel) {
+      if (m_placer.SlotOf(srv, channel) == slot)
         imageChannel = channel;
     }
     RecordEmptyInSlot(slot, list[list.GetSize() - 1].time + kClosingImageDelayUs, srv, imageChannel);

@@ -37,6 +37,7 @@
 #include "production/CRecordNzqDlg.h"
 #include "production/LDspFilmSequencer.h"
 #include "production/ProductionResources.h"
+#include "showfile/LQuillonRecordFeed.h"
 #include "showfile/LQuillonRecoveryNotes.h"
 #include "system/defines/XAFsName.h"
 #include "system/fs/FsServices.h"
@@ -343,16 +344,22 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   status.SetProtection(ProtectionText(notes, noNotes).CStr());
   status.SetStatus(kConnectingToDsps);
 
-  // One connection per DSP, every channel, all delivering into the file.
+  // One connection per DSP, every channel, all delivering into the file; a slot that begins is
+  // named in the notes at once.
+  LQuillonRecordFeed feed(recording, &notes);
   SetDspList(nullptr, 0, false, nullptr);
-  previewClient.SetCallback(&recording);
+  previewClient.SetCallback(&feed);
   SetDspList(names.Data(), names.GetSize(), false, nullptr);
 
-  // Connecting: the client's tasks keep trying; their error stands in the status line.
+  // Connecting: the client's tasks keep trying; their error stands in the status line. The DSPs
+  // that are connected already deliver meanwhile: their images are protected as they come.
   while (Exists(status) && status.IsWindowVisible() && !status.StopRequested()) {
     XAString<char> text;
     XAString<char> dsp;
-    if (previewClient.WaitConnected(kConnectWaitTicks, &text, &dsp))
+    const bool connected = previewClient.WaitConnected(kConnectWaitTicks, &text, &dsp);
+    notes.Write(recording);
+    status.SetProtection(ProtectionText(notes, noNotes).CStr());
+    if (connected)
       break;
     if (text.IsEmpty())
       text = kConnecting;

@@ -8,13 +8,14 @@
 // the wall clock (microseconds since 1970), from which a script tells the DSP's time at a moment.
 //
 //   dsp_simulator [SECONDS] [--address 127.X.Y.Z] [--points N] [--clock SECONDS]
-//                 [--restart-after SECONDS]
+//                 [--restart-after SECONDS] [--channel CH]
 //
 // --address: the loopback address to listen on (127.0.0.1 by default), so that several DSPs can
 // run side by side. --points: points per image besides the first (1 by default); a few thousand
 // make a recording grow by megabytes a second. --clock: the DSP's clock at the first image (20
 // by default), to play a DSP whose clock differs from another's. --restart-after: after that
-// long the show starts again, its clock back at --clock.
+// long the show starts again, its clock back at --clock. --channel: the Ch its images are on (0
+// by default, SubCh 2 always), to play DSPs on channels of their own.
 
 #include <chrono>
 #include <cstdio>
@@ -42,14 +43,15 @@ struct Options {
   int points { 1 };
   double clockSeconds { 20.0 };
   double restartAfter { 0.0 };
+  int channel { 0 };
 };
 
-// Image k at the DSP's time: a coloured line from the origin to a point that moves with k, on Ch
-// 0 SubCh 2, then the further points along a zigzag.
-std::vector<std::uint32_t> ImageWords(int k, std::int64_t timeUs, int points)
+// Image k at the DSP's time: a coloured line from the origin to a point that moves with k, on the
+// channel given, SubCh 2, then the further points along a zigzag.
+std::vector<std::uint32_t> ImageWords(int k, std::int64_t timeUs, int points, int channel)
 {
   using namespace showtest;
-  std::vector<std::uint32_t> words = Cat({ TimeWord(timeUs / kUnitUs), Header(0x0F0000, 0, 2),
+  std::vector<std::uint32_t> words = Cat({ TimeWord(timeUs / kUnitUs), Header(0x0F0000, channel, 2),
                                            MoveColour(0, 0, 0x405060u, 3, true),
                                            MoveColour(k % 200 * 100 - 10000, 5000, 0x40C060u, 3, false) });
   for (int i = 1; i < points; ++i)
@@ -104,12 +106,14 @@ bool ParseOptions(int argc, char** argv, Options& options)
       options.clockSeconds = std::atof(value);
     else if (name == "--restart-after")
       options.restartAfter = std::atof(value);
+    else if (name == "--channel")
+      options.channel = std::atoi(value);
     else
       return false;
   }
   return i == argc && options.seconds > 0 && options.seconds <= 600 && options.address != 0 && options.points >= 1 &&
     options.points <= kMostPoints && options.clockSeconds >= 0.0 && options.clockSeconds < 86400.0 &&
-    options.restartAfter >= 0.0;
+    options.restartAfter >= 0.0 && options.channel >= 0 && options.channel < 16;
 }
 
 } // namespace
@@ -119,7 +123,7 @@ int main(int argc, char** argv)
   Options options;
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr, "usage: dsp_simulator [SECONDS (1 to 600)] [--address 127.X.Y.Z] [--points N (1 to %d)] "
-                         "[--clock SECONDS] [--restart-after SECONDS]\n",
+                         "[--clock SECONDS] [--restart-after SECONDS] [--channel CH (0 to 15)]\n",
                  kMostPoints);
     return 2;
   }
@@ -151,7 +155,7 @@ int main(int argc, char** argv)
       answered = requests;
       LChannelParams params;
       params.frameRate = 25;
-      preview.Send(FakeDspPreviewPeer::Params(0, 2, params));
+      preview.Send(FakeDspPreviewPeer::Params(options.channel, 2, params));
     }
     if (answered > 0) {
       const auto now = Clock::now();
@@ -169,7 +173,7 @@ int main(int argc, char** argv)
         showStart = now;
         playedUs = 0;
       }
-      preview.Send(FakeDspPreviewPeer::Image(0, k, k + 1, ImageWords(k, clockStartUs + playedUs, options.points)));
+      preview.Send(FakeDspPreviewPeer::Image(0, k, k + 1, ImageWords(k, clockStartUs + playedUs, options.points, options.channel)));
       ++k;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(kImageMs));

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +27,7 @@
 #include <vector>
 
 #include "platform/base/Clock.h"
+#include "showfile/LQuillonRecordFeed.h"
 #include "showfile/LQuillonRecoveryNotes.h"
 #include "showfile/LQuillonStream.h"
 #include "showfile/QuillonPassFiles.h"
@@ -36,6 +41,47 @@
 #include "tests/system/fs/HelperProcess.h"
 
 using namespace showtest;
+
+namespace recoverytest {
+
+// A disk whose syncs wait: while closed, every fdatasync of this program (FlushFileBuffers) waits
+// until it is opened again, at most a minute.
+struct SyncGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool closed { false };
+  int waiting { 0 };
+
+  void Pass()
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ++waiting;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::minutes(1), [this] { return !closed; });
+    --waiting;
+  }
+  void Set(bool close)
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    closed = close;
+    changed.notify_all();
+  }
+  bool WaitForWaiter()
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::minutes(1), [this] { return waiting > 0; });
+  }
+};
+SyncGate g_syncGate;
+
+} // namespace recoverytest
+
+extern "C" int fdatasync(int fd)
+{
+  recoverytest::g_syncGate.Pass();
+  static const auto next = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
+  return next(fd);
+}
 
 namespace recoverytest {
 
@@ -80,6 +126,9 @@ enum class Mode {
   // block of entries.
   DspOneJoinsInTheLastTurn = 6,
   DspZeroJoinsInTheLastTurn = 7,
+  // As TurnsChannelsApart, but its notes cannot be made (their folder is missing): every turn
+  // still hands the records to the system.
+  NotesCannotBeMade = 8,
 };
 constexpr int kTurns = 30;
 constexpr int kImagesPerTurn = 2;
@@ -240,39 +289,46 @@ TEST(QuillonRecoveryChild, DISABLED_RecordsUntilKilled)
   ASSERT_TRUE(destination.Begin(XAString<char>(destinationPath), "nzq", true));
   const bool turns = mode == Mode::TurnsChannelsApart || mode == Mode::TurnsOneChannel ||
                      mode == Mode::TurnsOneChannelClocksApart || mode == Mode::DspOneJoinsInTheLastTurn ||
-                     mode == Mode::DspZeroJoinsInTheLastTurn;
+                     mode == Mode::DspZeroJoinsInTheLastTurn || mode == Mode::NotesCannotBeMade;
   if (turns)
     clock_set_virtual(clock_now_us());
   LQuillonStream stream;
   ASSERT_TRUE(stream.Create(destination.WorkPath().CStr()));
   LQuillonRecoveryNotes notes;
-  ASSERT_TRUE(notes.Open(destination.NotesPath().CStr(), turns ? kNotesIntervalTicks : 0));
+  if (mode == Mode::NotesCannotBeMade) {
+    const std::string nowhere = std::string(journal) + "/missing/notes";
+    ASSERT_FALSE(notes.Open(nowhere.c_str(), kNotesIntervalTicks));
+  } else {
+    ASSERT_TRUE(notes.Open(destination.NotesPath().CStr(), turns ? kNotesIntervalTicks : 0));
+  }
+  // As Record delivers: a slot that begins is named in the notes at once.
+  LQuillonRecordFeed feed(stream, &notes);
   LChannelParams params;
   params.frameRate = 33;
   for (int srv = 0; srv < 2; ++srv)
-    stream.OnParams(srv, srv, 1, params);
+    feed.OnParams(srv, srv, 1, params);
   switch (mode) {
   case Mode::Blocks:
     for (int k = 0; k < kNoted + kAfter; ++k) {
       for (int srv = 0; srv < 2; ++srv)
-        stream.OnImage(srv, 0, MakeImage(srv, k), 0, k + 1);
+        feed.OnImage(srv, 0, MakeImage(srv, k), 0, k + 1);
       if (k % 20 == 19 || k == kNoted - 1) {
         ASSERT_TRUE(notes.Write(stream));
       }
     }
     break;
   case Mode::FirstImageOnly:
-    stream.OnImage(0, 0, MakeImage(0, 0), 0, 1);
+    feed.OnImage(0, 0, MakeImage(0, 0), 0, 1);
     break;
   case Mode::NoBlockNamesAnImage:
     ASSERT_TRUE(notes.Write(stream));
     for (int k = 0; k < 3; ++k)
       for (int srv = 0; srv < 2; ++srv)
-        stream.OnImage(srv, 0, MakeImage(srv, k), 0, k + 1);
+        feed.OnImage(srv, 0, MakeImage(srv, k), 0, k + 1);
     ASSERT_TRUE(stream.Layer().WriteOut());
     break;
   default: {
-    const bool oneChannel = mode != Mode::TurnsChannelsApart;
+    const bool oneChannel = mode != Mode::TurnsChannelsApart && mode != Mode::NotesCannotBeMade;
     // 10 s in units of 48 us.
     const std::int64_t clockApart = mode == Mode::TurnsOneChannelClocksApart ? 208334 : 0;
     const int joins = mode == Mode::DspOneJoinsInTheLastTurn ? 1 : mode == Mode::DspZeroJoinsInTheLastTurn ? 0 : -1;
@@ -281,10 +337,10 @@ TEST(QuillonRecoveryChild, DISABLED_RecordsUntilKilled)
       for (int k = turn * kImagesPerTurn; k < (turn + 1) * kImagesPerTurn; ++k)
         for (int srv = 0; srv < 2; ++srv)
           if (srv != joins || turn == kTurns)
-            stream.OnImage(srv, 0, MakeImage(srv, k, oneChannel, srv * clockApart), 0, k + 1);
+            feed.OnImage(srv, 0, MakeImage(srv, k, oneChannel, srv * clockApart), 0, k + 1);
       clock_advance_us(100000);
       if (turn < kTurns) {
-        ASSERT_TRUE(notes.Write(stream));
+        ASSERT_EQ(notes.Write(stream), mode != Mode::NotesCannotBeMade);
       } else if (joins >= 0) {
         // The joining DSP's first records reach the file, as the layer hands them over when its
         // buffer fills, before any block could name them with their entries.
@@ -422,11 +478,12 @@ std::vector<int> CountingUp(std::size_t count)
 }
 
 // A recording killed with its notes missing, empty or damaged, or with notes that name no image
-// yet, is completed from its records alone where their channels and DSP times tell the slots
-// apart: every image handed to the system, in its own DSP's slot, at its DSP's time; the show
+// yet, is completed from its records alone: every image handed to the system, in its own DSP's
+// slot, at its DSP's time; channels whose images come with one clock are one DSP's; the show
 // opens in the program and in an independent reader, and the start says it was completed from
 // its images alone. Two DSPs on the same channels with their clocks together cannot be told apart
-// by their records: that recording is kept as it was left, beside its destination, and said so.
+// by their records: the show holds what was placed before the first doubt, the recording is kept
+// whole beside it, and the start says how long the show is against what was recorded.
 TEST_F(QuillonRecovery, ARecordingWhoseNotesAreLostIsCompletedFromItsRecordsOrKeptAsItIs)
 {
   enum class Notes { Removed, Emptied, FirstBlockDamaged, AsWritten };
@@ -442,6 +499,7 @@ TEST_F(QuillonRecovery, ARecordingWhoseNotesAreLostIsCompletedFromItsRecordsOrKe
     { "first block damaged", Mode::Blocks, Notes::FirstBlockDamaged, true },
     { "no block names an image", Mode::NoBlockNamesAnImage, Notes::AsWritten, true },
     { "one channel, clocks together, notes removed", Mode::TurnsOneChannel, Notes::Removed, false },
+    { "one channel, clocks 10 s apart, notes removed", Mode::TurnsOneChannelClocksApart, Notes::Removed, true },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -475,9 +533,18 @@ TEST_F(QuillonRecovery, ARecordingWhoseNotesAreLostIsCompletedFromItsRecordsOrKe
     EXPECT_EQ(CompleteAtTheStart().GetSize(), 0) << "said once";
     const std::string reason = kept[0].reason.CStr();
     if (!c.completed) {
-      EXPECT_NE(reason.find("do not tell its DSPs apart"), std::string::npos) << reason;
-      EXPECT_TRUE(ReadText(path) == left) << "kept as it was left";
+      EXPECT_TRUE(kept[0].partly);
+      EXPECT_NE(reason.find("could not be placed beyond doubt"), std::string::npos) << reason;
+      EXPECT_TRUE(ReadText(kept[0].whole.CStr()) == left) << "kept whole, as it was left";
+      LQuillonStream show;
+      EXPECT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
+      for (const SlotNames& slot : ReadSlots(show)) {
+        EXPECT_TRUE(slot.allOwn);
+        EXPECT_EQ(slot.names, CountingUp(slot.names.size()));
+      }
+      show.Close(true);
       fs::remove(path);
+      fs::remove(kept[0].whole.CStr());
       continue;
     }
     EXPECT_NE(reason.find("from its images alone"), std::string::npos) << reason;
@@ -489,7 +556,10 @@ TEST_F(QuillonRecovery, ARecordingWhoseNotesAreLostIsCompletedFromItsRecordsOrKe
     LQuillonStream show;
     ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
     ASSERT_EQ(show.SlotsUsed(), 2);
-    EXPECT_NE(show.SlotServer(0), show.SlotServer(1)) << "a DSP of its own";
+    // Where the notes name no slot, DSPs whose clocks are 6 ms apart on channels of their own
+    // are one clock, and so one DSP; 10 s apart they are two.
+    const bool named = c.notes == Notes::AsWritten;
+    EXPECT_EQ(show.SlotServer(0) == show.SlotServer(1), !named && c.mode != Mode::TurnsOneChannelClocksApart);
     const std::vector<SlotNames> slots = ReadSlots(show);
     for (const SlotNames& slot : slots) {
       SCOPED_TRACE(slot.srv);
@@ -505,10 +575,32 @@ TEST_F(QuillonRecovery, ARecordingWhoseNotesAreLostIsCompletedFromItsRecordsOrKe
   }
 }
 
+// Notes that cannot be made (their folder is missing) do not keep the recording from the system:
+// every turn hands its records over, so a kill keeps every image up to the last turn, and the
+// start completes them from the records alone.
+TEST_F(QuillonRecovery, WithoutNotesEveryTurnStillHandsTheRecordsToTheSystem)
+{
+  const std::string destination = Path("shows/gala.nzq");
+  const std::string work = KilledRecording(Path("journal"), destination, Mode::NotesCannotBeMade);
+  ASSERT_FALSE(work.empty());
+  const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
+  ASSERT_EQ(kept.GetSize(), 1);
+  ASSERT_TRUE(kept[0].completed) << kept[0].reason.CStr();
+  LQuillonStream show;
+  ASSERT_TRUE(show.Open(kept[0].path.CStr())) << show.GetError().GetErrorText().CStr();
+  ASSERT_EQ(show.SlotsUsed(), 2);
+  for (const SlotNames& slot : ReadSlots(show)) {
+    EXPECT_TRUE(slot.allOwn);
+    EXPECT_EQ(slot.names, CountingUp(std::size_t(kTurns * kImagesPerTurn)));
+  }
+  show.Close(true);
+}
+
 // Without notes, what the records' times say decides: one DSP whose images come unevenly (its
 // steps drawn at random between one and two frames) is completed whole; two DSPs on the same
-// channels whose clocks are 15 ms apart make steps short and long by turns, and their recording
-// is kept as it is rather than put into one slot; two on channels apart get a slot each.
+// channels whose clocks are 15 ms apart make steps short and long by turns: their images are not
+// put into one slot, the file is left as it is, and the show is made only of what comes before
+// the doubt; two on channels apart get a slot each.
 TEST_F(QuillonRecovery, WithoutNotesTheRecordsTimesTellOneDspFromTwo)
 {
   struct Case {
@@ -521,7 +613,7 @@ TEST_F(QuillonRecovery, WithoutNotesTheRecordsTimesTellOneDspFromTwo)
   };
   const Case cases[] = {
     { "one DSP, uneven steps", 1, true, true, LQuillonStream::RecoveryResult::CompletedFromImages, 1 },
-    { "two DSPs on one channel, 15 ms apart", 2, true, false, LQuillonStream::RecoveryResult::KeptAsItIs, 0 },
+    { "two DSPs on one channel, 15 ms apart", 2, true, false, LQuillonStream::RecoveryResult::Partly, 0 },
     { "two DSPs on channels apart", 2, false, false, LQuillonStream::RecoveryResult::CompletedFromImages, 2 },
   };
   constexpr int kImages = 300;
@@ -554,6 +646,17 @@ TEST_F(QuillonRecovery, WithoutNotesTheRecordsTimesTellOneDspFromTwo)
     EXPECT_EQ(int(result), int(c.result)) << error.GetErrorText().CStr();
     if (c.slots == 0) {
       EXPECT_TRUE(ReadText(killed) == left) << "left as it was";
+      // Made in a copy: the images before the doubt, none of them another DSP's.
+      const std::string partly = Path("shows/partly.nzq");
+      LQuillonStream::CompleteInterrupted(killed.c_str(), "", &result, partly.c_str());
+      EXPECT_EQ(int(result), int(LQuillonStream::RecoveryResult::Partly));
+      EXPECT_TRUE(ReadText(killed) == left) << "left as it was";
+      LQuillonStream show;
+      ASSERT_TRUE(show.Open(partly.c_str())) << show.GetError().GetErrorText().CStr();
+      for (const SlotNames& slot : ReadSlots(show))
+        EXPECT_TRUE(slot.allOwn);
+      show.Close(true);
+      fs::remove(partly);
       continue;
     }
     LQuillonStream show;
@@ -568,9 +671,9 @@ TEST_F(QuillonRecovery, WithoutNotesTheRecordsTimesTellOneDspFromTwo)
 }
 
 // A DSP whose images begin within the last turn before the kill, on the same channels as another
-// with their clocks together: its slot is named in the notes before its first record reaches
-// the file, so its images never land in the other DSP's slot, nor are the other DSP's dropped up
-// to the notes' last block; what the notes cannot place is left out.
+// with their clocks together: its slot is named in the notes right after its first image, so its
+// images never land in the other DSP's slot; the other DSP's images up to the notes' last block
+// are kept, and what cannot be told apart behind it is kept whole beside the show.
 TEST_F(QuillonRecovery, ADspJoiningInTheLastTurnNeverPutsItsImagesIntoAnotherDspsSlot)
 {
   constexpr int kImagesToTheLastBlock = (kTurns - 11) * kImagesPerTurn;
@@ -580,9 +683,11 @@ TEST_F(QuillonRecovery, ADspJoiningInTheLastTurnNeverPutsItsImagesIntoAnotherDsp
     const std::string destination = Path("shows/gala.nzq");
     const std::string work = KilledRecording(Path("journal"), destination, mode);
     ASSERT_FALSE(work.empty());
+    const std::string left = ReadText(work);
     const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
     ASSERT_EQ(kept.GetSize(), 1);
-    ASSERT_TRUE(kept[0].completed);
+    ASSERT_TRUE(kept[0].partly);
+    EXPECT_TRUE(ReadText(kept[0].whole.CStr()) == left) << "kept whole";
     const std::string path = kept[0].path.CStr();
     showcheck::Show independent;
     std::string why;
@@ -593,11 +698,9 @@ TEST_F(QuillonRecovery, ADspJoiningInTheLastTurnNeverPutsItsImagesIntoAnotherDsp
     for (const SlotNames& slot : ReadSlots(show)) {
       SCOPED_TRACE(slot.srv);
       EXPECT_TRUE(slot.allOwn) << "images of another DSP in the slot";
-      if (slot.srv == joins) {
-        for (int name : slot.names)
-          EXPECT_GT(name, kTurns * kImagesPerTurn) << "only images of the last turn";
+      if (slot.names.empty())
         continue;
-      }
+      EXPECT_NE(slot.srv, joins);
       steadySeen = true;
       EXPECT_EQ(slot.names, CountingUp(slot.names.size()));
       EXPECT_GE(int(slot.names.size()), kImagesToTheLastBlock);
@@ -605,6 +708,7 @@ TEST_F(QuillonRecovery, ADspJoiningInTheLastTurnNeverPutsItsImagesIntoAnotherDsp
     EXPECT_TRUE(steadySeen);
     show.Close(true);
     fs::remove(path);
+    fs::remove(kept[0].whole.CStr());
   }
 }
 
@@ -636,77 +740,108 @@ TEST_F(QuillonRecovery, ADamagedRecordingIsKeptAsItIsAndSaidOnce)
 }
 
 // A recording killed a few seconds in, between two turns of the recording (the images of the
-// last turn arrived, its Write did not come): the next start completes it with every image up
-// to the last turn, also those behind the notes' last block that their channels, DSP times and
-// clock place beyond doubt. Where two DSPs share their channels and their clocks run together,
-// the records behind the last block are not placed, and the show ends with that block, at most
-// a second before the kill. The show opens in the program and in an independent reader.
-TEST_F(QuillonRecovery, ARecordingKilledAFewSecondsInKeepsItsImagesUpToTheLastTurn)
+// last turn arrived, its Write did not come), its notes as they were written, damaged in the
+// middle (64 bytes), removed or emptied: the next start completes it with every image up to the
+// last turn, in its own DSP's slot, wherever the records' channels, DSP times and clocks tell the
+// DSPs apart: what the notes name is taken as they name it, the records behind are placed as
+// without notes. Where two DSPs share their channels and their clocks run together, the show
+// holds what the notes name, and the recording is kept whole beside it. Every show opens in the
+// program and in an independent reader.
+TEST_F(QuillonRecovery, AKilledRecordingKeepsEveryImageUpToTheLastTurnOrKeepsItWholeBeside)
 {
-  struct Case {
+  enum class Notes { AsWritten, DamagedInTheMiddle, Removed, Emptied };
+  struct Mode_ {
     const char* what;
     Mode mode;
-    bool behindTheLastBlock; // the records behind the last block are placed
-    bool timesAsGiven;       // the DSPs' clocks are the recording's
+    bool apart;        // the records tell the DSPs apart
+    bool timesAsGiven; // the DSPs' clocks are the recording's
   };
-  const Case cases[] = {
+  const Mode_ modes[] = {
     { "channels apart", Mode::TurnsChannelsApart, true, true },
     { "one channel, clocks together", Mode::TurnsOneChannel, false, true },
     { "one channel, clocks 10 s apart", Mode::TurnsOneChannelClocksApart, true, false },
   };
+  const std::pair<Notes, const char*> notesCases[] = {
+    { Notes::AsWritten, "notes as written" },
+    { Notes::DamagedInTheMiddle, "notes damaged in the middle" },
+    { Notes::Removed, "notes removed" },
+    { Notes::Emptied, "notes emptied" },
+  };
   constexpr int kImagesToTheLastTurn = kTurns * kImagesPerTurn;
   // A block at most a second and a turn before the last turn.
   constexpr int kImagesToTheLastBlock = kImagesToTheLastTurn - 11 * kImagesPerTurn;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string destination = Path("shows/gala.nzq");
-    const std::string work = KilledRecording(Path("journal"), destination, c.mode);
-    ASSERT_FALSE(work.empty());
-    const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
-    ASSERT_EQ(kept.GetSize(), 1);
-    ASSERT_TRUE(kept[0].completed);
-    const std::string path = kept[0].path.CStr();
-    EXPECT_EQ(path, Path("shows/gala (interrupted).nzq"));
+  for (const Mode_& m : modes) {
+    for (const auto& [notesCase, notesWhat] : notesCases) {
+      SCOPED_TRACE(std::string(m.what) + ", " + notesWhat);
+      const std::string destination = Path("shows/gala.nzq");
+      const std::string work = KilledRecording(Path("journal"), destination, m.mode);
+      ASSERT_FALSE(work.empty());
+      std::string notesPath;
+      for (const auto& entry : fs::directory_iterator(Path("journal")))
+        if (entry.path().extension() == ".notes")
+          notesPath = entry.path().string();
+      ASSERT_FALSE(notesPath.empty());
+      if (notesCase == Notes::Removed) {
+        fs::remove(notesPath);
+      } else if (notesCase == Notes::Emptied) {
+        fs::resize_file(notesPath, 0);
+      } else if (notesCase == Notes::DamagedInTheMiddle) {
+        std::fstream notes(notesPath, std::ios::binary | std::ios::in | std::ios::out);
+        notes.seekp(std::streamoff(fs::file_size(notesPath) / 2));
+        notes.write(std::string(64, '\x5A').data(), 64);
+      }
+      const std::string left = ReadText(work);
+      const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
+      ASSERT_EQ(kept.GetSize(), 1);
+      const std::string path = kept[0].path.CStr();
+      EXPECT_EQ(path, Path("shows/gala (interrupted).nzq"));
+      EXPECT_EQ(kept[0].completed, m.apart);
+      EXPECT_EQ(kept[0].partly, !m.apart);
+      if (!m.apart) {
+        EXPECT_TRUE(ReadText(kept[0].whole.CStr()) == left) << "kept whole, as it was left";
+        const std::string reason = kept[0].reason.CStr();
+        EXPECT_NE(reason.find("It holds "), std::string::npos) << reason;
+        fs::remove(kept[0].whole.CStr());
+      }
 
-    showcheck::Show independent;
-    std::string why;
-    ASSERT_TRUE(showcheck::ReadShow(path, independent, why)) << why;
-    EXPECT_EQ(independent.slots.size(), 2u);
-
-    LQuillonStream show;
-    ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
-    ASSERT_EQ(show.SlotsUsed(), 2);
-    for (int slot = 0; slot < 2; ++slot) {
-      SCOPED_TRACE(slot);
-      const int srv = show.SlotServer(slot);
-      ASSERT_TRUE(srv == 0 || srv == 1);
-      // The slot's images in order, each its DSP's, none missing: its names count up from 1.
-      std::vector<int> names;
+      showcheck::Show independent;
+      std::string why;
+      ASSERT_TRUE(showcheck::ReadShow(path, independent, why)) << why;
+      LQuillonStream show;
+      ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
       AMem<LDspImage> image;
       ASSERT_TRUE(image.Alloc(1));
-      const LQuillonIndex& list = show.SlotList(slot);
-      for (int i = 0; i < list.GetSize(); ++i) {
-        ASSERT_TRUE(show.ReadImage(slot, list[i].time, *image));
-        if (image->Count() == 0)
-          continue;
-        names.push_back(NameOf(*image) - srv * 1000);
-        if (c.timesAsGiven) {
-          EXPECT_EQ(list[i].time, ImageUnits(srv, names.back() - 1) * kUnitUs) << names.back();
+      for (int slot = 0; slot < show.SlotsUsed(); ++slot) {
+        SCOPED_TRACE(slot);
+        // The slot's images in order, each its DSP's, none missing: its names count up from 1.
+        std::vector<int> names;
+        int owner = -1;
+        const LQuillonIndex& list = show.SlotList(slot);
+        for (int i = 0; i < list.GetSize(); ++i) {
+          ASSERT_TRUE(show.ReadImage(slot, list[i].time, *image));
+          if (image->Count() == 0)
+            continue;
+          const int name = NameOf(*image);
+          if (owner < 0)
+            owner = name / 1000;
+          ASSERT_EQ(name / 1000, owner) << "another DSP's image";
+          names.push_back(name % 1000);
+          if (m.timesAsGiven) {
+            EXPECT_EQ(list[i].time, ImageUnits(owner, names.back() - 1) * kUnitUs) << names.back();
+          }
+        }
+        EXPECT_EQ(names, CountingUp(names.size()));
+        if (m.apart) {
+          EXPECT_EQ(int(names.size()), kImagesToTheLastTurn);
+        } else if (notesCase == Notes::AsWritten) {
+          EXPECT_GE(int(names.size()), kImagesToTheLastBlock);
+          EXPECT_LT(int(names.size()), kImagesToTheLastTurn);
         }
       }
-      std::vector<int> expected;
-      for (int k = 1; k <= int(names.size()); ++k)
-        expected.push_back(k);
-      EXPECT_EQ(names, expected);
-      if (c.behindTheLastBlock) {
-        EXPECT_EQ(int(names.size()), kImagesToTheLastTurn);
-      } else {
-        EXPECT_GE(int(names.size()), kImagesToTheLastBlock);
-        EXPECT_LT(int(names.size()), kImagesToTheLastTurn);
-      }
+      EXPECT_EQ(show.SlotsUsed(), m.apart || notesCase == Notes::AsWritten ? 2 : show.SlotsUsed());
+      show.Close(true);
+      fs::remove(path);
     }
-    show.Close(true);
-    fs::remove(path);
   }
 }
 
@@ -919,11 +1054,12 @@ TEST_F(QuillonRecovery, TheNotesGrowWithTheImagesNotWithTheTurns)
   stream.OnImage(0, 0, MakeImage(0, 10), 0, 11);
   ASSERT_TRUE(notes.Write(stream));
   const auto second = fs::file_size(notesPath);
-  // Block (12), times and data end (20), part counts (2), the slot's part (11) and its entry (12).
-  EXPECT_EQ(second - first, 57u);
+  // Block (12), times and data end (20), part counts (2), the slot's part (11), its entry (12)
+  // and the flags (1).
+  EXPECT_EQ(second - first, 58u);
   stream.OnImage(0, 0, MakeImage(0, 10), 0, 12);
   ASSERT_TRUE(notes.Write(stream));
-  EXPECT_EQ(fs::file_size(notesPath) - second, 57u);
+  EXPECT_EQ(fs::file_size(notesPath) - second, 58u);
 
   LQuillonRecoveryNotes::State state;
   ASSERT_TRUE(LQuillonRecoveryNotes::Read(notesPath.c_str(), state));
@@ -936,6 +1072,37 @@ TEST_F(QuillonRecovery, TheNotesGrowWithTheImagesNotWithTheTurns)
     EXPECT_EQ(state.params[srv].size(), std::size_t(LQuillonStream::kPresenceCount));
   }
   EXPECT_EQ(state.endTime, stream.EndTime());
+  stream.Close(true);
+}
+
+// Naming a slot that has just begun holds up no delivery: while the recording's thread waits for
+// a sync of its notes (the disk slow, here stopped), a new DSP's first image is delivered, and
+// its slot is named in the notes all the same.
+TEST_F(QuillonRecovery, NamingASlotWaitsForNoSync)
+{
+  const std::string notesPath = Path("notes");
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Create(Path("shows/slow.nzq").c_str()));
+  LQuillonRecoveryNotes notes;
+  ASSERT_TRUE(notes.Open(notesPath.c_str()));
+  LQuillonRecordFeed feed(stream, &notes);
+  feed.OnImage(0, 0, MakeImage(0, 0), 0, 1);
+  ASSERT_TRUE(notes.Write(stream));
+  feed.OnImage(0, 0, MakeImage(0, 1), 0, 2);
+
+  g_syncGate.Set(true);
+  std::thread recording([&] { notes.Write(stream); });
+  ASSERT_TRUE(g_syncGate.WaitForWaiter());
+  auto delivered = std::async(std::launch::async, [&] { feed.OnImage(1, 0, MakeImage(1, 0, true), 0, 1); });
+  const bool inTime = delivered.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  g_syncGate.Set(false);
+  recording.join();
+  delivered.wait();
+  EXPECT_TRUE(inTime) << "the delivery waited for the sync";
+
+  LQuillonRecoveryNotes::State state;
+  ASSERT_TRUE(LQuillonRecoveryNotes::Read(notesPath.c_str(), state));
+  EXPECT_EQ(state.slots[1].server, 1) << "the new slot named";
   stream.Close(true);
 }
 

@@ -1142,6 +1142,55 @@ TEST_F(LBeamscapeRecordTest, WithoutNotesTheStatusWindowSaysACrashWouldLoseTheRe
   ExpectStoppedAndRecorded(path);
 }
 
+// One of the two DSPs selected cannot be reached: while the flow waits for it, the other DSP's
+// images are recorded, and the notes name them from the first on, the protection line empty; a
+// Stop then keeps them as the show.
+TEST_F(LBeamscapeRecordTest, WhileADspCannotBeReachedTheOthersImagesAreProtectedFromTheFirst)
+{
+  const std::string journal = Journal("state/Work Files");
+  const std::string path = m_tree.Path("shows/half.nzq");
+  Select({ "127.0.0.1", "127.0.0.3" }); // nothing listens on the second
+  std::size_t noted = 0;
+  std::string protection = "not read";
+  std::string waitingLine;
+  m_main.script.Set({
+    { "the line naming the missing DSP",
+      [&] {
+        waitingLine = StatusLine();
+        return waitingLine.size() > 12 && waitingLine.compare(waitingLine.size() - 12, 12, " (127.0.0.3)") == 0;
+      },
+      [this] { Feed(4); } },
+    { "the notes naming the images",
+      [&] {
+        LQuillonRecoveryNotes::State state;
+        const std::string notes = NotesIn(journal);
+        noted = !notes.empty() && LQuillonRecoveryNotes::Read(notes.c_str(), state) ? state.slots[0].entries.size() : 0;
+        if (noted >= 8)
+          return true;
+        Feed(1);
+        return false;
+      },
+      [&] {
+        protection = ProtectionLine();
+        waitingLine = StatusLine();
+        Press(IDOK);
+      } },
+  });
+
+  EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
+  EXPECT_EQ(m_main.script.Outcome(), "done") << "notes naming " << noted << " images";
+  EXPECT_EQ(protection, "");
+  EXPECT_NE(waitingLine.find("127.0.0.3"), std::string::npos) << "still waiting: " << waitingLine;
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, path + kSucceeded);
+  LQuillonStream show;
+  ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
+  EXPECT_EQ(show.SlotsUsed(), 1);
+  EXPECT_GE(SlotImages(show, 0).size(), 8u);
+  show.Close(true);
+}
+
 // The disk of the journal fills while the recording runs: a notes block stops part way, and the
 // status window says from when on a crash would lose what is recorded, the folder and the
 // system's reason. Room again: the next block is written, the line goes, and the notes read
