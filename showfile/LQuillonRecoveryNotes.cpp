@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "platform/base/LastError.h"
 #include "platform/fs/FileApi.h"
-#include "system/archive/LArchiveFile.h"
 #include "system/archive/LArchiveXString.h"
 #include "system/modules/Crc32.h"
 #include "system/modules/LMutexLock.h"
@@ -170,7 +170,10 @@ bool LQuillonRecoveryNotes::Open(const char* path, std::int32_t intervalTicks)
 bool LQuillonRecoveryNotes::OpenFile()
 {
   std::lock_guard<std::mutex> lock(m_fileLock);
-  m_file = CreateFileA(m_path.CStr(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+  // Notes may lie beside the show, in a folder others write into: nothing is written through an
+  // entry put there under their name.
+  m_file = CreateFileA(m_path.CStr(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_PLAIN_FILE_ONLY,
                        nullptr);
   if (m_file == INVALID_HANDLE_VALUE)
     return Fail(Failure::OpenNotes, GetLastError());
@@ -424,21 +427,31 @@ bool LQuillonRecoveryNotes::Read(const char* path, State& state)
   state = State();
   if (!path || !*path)
     return false;
-  LArchiveFile file(path, int(LArchiveFileMode::Read), true);
-  const int size = std::min(file.GetSize(), kMaxNotesBytes);
-  if (file.IsError() || size <= 0)
+  // Only a plain file: no link followed, no FIFO waited on.
+  const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_PLAIN_FILE_ONLY, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
     return false;
-  const XAString<char> notes = file.ReadStringBytes(size);
-  if (notes.Length() != size)
+  DWORD high = 0;
+  const DWORD low = GetFileSize(file, &high);
+  const std::int64_t length = low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS
+                                ? 0
+                                : std::int64_t(std::uint64_t(high) << 32 | low);
+  std::string notes(std::size_t(std::min<std::int64_t>(length, kMaxNotesBytes)), '\0');
+  DWORD got = 0;
+  const bool read = !notes.empty() && ReadFile(file, notes.data(), DWORD(notes.size()), &got, nullptr);
+  CloseHandle(file);
+  const int size = int(got);
+  if (!read || size <= 0)
     return false;
   bool any = false;
   int at = 0;
-  while (size - at >= kBlockOverhead && std::memcmp(notes.CStr() + at, kMagic, sizeof kMagic) == 0) {
-    LArchiveXString<XAString<char>> head(notes.CStr() + at + int(sizeof kMagic), 4, false);
+  while (size - at >= kBlockOverhead && std::memcmp(notes.data() + at, kMagic, sizeof kMagic) == 0) {
+    LArchiveXString<XAString<char>> head(notes.data() + at + int(sizeof kMagic), 4, false);
     const std::int32_t length = head.ReadInt32();
     if (length < 0 || length > size - at - kBlockOverhead)
       break;
-    const char* payload = notes.CStr() + at + int(sizeof kMagic) + 4;
+    const char* payload = notes.data() + at + int(sizeof kMagic) + 4;
     LArchiveXString<XAString<char>> tail(payload + length, 4, false);
     if (std::uint32_t(tail.ReadInt32()) != crc32_calc(payload, length))
       break;

@@ -192,13 +192,14 @@ XAString<char> WhyNoNotes()
   return kNotesNotStarted + folder + "'";
 }
 
-// What the protection line says: empty while the notes are up to date. noNotes: why there are
-// none at all (WhyNoNotes), for a recording without a notes path.
+// What the protection line says: empty while the notes are up to date. noNotes: why a killed run
+// would not be found at the next start (WhyNoNotes), for a recording the journal does not hold;
+// notes it may keep all the same do not protect it.
 XAString<char> ProtectionText(const LQuillonRecoveryNotes& notes, const XAString<char>& noNotes)
 {
   using Failure = LQuillonRecoveryNotes::Failure;
   XAString<char> reason = noNotes;
-  if (!notes.Path().IsEmpty()) {
+  if (noNotes.IsEmpty() && !notes.Path().IsEmpty()) {
     switch (notes.LastFailure()) {
     case Failure::None:
       return {};
@@ -214,7 +215,7 @@ XAString<char> ProtectionText(const LQuillonRecoveryNotes& notes, const XAString
       break;
     }
   }
-  if (notes.AnyBlock())
+  if (noNotes.IsEmpty() && notes.AnyBlock())
     return kUnprotectedAfter + TimecodeText(notes.ProtectedUntil()) + ": " + reason + ".";
   return kUnprotected + reason + ".";
 }
@@ -310,9 +311,10 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   // Should the program be killed, the next start completes the show from these notes.
   LQuillonRecoveryNotes notes;
   XAString<char> noNotes;
-  if (destination.NotesPath().IsEmpty())
+  if (!destination.Journaled())
     noNotes = WhyNoNotes();
-  else
+  // Kept wherever they can be, even where no start would find them.
+  if (!destination.NotesPath().IsEmpty())
     notes.Open(destination.NotesPath().CStr(), kNotesIntervalTicks);
   LWindowShower mainShower(mainWindow);
 

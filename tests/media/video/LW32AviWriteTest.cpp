@@ -414,8 +414,9 @@ TEST(LW32AviWrite, AFileNotWrittenWholeIsReportedAndKeptBesideTheDestination)
       continue;
     }
     ASSERT_GT(frames, 0);
-    if (fail == Fail::ALittleRoom)
+    if (fail == Fail::ALittleRoom) {
       EXPECT_LT(frames, 10);
+    }
     EXPECT_EQ(std::string(writer.KeptPath().CStr()), kept);
     EXPECT_FALSE(writer.RemovedUnfinished());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()), 2);
