@@ -154,12 +154,15 @@ void LQuillonRecordReplay::Trail(int slot, const Record& record, std::int64_t ti
   // that up.
   int turn = 0;
   int turns = 0;
-  if (trail.chMask != 0 || trail.subChMask != 0 || trail.dspEndUs != 0) {
+  if (!m_placed[slot].empty()) {
     const std::int64_t step = info.startUs - trail.dspStartUs;
     const std::int64_t previous = trail.stepUs;
-    turn = step * kStepParts > previous * (kStepParts + 1)   ? 1
+    // The slot's second image makes its first step: nothing to weigh it against yet.
+    turn = !trail.stepped                                  ? 0
+           : step * kStepParts > previous * (kStepParts + 1) ? 1
            : step * kStepParts < previous * (kStepParts - 1) ? -1
                                                              : 0;
+    trail.stepped = true;
     const std::int64_t pair = step + previous;
     const bool regular = trail.turns == 0 || (trail.pairUs > 0 && std::abs(pair - trail.pairUs) * 10 <= trail.pairUs);
     turns = turn != 0 && turn == -trail.turn && regular ? trail.turns + 1 : 0;
@@ -196,8 +199,8 @@ bool LQuillonRecordReplay::TakeNoted(const Record& record, const Noted& noted)
       m_placer.TimedImage(srv, record.info, noted.time, NowFor(noted.time + record.info.endUs - record.info.startUs));
     m_placer.SlotForImage(srv, channel, noted.time);
     m_placer.Assign(srv, channel, slot);
-    AddEntry(slot, record, noted.time, times.end, false);
     Trail(slot, record, noted.time, times.end);
+    AddEntry(slot, record, noted.time, times.end, false);
     m_serverSeen[srv] = true;
     m_serverDspEndUs[srv] = record.info.endUs;
     m_serverSlot[srv] = slot;

@@ -96,6 +96,7 @@ private:
     std::int64_t lastTime { 0 };
     std::int64_t lastEnd { 0 };
     std::int32_t lastPosition { 0 };
+    bool stepped { false };
     std::int64_t stepUs { 0 };
     std::int64_t pairUs { 0 };
     int turn { 0 };
