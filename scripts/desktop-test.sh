@@ -216,7 +216,21 @@ shot start
 grep -qx 'scale 100' "$log" || fail "the scale at 96 dpi is not 100 %: $(grep '^scale' "$log")"
 labels_fit
 
+# The window's place on the screen, once the window manager has left it where it is (the same
+# on two readings a tenth of a second apart, at most two seconds): a window it has just shown or
+# given back its size may still be moving, and a click meant for it would land beside its target.
+settled_place() {
+  local place last="" i
+  for ((i = 0; i < 20; ++i)); do
+    place=$(xwininfo -id "$1" 2>/dev/null | sed -n 's/.*Absolute upper-left [XY]: *//p' | tr '\n' ' ')
+    [ -n "$place" ] && [ "$place" = "$last" ] && return 0
+    last=$place
+    sleep 0.1
+  done
+}
+
 click() { # click WINDOW X Y, in client coordinates of the window
+  settled_place "$1"
   timeout 5 xdotool mousemove --window "$1" "$2" "$3" click 1
 }
 
@@ -573,12 +587,15 @@ case_restart_maximized() {
   shot restarted-maximized
   act mousemove 300 8 click --repeat 2 --delay 60 1
   wait_since "$m" 'main size restored [0-9]+ [0-9]+'
-  sleep 0.2
-  read -r _ _ x y w h < <(grep -E '^window main ' "$log")
-  [ "$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left X: *//p')" = "$left" ] &&
-    [ "$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left Y: *//p')" = "$top" ] &&
-    [ "$(xwininfo -id "$main" | sed -n 's/.*Width: *//p')" = "$((right - left))" ] &&
-    [ "$(xwininfo -id "$main" | sed -n 's/.*Height: *//p')" = "$((bottom - top))" ] ||
+  # The window manager may take a while to put it there on a busy machine.
+  local i geometry
+  for ((i = 0; i < 40; ++i)); do
+    geometry=$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left [XY]: *//p;s/.*Width: *//p;s/.*Height: *//p' |
+      tr '\n' ' ')
+    [ "$geometry" = "$left $top $((right - left)) $((bottom - top)) " ] && break
+    sleep 0.1
+  done
+  [ "$geometry" = "$left $top $((right - left)) $((bottom - top)) " ] ||
     fail "restored, the main window is not at $left $top $right $bottom: $(xwininfo -id "$main" | grep -E 'Absolute|Width|Height' | tr '\n' ' ')"
   shot restarted-restored
   act key alt+F4

@@ -6,7 +6,8 @@
 
 void LQuillonRecordFeed::OnConnected(std::int32_t server) { m_stream.OnConnected(server); }
 
-void LQuillonRecordFeed::OnParams(std::int32_t server, std::int32_t ch, std::int32_t subCh, const LChannelParams& params)
+void LQuillonRecordFeed::OnParams(std::int32_t server, std::int32_t ch, std::int32_t subCh,
+                                  const LChannelParams& params)
 {
   m_stream.OnParams(server, ch, subCh, params);
 }

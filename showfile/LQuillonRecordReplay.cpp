@@ -299,7 +299,8 @@ bool LQuillonRecordReplay::OtherChannelsGoOn(int srv, int slot, const LDspImageI
     bool other = false;
     for (std::size_t k = 0; k < m_channels[srv].size() && !other; ++k) {
       const int at = m_placer.SlotOf(srv, int(k));
-      other = at >= 0 && at != slot && SameChannels(ahead->info, m_channels[srv][k].chMask, m_channels[srv][k].subChMask);
+      const Key& key = m_channels[srv][k];
+      other = at >= 0 && at != slot && SameChannels(ahead->info, key.chMask, key.subChMask);
     }
     if (!other)
       continue;
@@ -402,20 +403,35 @@ bool LQuillonRecordReplay::TakeImage(const Record& record)
     srv = ServerForNewChannels(info);
   } else {
     std::sort(candidates.begin(), candidates.end());
-    const int best = candidates[0].second;
-    if (candidates.size() > 1 && candidates[1].first - candidates[0].first < kDoubtMarginUs) {
-      Doubt(record.position);
-      return false;
+    int best = candidates[0].second;
+    bool newDsp = false;
+    if (candidates[0].first <= kStepFitUs) {
+      // It goes on with a slot, unless two go on as well, or a DSP the notes name and nothing has
+      // been placed of could be sending on these channels with this clock.
+      if ((candidates.size() > 1 && candidates[1].first - candidates[0].first < kDoubtMarginUs) || DspJoinedUnseen()) {
+        Doubt(record.position);
+        return false;
+      }
+    } else {
+      // Far from where every slot of these channels left off: the DSP of one of them stepped or
+      // jumped back, and its old clock does not go on in the records ahead; where every old
+      // clock goes on, a DSP new to these channels sent it.
+      std::vector<int> left;
+      for (const auto& [distance, slot] : candidates)
+        if (!OldClockGoesOn(slot, info))
+          left.push_back(slot);
+      if (left.size() > 1) {
+        Doubt(record.position);
+        return false;
+      }
+      newDsp = left.empty();
+      if (!newDsp)
+        best = left[0];
     }
     srv = m_out.slots[best].server;
-    // Far from where the slot left off: its DSP stepped, or jumped back, unless its old clock
-    // goes on in the records ahead, which makes this image another DSP's.
-    if (candidates[0].first > kStepFitUs && OldClockGoesOn(best, info)) {
+    if (newDsp) {
       const int next = m_slotsUsed < kSlots ? m_notes->slots[m_slotsUsed].server : -1;
       srv = next >= 0 && next != srv ? next : NewServer();
-    } else if (candidates[0].first <= kStepFitUs && DspJoinedUnseen()) {
-      Doubt(record.position);
-      return false;
     } else if (m_serverSlot[srv] != best && std::abs(info.startUs - m_serverDspEndUs[srv]) > kStepFitUs &&
                !m_notedServer[srv] && OtherChannelsGoOn(srv, best, info) && !Split(srv, best, info, srv)) {
       Doubt(record.position);

@@ -39,10 +39,11 @@
 // Written by the thread that drives the recording, between deliveries: the notes read the
 // stream under its lock, and sync outside it, so that no delivery waits for a disk; and by the
 // delivering threads for the blocks that name a slot, under the notes' own lock, which is held
-// for writes alone. The stream knows nothing of its notes. Failures to write are not the recording's: the recording goes on,
-// and Failure says why it is not protected meanwhile. The notes keep trying, once per interval:
-// a block that failed is cut off again and what it held goes into the next, so that the notes
-// read whole up to the last block written, however many failed.
+// for writes alone. The stream knows nothing of its notes. Failures to write are not the
+// recording's: the recording goes on, and Failure says why it is not protected meanwhile. The
+// notes keep trying, once per interval: a block that failed is cut off again and what it held
+// goes into the next, so that the notes read whole up to the last block written, however many
+// failed.
 
 #include <climits>
 #include <cstdint>

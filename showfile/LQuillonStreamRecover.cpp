@@ -32,7 +32,8 @@ const char* const kTextFromImagesAlone =
   "without their channel parameters.";
 // How long the show of what could be placed is, against how long the recording went on (time
 // codes), where its later images could not be placed beyond doubt.
-const char* const kTextHolds = "It holds %s of the %s recorded: its images after that could not be placed beyond doubt.";
+const char* const kTextHolds =
+  "It holds %s of the %s recorded: its images after that could not be placed beyond doubt.";
 const char* const kTextNotMade = "Its images after %s could not be placed beyond doubt.";
 
 // The raw bytes of a show file, read apart from its layer to tell written blocks from zeros.

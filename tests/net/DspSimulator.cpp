@@ -173,7 +173,8 @@ int main(int argc, char** argv)
         showStart = now;
         playedUs = 0;
       }
-      preview.Send(FakeDspPreviewPeer::Image(0, k, k + 1, ImageWords(k, clockStartUs + playedUs, options.points, options.channel)));
+      const std::vector<std::uint32_t> words = ImageWords(k, clockStartUs + playedUs, options.points, options.channel);
+      preview.Send(FakeDspPreviewPeer::Image(0, k, k + 1, words));
       ++k;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(kImageMs));

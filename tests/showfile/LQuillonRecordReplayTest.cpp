@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/Clock.h"
@@ -116,20 +118,25 @@ protected:
   }
   std::string Path(const std::string& name) const { return (m_dir / name).string(); }
 
-  // Records the deliveries as they arrive, on the virtual clock; then keeps a copy of the file as
-  // a kill would leave it and finishes the recording with Stop.
-  void Record(std::vector<Delivery> deliveries, const std::string& stopped, const std::string& killed)
+  // Records the deliveries as they arrive, on the virtual clock or on the real one; then keeps a
+  // copy of the file as a kill would leave it and finishes the recording with Stop.
+  void Record(std::vector<Delivery> deliveries, const std::string& stopped, const std::string& killed,
+              bool realClock = false)
   {
     std::stable_sort(deliveries.begin(), deliveries.end(),
                      [](const Delivery& a, const Delivery& b) { return a.realUs < b.realUs; });
     const std::uint64_t origin = clock_now_us();
-    clock_set_virtual(origin);
+    if (!realClock)
+      clock_set_virtual(origin);
     std::uint64_t now = origin;
     LQuillonStream stream;
     ASSERT_TRUE(stream.Create(stopped.c_str()));
     std::int32_t sequence = 0;
     for (const Delivery& d : deliveries) {
-      if (origin + std::uint64_t(d.realUs) > now) {
+      if (realClock) {
+        while (clock_now_us() < origin + std::uint64_t(d.realUs))
+          std::this_thread::sleep_for(std::chrono::microseconds(origin + std::uint64_t(d.realUs) - clock_now_us()));
+      } else if (origin + std::uint64_t(d.realUs) > now) {
         clock_advance_us(origin + std::uint64_t(d.realUs) - now);
         now = origin + std::uint64_t(d.realUs);
       }
@@ -198,7 +205,8 @@ std::vector<Scenario> Scenarios()
     Scenario s { "a rewind", {}, true };
     for (int k = 0; k < kFrames; ++k) {
       const std::int64_t back = k >= 150 ? 30000000 / kUnitUs * kUnitUs : 0;
-      s.deliveries.push_back(Frame(0, 0, 0, kClockA + 30000000 / kUnitUs * kUnitUs + k * kFrameUs - back, k, k * kFrameUs));
+      const std::int64_t ahead = 30000000 / kUnitUs * kUnitUs;
+      s.deliveries.push_back(Frame(0, 0, 0, kClockA + ahead + k * kFrameUs - back, k, k * kFrameUs));
       s.deliveries.push_back(Frame(1, 0, 1, kClockB + k * kFrameUs, k, k * kFrameUs));
     }
     all.push_back(s);
@@ -261,6 +269,39 @@ std::vector<Scenario> Scenarios()
   return all;
 }
 
+// Completes the copy a kill left without notes, and compares its slots with those of the show
+// Stop finished.
+void ExpectPlacedAsStopPlacedThem(const std::string& stopped, const std::string& killed, bool moved)
+{
+  LQuillonStream::RecoveryResult result = LQuillonStream::RecoveryResult::Completed;
+  const CError error = LQuillonStream::CompleteInterrupted(killed.c_str(), "", &result);
+  ASSERT_EQ(int(result), int(LQuillonStream::RecoveryResult::CompletedFromImages)) << error.GetErrorText().CStr();
+
+  showcheck::Show independent;
+  std::string why;
+  EXPECT_TRUE(showcheck::ReadShow(killed, independent, why)) << why;
+  const std::vector<std::vector<Shown>> expected = ReadSlots(stopped);
+  const std::vector<std::vector<Shown>> completed = ReadSlots(killed);
+  ASSERT_EQ(completed.size(), expected.size());
+  const std::int64_t tolerance = moved ? kMovedToleranceUs : 0;
+  for (std::size_t slot = 0; slot < expected.size(); ++slot) {
+    SCOPED_TRACE(slot);
+    ASSERT_EQ(completed[slot].size(), expected[slot].size());
+    for (std::size_t i = 0; i < expected[slot].size(); ++i) {
+      const Shown& want = expected[slot][i];
+      const Shown& got = completed[slot][i];
+      ASSERT_EQ(got.name, want.name) << i;
+      ASSERT_NEAR(double(got.timeUs), double(want.timeUs), double(tolerance)) << want.name;
+      // Where Stop shows the slot dark after an image, so does the completed show, from about
+      // the same time (an image without words has no time of its own).
+      ASSERT_EQ(got.darkFromUs >= 0, want.darkFromUs >= 0) << want.name;
+      if (want.darkFromUs >= 0) {
+        EXPECT_NEAR(double(got.darkFromUs), double(want.darkFromUs), double(kMovedToleranceUs)) << want.name;
+      }
+    }
+  }
+}
+
 TEST_F(RecordReplay, WithoutNotesTheRecordsArePlacedAsStopPlacedThem)
 {
   for (const Scenario& s : Scenarios()) {
@@ -268,36 +309,27 @@ TEST_F(RecordReplay, WithoutNotesTheRecordsArePlacedAsStopPlacedThem)
     const std::string stopped = Path("stopped.nzq");
     const std::string killed = Path("killed.nzq");
     Record(s.deliveries, stopped, killed);
-    LQuillonStream::RecoveryResult result = LQuillonStream::RecoveryResult::Completed;
-    const CError error = LQuillonStream::CompleteInterrupted(killed.c_str(), "", &result);
-    ASSERT_EQ(int(result), int(LQuillonStream::RecoveryResult::CompletedFromImages)) << error.GetErrorText().CStr();
-
-    showcheck::Show independent;
-    std::string why;
-    EXPECT_TRUE(showcheck::ReadShow(killed, independent, why)) << why;
-    const std::vector<std::vector<Shown>> expected = ReadSlots(stopped);
-    const std::vector<std::vector<Shown>> completed = ReadSlots(killed);
-    ASSERT_EQ(completed.size(), expected.size());
-    const std::int64_t tolerance = s.moved ? kMovedToleranceUs : 0;
-    for (std::size_t slot = 0; slot < expected.size(); ++slot) {
-      SCOPED_TRACE(slot);
-      ASSERT_EQ(completed[slot].size(), expected[slot].size());
-      for (std::size_t i = 0; i < expected[slot].size(); ++i) {
-        const Shown& want = expected[slot][i];
-        const Shown& got = completed[slot][i];
-        ASSERT_EQ(got.name, want.name) << i;
-        ASSERT_NEAR(double(got.timeUs), double(want.timeUs), double(tolerance)) << want.name;
-        // Where Stop shows the slot dark after an image, so does the completed show, from about
-        // the same time (an image without words has no time of its own).
-        ASSERT_EQ(got.darkFromUs >= 0, want.darkFromUs >= 0) << want.name;
-        if (want.darkFromUs >= 0) {
-          EXPECT_NEAR(double(got.darkFromUs), double(want.darkFromUs), double(kMovedToleranceUs)) << want.name;
-        }
-      }
-    }
+    ExpectPlacedAsStopPlacedThem(stopped, killed, s.moved);
     fs::remove(stopped);
     fs::remove(killed);
   }
+}
+
+// The same on the real clock, for a DSP whose clock the recording moves: wound back at a frame
+// of four seconds' recording, a second DSP on the same channels.
+TEST_F(RecordReplay, OnTheRealClockARewoundDspIsPlacedAsStopPlacedIt)
+{
+  constexpr int kFrames = 100;
+  std::vector<Delivery> deliveries;
+  for (int k = 0; k < kFrames; ++k) {
+    const std::int64_t back = k >= 50 ? 10000000 / kUnitUs * kUnitUs : 0;
+    deliveries.push_back(Frame(0, 0, 0, kClockA + 20000000 / kUnitUs * kUnitUs + k * kFrameUs - back, k, k * kFrameUs));
+    deliveries.push_back(Frame(1, 0, 0, kClockB + k * kFrameUs, k, k * kFrameUs));
+  }
+  const std::string stopped = Path("stopped.nzq");
+  const std::string killed = Path("killed.nzq");
+  Record(deliveries, stopped, killed, true);
+  ExpectPlacedAsStopPlacedThem(stopped, killed, true);
 }
 
 } // namespace replaytest

@@ -181,6 +181,29 @@ HArray<LTmpFile::KeptFile> CompleteAtTheStart()
   return kept;
 }
 
+// What becomes of the notes of a killed recording before the next start: kept as written, their
+// first block damaged (a byte), 64 bytes damaged in their middle, removed or emptied.
+enum class Notes { AsWritten, FirstBlockDamaged, DamagedInTheMiddle, Removed, Emptied };
+void TreatNotes(const std::string& journal, Notes what)
+{
+  std::string path;
+  for (const auto& entry : fs::directory_iterator(journal))
+    if (entry.path().extension() == ".notes")
+      path = entry.path().string();
+  ASSERT_FALSE(path.empty()) << "the killed recording left no notes";
+  if (what == Notes::Removed) {
+    fs::remove(path);
+  } else if (what == Notes::Emptied) {
+    fs::resize_file(path, 0);
+  } else if (what != Notes::AsWritten) {
+    std::fstream notes(path, std::ios::binary | std::ios::in | std::ios::out);
+    const std::size_t at = what == Notes::FirstBlockDamaged ? 12 : std::size_t(fs::file_size(path) / 2);
+    const std::size_t bytes = what == Notes::FirstBlockDamaged ? 1 : 64;
+    notes.seekp(std::streamoff(at));
+    notes.write(std::string(bytes, '\x5A').data(), std::streamsize(bytes));
+  }
+}
+
 using Entry = LQuillonRecoveryNotes::Entry;
 
 // A notes block whose one slot part puts entries into the slot from its entry from on.
@@ -486,7 +509,6 @@ std::vector<int> CountingUp(std::size_t count)
 // whole beside it, and the start says how long the show is against what was recorded.
 TEST_F(QuillonRecovery, ARecordingWhoseNotesAreLostIsCompletedFromItsRecordsOrKeptAsItIs)
 {
-  enum class Notes { Removed, Emptied, FirstBlockDamaged, AsWritten };
   struct Case {
     const char* what;
     Mode mode;
@@ -506,20 +528,7 @@ TEST_F(QuillonRecovery, ARecordingWhoseNotesAreLostIsCompletedFromItsRecordsOrKe
     const std::string destination = Path("shows/gala.nzq");
     const std::string work = KilledRecording(Path("journal"), destination, c.mode);
     ASSERT_FALSE(work.empty());
-    std::string notesPath;
-    for (const auto& entry : fs::directory_iterator(Path("journal")))
-      if (entry.path().extension() == ".notes")
-        notesPath = entry.path().string();
-    ASSERT_FALSE(notesPath.empty());
-    if (c.notes == Notes::Removed) {
-      fs::remove(notesPath);
-    } else if (c.notes == Notes::Emptied) {
-      fs::resize_file(notesPath, 0);
-    } else if (c.notes == Notes::FirstBlockDamaged) {
-      std::fstream notes(notesPath, std::ios::binary | std::ios::in | std::ios::out);
-      notes.seekp(12);
-      notes.put('\x5A');
-    }
+    TreatNotes(Path("journal"), c.notes);
     const std::string left = ReadText(work);
 
     const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
@@ -749,7 +758,6 @@ TEST_F(QuillonRecovery, ADamagedRecordingIsKeptAsItIsAndSaidOnce)
 // program and in an independent reader.
 TEST_F(QuillonRecovery, AKilledRecordingKeepsEveryImageUpToTheLastTurnOrKeepsItWholeBeside)
 {
-  enum class Notes { AsWritten, DamagedInTheMiddle, Removed, Emptied };
   struct Mode_ {
     const char* what;
     Mode mode;
@@ -776,20 +784,7 @@ TEST_F(QuillonRecovery, AKilledRecordingKeepsEveryImageUpToTheLastTurnOrKeepsItW
       const std::string destination = Path("shows/gala.nzq");
       const std::string work = KilledRecording(Path("journal"), destination, m.mode);
       ASSERT_FALSE(work.empty());
-      std::string notesPath;
-      for (const auto& entry : fs::directory_iterator(Path("journal")))
-        if (entry.path().extension() == ".notes")
-          notesPath = entry.path().string();
-      ASSERT_FALSE(notesPath.empty());
-      if (notesCase == Notes::Removed) {
-        fs::remove(notesPath);
-      } else if (notesCase == Notes::Emptied) {
-        fs::resize_file(notesPath, 0);
-      } else if (notesCase == Notes::DamagedInTheMiddle) {
-        std::fstream notes(notesPath, std::ios::binary | std::ios::in | std::ios::out);
-        notes.seekp(std::streamoff(fs::file_size(notesPath) / 2));
-        notes.write(std::string(64, '\x5A').data(), 64);
-      }
+      TreatNotes(Path("journal"), notesCase);
       const std::string left = ReadText(work);
       const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
       ASSERT_EQ(kept.GetSize(), 1);

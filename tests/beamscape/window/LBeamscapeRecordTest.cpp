@@ -59,60 +59,7 @@
 #include "tests/platform/ui/PinDriverLibraries.h"
 #include "tests/showfile/ShowfileTestUtil.h"
 
-// The small disk's hooks: the system's own calls, where no small disk is alive or the file lies
-// elsewhere.
-extern "C" ssize_t write(int fd, const void* buffer, size_t count)
-{
-  static const auto next = reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(dlsym(RTLD_NEXT, "write"));
-  std::unique_lock<std::mutex> lock(SmallDisk::Mutex());
-  const SmallDisk* disk = SmallDisk::Current();
-  if (!disk || !disk->OnDisk(fd)) {
-    lock.unlock();
-    return next(fd, buffer, count);
-  }
-  const std::size_t fits = disk->Fitting(fd, count);
-  return fits == 0 && count > 0 ? -1 : next(fd, buffer, fits);
-}
-
-extern "C" int posix_fallocate(int fd, off_t offset, off_t length)
-{
-  static const auto next = reinterpret_cast<int (*)(int, off_t, off_t)>(dlsym(RTLD_NEXT, "posix_fallocate"));
-  std::unique_lock<std::mutex> lock(SmallDisk::Mutex());
-  const SmallDisk* disk = SmallDisk::Current();
-  if (!disk || !disk->OnDisk(fd)) {
-    lock.unlock();
-    return next(fd, offset, length);
-  }
-  return disk->Fitting(fd, std::size_t(length), offset) < std::size_t(length) ? ENOSPC : next(fd, offset, length);
-}
-
-extern "C" int rename(const char* from, const char* to) noexcept
-{
-  static const auto next = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
-  {
-    std::lock_guard<std::mutex> lock(SmallDisk::Mutex());
-    if (SmallDisk::Current() && SmallDisk::Current()->Crosses(from, to)) {
-      errno = EXDEV;
-      return -1;
-    }
-  }
-  return next(from, to);
-}
-
-extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) noexcept
-{
-  static const auto next =
-    reinterpret_cast<int (*)(int, const char*, int, const char*, unsigned)>(dlsym(RTLD_NEXT, "renameat2"));
-  {
-    // The file layer names both paths in full.
-    std::lock_guard<std::mutex> lock(SmallDisk::Mutex());
-    if (SmallDisk::Current() && SmallDisk::Current()->Crosses(from, to)) {
-      errno = EXDEV;
-      return -1;
-    }
-  }
-  return next(fromFolder, from, toFolder, to, flags);
-}
+#include "tests/platform/fs/SmallDiskHooks.h"
 
 namespace {
 
@@ -231,6 +178,16 @@ std::string StatusLine()
 {
   HWND status = StatusWindow();
   return status ? ItemText(status, CRecordNzqDlg::IDC_STATUS) : std::string();
+}
+
+// The status line, into line; whether it says the flow is waiting for the DSP at 127.0.0.3 (where
+// nothing listens).
+bool WaitingForTheThirdDsp(std::string& line)
+{
+  constexpr char kNamed[] = " (127.0.0.3)";
+  line = StatusLine();
+  const std::size_t length = sizeof kNamed - 1;
+  return line.size() > length && line.compare(line.size() - length, length, kNamed) == 0;
 }
 
 // A button of the status window pressed by another thread of the user, as a posted command.
@@ -704,10 +661,7 @@ TEST_F(LBeamscapeRecordTest, StopWhileADspNeverConnectsRecordsNothingAndKeepsThe
   std::string waitingLine;
   m_main.script.Set({
     { "the line naming the missing DSP",
-      [&] {
-        waitingLine = StatusLine();
-        return waitingLine.size() > 12 && waitingLine.compare(waitingLine.size() - 12, 12, " (127.0.0.3)") == 0;
-      },
+      [&] { return WaitingForTheThirdDsp(waitingLine); },
       [] { Press(IDOK); } },
   });
 
@@ -1155,10 +1109,7 @@ TEST_F(LBeamscapeRecordTest, WhileADspCannotBeReachedTheOthersImagesAreProtected
   std::string waitingLine;
   m_main.script.Set({
     { "the line naming the missing DSP",
-      [&] {
-        waitingLine = StatusLine();
-        return waitingLine.size() > 12 && waitingLine.compare(waitingLine.size() - 12, 12, " (127.0.0.3)") == 0;
-      },
+      [&] { return WaitingForTheThirdDsp(waitingLine); },
       [this] { Feed(4); } },
     { "the notes naming the images",
       [&] {

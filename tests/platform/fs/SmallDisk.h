@@ -3,9 +3,9 @@
 // alive, the files below the folder together hold at most bytes (their sizes counted), a write
 // or growth past that writes what fits and then fails with ENOSPC, as a full disk does, and a
 // rename between the folder and anywhere else fails with EXDEV, as between two disks. Space a
-// file gives back (truncated, deleted) is free again. The test program that uses it defines
-// write, posix_fallocate, rename and renameat2 for the whole program (in one source), asking
-// Current() first and else calling the system's own (dlsym with RTLD_NEXT).
+// file gives back (truncated, deleted) is free again. The test program that uses it includes
+// SmallDiskHooks.h in one source: its write, posix_fallocate, rename and renameat2 ask Current()
+// first and else call the system's own.
 
 #include <dirent.h>
 #include <errno.h>
