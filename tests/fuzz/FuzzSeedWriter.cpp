@@ -32,7 +32,9 @@
 #include "platform/codec/LMp3Encoder.h"
 #include "platform/registry/RegistryStore.h"
 #include "showfile/LBitLArchive.h"
+#include "showfile/LQuillonRecoveryNotes.h"
 #include "showfile/LQuillonStream.h"
+#include "system/modules/Crc32.h"
 #include "system/archive/LArchiveCrypt.h"
 #include "system/archive/LArchiveFile.h"
 #include "system/archive/LArchiveXString.h"
@@ -451,6 +453,66 @@ void ShowSeeds()
   }
 }
 
+// --- the completion of killed recordings (RecoveryFuzzer.cpp) ---
+
+// A record of the target: an image of two DSPs' on channels 0 and 1 (frames of 40 ms, the second
+// DSP 6 ms behind), or an image without words.
+Bytes RecoveryRecord(int k, int srv, bool empty)
+{
+  if (empty)
+    return { 1 };
+  const std::uint32_t start = std::uint32_t(20000000 / 48 + k * 834 + srv * 125);
+  return { 0, std::uint8_t(srv), std::uint8_t(start >> 16), std::uint8_t(start >> 8), std::uint8_t(start), 40 };
+}
+
+// A notes block that names the first records of each DSP in its slot, at their DSP times, the
+// records lying 16 bytes apart from position 64 on, DSP 0's first.
+Bytes RecoveryNotes(int named)
+{
+  LArchiveXString<XAString<char>> payload(1024);
+  payload.WriteInt64(20000000);
+  payload.WriteInt64(20000000 + named * 40032);
+  payload.WriteInt32(64 + 16 * 2 * named);
+  payload.WriteCount(2);
+  for (int srv = 0; srv < 2; ++srv) {
+    payload.WriteCount(srv);
+    payload.WriteCount(srv);
+    payload.WriteBool(false);
+    payload.WriteInt32(0);
+    payload.WriteInt32(named);
+    for (int k = 0; k < named; ++k) {
+      payload.WriteInt32(64 + 16 * (2 * k + srv));
+      payload.WriteInt64((20000000 / 48 + k * 834 + srv * 125) * 48);
+    }
+  }
+  payload.WriteCount(0);
+  payload.WriteCount(0);
+  const XAString<char> bytes = payload.GetString();
+  return Written([&bytes](LArchiveBase& a) {
+    a.WriteRaw(LQuillonRecoveryNotes::kMagic, int(sizeof LQuillonRecoveryNotes::kMagic));
+    a.WriteInt32(bytes.Length());
+    a.WriteRaw(bytes.CStr(), bytes.Length());
+    a.WriteInt32(std::int32_t(crc32_calc(bytes.CStr(), bytes.Length())));
+  });
+}
+
+void RecoverySeeds()
+{
+  Bytes records;
+  for (int k = 0; k < 40; ++k)
+    for (int srv = 0; srv < 2; ++srv)
+      for (std::uint8_t byte : RecoveryRecord(k, srv, k > 30 && srv == 1))
+        records.push_back(byte);
+  Seed("recovery", "no-notes", { 0, 0 }, records);
+  const Bytes notes = RecoveryNotes(10);
+  Seed("recovery", "notes", { std::uint8_t(notes.size() >> 8), std::uint8_t(notes.size()) },
+       [&] {
+         Bytes body = notes;
+         body.insert(body.end(), records.begin(), records.end());
+         return body;
+       }());
+}
+
 // --- archives ---
 
 void ArchiveSeeds()
@@ -665,13 +727,14 @@ int main(int argc, char** argv)
   setenv("TMP", (g_work / "tmp").c_str(), 1);
   setenv("NZQ_REGISTRY_DIR", (g_work / "tmp").c_str(), 1);
   for (const char* target : { "showfile", "archive", "imagecodec", "bmp", "jpeg", "png", "wav", "mp3header", "oggvorbis",
-         "audiofile", "params", "registry", "shortcut", "discovery", "commandreply", "preview" }) {
+         "audiofile", "params", "registry", "shortcut", "discovery", "commandreply", "preview", "recovery" }) {
     fs::remove_all(g_seeds / target);
     fs::create_directories(g_seeds / target);
   }
   PictureSeeds();
   SoundSeeds();
   ShowSeeds();
+  RecoverySeeds();
   ArchiveSeeds();
   SettingsSeeds();
   NetworkSeeds();
