@@ -141,9 +141,6 @@ void BM_RecordEightDsps(benchmark::State& state)
     state.SkipWithError("no temporary folder or window layer");
     return;
   }
-  // The flow waits on the real clock; the playback benchmarks that run before this one in the
-  // program leave the virtual clock on, under which its first wait would never end.
-  clock_set_real();
   net_restrict_to_loopback(true);
   setenv("TMP", tree.Root().c_str(), 1);
   const std::string path = tree.Path("bench.nzq");
