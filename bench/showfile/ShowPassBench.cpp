@@ -51,7 +51,8 @@ RecordedShow& Show()
 constexpr int kRuns = 3;
 
 // The runs of a pass that writes show.Output(): the file's size is a figure of each, and the file
-// goes at once, so that no more than one output lies beside the recording.
+// goes at once, so that no more than one output lies beside the recording (its removal, a few
+// milliseconds against seconds, is timed with the run).
 void RunPass(benchmark::State& state, RecordedShow& show, const std::function<CError(const std::string&)>& pass,
              const std::string& label = {})
 {
@@ -60,11 +61,13 @@ void RunPass(benchmark::State& state, RecordedShow& show, const std::function<CE
     state, kRuns,
     [&](BenchRun& run) {
       const CError e = pass(out);
-      std::error_code error;
-      const std::uintmax_t bytes = std::filesystem::file_size(out, error);
-      std::filesystem::remove(out, error);
+      std::error_code missing, ignored;
+      const std::uintmax_t bytes = std::filesystem::file_size(out, missing);
+      std::filesystem::remove(out, ignored);
       if (e.IsError())
         run.failure = e.GetErrorText().CStr();
+      else if (missing)
+        run.failure = "the pass wrote no file";
       else
         run.figures["file_MB"] = double(bytes) / 1e6;
     },
