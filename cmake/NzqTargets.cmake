@@ -155,7 +155,7 @@ endfunction()
 function(nzq_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} bench_scratch benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} bench_scratch bench_runs benchmark::benchmark benchmark::benchmark_main)
   nzq_ui_startup(${name} ${ARG_DEPS})
 endfunction()
 

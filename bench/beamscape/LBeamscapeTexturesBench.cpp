@@ -60,8 +60,12 @@ void BM_CreateFogTexture256(benchmark::State& state)
     if (source == 2)
       fs::remove(CacheFile());
     state.ResumeTiming();
-    if (!w->MakeCurrent() || !w->CreateTexture(3) || w->textures[3].allocatedDepth != 256)
+    // The next iteration would pause a timer the failure has stopped, which the benchmark
+    // library answers with an abort.
+    if (!w->MakeCurrent() || !w->CreateTexture(3) || w->textures[3].allocatedDepth != 256) {
       state.SkipWithError("CreateTexture(3) failed");
+      return;
+    }
     glFinish();
   }
 }

@@ -28,8 +28,10 @@ void BM_Generate256(benchmark::State& state)
   LPerlinNoiseFloat volume;
   volume.SetTaskPool(state.range(0) == 1 ? nullptr : &LSysTaskPool::Shared());
   for (auto _ : state) {
-    if (!volume.Generate(kEdge, kEdge, kEdge, kStartFrequency, kOctaves, 0.5f, 0))
+    if (!volume.Generate(kEdge, kEdge, kEdge, kStartFrequency, kOctaves, 0.5f, 0)) {
       state.SkipWithError("Generate failed");
+      return;
+    }
     benchmark::DoNotOptimize(volume.Data());
   }
   state.counters["threads"] = state.range(0) == 1 ? 1 : LSysTaskPool::Shared().WorkerCount();
@@ -63,8 +65,10 @@ void BM_ReadCache256(benchmark::State& state)
     LPerlinNoiseUChar volume;
     LArchiveFile file(name.c_str(), int(LArchiveFileMode::Read), true);
     volume.Read(file);
-    if (!volume.HasData())
+    if (!volume.HasData()) {
       state.SkipWithError("Read failed");
+      return;
+    }
     benchmark::DoNotOptimize(volume.Data());
   }
   state.SetBytesProcessed(state.iterations() * std::int64_t(kEdge) * kEdge * kEdge);
@@ -80,10 +84,13 @@ void BM_PlainRead256(benchmark::State& state)
     // A fresh block each time, as the volume's read allocates one.
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[size]);
     std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f || std::fread(buffer.get(), 1, size, f) != size)
-      state.SkipWithError("read failed");
+    const bool read = f && std::fread(buffer.get(), 1, size, f) == size;
     if (f)
       std::fclose(f);
+    if (!read) {
+      state.SkipWithError("read failed");
+      return;
+    }
     benchmark::DoNotOptimize(buffer.get());
   }
   state.SetBytesProcessed(state.iterations() * std::int64_t(kEdge) * kEdge * kEdge);

@@ -163,10 +163,12 @@ void Run(benchmark::State& state, bool addSound)
   }
   for (auto _ : state) {
     dialog.DestinationChosen();
-    if (!dialog.OnSave())
+    if (!dialog.OnSave()) {
       state.SkipWithError("the run failed");
+      break;
+    }
   }
-  if (std::filesystem::exists(destination)) {
+  if (!state.error_occurred() && std::filesystem::exists(destination)) {
     state.counters["result_KB"] = double(std::filesystem::file_size(destination)) / 1024.0;
     state.counters["source_KB"] = double(std::filesystem::file_size(files.show)) / 1024.0;
   }

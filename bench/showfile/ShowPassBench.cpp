@@ -3,13 +3,16 @@
 // data). The compression pass as the Record flow runs it (quality 100, duplicates removed, then
 // the streamable order), on one lane and on one lane per core; the streamable pass alone. Each
 // figure is also given as a multiple of the show's duration (show_x: 60 s / wall time). Wall
-// time, one file written per run.
+// time, one file written per run, three runs, their median reported.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
+#include "bench/BenchRuns.h"
 #include "bench/BenchScratch.h"
 #include "bench/showfile/ShowBenchImages.h"
 #include "system/modules/LSysTaskPool.h"
@@ -44,11 +47,33 @@ RecordedShow& Show()
   return show;
 }
 
-void Finish(benchmark::State& state, const std::string& out)
+// Each run writes a whole show; three runs, their median reported (BenchRuns.h).
+constexpr int kRuns = 3;
+
+// The runs of a pass that writes show.Output(): the file's size is a figure of each, and the file
+// goes at once, so that no more than one output lies beside the recording (its removal, a few
+// milliseconds against seconds, is timed with the run).
+void RunPass(benchmark::State& state, RecordedShow& show, const std::function<CError(const std::string&)>& pass,
+             const std::string& label = {})
 {
-  state.counters["show_x"] = benchmark::Counter(double(kSeconds) * double(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["file_MB"] = double(std::filesystem::file_size(out)) / 1e6;
-  std::filesystem::remove(out);
+  const std::string out = show.Output();
+  const std::optional<double> seconds = bench_runs(
+    state, kRuns,
+    [&](BenchRun& run) {
+      const CError e = pass(out);
+      std::error_code missing, ignored;
+      const std::uintmax_t bytes = std::filesystem::file_size(out, missing);
+      std::filesystem::remove(out, ignored);
+      if (e.IsError())
+        run.failure = e.GetErrorText().CStr();
+      else if (missing)
+        run.failure = "the pass wrote no file";
+      else
+        run.figures["file_MB"] = double(bytes) / 1e6;
+    },
+    label);
+  if (seconds)
+    state.counters["show_x"] = kSeconds / *seconds;
 }
 
 // Argument: lanes (0: one per worker of the shared pool).
@@ -60,18 +85,13 @@ void BM_CompressionPass60s(benchmark::State& state)
     return;
   }
   LQuillonStream::SetPassLanes(std::int32_t(state.range(0)));
-  state.SetLabel(state.range(0) == 1 ? "1 lane"
-                                     : std::to_string(LSysTaskPool::Shared().WorkerCount()) + " lanes");
-  const std::string out = show.Output();
-  for (auto _ : state) {
-    const CError e = LQuillonStream::CompressDefault(nullptr, show.path.c_str(), out.c_str(), 100, true, false, 20.0f);
-    if (e.IsError()) {
-      state.SkipWithError(e.GetErrorText().CStr());
-      return;
-    }
-  }
+  RunPass(
+    state, show,
+    [&](const std::string& out) {
+      return LQuillonStream::CompressDefault(nullptr, show.path.c_str(), out.c_str(), 100, true, false, 20.0f);
+    },
+    state.range(0) == 1 ? "1 lane" : std::to_string(LSysTaskPool::Shared().WorkerCount()) + " lanes");
   LQuillonStream::SetPassLanes(0);
-  Finish(state, out);
 }
 
 void BM_StreamablePass60s(benchmark::State& state)
@@ -81,18 +101,12 @@ void BM_StreamablePass60s(benchmark::State& state)
     state.SkipWithError("the show could not be recorded");
     return;
   }
-  const std::string out = show.Output();
-  for (auto _ : state) {
-    const CError e = LQuillonStream::MakeStreamable(nullptr, 0.0f, 1.0f, show.path.c_str(), out.c_str());
-    if (e.IsError()) {
-      state.SkipWithError(e.GetErrorText().CStr());
-      return;
-    }
-  }
-  Finish(state, out);
+  RunPass(state, show, [&](const std::string& out) {
+    return LQuillonStream::MakeStreamable(nullptr, 0.0f, 1.0f, show.path.c_str(), out.c_str());
+  });
 }
 
 } // namespace
 
-BENCHMARK(BM_CompressionPass60s)->Arg(1)->Arg(0)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StreamablePass60s)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompressionPass60s)->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamablePass60s)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -104,11 +104,15 @@ void BM_RecordToTheSizeLimit(benchmark::State& state)
     readS = Seconds(readStart);
     fileBytes = std::max<std::int64_t>(fileBytes, reader.FileEnd());
     reader.Close(true);
-    if (read != recorded)
+    if (read != recorded) {
       state.SkipWithError("not every recorded image was read back");
+      break;
+    }
   }
   LQuillonStream::SetRecordLimit(LQuillonStream::kRecordLimitBytes);
   std::filesystem::remove_all(folder);
+  if (state.error_occurred())
+    return;
 
   const double mib = double(fileBytes) / double(1 << 20);
   state.counters["file_MiB"] = mib;

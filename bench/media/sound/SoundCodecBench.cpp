@@ -37,8 +37,10 @@ void BM_EncodeMinuteToOgg(benchmark::State& state)
     const auto start = std::chrono::steady_clock::now();
     const CError result = EncodeAudioFileToOgg(input.c_str(), output.c_str(), 0.5f, 0, 0, nullptr);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (result.IsError())
+    if (result.IsError()) {
       state.SkipWithError(result.GetErrorText().CStr());
+      return;
+    }
   }
   ReportRealTime(state, seconds);
 }
@@ -57,7 +59,7 @@ void BM_ReadMinuteOfMp3(benchmark::State& state)
     LAudioFile file;
     if (!file.Open(path.c_str())) {
       state.SkipWithError(file.m_error.GetErrorText().CStr());
-      break;
+      return;
     }
     std::int64_t total = 0;
     for (int n; (n = file.Read(buffer.data(), int(buffer.size()))) > 0;)

@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/BenchRuns.h"
 #include "bench/BenchScratch.h"
 #include "media/video/LAviCompressOptions.h"
 #include "media/video/LW32AviWrite.h"
@@ -93,6 +95,9 @@ const Codec kCodecs[] = {
   { make_fourcc('H', '2', '6', '4'), "-c:v libx264 -preset medium -tune zerolatency -crf 13 -pix_fmt yuv420p" },
 };
 
+// Each run writes a whole file; three runs, their median reported (BenchRuns.h).
+constexpr int kRuns = 3;
+
 void BM_AviWrite(benchmark::State& state)
 {
   const Codec& codec = kCodecs[state.range(0)];
@@ -102,24 +107,29 @@ void BM_AviWrite(benchmark::State& state)
   options.SetQuality(kQuality);
   options.SetKeyFrameEvery(true, kKeyFrames);
   const XAString<char> path((material.folder / "ours.avi").c_str());
-  std::int64_t bytes = 0;
-  for (auto _ : state) {
+  const std::optional<double> seconds = bench_runs(state, kRuns, [&](BenchRun& run) {
     LW32AviWrite writer;
     if (writer.Create(path, 2500, kWidth, kHeight, 24, nullptr, &options) != LW32AviWrite::kSuccess) {
-      state.SkipWithError("the compressor is not installed");
+      run.failure = "the compressor is not installed";
       return;
     }
     for (int i = 0; i < kFrames; ++i) {
       if (!writer.WriteVideoFrame(material.frames[std::size_t(i % kDistinct)].data())) {
-        state.SkipWithError("a frame was not written");
+        run.failure = "a frame was not written";
         return;
       }
     }
-    writer.Close(true);
-    bytes = std::int64_t(std::filesystem::file_size(path.CStr()));
-  }
-  state.counters["frames_per_s"] = benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["file_MB"] = double(bytes) / 1e6;
+    std::error_code error;
+    const bool closed = writer.Close(true);
+    const std::uintmax_t bytes = std::filesystem::file_size(path.CStr(), error);
+    if (!closed || error) {
+      run.failure = "the file was not completed";
+      return;
+    }
+    run.figures["file_MB"] = double(bytes) / 1e6;
+  });
+  if (seconds)
+    state.counters["frames_per_s"] = kFrames / *seconds;
 }
 
 void BM_FfmpegCommandLine(benchmark::State& state)
@@ -132,21 +142,25 @@ void BM_FfmpegCommandLine(benchmark::State& state)
                               std::to_string(kFrames / kDistinct - 1) + " -i '" + material.rawPath + "' -frames:v " +
                               std::to_string(kFrames) + " " + codec.commandLine + " -g " + std::to_string(kKeyFrames) +
                               " -bf 0 -f avi '" + out + "'";
-  std::int64_t bytes = 0;
-  for (auto _ : state) {
+  const std::optional<double> seconds = bench_runs(state, kRuns, [&](BenchRun& run) {
+    std::error_code error;
     if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("the ffmpeg command line did not run");
+      run.failure = "the ffmpeg command line did not run";
       return;
     }
-    bytes = std::int64_t(std::filesystem::file_size(out));
-  }
-  state.counters["frames_per_s"] = benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["file_MB"] = double(bytes) / 1e6;
+    const std::uintmax_t bytes = std::filesystem::file_size(out, error);
+    if (error) {
+      run.failure = "the ffmpeg command line wrote no file";
+      return;
+    }
+    run.figures["file_MB"] = double(bytes) / 1e6;
+  });
+  if (seconds)
+    state.counters["frames_per_s"] = kFrames / *seconds;
 }
 
 } // namespace
 
-// Argument: 0 H.264, 1 MJPEG, 2 (command line only) H.264 tuned as the compressor tunes it. Each
-// run writes a whole file; three runs, their median reported.
-BENCHMARK(BM_AviWrite)->Arg(0)->Arg(1)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FfmpegCommandLine)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Argument: 0 H.264, 1 MJPEG, 2 (command line only) H.264 tuned as the compressor tunes it.
+BENCHMARK(BM_AviWrite)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FfmpegCommandLine)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

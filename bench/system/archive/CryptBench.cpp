@@ -155,8 +155,10 @@ void BM_CryptWriteReusedMemory64MiB(benchmark::State& state)
     crypt.Attach(&raw, false);
     for (int done = 0; done < kBodyBytes; done += kChunkBytes)
       crypt.WriteRaw(body.data() + done, kChunkBytes);
-    if (!crypt.Close(false) || raw.Size() != kBodyBytes + LArchiveCrypt::kDataOffset)
+    if (!crypt.Close(false) || raw.Size() != kBodyBytes + LArchiveCrypt::kDataOffset) {
       state.SkipWithError("write failed");
+      return;
+    }
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * kBodyBytes);
 }
@@ -168,8 +170,10 @@ void BM_CryptWrite64MiB(benchmark::State& state)
   for (auto _ : state) {
     XAString<char> raw = Encipher(body);
     benchmark::DoNotOptimize(raw.CStr());
-    if (raw.Length() != kBodyBytes + LArchiveCrypt::kDataOffset)
+    if (raw.Length() != kBodyBytes + LArchiveCrypt::kDataOffset) {
       state.SkipWithError("unexpected raw size");
+      return;
+    }
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * kBodyBytes);
 }
@@ -189,9 +193,12 @@ void BM_CryptRead64MiB(benchmark::State& state)
     for (int done = 0; done < kBodyBytes; done += kChunkBytes)
       crypt.ReadRaw(out.data(), kChunkBytes, kChunkBytes);
     benchmark::DoNotOptimize(out.data());
-    if (crypt.IsError())
-      state.SkipWithError("read failed");
+    const bool failed = crypt.IsError();
     crypt.Close(false);
+    if (failed) {
+      state.SkipWithError("read failed");
+      return;
+    }
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * kBodyBytes);
 }

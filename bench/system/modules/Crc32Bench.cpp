@@ -50,8 +50,10 @@ void BM_Crc32AgreesWithZlib(benchmark::State& state)
 {
   const auto& b = Buffer();
   for (auto _ : state) {
-    if (crc32_calc(b.data(), std::int32_t(b.size())) != std::uint32_t(crc32(0L, b.data(), uInt(b.size()))))
+    if (crc32_calc(b.data(), std::int32_t(b.size())) != std::uint32_t(crc32(0L, b.data(), uInt(b.size())))) {
       state.SkipWithError("crc32_calc differs from zlib");
+      return;
+    }
   }
 }
 
