@@ -61,14 +61,8 @@ AMem<LDspImage> ImageOf(const Delivery& d)
   return image;
 }
 
-// The name of an image read back: its move's x; -1 for an image without words.
-int NameOf(const LDspImage& image)
-{
-  for (int i = 0; i < image.Count(); ++i)
-    if ((image.Words()[i] & 0xFF) == 17)
-      return std::int32_t(image.Words()[i] << 8) >> 16;
-  return -1;
-}
+// The name of an image read back: its move's x; -1 without a move.
+int NameOf(const LDspImage& image) { return FirstMoveX(image); }
 
 // A slot as the show holds it: per image with words its name, its time and, when an image
 // without words ends it before the next image, when.

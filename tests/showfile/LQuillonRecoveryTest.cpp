@@ -149,13 +149,7 @@ AMem<LDspImage> MakeImage(int srv, int k, bool oneChannel = false, std::int64_t 
 }
 
 // The name of an image read back: its move's x; -1 without a move.
-int NameOf(const LDspImage& image)
-{
-  for (int i = 0; i < image.Count(); ++i)
-    if ((image.Words()[i] & 0xFF) == 17)
-      return std::int32_t(image.Words()[i] << 8) >> 16;
-  return -1;
-}
+int NameOf(const LDspImage& image) { return FirstMoveX(image); }
 
 std::string ReadText(const std::string& path)
 {

@@ -63,6 +63,15 @@ inline std::vector<std::uint32_t> Header(std::uint32_t rateCode, int ch, int sub
            std::uint32_t(delay) << 16 | std::uint32_t(ch) << 8 | std::uint32_t(subCh) };
 }
 inline std::vector<std::uint32_t> Move(int x, int y) { return { (std::uint32_t(x) & 0xFFFF) << 8 | 17u, (std::uint32_t(y) & 0xFFFF) << 8 }; }
+// The x of an image's first Move, by which the tests name their images; -1 without one (an
+// image without words).
+inline int FirstMoveX(const LDspImage& image)
+{
+  for (int i = 0; i < image.Count(); ++i)
+    if ((image.Words()[i] & 0xFF) == 17)
+      return std::int32_t(image.Words()[i] << 8) >> 16;
+  return -1;
+}
 inline std::vector<std::uint32_t> MoveColour(int x, int y, std::uint32_t colour, int index, bool blanked)
 {
   return { (std::uint32_t(x) & 0xFFFF) << 8 | 18u,
