@@ -53,9 +53,10 @@ void NetDspComHandler::Start(bool restartQueries)
     m_socket.Bind(0, m_bindPort);
     m_stop = false;
     m_task = SysTaskCreate(kTaskName, 0, &ReceiverThread, kTaskStackBytes, this, 0);
-    m_started = true;
+    // Before the start shows: a caller that sees it started finds the window open.
     const std::int32_t now = std::int32_t(GetSysTicks());
     m_firstScanStart = now != 0 ? now : 1;
+    m_started = true;
   }
   SysLock.Unlock();
 }
@@ -64,18 +65,18 @@ std::int32_t NetDspComHandler::FirstScanRemaining()
 {
   if (!m_started.load())
     Start(true);
-  SysLock.Lock();
-  std::int32_t remaining = 0;
-  if (m_firstScanStart != 0) {
-    remaining = kFirstScanTicks - (std::int32_t(GetSysTicks()) - m_firstScanStart);
-    if (remaining > kFirstScanTicks)
-      remaining = kFirstScanTicks;
-    if (remaining <= 0) {
-      m_firstScanStart = 0;
-      remaining = 0;
-    }
+  // Without the system lock: a lookup asks every tick while the socket calls of the receiver hold
+  // that lock.
+  std::int32_t start = m_firstScanStart.load();
+  if (start == 0)
+    return 0;
+  std::int32_t remaining = kFirstScanTicks - (std::int32_t(GetSysTicks()) - start);
+  if (remaining > kFirstScanTicks)
+    remaining = kFirstScanTicks;
+  if (remaining <= 0) {
+    m_firstScanStart.compare_exchange_strong(start, 0);
+    remaining = 0;
   }
-  SysLock.Unlock();
   return remaining;
 }
 

@@ -76,8 +76,8 @@ private:
   int m_bindPort { kNDspComPort };
   int m_sendPort { kNDspComPort };
   std::atomic<bool> m_started { false };
-  // The tick of the start (never 0), cleared once the first scan window has passed; SysLock.
-  std::int32_t m_firstScanStart { 0 };
+  // The tick of the start (never 0), cleared once the first scan window has passed.
+  std::atomic<std::int32_t> m_firstScanStart { 0 };
   LSocket m_socket;
   std::atomic<bool> m_stop { false };
   // Cleared by the task when it ends; SysLock.

@@ -184,7 +184,7 @@ void LQuillonRecordReplay::Trail(int slot, const Record& record, std::int64_t ti
   trail.lastPosition = record.position;
 }
 
-bool LQuillonRecordReplay::TakeNoted(const Record& record, const Noted& noted)
+void LQuillonRecordReplay::TakeNoted(const Record& record, const Noted& noted)
 {
   const int slot = noted.slot;
   const int srv = m_notes->slots[slot].server;
@@ -207,7 +207,6 @@ bool LQuillonRecordReplay::TakeNoted(const Record& record, const Noted& noted)
     m_clockNow = std::max(m_clockNow, times.end);
   }
   ++m_notedPlaced;
-  return true;
 }
 
 int LQuillonRecordReplay::NewServer() const

@@ -128,7 +128,7 @@ private:
   // name behind it; false at the end of the data.
   bool ReadNext();
 
-  bool TakeNoted(const Record& record, const Noted& noted);
+  void TakeNoted(const Record& record, const Noted& noted);
   // False at a doubt.
   bool TakeImage(const Record& record);
   void TakeEmpty(const Record& record);
