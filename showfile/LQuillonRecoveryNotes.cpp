@@ -143,6 +143,10 @@ void ApplyBlock(Block& block, LQuillonRecoveryNotes::State& state)
   for (SlotPart& part : block.slots) {
     LQuillonRecoveryNotes::Slot& slot = state.slots[part.slot];
     slot.server = part.server;
+    // A part of no entries from the first on names the slot alone: the block that names a slot
+    // may follow one that already holds its first entries.
+    if (part.from == 0 && part.entries.empty())
+      continue;
     slot.endsEmpty = part.endsEmpty;
     slot.entries.resize(std::size_t(part.from));
     slot.entries.insert(slot.entries.end(), part.entries.begin(), part.entries.end());

@@ -11,7 +11,8 @@
 // by the kill, or damaged, ends the notes there. Payload: start and end time (int64 each), the
 // data end (int32); a count of slot parts, each slot, server (counts), ends-with-empty (bool), the
 // index of its first entry in this part and the entry count (int32 each), then position (int32)
-// and time (int64) per entry, the part replacing the slot's entries from that index on; a count of
+// and time (int64) per entry, the part replacing the slot's entries from that index on (a part of
+// no entries from index 0 names the slot's DSP alone, and leaves its entries); a count of
 // parameter parts, each a server (count) and its records: a count, then channel, sub-channel
 // (counts) and the record (LChannelParams, compact), the part replacing the server's records;
 // then the recording's flags (count: kKeepsDspTimes), which notes of older runs lack.

@@ -1095,6 +1095,32 @@ TEST_F(QuillonRecovery, NamingASlotWaitsForNoSync)
   stream.Close(true);
 }
 
+// The block that names a slot is written by the delivering thread, which may come to it only
+// after the recording's thread has written a block with the slot's first entries: it names the
+// slot and leaves those entries, and the blocks after it go on from them.
+TEST_F(QuillonRecovery, ANameWrittenAfterItsSlotsEntriesLeavesThem)
+{
+  const std::string notesPath = Path("notes");
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Create(Path("shows/late.nzq").c_str()));
+  LQuillonRecoveryNotes notes;
+  ASSERT_TRUE(notes.Open(notesPath.c_str()));
+  for (int k = 0; k < 3; ++k)
+    stream.OnImage(0, 0, MakeImage(0, k), 0, k + 1);
+  ASSERT_TRUE(notes.Write(stream));
+  notes.NameSlot(0, 0);
+  for (int k = 3; k < 6; ++k)
+    stream.OnImage(0, 0, MakeImage(0, k), 0, k + 1);
+  ASSERT_TRUE(notes.Write(stream));
+
+  LQuillonRecoveryNotes::State state;
+  ASSERT_TRUE(LQuillonRecoveryNotes::Read(notesPath.c_str(), state));
+  EXPECT_EQ(state.slots[0].server, 0);
+  EXPECT_EQ(Pairs(state.slots[0].entries), Pairs(EntriesOf(stream, 0)));
+  EXPECT_EQ(state.slots[0].entries.size(), 6u);
+  stream.Close(true);
+}
+
 // A block at most once a second (100 ticks of 10 ms), at the first turn after the second has
 // passed, and at once when a slot begins that no block names: stepped on the virtual clock to
 // either side of the second, and on the real clock, where a tick taken for a millisecond would
