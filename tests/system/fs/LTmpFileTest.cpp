@@ -5,7 +5,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -796,27 +795,25 @@ TEST_F(TmpFileJournal, AnEntryWhoseFolderCannotBeReachedStaysUntilItCan)
 
 // A disk that is not mounted leaves its mount point behind, an empty folder on the disk above:
 // the folder is there, the file not, yet the file is not gone. The recording stays until its
-// disk is back. (The mount point is a link here, to a folder on another file system, that is
-// made a plain folder while the disk is away.)
+// disk is back. (The entry is made to name another disk than the one the folder is on, as it
+// would when the file was made on the stick.)
 TEST_F(TmpFileJournal, AnEmptyMountPointIsNotTheFolderTheFileWasIn)
 {
-  struct statfs here {};
-  struct statfs shared {};
-  if (statfs(tree.Root().c_str(), &here) != 0 || statfs("/dev/shm", &shared) != 0 ||
-      std::memcmp(&here.f_fsid, &shared.f_fsid, sizeof here.f_fsid) == 0)
-    GTEST_SKIP() << "no second file system at /dev/shm";
-  char made[] = "/dev/shm/nzq-disk-XXXXXX";
-  ASSERT_NE(mkdtemp(made), nullptr);
-  const std::string onDisk = made;
-  const std::unique_ptr<const std::string, void (*)(const std::string*)> removed(
-    &onDisk, [](const std::string* folder) { std::filesystem::remove_all(*folder); });
   const std::string stick = tree.Path("stick");
-  ASSERT_EQ(symlink(onDisk.c_str(), stick.c_str()), 0);
+  tree.Dir("stick");
   WorkingCopy killed(tree.Path("state/work files"), stick, stick + "/gala.nzq");
   ASSERT_FALSE(killed.Path().empty());
   killed.Kill();
+  const std::string entry = JournalEntry();
+  ASSERT_FALSE(entry.empty());
+  std::string text = ReadText(entry);
+  const std::size_t volume = text.find("\nvolume ");
+  ASSERT_NE(volume, std::string::npos) << text;
+  const std::size_t serial = volume + std::strlen("\nvolume ");
+  text.replace(serial, text.find('\n', serial) - serial, text.compare(serial, 1, "1") == 0 ? "2" : "1");
+  WriteText(entry, text);
 
-  ASSERT_EQ(unlink(stick.c_str()), 0);
+  std::filesystem::rename(stick, tree.Path("unmounted"));
   tree.Dir("stick");
   HArray<LTmpFile::KeptFile> away;
   LTmpFile::CleanJournal(nullptr, RecordCompletion, &away);
@@ -826,12 +823,12 @@ TEST_F(TmpFileJournal, AnEmptyMountPointIsNotTheFolderTheFileWasIn)
   EXPECT_EQ(JournalEntries(), 2u);
 
   ASSERT_EQ(rmdir(stick.c_str()), 0);
-  ASSERT_EQ(symlink(onDisk.c_str(), stick.c_str()), 0);
+  std::filesystem::rename(tree.Path("unmounted"), stick);
   HArray<LTmpFile::KeptFile> back;
   LTmpFile::CleanJournal(nullptr, RecordCompletion, &back);
   ASSERT_EQ(back.GetSize(), 1);
   EXPECT_TRUE(back[0].completed);
-  EXPECT_TRUE(std::filesystem::exists(onDisk + "/gala (interrupted).nzq"));
+  EXPECT_TRUE(std::filesystem::exists(stick + "/gala (interrupted).nzq"));
 }
 
 namespace {
