@@ -114,6 +114,7 @@ bool LQuillonRecordReplay::ReadNext()
                                        [](std::int32_t position, const Noted& n) { return position < n.position; });
     if (next == m_noted.end()) {
       m_ended = true;
+      m_readEnd = at;
       return false;
     }
     at = next->position;

@@ -72,6 +72,9 @@ public:
   // How far the recording went on, about: the end of its last image that reads, on the show's
   // clock (the show's end time where nothing was left out).
   std::int64_t RecordedEnd() const { return m_recordedEnd; }
+  // Where the reading ended: the first position behind the records placed or looked at where no
+  // record reads and the notes name none further on.
+  std::int32_t ReadEnd() const { return m_readEnd; }
   // Whether no record was placed by the notes (they are missing, or name none that reads).
   bool FromImagesAlone() const { return m_notedPlaced == 0; }
 
@@ -186,6 +189,7 @@ private:
   std::size_t m_aheadFirst { 0 };
   std::int32_t m_nextRead { 0 };
   bool m_ended { false };
+  std::int32_t m_readEnd { 0 };
 
   LQuillonRecoveryNotes::State m_out;
   SlotTrail m_slots[kSlots];

@@ -35,6 +35,12 @@ const char* const kTextFromImagesAlone =
 const char* const kTextHolds =
   "It holds %s of the %s recorded: its images after that could not be placed beyond doubt.";
 const char* const kTextNotMade = "Its images after %s could not be placed beyond doubt.";
+// The same where the placing went as far as the records read, yet written data lies behind them.
+const char* const kTextHoldsUnread = "It holds %s: behind that its file holds data that does not read as images.";
+
+// How far a record reaches at most: its tag and count and an image of the most words, with as
+// much again for a compressed one.
+constexpr std::int32_t kTornRecordBytes = 2 * (16 + LDspImage::kMaxWords * 4);
 
 // The raw bytes of a show file, read apart from its layer to tell written blocks from zeros.
 class RawBlocks {
@@ -61,7 +67,7 @@ public:
     const std::int64_t stop = LArchiveCrypt::kDataOffset + (std::int64_t(end) + block - 1) / block * block;
     if (m_file == INVALID_HANDLE_VALUE || begin < 0 || end <= begin)
       return false;
-    if (SetFilePointer(m_file, LONG(at), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER && GetLastError() != 0)
+    if (!SeekTo(at))
       return false;
     while (at < stop) {
       const DWORD want = DWORD(std::min<std::int64_t>(stop - at, sizeof m_buffer));
@@ -77,7 +83,52 @@ public:
     return true;
   }
 
+  // Whether a block behind begin was written that the record at begin, torn by a kill while it
+  // was being written, cannot explain: one behind a block of zeros (a hole a power cut left), or
+  // one from reached on (the record stopped reading before it: it is damaged, and records may
+  // follow). A torn record reads on into the zeros behind what was written. Never further
+  // than the largest record reaches. True where the file cannot be read.
+  bool WrittenBehind(std::int32_t begin, std::int32_t reached)
+  {
+    constexpr std::int64_t block = kBlockCipherBlockBytes;
+    std::int64_t at = LArchiveCrypt::kDataOffset + std::int64_t(begin) / block * block;
+    const std::int64_t torn =
+      LArchiveCrypt::kDataOffset +
+      (std::min<std::int64_t>(reached, std::int64_t(begin) + kTornRecordBytes) + block - 1) / block * block;
+    SetLastError(ERROR_SUCCESS);
+    DWORD high = 0;
+    const DWORD low = m_file == INVALID_HANDLE_VALUE ? INVALID_FILE_SIZE : GetFileSize(m_file, &high);
+    if (begin < 0 || (low == INVALID_FILE_SIZE && GetLastError() != 0) || !SeekTo(at))
+      return true;
+    const std::int64_t size = std::int64_t(std::uint64_t(high) << 32 | low);
+    bool zeros = false;
+    while (at < size) {
+      const DWORD want = DWORD(std::min<std::int64_t>(size - at, sizeof m_buffer) / block * block);
+      DWORD got = 0;
+      if (want == 0)
+        return false; // a cut block at the end: the last of a torn record
+      if (!ReadFile(m_file, m_buffer, want, &got, nullptr) || got != want)
+        return true;
+      for (DWORD i = 0; i < got; i += DWORD(block), at += block) {
+        const bool written = !std::all_of(m_buffer + i, m_buffer + i + block, [](char c) { return c == 0; });
+        if (written && (zeros || at >= torn))
+          return true;
+        zeros = zeros || !written;
+      }
+    }
+    return false;
+  }
+
 private:
+  bool SeekTo(std::int64_t at)
+  {
+    SetLastError(ERROR_SUCCESS);
+    LONG high = LONG(std::uint64_t(at) >> 32);
+    return m_file != INVALID_HANDLE_VALUE &&
+           (SetFilePointer(m_file, LONG(std::uint32_t(at)), &high, FILE_BEGIN) != INVALID_SET_FILE_POINTER ||
+            GetLastError() == 0);
+  }
+
   HANDLE m_file;
   char m_buffer[65536];
 };
@@ -180,13 +231,16 @@ bool LQuillonStream::HasRecords(const char* path)
     LArchiveFile file(path, int(LArchiveFileMode::Read), true);
     return file.GetSize() > 0;
   }
-  // Its first record, written: the length says nothing, the room set aside ahead is zeros.
+  // Its first record, written, or data behind where it does not read that may hold records: the
+  // length says nothing, the room set aside ahead is zeros.
   AMem<LDspImage> image;
   if (!image.Alloc(1))
     return true;
   const std::int32_t end =
     VerifiedRecordEnd(stream.m_layer, stream.m_codec, stream.m_dataStart, stream.m_layer.GetSize(), *image);
-  return end > 0 && RawBlocks(path).Written(stream.m_dataStart, end);
+  RawBlocks raw(path);
+  return (end > 0 && raw.Written(stream.m_dataStart, end)) ||
+         raw.WrittenBehind(stream.m_dataStart, end >= 0 ? end : stream.m_layer.Tell());
 }
 
 CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPath, RecoveryResult* result,
@@ -237,10 +291,13 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
   // hole (the notes may reach the disk before records they name).
   RawBlocks raw(path);
   const std::int32_t layerSize = s.m_layer.GetSize();
+  // How far the last record read reached, whether it read or not.
+  std::int32_t reached = 0;
   LQuillonRecordReplay replay(
-    [&s, &raw, layerSize](std::int32_t position, LDspImage& into) -> std::int32_t {
+    [&s, &raw, layerSize, &reached](std::int32_t position, LDspImage& into) -> std::int32_t {
       const std::int32_t end =
         position >= s.m_dataStart ? VerifiedRecordEnd(s.m_layer, s.m_codec, position, layerSize, into) : -1;
+      reached = end >= 0 ? end : s.m_layer.Tell();
       s.m_layer.Error().Clear();
       return end >= 0 && raw.Written(position, end) ? end : -1;
     },
@@ -253,15 +310,21 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
     return CError::FromText(replay.LeftOut() ? XAString<char>::Format(kTextNotMade, "0:00:00,00")
                                              : XAString<char>(kTextNoImages));
   }
+  // Written data behind where the records stop reading, more than a record the kill tore leaves,
+  // may hold records that the placing could not get to (behind a damaged record, or a hole a
+  // power cut left where the notes name nothing further): the file is not cut there.
+  const bool unreadBehind = !replay.LeftOut() && raw.WrittenBehind(replay.ReadEnd(), reached);
   const LQuillonRecoveryNotes::State& placed = replay.Placed();
-  const RecoveryResult completed = replay.LeftOut()        ? RecoveryResult::Partly
-                                   : replay.FromImagesAlone() ? RecoveryResult::CompletedFromImages
-                                                              : RecoveryResult::Completed;
+  const RecoveryResult completed = replay.LeftOut() || unreadBehind ? RecoveryResult::Partly
+                                   : replay.FromImagesAlone()        ? RecoveryResult::CompletedFromImages
+                                                                     : RecoveryResult::Completed;
   const XAString<char> shown = LengthText(placed.endTime - placed.startTime);
   CError said;
   if (completed == RecoveryResult::Partly) {
-    XAString<char> text = XAString<char>::Format(kTextHolds, shown.CStr(),
-                                                 LengthText(replay.RecordedEnd() - placed.startTime).CStr());
+    XAString<char> text =
+      unreadBehind ? XAString<char>::Format(kTextHoldsUnread, shown.CStr())
+                   : XAString<char>::Format(kTextHolds, shown.CStr(),
+                                            LengthText(replay.RecordedEnd() - placed.startTime).CStr());
     if (replay.FromImagesAlone())
       text = XAString<char>(kTextFromImagesAlone) + "\n" + text;
     said = CError::FromText(text);

@@ -19,7 +19,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <thread>
@@ -952,6 +954,95 @@ TEST_F(QuillonRecovery, ACompletedShowHoldsOnlyWrittenRecordsAndEndsWithItsData)
     EXPECT_EQ(names, expected);
     show.Close(true);
   }
+}
+
+// Without notes to name the records behind a record that does not read, the placing ends there.
+// The file is cut there only where nothing written follows that the record itself, torn by the
+// kill, does not explain: behind a hole or a damaged record the recording stays whole, and the
+// show of what was placed goes into a copy. A file whose first record does not read is kept
+// where written data follows it.
+TEST_F(QuillonRecovery, WithoutNotesNothingWrittenBehindARecordThatDoesNotReadIsCut)
+{
+  constexpr int kImages = 30;
+  const std::string work = Path("shows/xy00000001.nzq");
+  const std::string killed = Path("killed.nzq");
+  std::vector<Entry> noted;
+  std::int32_t dataEnd = 0;
+  ASSERT_NO_FATAL_FAILURE(RecordAndKill(kImages, work, killed, Path("notes"), noted, dataEnd));
+  ASSERT_EQ(noted.size(), std::size_t(kImages));
+  auto recordEnd = [&](int k) { return k + 1 < kImages ? noted[std::size_t(k) + 1].position : dataEnd; };
+  // The first block that holds only bytes of image k's record and those behind it.
+  auto ownBlock = [&](int k) { return (noted[std::size_t(k)].position / 8 + 1) * 8; };
+  ASSERT_LT(ownBlock(kImages - 1), dataEnd) << "the last record spans two blocks";
+  auto garble = [](const std::string& path, std::int32_t begin, std::int32_t end) {
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(LArchiveCrypt::kDataOffset + begin);
+    const std::string bytes(std::size_t(end - begin), '\x5a');
+    file.write(bytes.data(), std::streamsize(bytes.size()));
+  };
+  auto names = [](const std::string& path) {
+    std::vector<int> found;
+    LQuillonStream show;
+    if (!show.Open(path.c_str()))
+      return found;
+    AMem<LDspImage> image;
+    if (show.SlotsUsed() != 1 || !image.Alloc(1))
+      return found;
+    const LQuillonIndex& list = show.SlotList(0);
+    for (int i = 0; i < list.GetSize() && show.ReadImage(0, list[i].time, *image); ++i)
+      if (NameOf(*image) > 0)
+        found.push_back(NameOf(*image));
+    show.Close(true);
+    return found;
+  };
+
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> damage;
+    bool whole; // the recording stays whole, the show of what was placed beside it
+    int shown;  // the images the show holds, from the first (the block where a damage begins
+                // holds the end of the record before: its image reads, without its move)
+  };
+  const Case cases[] = {
+    { "the last record torn by the kill", [&](const std::string& path) { ZeroBlocks(path, ownBlock(kImages - 1), dataEnd); },
+      false, kImages - 1 },
+    { "records in the middle lost to a power cut",
+      [&](const std::string& path) { ZeroBlocks(path, ownBlock(10), recordEnd(12)); }, true, 10 },
+    { "a record in the middle damaged",
+      [&](const std::string& path) { garble(path, noted[10].position, recordEnd(10)); }, true, 9 },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Path("case.nzq");
+    const std::string partly = Path("partly.nzq");
+    fs::copy_file(killed, path, fs::copy_options::overwrite_existing);
+    c.damage(path);
+    const std::string before = ReadText(path);
+    LQuillonStream::RecoveryResult result {};
+    const CError said = LQuillonStream::CompleteInterrupted(path.c_str(), "", &result, partly.c_str());
+    std::vector<int> expected(std::size_t(c.shown));
+    std::iota(expected.begin(), expected.end(), 1);
+    if (c.whole) {
+      EXPECT_EQ(int(result), int(LQuillonStream::RecoveryResult::Partly));
+      EXPECT_NE(std::string(said.GetErrorText().CStr()).find("behind that its file holds data that does not read"),
+                std::string::npos)
+        << said.GetErrorText().CStr();
+      EXPECT_TRUE(ReadText(path) == before) << "the recording as it was left";
+      EXPECT_EQ(names(partly), expected);
+    } else {
+      EXPECT_EQ(int(result), int(LQuillonStream::RecoveryResult::CompletedFromImages)) << said.GetErrorText().CStr();
+      EXPECT_EQ(names(path), expected);
+    }
+    fs::remove(partly);
+  }
+
+  // The first record lost: the file holds records all the same, and is not removed.
+  const std::string path = Path("case.nzq");
+  fs::copy_file(killed, path, fs::copy_options::overwrite_existing);
+  ZeroBlocks(path, noted[0].position, recordEnd(0));
+  EXPECT_TRUE(LQuillonStream::HasRecords(path.c_str()));
+  ZeroBlocks(path, noted[0].position, dataEnd);
+  EXPECT_FALSE(LQuillonStream::HasRecords(path.c_str())) << "nothing written";
 }
 
 // A pass's result replacing a file on another file system, in a process of its own that is
