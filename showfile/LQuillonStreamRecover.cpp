@@ -75,7 +75,7 @@ public:
       if (!ReadFile(m_file, m_buffer, want, &got, nullptr) || got != want)
         return false;
       for (DWORD i = 0; i < got; i += DWORD(block)) {
-        if (std::all_of(m_buffer + i, m_buffer + i + block, [](char c) { return c == 0; }))
+        if (Blank(m_buffer + i))
           return false;
       }
       at += got;
@@ -95,10 +95,12 @@ public:
     const std::int64_t torn =
       LArchiveCrypt::kDataOffset +
       (std::min<std::int64_t>(reached, std::int64_t(begin) + kTornRecordBytes) + block - 1) / block * block;
+    if (m_file == INVALID_HANDLE_VALUE || begin < 0)
+      return true;
     SetLastError(ERROR_SUCCESS);
     DWORD high = 0;
-    const DWORD low = m_file == INVALID_HANDLE_VALUE ? INVALID_FILE_SIZE : GetFileSize(m_file, &high);
-    if (begin < 0 || (low == INVALID_FILE_SIZE && GetLastError() != 0) || !SeekTo(at))
+    const DWORD low = GetFileSize(m_file, &high);
+    if ((low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) || !SeekTo(at))
       return true;
     const std::int64_t size = std::int64_t(std::uint64_t(high) << 32 | low);
     bool zeros = false;
@@ -110,7 +112,7 @@ public:
       if (!ReadFile(m_file, m_buffer, want, &got, nullptr) || got != want)
         return true;
       for (DWORD i = 0; i < got; i += DWORD(block), at += block) {
-        const bool written = !std::all_of(m_buffer + i, m_buffer + i + block, [](char c) { return c == 0; });
+        const bool written = !Blank(m_buffer + i);
         if (written && (zeros || at >= torn))
           return true;
         zeros = zeros || !written;
@@ -120,6 +122,11 @@ public:
   }
 
 private:
+  // Whether the cipher block at bytes is all zeros: never written.
+  static bool Blank(const char* bytes)
+  {
+    return std::all_of(bytes, bytes + kBlockCipherBlockBytes, [](char c) { return c == 0; });
+  }
   bool SeekTo(std::int64_t at)
   {
     SetLastError(ERROR_SUCCESS);
