@@ -1,6 +1,7 @@
 #include "showfile/LQuillonPlacer.h"
 
 #include <algorithm>
+#include <iterator>
 
 void LQuillonPlacer::Reset()
 {

@@ -83,6 +83,15 @@ public:
     bool hasParams[LQuillonStream::kMaxServers] {};
     // The recording kept the DSPs' own times (LQuillonStream::SetKeepDspTimes).
     bool keepDspTimes { false };
+    // Stretches of the data whose records a damaged block may have named: from the data end of
+    // the last sound block before the damage to that of the first sound block behind it. A
+    // record there that no sound block names is not known to have been replaced: it is placed as
+    // the records behind the notes are.
+    struct Gap {
+      std::int32_t from { 0 };
+      std::int32_t to { 0 };
+    };
+    std::vector<Gap> gaps;
   };
   // The recording's flags in a block.
   static constexpr int kKeepsDspTimes = 1;
