@@ -8,13 +8,16 @@
 #   sanitize  Debug build with AddressSanitizer and UndefinedBehaviorSanitizer; every test.
 #   release   Optimised build (-O2) with assertions on; every test. Catches what only the
 #             optimiser brings out (aliasing, uninitialised values, timing).
+#   single    Every source file compiled on its own (NZQ_UNITY_BATCH=0), checked for syntax and
+#             types only: the batches of the other builds hide a file that does not include what
+#             it uses, which then fails to build for anyone who turns the batches off.
 #   desktop   The window layer's demo program and nzqcreator on an X server under a window manager,
 #             driven by real input (scripts/desktop-test.sh; screenshots and logs in
 #             <debug build>/desktop-test).
 #   fuzz      Every reader's fuzz target built with clang and run briefly (scripts/fuzz.sh,
 #             NZQ_FUZZ_SECONDS per target, 10 by default; findings in <build root>/fuzz/findings).
 #
-# Environment: NZQ_TEST_STEPS picks steps ("sanitize release desktop fuzz" by default); NZQ_TEST_BUILD_ROOT
+# Environment: NZQ_TEST_STEPS picks steps ("sanitize release single desktop fuzz" by default); NZQ_TEST_BUILD_ROOT
 # holds the build folders (default: build/ of the work tree); NZQ_JOBS is the number of parallel
 # jobs (default: the number of cores).
 set -euo pipefail
@@ -49,6 +52,16 @@ step_release() {
     -DCMAKE_C_FLAGS_RELEASE=-O2 -DCMAKE_CXX_FLAGS_RELEASE=-O2
 }
 
+step_single() {
+  # No objects are written (-fsyntax-only), so only the compile steps are asked for, never a link.
+  local dir="$builds/single"
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNZQ_UNITY_BATCH=0 -DNZQ_SANITIZE=OFF \
+    -DNZQ_BUILD_BENCH=ON -DCMAKE_C_FLAGS_DEBUG=-fsyntax-only -DCMAKE_CXX_FLAGS_DEBUG=-fsyntax-only >/dev/null
+  local objects
+  mapfile -t objects < <(ninja -C "$dir" -t targets all | sed -n 's/^\(.*\.o\): .*/\1/p')
+  ninja -C "$dir" -j "$jobs" "${objects[@]}"
+}
+
 step_desktop() {
   "$root/scripts/desktop-test.sh" "$sanitize_dir"
 }
@@ -59,7 +72,7 @@ step_fuzz() {
 
 "$root/scripts/deps.sh"
 
-read -r -a steps <<<"${NZQ_TEST_STEPS:-sanitize release desktop fuzz}"
+read -r -a steps <<<"${NZQ_TEST_STEPS:-sanitize release single desktop fuzz}"
 summary=()
 for step in "${steps[@]}"; do
   if ! declare -F "step_$step" >/dev/null; then
