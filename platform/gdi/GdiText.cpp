@@ -197,7 +197,7 @@ void FitPathEllipsis(TextLine& line, GdiFace& face, int maxWidth)
   std::size_t tail = std::size_t(std::lower_bound(starts.begin(), starts.end(), last) - starts.begin());
   std::size_t head = 0;
   if (line.width - before[tail] <= room) {
-    while (head + 1 <= tail && before[head + 1] + line.width - before[tail] <= room)
+    while (head < tail && before[head + 1] + line.width - before[tail] <= room)
       ++head;
   } else {
     while (tail + 1 < starts.size() && line.width - before[tail] > room)

@@ -461,6 +461,9 @@ TEST_F(CRecordNzqDlgTest, ALongDestinationKeepsItsNameInSight)
   for (char32_t letter : { 0x412, 0x438, 0x434, 0x435, 0x43E }) // "Видео"
     cp1252_append_carried(video, letter);
   const std::string path = home + video + "/live.nzq";
+  struct ScaleBack {
+    ~ScaleBack() { ui_set_text_scale(1.0); }
+  } scaleBack;
   for (const int scale : { 1, 2 }) {
     SCOPED_TRACE(scale);
     ui_set_text_scale(scale);
@@ -487,7 +490,7 @@ TEST_F(CRecordNzqDlgTest, ALongDestinationKeepsItsNameInSight)
     }
     SelectObject(dc, old);
     ReleaseDC(line, dc);
-    ASSERT_GT(shown.size(), 6u + 7 * 20) << "most of the home is in sight";
+    ASSERT_GT(shown.size(), 6u + 7 * 20) << "a good part of the home is in sight";
 
     dialog.SetDestination(path.c_str());
     dialog.PumpMessages(true, 100);
@@ -499,7 +502,6 @@ TEST_F(CRecordNzqDlgTest, ALongDestinationKeepsItsNameInSight)
     EXPECT_EQ(drawn, PixelsOf(line));
     dialog.DestroyWindow();
   }
-  ui_set_text_scale(1.0);
 }
 
 } // namespace

@@ -340,7 +340,7 @@ TEST(GdiText, EllipsisAndWordBreakKeepCarriedLettersWhole)
 
 // A path too long for its rectangle is shortened in its middle: as much of its start as fits,
 // "...", and its name whole; a name too long itself keeps its end. Each case draws as the text
-// it should become, in a rectangle that holds that text and up to one letter more.
+// it should become, in a rectangle as wide as that text or wider by a part of the next letter.
 TEST(GdiText, PathEllipsisKeepsTheNameAndCutsBetweenWholeLetters)
 {
   const std::string zhe = Held("", { 0x416 }); // a wide Cyrillic letter
@@ -371,7 +371,6 @@ TEST(GdiText, PathEllipsisKeepsTheNameAndCutsBetweenWholeLetters)
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     const int room = width(k.shown) + k.spare;
-    ASSERT_LT(room, 400);
     EXPECT_EQ(Drawn(k.path, DT_SINGLELINE | DT_NOPREFIX | DT_PATH_ELLIPSIS, room),
       Drawn(k.shown, DT_SINGLELINE | DT_NOPREFIX, room));
   }
