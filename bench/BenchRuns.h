@@ -11,8 +11,9 @@
 // of the runs that succeeded, as its time and for each figure they gave. Only when every run
 // fails is the benchmark itself marked as failed, with the reasons.
 //
-// Register such a benchmark with ->Iterations(1)->UseManualTime() and no ->Repetitions(). Its
-// CPU column is the library's own: the processor time of all the runs together.
+// Register such a benchmark with ->Iterations(1)->UseManualTime() and no ->Repetitions(); the
+// programs refuse --benchmark_repetitions (BenchMain.cpp). Its CPU column is the library's own:
+// the processor time of all the runs together.
 
 #include <benchmark/benchmark.h>
 

@@ -17,6 +17,9 @@ constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kLabel = kChild | SS_LEFT;
 constexpr DWORD kValue = kChild | SS_RIGHT;
 constexpr DWORD kLine = kChild | SS_LEFT | SS_CENTERIMAGE;
+// A path on one line: too long, it is shortened in its middle so that its name stays in sight;
+// an '&' in a name is a letter.
+constexpr DWORD kPathLine = kLine | SS_PATHELLIPSIS | SS_NOPREFIX;
 constexpr DWORD kButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD kDefaultButton = kChild | WS_TABSTOP | BS_DEFPUSHBUTTON;
 constexpr DWORD kCheck = kChild | WS_TABSTOP | BS_AUTOCHECKBOX;
@@ -32,7 +35,7 @@ constexpr DWORD kSlider = kChild | WS_TABSTOP | TBS_HORZ | TBS_NOTICKS;
 // Rectangles in dialog units. The lost-image count and its label exist but stay hidden.
 const UiDialogItem kRecordItems[] = {
   { WC_STATICA, "Destination:", kNoId, kLabel, 0, 10, 10, 38, 8 },
-  { WC_STATICA, "", CRecordNzqDlg::IDC_DESTINATION, kLine, 0, 55, 10, 255, 12 },
+  { WC_STATICA, "", CRecordNzqDlg::IDC_DESTINATION, kPathLine, 0, 55, 10, 255, 12 },
   { WC_STATICA, "Timecode:", kNoId, kLabel, 0, 10, 27, 34, 8 },
   { WC_STATICA, "", CRecordNzqDlg::IDC_TIMECODE, kValue, 0, 55, 25, 45, 12 },
   { WC_STATICA, "Channels:", kNoId, kLabel, 0, 115, 27, 32, 8 },

@@ -12,8 +12,8 @@ struct ErrnoMapping {
   DWORD win32Error;
 };
 
-// errno values to Win32 errors. The first entry of a Win32 error also gives its text, so the
-// errno whose text reads best comes first.
+// errno values to Win32 errors. The first entry of a Win32 error also gives its text (unless
+// kTextMap names another), so the errno whose text reads best comes first.
 constexpr ErrnoMapping kErrnoMap[] = {
   { ENOENT, ERROR_FILE_NOT_FOUND },
   { ENOTDIR, ERROR_PATH_NOT_FOUND },
@@ -58,8 +58,12 @@ constexpr ErrnoMapping kErrnoMap[] = {
   { ENOTTY, ERROR_INVALID_FUNCTION },
 };
 
-// Win32 errors that no errno produces but that share an errno's text.
-constexpr ErrnoMapping kTextOnlyMap[] = {
+// Win32 errors whose text is another errno's than the first that gives them, and those that no
+// errno produces. ERROR_PATH_NOT_FOUND comes from ENOTDIR only where a file stands in a folder's
+// place; the file layer gives it mostly for an ENOENT whose folder is missing, and either way
+// the path names something that is not there.
+constexpr ErrnoMapping kTextMap[] = {
+  { ENOENT, ERROR_PATH_NOT_FOUND },
   { EEXIST, ERROR_ALREADY_EXISTS },
   { ENOMEM, ERROR_OUTOFMEMORY },
 };
@@ -88,13 +92,13 @@ const char* TextOf(DWORD error, char* scratch, std::size_t scratchSize)
     if (own.win32Error == error)
       return own.text;
   int errnoValue = 0;
-  for (const ErrnoMapping& m : kErrnoMap)
+  for (const ErrnoMapping& m : kTextMap)
     if (m.win32Error == error) {
       errnoValue = m.errnoValue;
       break;
     }
   if (errnoValue == 0)
-    for (const ErrnoMapping& m : kTextOnlyMap)
+    for (const ErrnoMapping& m : kErrnoMap)
       if (m.win32Error == error) {
         errnoValue = m.errnoValue;
         break;

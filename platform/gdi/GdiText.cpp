@@ -171,6 +171,47 @@ void FitEllipsis(TextLine& line, GdiFace& face, int maxWidth)
   line.width = RunWidth(face, line.text.c_str(), int(line.text.size()));
 }
 
+// Shortens a path that does not fit in its middle, between two whole letters: as much of its
+// start as fits, "...", and its last part from the last separator ('/' or '\\') on, so that the
+// name stays in sight. When even "..." and that part do not fit, "..." and as much of the end as
+// fits: the end of a name (its extension) says more than its start.
+void FitPathEllipsis(TextLine& line, GdiFace& face, int maxWidth)
+{
+  if (line.width <= maxWidth)
+    return;
+  const char* text = line.text.data();
+  const int length = int(line.text.size());
+  // Where each letter starts, and the width of the letters before it; the last entry is the end.
+  std::vector<int> starts, before;
+  for (int i = 0, bytes = 1, w = 0; i < length; i += bytes) {
+    starts.push_back(i);
+    before.push_back(w);
+    w += LetterAt(face, text, length, i, bytes).advance;
+  }
+  starts.push_back(length);
+  before.push_back(line.width);
+  const int room = maxWidth - RunWidth(face, "...", 3);
+  // A separator is a byte of its own, never inside a carried letter.
+  const std::size_t separator = line.text.find_last_of("/\\");
+  const int last = separator == std::string::npos ? 0 : int(separator);
+  std::size_t tail = std::size_t(std::lower_bound(starts.begin(), starts.end(), last) - starts.begin());
+  std::size_t head = 0;
+  if (line.width - before[tail] <= room) {
+    while (head < tail && before[head + 1] + line.width - before[tail] <= room)
+      ++head;
+  } else {
+    while (tail + 1 < starts.size() && line.width - before[tail] > room)
+      ++tail;
+  }
+  const int headBytes = starts[head], tailBytes = starts[tail];
+  if (line.underline >= tailBytes)
+    line.underline += headBytes + 3 - tailBytes;
+  else if (line.underline >= headBytes)
+    line.underline = -1;
+  line.text = line.text.substr(0, std::size_t(headBytes)) + "..." + line.text.substr(std::size_t(tailBytes));
+  line.width = RunWidth(face, line.text.c_str(), int(line.text.size()));
+}
+
 std::vector<TextLine> LayoutLines(const std::string& text, GdiFace& face, UINT format, int maxWidth)
 {
   const bool prefix = !(format & DT_NOPREFIX);
@@ -369,9 +410,12 @@ int DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format)
   const std::string s(text ? text : "", std::size_t(length));
   const int maxWidth = std::max<int>(0, rect->right - rect->left);
   std::vector<TextLine> lines = LayoutLines(s, *face, format, maxWidth);
-  if (format & DT_END_ELLIPSIS)
-    for (TextLine& line : lines)
+  for (TextLine& line : lines) {
+    if (format & DT_PATH_ELLIPSIS)
+      FitPathEllipsis(line, *face, maxWidth);
+    if (format & DT_END_ELLIPSIS)
       FitEllipsis(line, *face, maxWidth);
+  }
   const int lineHeight = face->Height();
   const int total = lineHeight * int(lines.size());
   if (format & DT_CALCRECT) {

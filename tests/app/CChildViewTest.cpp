@@ -134,6 +134,21 @@ TEST_F(ChildViewTest, UsageBoxNamesTheProgramAndTheProgramCloses)
   EXPECT_EQ(m_posted, (std::vector<PostedMessage> { { WM_SKINFRAME_TOPMOST, 1 }, { WM_CLOSE, 0 } }));
 }
 
+// A show named in a folder that does not exist: the box says the path is missing, as the file
+// dialog would, not that something in it is no folder.
+TEST_F(ChildViewTest, AShowInAMissingFolderIsSaidToBeMissing)
+{
+  const std::string path = std::string(NZQ_TEST_OUTPUT_DIR) + "/no such folder/live.nzq";
+  SetArguments({ "nzqcreator", path });
+  message_box_preset_answers({ IDOK });
+  ASSERT_NE(Start(), nullptr);
+  Pump();
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "OpenNzq failed!");
+  EXPECT_EQ(boxes[0].text, path + "\n\nNo such file or directory");
+}
+
 TEST_F(ChildViewTest, PlayOnceWithoutFilesClosesAtOnce)
 {
   SetArguments({ "nzqcreator", "-o" });

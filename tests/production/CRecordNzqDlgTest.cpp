@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -9,10 +10,12 @@
 #include <vector>
 
 #include "platform/base/Clock.h"
+#include "platform/base/CodePage1252.h"
 #include "platform/ui/backend/headless/HeadlessBackend.h"
 #include "platform/ui/core/MessageBox.h"
 #include "platform/ui/core/UiCompose.h"
 #include "platform/ui/core/UiInput.h"
+#include "platform/ui/core/UiScale.h"
 #include "platform/ui/core/WinCtrl.h"
 #include "production/DialogMessagePump.h"
 #include "production/ProductionResources.h"
@@ -29,6 +32,37 @@ LRESULT SlowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return 0;
   }
   return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// The composed pixels of a child window's rectangle.
+std::vector<std::uint32_t> PixelsOf(HWND child)
+{
+  HWND top = GetAncestor(child, GA_ROOT);
+  std::vector<std::uint32_t> all, part;
+  int width = 0, height = 0;
+  if (!ui_compose_window(top, all, width, height))
+    return part;
+  RECT window, item;
+  GetWindowRect(top, &window);
+  GetWindowRect(child, &item);
+  OffsetRect(&item, -window.left, -window.top);
+  for (int y = std::max<int>(item.top, 0); y < std::min<int>(item.bottom, height); ++y)
+    for (int x = std::max<int>(item.left, 0); x < std::min<int>(item.right, width); ++x)
+      part.push_back(all[std::size_t(y) * std::size_t(width) + std::size_t(x)]);
+  return part;
+}
+
+// The composed window, as a binary PPM picture.
+void WritePpm(const std::string& path, HWND window)
+{
+  std::vector<std::uint32_t> pixels;
+  int width = 0, height = 0;
+  if (!ui_compose_window(window, pixels, width, height))
+    return;
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << width << " " << height << "\n255\n";
+  for (std::uint32_t p : pixels)
+    out << char((p >> 16) & 0xFF) << char((p >> 8) & 0xFF) << char(p & 0xFF);
 }
 
 class CRecordNzqDlgTest : public ::testing::Test {
@@ -410,11 +444,63 @@ TEST_F(CRecordNzqDlgTest, LooksLikeARecordStatusWindow)
   int width = 0, height = 0;
   ASSERT_TRUE(ui_compose_window(Dialog(), pixels, width, height));
   EXPECT_GT(width, 0);
-  if (const char* dir = std::getenv("NZQ_SCREENSHOT_DIR")) {
-    std::ofstream out(std::string(dir) + "/record_nzq_file.ppm", std::ios::binary);
-    out << "P6\n" << width << " " << height << "\n255\n";
-    for (std::uint32_t p : pixels)
-      out << char((p >> 16) & 0xFF) << char((p >> 8) & 0xFF) << char(p & 0xFF);
+  if (const char* dir = std::getenv("NZQ_SCREENSHOT_DIR"))
+    WritePpm(std::string(dir) + "/record_nzq_file.ppm", Dialog());
+}
+
+// A destination too long for its line keeps its end in sight: under a home named with 60
+// Cyrillic letters, the line shows as much of the path's start as fits, "..." and "/live.nzq",
+// and never a part of a letter, at 96 and at 192 dpi. NZQ_SCREENSHOT_DIR=<folder> also writes
+// the window at both (PPM).
+TEST_F(CRecordNzqDlgTest, ALongDestinationKeepsItsNameInSight)
+{
+  std::string home = "/home/";
+  for (int i = 0; i < 60; ++i)
+    cp1252_append_carried(home, char32_t(0x410 + i % 32));
+  std::string video = "/";
+  for (char32_t letter : { 0x412, 0x438, 0x434, 0x435, 0x43E }) // "Видео"
+    cp1252_append_carried(video, letter);
+  const std::string path = home + video + "/live.nzq";
+  struct ScaleBack {
+    ~ScaleBack() { ui_set_text_scale(1.0); }
+  } scaleBack;
+  for (const int scale : { 1, 2 }) {
+    SCOPED_TRACE(scale);
+    ui_set_text_scale(scale);
+    CRecordNzqDlg dialog(nullptr);
+    ASSERT_TRUE(dialog.Create(IDD_RECORD_NZQ, nullptr));
+    dialog.ShowWindow(SW_SHOWNORMAL);
+    HWND line = GetDlgItem(dialog.m_hWnd, CRecordNzqDlg::IDC_DESTINATION);
+    // The longest start of the home, in whole letters, that leaves room for the rest.
+    RECT client;
+    GetClientRect(line, &client);
+    HDC dc = GetDC(line);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(line, WM_GETFONT, 0, 0)));
+    const auto width = [&](const std::string& s) {
+      SIZE size {};
+      GetTextExtentPoint32A(dc, s.c_str(), int(s.size()), &size);
+      return int(size.cx);
+    };
+    std::string shown;
+    for (std::size_t letters = 0; letters <= 60; ++letters) {
+      const std::string candidate = home.substr(0, 6 + 7 * letters) + ".../live.nzq";
+      if (width(candidate) > client.right)
+        break;
+      shown = candidate;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(line, dc);
+    ASSERT_GT(shown.size(), 6u + 7 * 20) << "a good part of the home is in sight";
+
+    dialog.SetDestination(path.c_str());
+    dialog.PumpMessages(true, 100);
+    const std::vector<std::uint32_t> drawn = PixelsOf(line);
+    if (const char* dir = std::getenv("NZQ_SCREENSHOT_DIR"))
+      WritePpm(std::string(dir) + "/record_long_destination_" + std::to_string(96 * scale) + "dpi.ppm", dialog.m_hWnd);
+    dialog.SetDestination(shown.c_str());
+    dialog.PumpMessages(true, 100);
+    EXPECT_EQ(drawn, PixelsOf(line));
+    dialog.DestroyWindow();
   }
 }
 

@@ -842,7 +842,17 @@ public:
     IntersectClipRect(dc, a.left - 1, c.top, a.right + 1, c.bottom);
     const int first = Multi() ? m_topLine : 0;
     const int count = Multi() ? std::min<int>(int(m_lines.size()) - first, VisibleLines() + 1) : 1;
-    for (int i = 0; i < count; ++i) {
+    // A read-only line that does not hold its text shows it shortened in the middle while the
+    // user is not in it: the program's such fields hold paths, whose names stay in sight so.
+    // In it, the user sees the whole text scroll as in any edit.
+    const std::string whole = Multi() || !ReadOnly() || Focused() ? std::string() : Shown(0, Length());
+    const bool shortened = TextWidth(dc, whole) > a.right - a.left;
+    if (shortened) {
+      RECT line { a.left, c.top, a.right, c.bottom };
+      SetTextColor(dc, textColor);
+      DrawTextA(dc, whole.c_str(), int(whole.size()), &line, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_PATH_ELLIPSIS);
+    }
+    for (int i = 0; i < count && !shortened; ++i) {
       const Line& l = m_lines[std::size_t(first + i)];
       const int y = Multi() ? a.top + i * lh : (c.top + c.bottom - lh) / 2;
       const int x0 = a.left - (Multi() ? 0 : m_scrollX);

@@ -48,6 +48,8 @@ TEST(LastError, SystemMessageTexts)
   };
   const Case cases[] = {
     { ERROR_FILE_NOT_FOUND, std::strerror(ENOENT) },
+    // A missing folder (the common case) and a file in a folder's place alike.
+    { ERROR_PATH_NOT_FOUND, std::strerror(ENOENT) },
     { ERROR_ACCESS_DENIED, std::strerror(EACCES) },
     { ERROR_ALREADY_EXISTS, std::strerror(EEXIST) },
     { ERROR_DISK_FULL, std::strerror(ENOSPC) },

@@ -337,3 +337,41 @@ TEST(GdiText, EllipsisAndWordBreakKeepCarriedLettersWhole)
     EXPECT_EQ(Drawn(word, DT_WORDBREAK | DT_NOPREFIX, room, 3 * lineHeight), Drawn(lines, DT_NOPREFIX, room, 3 * lineHeight));
   }
 }
+
+// A path too long for its rectangle is shortened in its middle: as much of its start as fits,
+// "...", and its name whole; a name too long itself keeps its end. Each case draws as the text
+// it should become, in a rectangle as wide as that text or wider by a part of the next letter.
+TEST(GdiText, PathEllipsisKeepsTheNameAndCutsBetweenWholeLetters)
+{
+  const std::string zhe = Held("", { 0x416 }); // a wide Cyrillic letter
+  std::string home = "/home/", eight;
+  for (int i = 0; i < 60; ++i)
+    home += Held("", { char32_t(0x410 + i % 32) });
+  for (int i = 0; i < 8; ++i)
+    eight += zhe;
+  const std::string video = Held("/", { 0x412, 0x438, 0x434, 0x435, 0x43E }); // "/Видео"
+  TextCanvas c(-11, "MS Sans Serif");
+  const auto width = [&](const std::string& s) { return int(c.dc.GetTextExtent(s.c_str(), int(s.size())).cx); };
+  // Room for a part of the next letter, not the whole of it.
+  const auto partOf = [&](char32_t next) { return width(Held("", { next })) - 1; };
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string shown;
+    int spare; // room beyond the width of shown
+  };
+  const Case cases[] = {
+    { "fits", "/home/show/Gala.nzq", "/home/show/Gala.nzq", 0 },
+    { "cut at a separator", "/home/show/Shows/Gala 2024.nzq", "/home/sh.../Gala 2024.nzq", 0 },
+    { "either separator", "C:/Shows/2024\\Gala.nzq", "C:/Sh...\\Gala.nzq", 0 },
+    { "name longer than the field", "/shows/A very long show name.nzq", "...show name.nzq", 0 },
+    { "multi-byte letters", home + video + "/live.nzq", home.substr(0, 6 + 7 * 20) + ".../live.nzq", partOf(0x410 + 20) },
+    { "multi-byte name", "/shows/" + eight, "..." + eight.substr(0, 3 * zhe.size()), partOf(0x416) },
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const int room = width(k.shown) + k.spare;
+    EXPECT_EQ(Drawn(k.path, DT_SINGLELINE | DT_NOPREFIX | DT_PATH_ELLIPSIS, room),
+      Drawn(k.shown, DT_SINGLELINE | DT_NOPREFIX, room));
+  }
+}

@@ -421,6 +421,56 @@ TEST_F(ControlsTest, MultiLineReadOnlyEditScrolls)
   EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), before - 1);
 }
 
+// A read-only line too narrow for the path it holds shows the path's start, "..." and its name
+// while the user is not in it, as a shortened text that fits would show; in it, the user sees the
+// whole text, as in any edit.
+TEST_F(ControlsTest, ReadOnlyEditShowsALongPathsNameWhileTheUserIsNotInIt)
+{
+  HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0, "MS Sans Serif");
+  const std::string path = "/home/show/Shows/2024/Gala 2024 final.nzq", shown = "/home/sh.../Gala 2024 final.nzq";
+  // Read-only edits whose text area is exactly as wide as the shortened text.
+  auto make = [&](const std::string& text, int id) {
+    HWND edit = Child(WC_EDITA, text.c_str(), ES_AUTOHSCROLL | ES_READONLY | WS_BORDER, 10, 10 + 30 * (id - 210), 100, 22, id);
+    SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    HDC dc = GetDC(edit);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size {};
+    GetTextExtentPoint32A(dc, shown.c_str(), int(shown.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(edit, dc);
+    RECT area {}, window {};
+    SendMessageA(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+    GetWindowRect(edit, &window);
+    SetWindowPos(edit, nullptr, 0, 0, window.right - window.left + size.cx - (area.right - area.left), 22,
+      SWP_NOMOVE | SWP_NOZORDER);
+    return edit;
+  };
+  auto pixels = [](HWND edit) {
+    UpdateWindow(edit);
+    HDC dc = GetDC(edit);
+    RECT c;
+    GetClientRect(edit, &c);
+    std::vector<COLORREF> all;
+    for (int y = 0; y < c.bottom; ++y)
+      for (int x = 0; x < c.right; ++x)
+        all.push_back(GetPixel(dc, x, y));
+    ReleaseDC(edit, dc);
+    return all;
+  };
+  HWND full = make(path, 210), fitting = make(shown, 211);
+  Pump();
+  const std::vector<COLORREF> away = pixels(fitting);
+  EXPECT_EQ(pixels(full), away);
+  SetFocus(full);
+  SendMessageA(full, EM_SETSEL, 0, -1);
+  Pump();
+  EXPECT_NE(pixels(full), away);
+  SetFocus(m_parent);
+  Pump();
+  EXPECT_EQ(pixels(full), away);
+  DeleteObject(font);
+}
+
 TEST_F(ControlsTest, ListBoxSelectsByMouseKeysAndPrefix)
 {
   HWND list = Child(WC_LISTBOXA, "", LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER, 10, 10, 150, 100, 301);
