@@ -10,8 +10,6 @@
 // (CreateWork) is also entered in the process's journal of work files (LWorkFileJournal), whose
 // clean-up removes it, or completes and keeps it, should its run be killed.
 
-#include <cstdint>
-
 #include "system/defines/XAFsName.h"
 #include "system/defines/XAString.h"
 #include "system/fs/LWorkFileEntry.h"
