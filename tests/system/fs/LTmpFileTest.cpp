@@ -3,26 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/fs/FileApi.h"
 #include "platform/fs/NativeNames.h"
-#include "tests/platform/fs/SmallDisk.h"
 #include "tests/system/fs/JournalTestSupport.h"
 #include "tests/system/fs/SyncedDisk.h"
 #include "tests/system/fs/TempTree.h"
@@ -41,6 +34,7 @@ extern "C" int fdatasync(int fd)
   return next(fd);
 }
 
+// Every write, growth and rename, for the SmallDisks of the journal's tests.
 #include "tests/platform/fs/SmallDiskHooks.h"
 
 using namespace journaltest;
