@@ -20,7 +20,9 @@
 #include "system/defines/HArray.h"
 #include "system/defines/XAFsName.h"
 #include "system/fs/CDirItor.h"
-#include "system/fs/LTmpFile.h"
+#include "system/fs/LBesideFolders.h"
+#include "system/fs/LKilledRecording.h"
+#include "system/fs/LWorkFileJournal.h"
 #include "system/modules/LMutex.h"
 #include "system/modules/LRegistryKey.h"
 
@@ -43,37 +45,13 @@ constexpr char kCompanyFolder[] = "Quorvane";
 constexpr char kWorkFilesFolder[] = "Work Files";
 constexpr char kWorkFilesKey[] = "Nzq Creator\\Work Files";
 
-// The message about recordings that were interrupted (caption kRecordCaption), naming each
-// destination and where its recording is kept.
-constexpr char kRecordCaption[] = "Record Nzq";
-constexpr char kInterruptedKept[] = "\n\nThe recording was interrupted. What was recorded is kept as\n";
-// Where what could be placed of it is kept, the reason (how long that is against what was
-// recorded), then where the whole recording is kept.
-constexpr char kInterruptedPartly[] = "\n\nThe recording was interrupted. What could be placed of it is kept as\n";
-constexpr char kInterruptedWholeWithNotes[] = "\n\nThe whole recording is kept beside it, with its notes, as\n";
-constexpr char kInterruptedWhole[] = "\n\nThe whole recording is kept beside it as\n";
-constexpr char kInterruptedAsItIs[] =
-  "\n\nThe recording was interrupted and could not be completed. It is kept as it was left, as\n";
-constexpr char kInterruptedAsItIsWithNotes[] =
-  "\n\nThe recording was interrupted and could not be completed. It is kept as it was left, with its notes, as\n";
-// The reason, then where it is kept as it was left.
-constexpr char kInterruptedNotCompleted[] = "\n\nThe recording was interrupted and could not be completed:\n";
-constexpr char kInterruptedAsItIsWhere[] = "\nIt is kept as it was left, as\n";
-constexpr char kInterruptedAsItIsWithNotesWhere[] = "\nIt is kept as it was left, with its notes, as\n";
-// The reason, then where it stays.
-constexpr char kInterruptedLater[] = "\n\nThe recording was interrupted and could not be completed now:\n";
-constexpr char kInterruptedLaterWhere[] = "\nIt stays as\n";
-constexpr char kInterruptedLaterNext[] = "\nand is completed at the next start.";
-constexpr char kInterruptedNothing[] =
-  "\n\nThe recording was interrupted before any of its images could be kept. Nothing was kept.";
-
 // One box for all of them, once: the journal no longer knows them afterwards (one that could not
 // be completed now stays in it, and the next starts tell of it again, up to
-// LTmpFile::kMaxCompletionTries starts in all).
-void TellInterruptedRecordings(HWND owner, const HArray<LTmpFile::KeptFile>& kept)
+// LKilledRecording::kMaxCompletionTries starts in all).
+void TellInterruptedRecordings(HWND owner, const HArray<LKilledRecording::KeptFile>& kept)
 {
   if (kept.GetSize() > 0)
-    MessageBoxA(owner, COBPreviewApp::InterruptedRecordingsText(kept).CStr(), kRecordCaption, MB_OK | MB_ICONWARNING);
+    MessageBoxA(owner, LKilledRecording::Text(kept).CStr(), LKilledRecording::kCaption, MB_OK | MB_ICONWARNING);
 }
 
 // The manual cache: the path found (possibly empty) once the lookup has run. The string is made
@@ -157,7 +135,7 @@ BOOL COBPreviewApp::InitInstance()
     ReportStartFailure("no window can be shown", reason);
     return FALSE;
   }
-  const HArray<LTmpFile::KeptFile> interrupted = OpenWorkFileJournal();
+  const HArray<LKilledRecording::KeptFile> interrupted = OpenWorkFileJournal();
   // The frame is the main window before its window exists: the child view finds it so.
   CSkinFrame* frame = new CSkinFrame;
   m_pMainWnd = frame;
@@ -201,47 +179,21 @@ void COBPreviewApp::ReportStartFailure(const char* what, const char* why)
 
 bool COBPreviewApp::StartFailed() { return g_startFailed; }
 
-HArray<LTmpFile::KeptFile> COBPreviewApp::OpenWorkFileJournal()
+HArray<LKilledRecording::KeptFile> COBPreviewApp::OpenWorkFileJournal()
 {
-  HArray<LTmpFile::KeptFile> kept;
-  LTmpFile::SetBesideFoldersKey(kWorkFilesKey);
+  HArray<LKilledRecording::KeptFile> kept;
+  LBesideFolders::SetKey(kWorkFilesKey);
   // Without the Win32 limit of the path: a home named in another alphabet takes several
   // characters a letter as the program holds it.
   std::string local;
   if (shell_get_folder_path(CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, local) == S_OK && !local.empty()) {
     const XAFsName<char> folder =
       XAFsName<char>(local.c_str()).Combine(kCompanyFolder).Combine(kAppName).Combine(kWorkFilesFolder);
-    LTmpFile::SetJournalFolder(folder.CStr());
+    LWorkFileJournal::SetJournalFolder(folder.CStr());
   }
   // Also without a journal folder: the remembered folders may hold entries.
-  LTmpFile::CleanJournal(nullptr, LQuillonStream::CompleteKilledRecording, &kept);
+  LWorkFileJournal::CleanJournal(nullptr, LQuillonStream::CompleteKilledRecording, &kept);
   return kept;
-}
-
-XAString<char> COBPreviewApp::InterruptedRecordingsText(const HArray<LTmpFile::KeptFile>& kept)
-{
-  XAString<char> text;
-  for (int i = 0; i < kept.GetSize(); ++i) {
-    if (i > 0)
-      text += "\n\n";
-    const LTmpFile::KeptFile& file = kept[i];
-    if (file.removed)
-      text += file.destination + kInterruptedNothing;
-    else if (file.later)
-      text += file.destination + kInterruptedLater + file.reason + kInterruptedLaterWhere + file.path +
-              kInterruptedLaterNext;
-    else if (file.completed)
-      text += file.destination + kInterruptedKept + file.path + (file.reason.IsEmpty() ? "" : "\n\n") + file.reason;
-    else if (file.partly)
-      text += file.destination + kInterruptedPartly + file.path + (file.reason.IsEmpty() ? "" : "\n\n") + file.reason +
-              (file.notes.IsEmpty() ? kInterruptedWhole : kInterruptedWholeWithNotes) + file.whole;
-    else if (!file.reason.IsEmpty())
-      text += file.destination + kInterruptedNotCompleted + file.reason +
-              (file.notes.IsEmpty() ? kInterruptedAsItIsWhere : kInterruptedAsItIsWithNotesWhere) + file.path;
-    else
-      text += file.destination + (file.notes.IsEmpty() ? kInterruptedAsItIs : kInterruptedAsItIsWithNotes) + file.path;
-  }
-  return text;
 }
 
 XAString<char> COBPreviewApp::FindManual(int language)

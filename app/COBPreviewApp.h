@@ -8,7 +8,7 @@
 #include "platform/ui/framework/CWinApp.h"
 #include "system/defines/HArray.h"
 #include "system/defines/XAString.h"
-#include "system/fs/LTmpFile.h"
+#include "system/fs/LKilledRecording.h"
 
 class CCmdUI;
 
@@ -48,11 +48,8 @@ public:
   // now on, in the local application data folder (where there is one); those of runs that were
   // killed (and are no longer held by a running copy) go now, except recordings, which are
   // completed and kept, also those whose entries lie beside them in remembered folders: they are
-  // returned, for the user to be told. Once per process, at the start.
-  static HArray<LTmpFile::KeptFile> OpenWorkFileJournal();
-  // The text of the start's one box about the recordings of killed runs (caption "Record Nzq"):
-  // per recording its destination and what became of it.
-  static XAString<char> InterruptedRecordingsText(const HArray<LTmpFile::KeptFile>& kept);
+  // returned, for the user to be told (LKilledRecording::Text). Once per process, at the start.
+  static HArray<LKilledRecording::KeptFile> OpenWorkFileJournal();
 
   void OnHelpManual();
   void OnUpdateHelpManual(CCmdUI* command);

@@ -38,7 +38,7 @@
 #include "system/archive/LArchiveXString.h"
 #include "system/defines/XAString.h"
 #include "system/defines/amem/AMem.h"
-#include "system/fs/LTmpFile.h"
+#include "system/fs/LKilledRecording.h"
 #include "system/modules/CError.h"
 #include "system/modules/LMutex.h"
 #include "system/modules/LPlayClock.h"
@@ -229,15 +229,15 @@ public:
   // file completed.
   static CError CompleteInterrupted(const char* path, const char* notesPath, RecoveryResult* result = nullptr,
                                     const char* partlyInto = nullptr);
-  // The completer of the start-up clean-up (LTmpFile::CleanJournal) for the work file of a
+  // The completer of the start-up clean-up (LWorkFileJournal::CleanJournal) for the work file of a
   // recording whose program was killed: Completed when it is a whole show now (the reason then
   // says so when it was completed from its images alone), Partly when not all could be placed
   // (the show of what could is made in a work file beside it, which the outcome names, the file
   // itself staying as it was left), Nothing when it holds no record that reads, AsItIs with the
   // reason when it cannot be completed (it is then kept as it is), Later with the reason when
   // completing failed in a way that may pass (the disk full, say).
-  static LTmpFile::Completion CompleteKilledRecording(const char* path, const char* notesPath,
-                                                      LTmpFile::CompletionResult& outcome);
+  static LKilledRecording::Completion CompleteKilledRecording(const char* path, const char* notesPath,
+                                                              LKilledRecording::CompletionResult& outcome);
   // Whether the file at path holds a record behind its headers that reads and was written (a
   // recording killed before its first image, or before it first handed its records to the
   // system, holds none: only zeros set aside).

@@ -20,6 +20,7 @@
 #include "showfile/LQuillonStream.h"
 #include "system/archive/LArchiveXString.h"
 #include "system/defines/XAFsName.h"
+#include "system/fs/LTmpFile.h"
 #include "system/modules/LMutexLock.h"
 #include "system/modules/NumberText.h"
 
@@ -403,12 +404,12 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
   return said;
 }
 
-LTmpFile::Completion LQuillonStream::CompleteKilledRecording(const char* path, const char* notesPath,
-                                                             LTmpFile::CompletionResult& outcome)
+LKilledRecording::Completion LQuillonStream::CompleteKilledRecording(const char* path, const char* notesPath,
+                                                                     LKilledRecording::CompletionResult& outcome)
 {
-  outcome = LTmpFile::CompletionResult();
+  outcome = LKilledRecording::CompletionResult();
   if (!HasRecords(path))
-    return LTmpFile::Completion::Nothing;
+    return LKilledRecording::Completion::Nothing;
   RecoveryResult result = RecoveryResult::Completed;
   CError error = CompleteInterrupted(path, notesPath, &result);
   // Not everything can be placed: the recording stays whole as it was left, and the show of what
@@ -425,29 +426,29 @@ LTmpFile::Completion LQuillonStream::CompleteKilledRecording(const char* path, c
   }
   switch (result) {
   case RecoveryResult::Completed:
-    return LTmpFile::Completion::Completed;
+    return LKilledRecording::Completion::Completed;
   case RecoveryResult::CompletedFromImages:
     outcome.reason = kTextFromImagesAlone;
-    return LTmpFile::Completion::Completed;
+    return LKilledRecording::Completion::Completed;
   case RecoveryResult::Partly: {
     outcome.show = show;
     show.Detach();
     outcome.reason = error.GetErrorText();
-    return LTmpFile::Completion::Partly;
+    return LKilledRecording::Completion::Partly;
   }
   case RecoveryResult::MayPass: {
     // Finalised before the failure (the file's times could not be set, say): whole all the same.
     LQuillonStream whole;
     if (whole.Open(path))
-      return LTmpFile::Completion::Completed;
+      return LKilledRecording::Completion::Completed;
     break;
   }
   case RecoveryResult::NoImage:
   case RecoveryResult::KeptAsItIs:
     // A record reads: the file is the user's to look at, as it was left.
     outcome.reason = error.GetErrorText();
-    return LTmpFile::Completion::AsItIs;
+    return LKilledRecording::Completion::AsItIs;
   }
   outcome.reason = error.GetErrorText();
-  return LTmpFile::Completion::Later;
+  return LKilledRecording::Completion::Later;
 }

@@ -904,9 +904,16 @@ protected:
   // Stores an overlay switch, redraws and writes the stored switches.
   void SetDisplaySwitch(bool& which, bool on);
 
-  // Steps 2 to 9 of opening an entry: false with the failure to report in reportError (false for
-  // a show in memory that only asked for more bytes).
-  bool OpenEntryStream(int index, bool atEnd, std::int32_t* needed, bool play, bool& reportError);
+  // How an entry that did not open is to be reported: not at all (a show in memory that only
+  // asked for more bytes), with the stream's error, or not again (a box told why already).
+  enum class OpenFailure { Quiet, Report, Told };
+  // Steps 2 to 9 of opening an entry: false with how its failure is to be reported.
+  bool OpenEntryStream(int index, bool atEnd, std::int32_t* needed, bool play, OpenFailure& failure);
+  // The show file of the entry at index did not open: where it is a recording the program left
+  // unfinished, it is completed (the start's box tells what became of it) and the show it became
+  // opens in its place; where another run still records it, a box says so. False, failure told,
+  // when no show opened; false with failure left as it was for any other file.
+  bool OpenUnfinishedRecording(int index, OpenFailure& failure);
   // Opens the sound player for the decoder's format, or keeps the open one when it has that
   // format. False when the device cannot play it.
   bool OpenSoundPlayer();

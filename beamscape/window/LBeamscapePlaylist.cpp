@@ -4,7 +4,9 @@
 // Folders give every file below them and shortcuts their targets; each path then goes by its
 // extension: shows into the playlist, parameter files to the parameters, pictures to the
 // backgrounds. One entry of the playlist is open at a time; the ends wrap around. An entry that
-// cannot be opened is removed, with one message for a whole run of failures. UI thread only.
+// cannot be opened is removed, with one message for a whole run of failures; one that a killed
+// recording left unfinished is completed first, as the start completes it, and the show it
+// became opens in its place. UI thread only.
 
 #include "beamscape/window/LBeamscape.h"
 
@@ -23,6 +25,8 @@
 #include "system/defines/StrFunctions.h"
 #include "system/defines/XAFsName.h"
 #include "system/fs/CDirItor.h"
+#include "system/fs/LKilledRecording.h"
+#include "system/fs/LWorkFileJournal.h"
 #include "system/modules/SysTime.h"
 #include "values/controls/LFileDialog.h"
 
@@ -35,6 +39,10 @@ constexpr std::int32_t kFolderWalkKinds = kDirKindFile | kDirItorDescend | kDirI
 constexpr DWORD kOpenDialogFlags =
   OFN_ENABLESIZING | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
 constexpr UINT kDropCountQuery = 0xFFFFFFFF;
+// After the path of a show file that another run is still recording.
+constexpr char kStillRecorded[] =
+  "\n\nThis recording is still being made by a running copy of the program (on this computer or another). It "
+  "opens once the recording has ended.";
 
 bool HasExtension(const XAString<char>& path, const char* extension)
 {
@@ -236,17 +244,17 @@ bool LBeamscape::OpenNextFile(bool forward, bool atEnd)
 
 bool LBeamscape::OpenPlaylistEntry(int index, bool atEnd, bool showError, std::int32_t* needed, bool play)
 {
-  bool reportError = false;
-  if (OpenEntryStream(index, atEnd, needed, play, reportError))
+  OpenFailure failure = OpenFailure::Quiet;
+  if (OpenEntryStream(index, atEnd, needed, play, failure))
     return true;
-  if (reportError)
-    ShowOpenError(atEnd, showError);
+  if (failure != OpenFailure::Quiet)
+    ShowOpenError(atEnd, showError && failure == OpenFailure::Report);
   return false;
 }
 
-bool LBeamscape::OpenEntryStream(int index, bool atEnd, std::int32_t* needed, bool play, bool& reportError)
+bool LBeamscape::OpenEntryStream(int index, bool atEnd, std::int32_t* needed, bool play, OpenFailure& failure)
 {
-  reportError = false;
+  failure = OpenFailure::Quiet;
   const int count = playlist.GetSize();
   if (count <= 0)
     return false;
@@ -267,13 +275,15 @@ bool LBeamscape::OpenEntryStream(int index, bool atEnd, std::int32_t* needed, bo
 
   if (currentData.IsEmpty()) {
     if (!stream.Open(currentPath.CStr())) {
-      reportError = true;
-      return false;
+      failure = OpenFailure::Report;
+      if (!OpenUnfinishedRecording(index, failure))
+        return false;
     }
   } else if (!stream.OpenPartial(currentData, currentDataSize, needed, play)) {
     // A show that only asked for more bytes fails quietly: the caller tries again with more.
-    reportError = play && (!needed || *needed < 1);
-    if (!reportError)
+    if (play && (!needed || *needed < 1))
+      failure = OpenFailure::Report;
+    else
       CloseFile(); // nothing stays half open
     return false;
   }
@@ -325,10 +335,45 @@ void LBeamscape::ShowOpenError(bool atEnd, bool showBox)
     if (!valid)
       return;
     // The entry that moved into the failed one's place, or going backward the one before it.
-    bool reportError = false;
-    if (OpenEntryStream(atEnd ? index - 1 : index, atEnd, nullptr, true, reportError) || !reportError)
+    OpenFailure failure = OpenFailure::Quiet;
+    if (OpenEntryStream(atEnd ? index - 1 : index, atEnd, nullptr, true, failure) || failure == OpenFailure::Quiet)
       return;
   }
+}
+
+bool LBeamscape::OpenUnfinishedRecording(int index, OpenFailure& failure)
+{
+  // While it is completed and its box is up, nothing else opens or replaces the playlist.
+  LFlagGuard busyGuard(&busy);
+  const XAString<char> path = currentPath;
+  LKilledRecording::KeptFile kept;
+  const LWorkFileJournal::Opened opened =
+    LWorkFileJournal::CompleteOpened(path.CStr(), LQuillonStream::CompleteKilledRecording, kept);
+  if (opened == LWorkFileJournal::Opened::NotARecording)
+    return false;
+  failure = OpenFailure::Told;
+  // Nothing stays half open while the box is up.
+  CloseFile();
+  if (opened == LWorkFileJournal::Opened::Recording) {
+    MessageBoxA(m_hWnd, (path + kStillRecorded).CStr(), kOpenErrorCaption, MB_OK | MB_ICONERROR);
+  } else {
+    HArray<LKilledRecording::KeptFile> told;
+    if (told.Append(kept))
+      MessageBoxA(m_hWnd, LKilledRecording::Text(told).CStr(), LKilledRecording::kCaption, MB_OK | MB_ICONWARNING);
+  }
+  // The entry is the open one again: the show it became opens in its place, or it goes as an
+  // entry that did not open.
+  currentEntry = index;
+  currentPath = path;
+  fileOpen = true;
+  if (opened != LWorkFileJournal::Opened::Settled || (!kept.completed && !kept.partly))
+    return false;
+  failure = OpenFailure::Report;
+  if (index >= playlist.GetSize() || !(playlist[index].path == path))
+    return false;
+  playlist[index].path = kept.path;
+  currentPath = kept.path;
+  return stream.Open(currentPath.CStr());
 }
 
 // ---- closing

@@ -43,6 +43,7 @@
 #include "system/fs/FsServices.h"
 #include "system/fs/LDestination.h"
 #include "system/fs/LTmpFile.h"
+#include "system/fs/LWorkFileJournal.h"
 #include "system/modules/LHandleHolder.h"
 #include "system/modules/LPriorityClassSaver.h"
 #include "system/modules/window/LWindowShower.h"
@@ -179,7 +180,7 @@ XAString<char> NotesNotWritten(const XAString<char>& folder, std::uint32_t code)
 // now with a file of our own).
 XAString<char> WhyNoNotes()
 {
-  const XAString<char> folder = LTmpFile::JournalFolder();
+  const XAString<char> folder = LWorkFileJournal::JournalFolder();
   if (folder.IsEmpty())
     return kNoNotesFolder;
   LTmpFile probe;

@@ -7,37 +7,12 @@
 // Paths are in the Windows character set. An object belongs to one thread at a time.
 //
 // Work files: a file that is written beside its destination and renamed into place when done
-// (CreateWork) is also entered in the process's journal of work files, a folder in the
-// program's state folder (SetJournalFolder). The entry names the file, the process and the
-// machine, and stays locked while its owner runs; it is dropped when the file is removed or
-// detached. A run that was killed leaves its entry unlocked, and CleanJournal removes the file it
-// names: at the next start, and before the next work file in that folder. Only what the journal
-// says was created by a run that is gone, on this machine, is ever removed, and only a plain file
-// whose name has the form of a work file with one of kWorkExtensions: a user's file of the same
-// name pattern is not in the journal, and a link or another file an entry was edited to name is
-// never touched. A work file that is to be kept when its run is killed (a recording, maybe the
-// only copy of a live show) names its destination in the entry; the start-up clean-up hands it
-// to a completer and moves it beside that destination instead of removing it.
-//
-// A work file to be kept whose entry the journal cannot take (no journal folder, a journal
-// folder that is read-only or full) has its entry beside it instead, "<work file>.entry", with
-// its notes as "<work file>.notes", and its folder is remembered in the program's settings
-// (SetBesideFoldersKey) so that the start cleans and completes such entries as the journal's own;
-// the start forgets a folder once no entry lies in it. Settings, not the journal folder: they
-// are kept apart from it (a local data folder that is full or read-only need not keep them from
-// being written), and every change of them reaches the disk whole (written aside, synced,
-// renamed), so that a power cut leaves the list as it was or as it became. Files the journal
-// keeps by name (entries, notes, work files handed to the completer) are only ever opened as
-// regular files, never through a link; a link or FIFO put in their place is left alone. A work
-// file whose entry can be made nowhere is made all the same, unjournaled.
+// (CreateWork) is also entered in the process's journal of work files (LWorkFileJournal), whose
+// clean-up removes it, or completes and keeps it, should its run be killed.
 
-#include <cstdint>
-
-#include "platform/base/Handles.h"
-
-#include "system/defines/HArray.h"
 #include "system/defines/XAFsName.h"
 #include "system/defines/XAString.h"
+#include "system/fs/LWorkFileEntry.h"
 
 class LTmpFile : public XAFsName<char> {
 public:
@@ -50,51 +25,6 @@ public:
   static constexpr const char* kWorkExtensions[] = { "nzq", "tmp", "ogg" };
   // MoveBeside tries this many numbered names after the plain one.
   static constexpr int kMaxKeptNames = 99;
-
-  // A file that cannot be completed at a start (a failure that may pass: a full disk, a disk
-  // not mounted) stays as it is, with its notes and its entry, and is tried again at every start;
-  // the first this many starts say so, later ones try silently (one that then completes it
-  // says so).
-  static constexpr int kMaxCompletionTries = 3;
-
-  // What the start-up clean-up did with the work file of a killed run that was to be kept: its
-  // path now (beside the destination when it could be moved there), the destination the run had,
-  // and whether the completer completed it (or kept it as it is), with the completer's reason.
-  // partly: path is the show made of what could be placed, whole the work file as the run left
-  // it, beside it. notes: where the run's notes are kept beside the file left uncompleted (whole,
-  // or path when kept as it is), "<that file>.notes"; empty when there were none.
-  // removed: it held nothing of value and is gone (the path is then empty); the user is told so
-  // all the same, once. later: it could not be completed now, for the reason given, and stays
-  // where it is, with its notes and entry, for the next start (said at the first
-  // kMaxCompletionTries starts only).
-  struct KeptFile {
-    XAString<char> path;
-    XAString<char> destination;
-    bool completed { false };
-    bool partly { false };
-    bool removed { false };
-    bool later { false };
-    XAString<char> whole;
-    XAString<char> notes;
-    XAString<char> reason;
-  };
-  // What a completer made of the work file of a killed run: complete now; partly (a show of what
-  // could be placed, made beside it, while the work file stays whole); kept as it was left; not
-  // completed for now (a failure that may pass, such as a full disk: the file, its notes and its
-  // entry stay for the next start); or holding nothing of value (it is then removed).
-  enum class Completion { Completed, Partly, AsItIs, Later, Nothing };
-  struct CompletionResult {
-    // What the user is to know: of a file completed (from its images alone, say), for Partly how
-    // long the show is against what was recorded; for AsItIs and Later, why not.
-    XAString<char> reason;
-    // Partly only: the show made of what could be placed, a new file in the work file's folder
-    // that the caller owns from then on. The work file itself is left whole, exactly as the run
-    // left it.
-    XAString<char> show;
-  };
-  // Completes the work file of a killed run with the notes the run left (an empty path when
-  // none). Called by the start-up clean-up, before the file is moved.
-  using Completer = Completion (*)(const char* workFile, const char* notes, CompletionResult& result);
 
   LTmpFile() = default;
   explicit LTmpFile(const char* path) { Set(path); }
@@ -113,15 +43,16 @@ public:
   bool Create(bool own, const char* folder, const char* extension);
   // A work file in folder (empty or null: the current folder), which must exist: a new empty file
   // named as by Create with one of kWorkExtensions, owned, and entered in the journal. Before it,
-  // leftovers of killed runs in that folder are removed (CleanJournal). With keepFor, a run that is
-  // killed leaves the file to be kept beside that destination rather than removed. False with the
-  // reason as the thread's last error (the folder missing, not writable, ...), owning nothing and
-  // with an empty path.
+  // leftovers of killed runs in that folder are removed (LWorkFileJournal::CleanJournal). With
+  // keepFor, a run that is killed leaves the file to be kept beside that destination rather than
+  // removed; where the journal cannot take its entry, the entry lies beside the file and its
+  // folder is remembered (LBesideFolders). False with the reason as the thread's last error (the
+  // folder missing, not writable, ...), owning nothing and with an empty path.
   bool CreateWork(const char* folder, const char* extension, const char* keepFor = nullptr);
   // Where the run may keep notes for completing its work file should it be killed: a file beside
   // the journal entry (or beside the work file, where the entry is), removed with it. Empty for
   // an unjournaled file or one not to be kept.
-  const XAString<char>& NotesPath() const { return m_notesPath; }
+  const XAString<char>& NotesPath() const { return m_entry.NotesPath(); }
   // Whether a start would find the file should its run be killed now: its entry is in the journal,
   // or beside it in a folder the start is told of. False for a file not journaled, and for one
   // whose entry lies beside it in a folder that could not be remembered (its notes may be kept
@@ -137,33 +68,6 @@ public:
   bool Owns() const { return !m_pathToDelete.IsEmpty(); }
   const XAString<char>& PathToDelete() const { return m_pathToDelete; }
 
-  // The folder of the journal of work files for this process (created when missing); empty or
-  // null ends journaling. False when the folder cannot be made (journaling is then off). Any
-  // thread; work files made before keep their entries where they were made.
-  static bool SetJournalFolder(const char* folder);
-  static XAString<char> JournalFolder();
-  // The settings key (LRegistryKey, relative to its base) under which the folders that hold
-  // entries beside their work files are remembered; empty or null: none are (such entries are
-  // still made, but Journaled says false). Any thread.
-  static void SetBesideFoldersKey(const char* key);
-  static XAString<char> BesideFoldersKey();
-  // Removes the work files of journal entries of this machine whose runs are gone (their entries
-  // are no longer locked), and those entries; with folder, only the work files in that folder.
-  // Entries of running copies, this one included, and of other machines are kept, and so are
-  // those whose work file's folder cannot be reached now (a disk not mounted). Work files to be
-  // kept are left for a clean-up with kept (the start), which also looks at the remembered
-  // folders: it completes each with complete (when given) and moves it beside its destination
-  // as "<name> (interrupted).<ext>" (MoveBeside). Partly completed, the show made is moved there,
-  // and the work file as "<name> (interrupted, whole).<ext>"; kept as it is (AsItIs), the work
-  // file is moved there; either way with the notes as "<that file>.notes". A file that cannot
-  // be moved stays where it is under its own name, its notes beside it. One that holds nothing
-  // of value is removed. One that cannot be completed now (Later, or its folder out of reach)
-  // stays as it is, with its notes and entry, as does one whose notes cannot be put beside it. An
-  // entry goes once nothing that may complete its file is left in the journal. Each is added to
-  // kept (one put off, only at its first kMaxCompletionTries starts). Counts of an older form of
-  // the journal ("<entry>.tries", regular files only) go once their entry has gone. Returns the
-  // number of files removed.
-  static int CleanJournal(const char* folder = nullptr, Completer complete = nullptr, HArray<KeptFile>* kept = nullptr);
   // Moves file to "<name> (<mark>).<ext>" in the folder of destination, <name> and <ext> being
   // the destination's name and extension (the file's own extension where the destination has
   // none), or to "<name> (<mark> 2).<ext>" and so on: never over an existing entry, nor to a name
@@ -177,16 +81,7 @@ private:
   void DropJournalEntry();
 
   XAString<char> m_pathToDelete;
-  // Makes, locks and puts in place the journal entry of a work file to be made at path.
-  void MakeJournalEntry(const XAFsName<char>& journal, const XAString<char>& path, std::uint32_t seed,
-                        const char* keepFor);
-  // The same beside the work file to be made at path. False when that name is taken (by a
-  // leftover of another run): path is then not to be used.
-  bool MakeBesideEntry(const XAString<char>& path, const char* keepFor);
-
-  // The journal entry of a work file: its path, and its handle, which holds the entry's lock.
-  XAString<char> m_entryPath;
-  HANDLE m_entry { nullptr };
-  XAString<char> m_notesPath;
+  // The journal entry of a work file, which holds the entry's lock.
+  LWorkFileEntry m_entry;
   bool m_journaled { false };
 };

@@ -9,7 +9,7 @@
 
 #include "app/CSkinFrame.h"
 #include "platform/ui/backend/sdl/SdlBackend.h"
-#include "system/fs/LTmpFile.h"
+#include "system/fs/LWorkFileJournal.h"
 #include "system/modules/LRegistryKey.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/ui/PinDriverLibraries.h"
@@ -29,7 +29,7 @@ TEST(AppSmoke, StartsWithABlackVisualisationAndEndsWithCodeZero)
   pin_driver_libraries();
   // Work files of recordings and conversions are journaled below the local application data.
   if (const char* data = std::getenv("XDG_DATA_HOME")) {
-    EXPECT_EQ(std::string(LTmpFile::JournalFolder().CStr()), std::string(data) + "/Quorvane/Nzq Creator/Work Files");
+    EXPECT_EQ(std::string(LWorkFileJournal::JournalFolder().CStr()), std::string(data) + "/Quorvane/Nzq Creator/Work Files");
   }
   ASSERT_STREQ(ui_backend().Name(), "sdl2") << "the smoke test needs SDL2's offscreen driver";
   const SdlBackend& sdl = static_cast<const SdlBackend&>(ui_backend());

@@ -26,7 +26,7 @@
 #include "platform/ui/core/WinCtrl.h"
 #include "system/defines/XAFsName.h"
 #include "system/fs/LDestination.h"
-#include "system/fs/LTmpFile.h"
+#include "system/fs/LWorkFileJournal.h"
 #include "system/modules/LRegistryKey.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/system/fs/TempTree.h"
@@ -230,84 +230,6 @@ TEST_F(HelpManualTest, NoManualDisablesTheItemForTheWholeRun)
     testing::ExitedWithCode(0), "");
 }
 
-// The start's box about killed recordings, per outcome: completed (from the notes, or from the
-// images alone, which it says), partly (the show of what could be placed, how long it is, and
-// the whole recording beside it), kept as it was left with the reason why (with its notes where
-// they were kept), put off to the next start, or nothing kept; several recordings in one box.
-TEST(AppStart, TheBoxAboutKilledRecordingsSaysWhatBecameOfEach)
-{
-  struct Case {
-    const char* what;
-    bool completed, removed, later;
-    const char* reason;
-    const char* text;
-    bool partly { false };
-    bool notes { false };
-  };
-  const Case cases[] = {
-    { "completed", true, false, false, "",
-      "/s/gala.nzq\n\nThe recording was interrupted. What was recorded is kept as\n/s/gala (interrupted).nzq" },
-    { "completed from its images alone", true, false, false, "Its notes were missing.",
-      "/s/gala.nzq\n\nThe recording was interrupted. What was recorded is kept as\n/s/gala (interrupted).nzq\n\n"
-      "Its notes were missing." },
-    { "partly", false, false, false, "The show holds 2.5 s of the 4.0 s recorded.",
-      "/s/gala.nzq\n\nThe recording was interrupted. What could be placed of it is kept as\n"
-      "/s/gala (interrupted).nzq\n\n"
-      "The show holds 2.5 s of the 4.0 s recorded.\n\nThe whole recording is kept beside it, with its notes, as\n"
-      "/s/gala (interrupted, whole).nzq",
-      true, true },
-    { "partly, without notes", false, false, false, "The show holds 2.5 s of the 4.0 s recorded.",
-      "/s/gala.nzq\n\nThe recording was interrupted. What could be placed of it is kept as\n"
-      "/s/gala (interrupted).nzq\n\n"
-      "The show holds 2.5 s of the 4.0 s recorded.\n\nThe whole recording is kept beside it as\n"
-      "/s/gala (interrupted, whole).nzq",
-      true, false },
-    { "kept as it is, with the reason", false, false, false, "It does not read as a recording: Invalid format!",
-      "/s/gala.nzq\n\nThe recording was interrupted and could not be completed:\nIt does not read as a recording: "
-      "Invalid format!\nIt is kept as it was left, as\n/s/gala (interrupted).nzq" },
-    { "kept as it is, with the reason and its notes", false, false, false,
-      "It does not read as a recording: Invalid format!",
-      "/s/gala.nzq\n\nThe recording was interrupted and could not be completed:\nIt does not read as a recording: "
-      "Invalid format!\nIt is kept as it was left, with its notes, as\n/s/gala (interrupted).nzq",
-      false, true },
-    { "kept as it is", false, false, false, "",
-      "/s/gala.nzq\n\nThe recording was interrupted and could not be completed. It is kept as it was left, as\n"
-      "/s/gala (interrupted).nzq" },
-    { "kept as it is, with its notes", false, false, false, "",
-      "/s/gala.nzq\n\nThe recording was interrupted and could not be completed. It is kept as it was left, with its "
-      "notes, as\n/s/gala (interrupted).nzq",
-      false, true },
-    { "later", false, false, true, "No space left on device",
-      "/s/gala.nzq\n\nThe recording was interrupted and could not be completed now:\nNo space left on device\n"
-      "It stays as\n/s/gala (interrupted).nzq\nand is completed at the next start." },
-    { "nothing kept", false, true, false, "",
-      "/s/gala.nzq\n\nThe recording was interrupted before any of its images could be kept. Nothing was kept." },
-  };
-  HArray<LTmpFile::KeptFile> all;
-  std::string allText;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    LTmpFile::KeptFile file;
-    file.destination = "/s/gala.nzq";
-    file.path = c.removed ? "" : "/s/gala (interrupted).nzq";
-    file.completed = c.completed;
-    file.removed = c.removed;
-    file.later = c.later;
-    file.partly = c.partly;
-    if (c.partly)
-      file.whole = "/s/gala (interrupted, whole).nzq";
-    if (c.notes)
-      file.notes = c.partly ? "/s/gala (interrupted, whole).nzq.notes" : "/s/gala (interrupted).nzq.notes";
-    file.reason = c.reason;
-    HArray<LTmpFile::KeptFile> one;
-    ASSERT_TRUE(one.Append(file));
-    EXPECT_EQ(std::string(COBPreviewApp::InterruptedRecordingsText(one).CStr()), c.text);
-    ASSERT_TRUE(all.Append(file));
-    allText += (allText.empty() ? "" : "\n\n") + std::string(c.text);
-  }
-  EXPECT_EQ(std::string(COBPreviewApp::InterruptedRecordingsText(all).CStr()), allText);
-}
-
 // A home named with 60 Cyrillic letters (420 characters as the program holds them, beyond the
 // Win32 limit of a path): the start finds the local data folder and opens the journal there, and
 // a recording then has its notes in it. In a process of its own, whose journal the start opens.
@@ -328,7 +250,7 @@ TEST(AppStart, TheJournalOpensBelowAHomeOfAnyLength)
       COBPreviewApp::OpenWorkFileJournal();
       const std::string journal =
         fs_ansi_from_utf8(tree.Path(home + "/.local/share/Quorvane/Nzq Creator/Work Files").c_str());
-      bool ok = std::string(LTmpFile::JournalFolder().CStr()) == journal;
+      bool ok = std::string(LWorkFileJournal::JournalFolder().CStr()) == journal;
       {
         LDestination destination;
         ok = ok && destination.Begin(XAString<char>(tree.Path("shows/gala.nzq").c_str()), "nzq", true);

@@ -35,7 +35,7 @@
 #include "showfile/QuillonPassFiles.h"
 #include "system/archive/LArchiveXString.h"
 #include "system/fs/LDestination.h"
-#include "system/fs/LTmpFile.h"
+#include "system/fs/LWorkFileJournal.h"
 #include "system/modules/Crc32.h"
 #include "tests/platform/fs/FileSizeLimit.h"
 #include "tests/showfile/ShowFileCheck.h"
@@ -170,10 +170,10 @@ std::string KilledRecording(const std::string& journal, const std::string& desti
 }
 
 // The start-up's completion of the killed recordings the journal names.
-HArray<LTmpFile::KeptFile> CompleteAtTheStart()
+HArray<LKilledRecording::KeptFile> CompleteAtTheStart()
 {
-  HArray<LTmpFile::KeptFile> kept;
-  LTmpFile::CleanJournal(nullptr, LQuillonStream::CompleteKilledRecording, &kept);
+  HArray<LKilledRecording::KeptFile> kept;
+  LWorkFileJournal::CleanJournal(nullptr, LQuillonStream::CompleteKilledRecording, &kept);
   return kept;
 }
 
@@ -258,11 +258,11 @@ protected:
     const char* tmp = std::getenv("TMP");
     m_oldTmp = tmp ? std::optional<std::string>(tmp) : std::nullopt;
     setenv("TMP", (m_dir / "tmp").c_str(), 1);
-    ASSERT_TRUE(LTmpFile::SetJournalFolder((m_dir / "journal").c_str()));
+    ASSERT_TRUE(LWorkFileJournal::SetJournalFolder((m_dir / "journal").c_str()));
   }
   void TearDown() override
   {
-    LTmpFile::SetJournalFolder(nullptr);
+    LWorkFileJournal::SetJournalFolder(nullptr);
     if (m_oldTmp)
       setenv("TMP", m_oldTmp->c_str(), 1);
     else
@@ -303,7 +303,7 @@ TEST(QuillonRecoveryChild, DISABLED_RecordsUntilKilled)
   const char* modeText = std::getenv(kModeVar);
   ASSERT_TRUE(journal && destinationPath && modeText);
   const Mode mode = Mode(std::atoi(modeText));
-  ASSERT_TRUE(LTmpFile::SetJournalFolder(journal));
+  ASSERT_TRUE(LWorkFileJournal::SetJournalFolder(journal));
   LDestination destination;
   ASSERT_TRUE(destination.Begin(XAString<char>(destinationPath), "nzq", true));
   const bool turns = mode == Mode::TurnsChannelsApart || mode == Mode::TurnsOneChannel ||
@@ -386,7 +386,7 @@ TEST_F(QuillonRecovery, AKilledRecordingIsCompletedAtTheNextStartBesideItsDestin
     EXPECT_FALSE(unfinished.Open(work.c_str())) << "left without index";
   }
 
-  HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
+  HArray<LKilledRecording::KeptFile> kept = CompleteAtTheStart();
   ASSERT_EQ(kept.GetSize(), 1);
   EXPECT_TRUE(kept[0].completed);
   EXPECT_EQ(std::string(kept[0].path.CStr()), Path("shows/gala (interrupted).nzq"));
@@ -432,7 +432,7 @@ TEST_F(QuillonRecovery, ARecordingWithoutARecordThatReadsIsRemovedAndToldOnce)
   ASSERT_GT(fs::file_size(work), 1024u * 1024u) << "the room set aside";
   EXPECT_FALSE(LQuillonStream::HasRecords(work.c_str()));
 
-  const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
+  const HArray<LKilledRecording::KeptFile> kept = CompleteAtTheStart();
   ASSERT_EQ(kept.GetSize(), 1);
   EXPECT_TRUE(kept[0].removed);
   EXPECT_FALSE(kept[0].completed);
@@ -527,7 +527,7 @@ TEST_F(QuillonRecovery, ARecordingWhoseNotesAreLostIsCompletedFromItsRecordsOrKe
     TreatNotes(Path("journal"), c.notes);
     const std::string left = ReadText(work);
 
-    const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
+    const HArray<LKilledRecording::KeptFile> kept = CompleteAtTheStart();
     ASSERT_EQ(kept.GetSize(), 1);
     EXPECT_FALSE(kept[0].removed);
     EXPECT_FALSE(kept[0].later);
@@ -588,7 +588,7 @@ TEST_F(QuillonRecovery, WithoutNotesEveryTurnStillHandsTheRecordsToTheSystem)
   const std::string destination = Path("shows/gala.nzq");
   const std::string work = KilledRecording(Path("journal"), destination, Mode::NotesCannotBeMade);
   ASSERT_FALSE(work.empty());
-  const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
+  const HArray<LKilledRecording::KeptFile> kept = CompleteAtTheStart();
   ASSERT_EQ(kept.GetSize(), 1);
   ASSERT_TRUE(kept[0].completed) << kept[0].reason.CStr();
   LQuillonStream show;
@@ -689,7 +689,7 @@ TEST_F(QuillonRecovery, ADspJoiningInTheLastTurnNeverPutsItsImagesIntoAnotherDsp
     const std::string work = KilledRecording(Path("journal"), destination, mode);
     ASSERT_FALSE(work.empty());
     const std::string left = ReadText(work);
-    const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
+    const HArray<LKilledRecording::KeptFile> kept = CompleteAtTheStart();
     ASSERT_EQ(kept.GetSize(), 1);
     ASSERT_TRUE(kept[0].partly);
     EXPECT_TRUE(ReadText(kept[0].whole.CStr()) == left) << "kept whole";
@@ -731,7 +731,7 @@ TEST_F(QuillonRecovery, ADamagedRecordingIsKeptAsItIsAndSaidOnce)
     file.write("\x13\x57\x9B\xDF\x24\x68\xAC\xE0", 8);
   }
   const std::string left = ReadText(work);
-  const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
+  const HArray<LKilledRecording::KeptFile> kept = CompleteAtTheStart();
   ASSERT_EQ(kept.GetSize(), 1);
   EXPECT_FALSE(kept[0].later);
   EXPECT_FALSE(kept[0].completed);
@@ -782,7 +782,7 @@ TEST_F(QuillonRecovery, AKilledRecordingKeepsEveryImageUpToTheLastTurnOrKeepsItW
       ASSERT_FALSE(work.empty());
       TreatNotes(Path("journal"), notesCase);
       const std::string left = ReadText(work);
-      const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
+      const HArray<LKilledRecording::KeptFile> kept = CompleteAtTheStart();
       ASSERT_EQ(kept.GetSize(), 1);
       const std::string path = kept[0].path.CStr();
       EXPECT_EQ(path, Path("shows/gala (interrupted).nzq"));
@@ -848,7 +848,7 @@ TEST_F(QuillonRecovery, ARecordingThatCannotBeCompletedNowIsCompletedAtTheNextSt
   {
     FileSizeLimit full(1024);
     ASSERT_TRUE(full.Ok());
-    const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
+    const HArray<LKilledRecording::KeptFile> kept = CompleteAtTheStart();
     ASSERT_EQ(kept.GetSize(), 1);
     EXPECT_TRUE(kept[0].later);
     EXPECT_FALSE(kept[0].completed);
@@ -860,7 +860,7 @@ TEST_F(QuillonRecovery, ARecordingThatCannotBeCompletedNowIsCompletedAtTheNextSt
   EXPECT_EQ(std::distance(fs::directory_iterator(Path("journal")), fs::directory_iterator()), entries)
     << "the entry (with the count of starts that tried) and its notes stay";
 
-  const HArray<LTmpFile::KeptFile> kept = CompleteAtTheStart();
+  const HArray<LKilledRecording::KeptFile> kept = CompleteAtTheStart();
   ASSERT_EQ(kept.GetSize(), 1);
   EXPECT_TRUE(kept[0].completed);
   EXPECT_EQ(std::string(kept[0].path.CStr()), Path("shows/gala (interrupted).nzq"));
@@ -1053,7 +1053,7 @@ TEST(QuillonRecoveryChild, DISABLED_CopiesUntilKilled)
   const char* from = std::getenv(kFromVar);
   const char* to = std::getenv(kToVar);
   ASSERT_TRUE(journal && from && to);
-  ASSERT_TRUE(LTmpFile::SetJournalFolder(journal));
+  ASSERT_TRUE(LWorkFileJournal::SetJournalFolder(journal));
   std::printf("%s\n", kCopyingLine);
   std::fflush(stdout);
   quillon_pass::ReplaceFile(from, to);
@@ -1099,7 +1099,7 @@ TEST_F(QuillonRecovery, APassKilledWhileCopyingAcrossFileSystemsLeavesNothingBeh
     copying.Kill();
     close(feed);
   }
-  LTmpFile::CleanJournal();
+  LWorkFileJournal::CleanJournal();
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(Path("shows")))
     left.push_back(entry.path().filename().string());

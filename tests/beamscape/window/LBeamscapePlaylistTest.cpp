@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 
 #include <unistd.h>
 
@@ -12,7 +15,13 @@
 #include "platform/ui/controls/FileDialog.h"
 #include "platform/ui/core/UiInput.h"
 #include "platform/ui/core/WinCtrl.h"
+#include "showfile/LQuillonRecoveryNotes.h"
+#include "system/archive/BlockCipher.h"
+#include "system/archive/LArchiveCrypt.h"
 #include "system/defines/XAFsName.h"
+#include "system/fs/LBesideFolders.h"
+#include "system/fs/LDestination.h"
+#include "system/fs/LWorkFileJournal.h"
 #include "tests/beamscape/window/BeamscapeFilesTestSupport.h"
 #include "tests/beamscape/window/PlaybackTestSupport.h"
 #include "tests/system/fs/TempTree.h"
@@ -56,6 +65,52 @@ protected:
   }
   TempTree m_tree;
 };
+
+std::string ReadFile(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Image k of a recording: one DSP on image channel 0, every 42 ms by its clock (in units of
+// 48 us), a dot of its own.
+AMem<LDspImage> RecordedImage(int k)
+{
+  AMem<LDspImage> image;
+  if (image.Alloc(1))
+    showtest::SetWords(*image, showtest::Cat({ showtest::TimeWord(250000 + std::int64_t(k) * 875),
+                                               showtest::Header(0x0F0000, 0, 1),
+                                               showtest::MoveColour(100 * (k % 40) - 2000, 500, 0x3060C0u, 3, false) }));
+  return image;
+}
+
+// Records images into work as Record does, its notes (when notes is given) naming all of them,
+// and leaves in killed what a kill at the end leaves: the records, no index. holeAt: the images
+// from there on are behind a cipher block of zeros, as a power cut leaves one (negative: none).
+void RecordKilled(const std::string& work, const std::string& killed, const std::string& notes, int images,
+                  int holeAt = -1)
+{
+  LQuillonStream stream;
+  ASSERT_TRUE(stream.Create(work.c_str()));
+  LQuillonRecoveryNotes noted;
+  ASSERT_TRUE(notes.empty() || noted.Open(notes.c_str()));
+  for (int k = 0; k < images; ++k)
+    stream.OnImage(0, 0, RecordedImage(k), 0, k + 1);
+  if (!notes.empty())
+    ASSERT_TRUE(noted.Write(stream));
+  ASSERT_TRUE(stream.Layer().WriteOut());
+  std::filesystem::copy_file(work, killed, std::filesystem::copy_options::overwrite_existing);
+  if (holeAt >= 0) {
+    ASSERT_LT(holeAt, stream.SlotList(0).GetSize());
+    const std::int64_t at =
+      LArchiveCrypt::kDataOffset + stream.SlotList(0)[holeAt].position / kBlockCipherBlockBytes * kBlockCipherBlockBytes;
+    std::fstream file(killed, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(std::streamoff(at));
+    file.write(std::string(std::size_t(kBlockCipherBlockBytes), '\0').data(), kBlockCipherBlockBytes);
+  }
+  stream.Close(true);
+  noted.Close();
+}
 
 } // namespace
 
@@ -313,4 +368,134 @@ TEST_F(PlaylistTest, ALongNameInAnotherAlphabetIsOpenedAndTitledWhole)
     EXPECT_EQ(title.substr(title.size() - c.name.size()), c.name);
   }
   ui_input_set_text_input(false);
+}
+
+// A whole recording the program kept beside the show it made of part of it (its index never
+// written), opened: it is completed as the start completes a killed recording, with the notes
+// beside it where there are, and the start's box tells how; then the show it became plays. All
+// of it placed, the file itself is finalised (its notes go); where a hole leaves a doubt, the
+// show of what can be placed is made beside it and plays, the whole recording staying as it
+// was, byte for byte.
+TEST_F(PlaylistTest, AKeptWholeRecordingOpenedIsCompletedAndPlays)
+{
+  constexpr int kImages = 120;
+  struct Case {
+    const char* what;
+    bool notes;
+    int holeAt;
+  };
+  const Case cases[] = {
+    { "with its notes", true, -1 },
+    { "without notes", false, -1 },
+    { "with a doubt", false, kImages / 2 },
+  };
+  const std::string destination = m_tree.Path("gala.nzq");
+  const std::string whole = m_tree.Path("gala (interrupted, whole).nzq");
+  const std::string notes = whole + ".notes";
+  const std::string show = m_tree.Path("gala (interrupted).nzq");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(show);
+    RecordKilled(m_tree.Path("xy00000001.nzq"), whole, c.notes ? notes : "", kImages, c.holeAt);
+    const std::string left = ReadFile(whole);
+    LQuillonStream unfinished;
+    ASSERT_FALSE(unfinished.Open(whole.c_str())) << "it does not open as a show";
+
+    message_box_preset_answers({ IDOK });
+    ASSERT_TRUE(W().OpenPaths(whole.c_str(), true));
+    const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Record Nzq");
+    EXPECT_EQ(boxes[0].type, UINT(MB_OK | MB_ICONWARNING));
+    const std::string& text = boxes[0].text;
+    const std::string played = c.holeAt < 0 ? whole : show;
+    if (c.holeAt < 0) {
+      const std::string kept = destination + "\n\nThe recording was interrupted. What was recorded is kept as\n" + whole;
+      EXPECT_EQ(text.substr(0, kept.size()), kept);
+      if (c.notes)
+        EXPECT_EQ(text, kept);
+      else
+        EXPECT_GT(text.size(), kept.size()) << "that it was completed from its images alone";
+      EXPECT_FALSE(std::filesystem::exists(notes));
+    } else {
+      const std::string partly =
+        destination + "\n\nThe recording was interrupted. What could be placed of it is kept as\n" + show + "\n\n";
+      const std::string beside = "\n\nThe whole recording is kept beside it as\n" + whole;
+      EXPECT_EQ(text.substr(0, partly.size()), partly);
+      ASSERT_GT(text.size(), partly.size() + beside.size());
+      EXPECT_EQ(text.substr(text.size() - beside.size()), beside) << "after how long the show is";
+      EXPECT_TRUE(ReadFile(whole) == left) << "the whole recording as it was";
+    }
+    EXPECT_EQ(Names(W()), std::vector<std::string>({ XAFsName<char>(played.c_str()).NamePart().CStr() }));
+    EXPECT_EQ(std::string(W().currentPath.CStr()), played);
+    EXPECT_TRUE(W().stream.IsOpen());
+    EXPECT_FALSE(W().paused);
+    // Every image up to the end (or the hole), and the empty one that closes the slot.
+    const std::int32_t images = W().stream.SlotList(0).GetSize();
+    if (c.holeAt < 0)
+      EXPECT_EQ(images, kImages + 1);
+    else
+      EXPECT_TRUE(images > 1 && images <= c.holeAt + 1) << images;
+    W().CloseAll(true);
+  }
+}
+
+// The work file of a recording whose journal entry and notes lie beside it (no journal, and
+// settings that could not remember its folder: no start finds it), opened: while its run records
+// it, nothing is touched and a box says why; once the run was killed, it is settled as a start
+// settles it: completed, kept beside its destination, and played, its entry and notes gone.
+TEST_F(PlaylistTest, ARecordingsWorkFileOpenedIsSettledOnceItsRunIsGone)
+{
+  constexpr int kImages = 60;
+  LWorkFileJournal::SetJournalFolder(nullptr);
+  LBesideFolders::SetKey(nullptr);
+  const std::string destination = m_tree.Path("ball.nzq");
+  LDestination recording;
+  ASSERT_TRUE(recording.Begin(XAString<char>(destination.c_str()), "nzq", true));
+  ASSERT_FALSE(recording.Journaled());
+  const std::string work = recording.WorkPath().CStr();
+  const std::string entry = work + ".entry";
+  const std::string notes = recording.NotesPath().CStr();
+  ASSERT_EQ(notes, work + ".notes");
+  const std::string saved = m_tree.Path("saved");
+  RecordKilled(work, saved, notes, kImages);
+  std::filesystem::copy_file(saved, work, std::filesystem::copy_options::overwrite_existing);
+  const std::string entryText = ReadFile(entry);
+  const std::string notesText = ReadFile(notes);
+
+  message_box_preset_answers({ IDOK });
+  EXPECT_TRUE(W().OpenPaths(work.c_str(), true));
+  std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "OpenNzq failed!");
+  EXPECT_EQ(boxes[0].text.rfind(work + "\n\nThis recording is still being made", 0), 0u) << boxes[0].text;
+  EXPECT_EQ(W().playlist.GetSize(), 0);
+  EXPECT_TRUE(ReadFile(work) == ReadFile(saved));
+  EXPECT_EQ(ReadFile(entry), entryText);
+  EXPECT_EQ(ReadFile(notes), notesText);
+
+  // Killed: its run lets go of the entry and leaves the three files as they are.
+  const std::string savedEntry = m_tree.Path("saved.entry");
+  const std::string savedNotes = m_tree.Path("saved.notes");
+  std::filesystem::copy_file(entry, savedEntry);
+  std::filesystem::copy_file(notes, savedNotes);
+  recording.Discard();
+  std::filesystem::rename(saved, work);
+  std::filesystem::rename(savedEntry, entry);
+  std::filesystem::rename(savedNotes, notes);
+
+  message_box_preset_answers({ IDOK });
+  EXPECT_TRUE(W().OpenPaths(work.c_str(), true));
+  boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string kept = m_tree.Path("ball (interrupted).nzq");
+  EXPECT_EQ(boxes[0].caption, "Record Nzq");
+  EXPECT_EQ(boxes[0].text, destination + "\n\nThe recording was interrupted. What was recorded is kept as\n" + kept);
+  EXPECT_EQ(std::string(W().currentPath.CStr()), kept);
+  EXPECT_TRUE(W().stream.IsOpen());
+  EXPECT_EQ(W().stream.SlotList(0).GetSize(), kImages + 1) << "every image, and the one that closes the slot";
+  EXPECT_FALSE(std::filesystem::exists(work));
+  EXPECT_FALSE(std::filesystem::exists(entry));
+  EXPECT_FALSE(std::filesystem::exists(notes));
+  W().CloseAll(true);
 }

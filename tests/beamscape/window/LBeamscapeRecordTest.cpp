@@ -48,7 +48,7 @@
 #include "production/CRecordNzqDlg.h"
 #include "showfile/LQuillonRecoveryNotes.h"
 #include "showfile/LQuillonStream.h"
-#include "system/fs/LTmpFile.h"
+#include "system/fs/LWorkFileJournal.h"
 #include "system/modules/NumberText.h"
 #include "tests/beamscape/window/BeamscapeTestSupport.h"
 #include "tests/beamscape/window/TimerScript.h"
@@ -365,7 +365,7 @@ protected:
       setenv("TMP", m_oldTmp.c_str(), 1);
     if (m_clockWasVirtual)
       clock_set_virtual(clock_now_us());
-    LTmpFile::SetJournalFolder(nullptr);
+    LWorkFileJournal::SetJournalFolder(nullptr);
   }
   static void RestoreBuiltIn()
   {
@@ -511,7 +511,7 @@ protected:
   {
     const std::string folder = m_tree.Path(relative);
     fs::create_directories(folder);
-    EXPECT_TRUE(LTmpFile::SetJournalFolder(folder.c_str()));
+    EXPECT_TRUE(LWorkFileJournal::SetJournalFolder(folder.c_str()));
     return folder;
   }
 

@@ -12,6 +12,8 @@
 #include "platform/fs/FileApi.h"
 #include "platform/fs/NativeNames.h"
 #include "platform/registry/RegistryStore.h"
+#include "system/fs/LBesideFolders.h"
+#include "system/fs/LWorkFileJournal.h"
 #include "tests/system/fs/TempTree.h"
 
 namespace destinationtest {
@@ -37,9 +39,9 @@ protected:
   {
     ASSERT_TRUE(tree.Ok());
     tree.Dir("shows");
-    ASSERT_TRUE(LTmpFile::SetJournalFolder(tree.Path("journal").c_str()));
+    ASSERT_TRUE(LWorkFileJournal::SetJournalFolder(tree.Path("journal").c_str()));
   }
-  void TearDown() override { LTmpFile::SetJournalFolder(nullptr); }
+  void TearDown() override { LWorkFileJournal::SetJournalFolder(nullptr); }
 
   // A run that writes its result into the work file.
   static void Write(const LDestination& destination, const std::string& text)
@@ -173,14 +175,14 @@ TEST_F(Destination, TheResultIsPlacedKeptBesideOrRemovedAndTheDestinationNeverHa
 // result leaves neither behind.
 TEST_F(Destination, ARecordingWithoutAJournalKeepsItsNotesBesideItsWorkFile)
 {
-  ASSERT_TRUE(LTmpFile::SetJournalFolder(nullptr));
+  ASSERT_TRUE(LWorkFileJournal::SetJournalFolder(nullptr));
   setenv("NZQ_REGISTRY_DIR", tree.Path("settings").c_str(), 1);
   RegistryStore::Instance().ForgetLoaded();
   for (const bool remembered : { false, true }) {
     for (const bool place : { true, false }) {
       SCOPED_TRACE(testing::Message() << (remembered ? "remembered" : "not remembered")
                                       << (place ? ", placed" : ", kept"));
-      LTmpFile::SetBesideFoldersKey(remembered ? "Nzq Creator\\Work Files" : nullptr);
+      LBesideFolders::SetKey(remembered ? "Nzq Creator\\Work Files" : nullptr);
       std::filesystem::remove_all(tree.Path("shows"));
       tree.Dir("shows");
       LDestination destination;
@@ -195,7 +197,7 @@ TEST_F(Destination, ARecordingWithoutAJournalKeepsItsNotesBesideItsWorkFile)
                 std::vector<std::string>({ place ? "gala.nzq" : "gala (unfinished).nzq" }));
     }
   }
-  LTmpFile::SetBesideFoldersKey(nullptr);
+  LBesideFolders::SetKey(nullptr);
   RegistryStore::Instance().ForgetLoaded();
   unsetenv("NZQ_REGISTRY_DIR");
 }
@@ -211,7 +213,7 @@ TEST_F(Destination, FoldersNamedInAnyAlphabetTakeTheResult)
 {
   const std::string home = "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD"; // Иван
   tree.Dir(home);
-  ASSERT_TRUE(LTmpFile::SetJournalFolder(fs_ansi_from_utf8(tree.Path(home + "/state/journal").c_str()).c_str()));
+  ASSERT_TRUE(LWorkFileJournal::SetJournalFolder(fs_ansi_from_utf8(tree.Path(home + "/state/journal").c_str()).c_str()));
   for (const char* folder : kFolderNames) {
     SCOPED_TRACE(folder);
     tree.Dir(folder);

@@ -1,0 +1,261 @@
+#include "system/fs/LKilledRecording.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/fs/FileApi.h"
+#include "system/defines/XAFsName.h"
+#include "system/fs/JournalFiles.h"
+#include "system/fs/LTmpFile.h"
+#include "system/modules/CError.h"
+
+namespace {
+
+// What a work file of a killed recording is called beside its destination, and the whole work
+// file beside the show made of part of it.
+constexpr char kInterruptedMark[] = "interrupted";
+constexpr char kWholeMark[] = "interrupted, whole";
+// The largest count of tries an entry keeps.
+constexpr int kMaxCountedTries = 999999;
+constexpr char kNotesNotBeside[] = "its notes could not be kept beside it (";
+// Why a file the user opened is kept as it is although the completer found nothing in it.
+constexpr char kNoImage[] = "No image of it can be read.";
+
+// The box, per recording: its destination, then what became of it (the texts below).
+constexpr char kInterruptedKept[] = "\n\nThe recording was interrupted. What was recorded is kept as\n";
+// Where what could be placed of it is kept, the reason (how long that is against what was
+// recorded), then where the whole recording is kept.
+constexpr char kInterruptedPartly[] = "\n\nThe recording was interrupted. What could be placed of it is kept as\n";
+constexpr char kInterruptedWholeWithNotes[] = "\n\nThe whole recording is kept beside it, with its notes, as\n";
+constexpr char kInterruptedWhole[] = "\n\nThe whole recording is kept beside it as\n";
+constexpr char kInterruptedAsItIs[] =
+  "\n\nThe recording was interrupted and could not be completed. It is kept as it was left, as\n";
+constexpr char kInterruptedAsItIsWithNotes[] =
+  "\n\nThe recording was interrupted and could not be completed. It is kept as it was left, with its notes, as\n";
+// The reason, then where it is kept as it was left.
+constexpr char kInterruptedNotCompleted[] = "\n\nThe recording was interrupted and could not be completed:\n";
+constexpr char kInterruptedAsItIsWhere[] = "\nIt is kept as it was left, as\n";
+constexpr char kInterruptedAsItIsWithNotesWhere[] = "\nIt is kept as it was left, with its notes, as\n";
+// The reason, then where it stays.
+constexpr char kInterruptedLater[] = "\n\nThe recording was interrupted and could not be completed now:\n";
+constexpr char kInterruptedLaterWhere[] = "\nIt stays as\n";
+constexpr char kInterruptedLaterNext[] = "\nand is completed at the next start.";
+constexpr char kInterruptedNothing[] =
+  "\n\nThe recording was interrupted before any of its images could be kept. Nothing was kept.";
+
+using Completion = LKilledRecording::Completion;
+
+XAString<char> SystemReason(DWORD code)
+{
+  CError error;
+  error.SetSystemError(code);
+  return error.GetErrorText();
+}
+
+// The show a completer made of part of work, when it is one it made beside it; empty otherwise.
+XAString<char> ShowMade(Completion completion, const LKilledRecording::CompletionResult& result,
+                        const XAString<char>& work)
+{
+  if (completion != Completion::Partly || result.show.IsEmpty() || result.show == work ||
+      !(journal_folder_of(result.show) == journal_folder_of(work)) || !journal_is_plain_file(result.show))
+    return {};
+  return XAFsName<char>(result.show).FullPath();
+}
+
+// Moves the notes beside the kept file as "<kept>.notes" (a copy where that is on another disk);
+// kept notes into keptNotes. None: nothing to move. False with the reason when they cannot be
+// moved (they are then where they were).
+bool MoveNotesBeside(const XAString<char>& notes, const XAString<char>& kept, XAString<char>& keptNotes,
+                     XAString<char>& reason)
+{
+  keptNotes.Clear();
+  if (notes.IsEmpty())
+    return true;
+  const XAString<char> target = kept + LWorkFileEntry::kNotesExtension;
+  if (target == notes || MoveFileExA(notes.CStr(), target.CStr(), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
+    keptNotes = target;
+    return true;
+  }
+  reason = kNotesNotBeside + SystemReason(GetLastError()) + ")";
+  return false;
+}
+
+// Moves the work file beside the destination under mark, with its notes beside it; where it
+// cannot be moved it stays under its own name, its notes beside it there. False with the reason
+// when the notes cannot be put beside it: the work file is then back where the entry names it.
+bool KeepWithNotes(const XAString<char>& work, const XAString<char>& notes, const XAString<char>& destination,
+                   const char* mark, XAString<char>& kept, XAString<char>& keptNotes, XAString<char>& reason)
+{
+  if (!LTmpFile::MoveBeside(work, destination, mark, kept, notes.IsEmpty() ? nullptr : LWorkFileEntry::kNotesExtension))
+    kept = work;
+  if (MoveNotesBeside(notes, kept, keptNotes, reason))
+    return true;
+  if (!(kept == work))
+    MoveFileExA(kept.CStr(), work.CStr(), 0);
+  kept.Clear();
+  return false;
+}
+
+bool IsNumber(const std::string& text)
+{
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The destination after which a kept file is named, "<name> (interrupted).<ext>" or
+// "<name> (interrupted, whole).<ext>", a number after the mark or not: "<name>.<ext>". False
+// for a file named otherwise.
+bool DestinationOfKept(const XAFsName<char>& file, XAString<char>& destination)
+{
+  const std::string base = file.BaseName().CStr();
+  const std::string opening = std::string(" (") + kInterruptedMark;
+  const std::size_t at = base.rfind(opening);
+  if (at == std::string::npos || base.back() != ')')
+    return false;
+  std::string rest = base.substr(at + opening.size(), base.size() - 1 - at - opening.size());
+  const std::string whole = std::string(kWholeMark).substr(std::strlen(kInterruptedMark)); // ", whole"
+  if (rest.compare(0, whole.size(), whole) == 0)
+    rest.erase(0, whole.size());
+  if (!rest.empty() && (rest[0] != ' ' || !IsNumber(rest.substr(1))))
+    return false;
+  XAFsName<char> named(file.DirPart() + base.substr(0, at).c_str());
+  const XAString<char> extension = file.Extension();
+  destination = extension.IsEmpty() ? named : named.AddExtension(extension.CStr());
+  return true;
+}
+
+} // namespace
+
+void LKilledRecording::PutOff(LWorkFileEntry& entry, const LWorkFileEntry::Text& text,
+                              const XAString<char>& destination, const XAString<char>& reason,
+                              HArray<KeptFile>& kept, bool always)
+{
+  const int tried = std::min(text.tries, kMaxCountedTries - 1) + 1;
+  entry.WriteCount(text.countAt, tried);
+  if (tried > kMaxCompletionTries && !always)
+    return;
+  KeptFile file;
+  file.path = text.work.c_str();
+  file.destination = destination;
+  file.later = true;
+  file.reason = reason;
+  kept.Append(file);
+}
+
+bool LKilledRecording::Settle(LWorkFileEntry& entry, const LWorkFileEntry::Text& text, const XAString<char>& notes,
+                              Completer complete, HArray<KeptFile>& kept, bool& removed, bool always)
+{
+  const XAString<char> work(text.work.c_str());
+  KeptFile file;
+  file.destination = text.keepFor.c_str();
+  CompletionResult result;
+  Completion completion = complete ? complete(work.CStr(), notes.CStr(), result) : Completion::AsItIs;
+  file.reason = result.reason;
+  const XAString<char> show = ShowMade(completion, result, work);
+  if (completion == Completion::Partly && show.IsEmpty())
+    completion = Completion::AsItIs;
+  switch (completion) {
+  case Completion::Later:
+    PutOff(entry, text, file.destination, file.reason, kept, always);
+    return false;
+  case Completion::Nothing:
+    // One that cannot be removed now stays for the next start, unsaid.
+    if (!DeleteFileA(work.CStr()))
+      return false;
+    removed = true;
+    file.removed = true;
+    journal_delete_plain(notes);
+    break;
+  case Completion::Completed:
+    file.completed = true;
+    if (!LTmpFile::MoveBeside(work, file.destination, kInterruptedMark, file.path))
+      file.path = work;
+    journal_delete_plain(notes);
+    break;
+  case Completion::Partly: {
+    file.partly = true;
+    if (!LTmpFile::MoveBeside(show, file.destination, kInterruptedMark, file.path))
+      file.path = show;
+    XAString<char> why;
+    if (!KeepWithNotes(work, notes, file.destination, kWholeMark, file.whole, file.notes, why)) {
+      // Made again from the whole file at the next start.
+      DeleteFileA(file.path.CStr());
+      PutOff(entry, text, file.destination, why, kept, always);
+      return false;
+    }
+    break;
+  }
+  case Completion::AsItIs: {
+    XAString<char> why;
+    if (!KeepWithNotes(work, notes, file.destination, kInterruptedMark, file.path, file.notes, why)) {
+      PutOff(entry, text, file.destination, why, kept, always);
+      return false;
+    }
+    break;
+  }
+  }
+  kept.Append(file);
+  return true;
+}
+
+bool LKilledRecording::CompleteKept(const XAString<char>& path, Completer complete, KeptFile& kept)
+{
+  kept = KeptFile();
+  const XAFsName<char> file = XAFsName<char>(path).FullPath();
+  if (file.IsEmpty() || !complete || !journal_is_plain_file(file))
+    return false;
+  const XAString<char> besideNotes = file + LWorkFileEntry::kNotesExtension;
+  const XAString<char> notes = journal_is_plain_file(besideNotes) ? besideNotes : XAString<char>();
+  if (!DestinationOfKept(file, kept.destination)) {
+    if (notes.IsEmpty() && !journal_is_work_file_name(file.NamePart()))
+      return false;
+    kept.destination = file;
+  }
+  kept.path = file;
+  CompletionResult result;
+  const Completion completion = complete(file.CStr(), notes.CStr(), result);
+  kept.reason = result.reason;
+  const XAString<char> show = ShowMade(completion, result, file);
+  if (completion == Completion::Completed) {
+    kept.completed = true;
+    journal_delete_plain(notes);
+    return true;
+  }
+  // Whatever else became of it, the file stays as it was left, with its notes.
+  kept.notes = notes;
+  if (!show.IsEmpty()) {
+    kept.partly = true;
+    kept.whole = file;
+    if (!LTmpFile::MoveBeside(show, kept.destination, kInterruptedMark, kept.path))
+      kept.path = show;
+  } else if (completion == Completion::Nothing) {
+    kept.reason = kNoImage;
+  }
+  return true;
+}
+
+XAString<char> LKilledRecording::Text(const HArray<KeptFile>& kept)
+{
+  XAString<char> text;
+  for (int i = 0; i < kept.GetSize(); ++i) {
+    if (i > 0)
+      text += "\n\n";
+    const KeptFile& file = kept[i];
+    if (file.removed)
+      text += file.destination + kInterruptedNothing;
+    else if (file.later)
+      text += file.destination + kInterruptedLater + file.reason + kInterruptedLaterWhere + file.path +
+              kInterruptedLaterNext;
+    else if (file.completed)
+      text += file.destination + kInterruptedKept + file.path + (file.reason.IsEmpty() ? "" : "\n\n") + file.reason;
+    else if (file.partly)
+      text += file.destination + kInterruptedPartly + file.path + (file.reason.IsEmpty() ? "" : "\n\n") + file.reason +
+              (file.notes.IsEmpty() ? kInterruptedWhole : kInterruptedWholeWithNotes) + file.whole;
+    else if (!file.reason.IsEmpty())
+      text += file.destination + kInterruptedNotCompleted + file.reason +
+              (file.notes.IsEmpty() ? kInterruptedAsItIsWhere : kInterruptedAsItIsWithNotesWhere) + file.path;
+    else
+      text += file.destination + (file.notes.IsEmpty() ? kInterruptedAsItIs : kInterruptedAsItIsWithNotes) + file.path;
+  }
+  return text;
+}

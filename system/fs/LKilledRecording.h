@@ -1,0 +1,97 @@
+#pragma once
+// LKilledRecording: what becomes of the work file of a recording whose run was killed. The
+// journal's clean-up at the start (LWorkFileJournal::CleanJournal) hands it the file of each
+// entry of a run that is gone, to be completed by a completer (the show-file library's) and kept
+// beside its destination as "<name> (interrupted).<ext>" (LTmpFile::MoveBeside). Partly
+// completed, the show made of what could be placed is kept so, and the work file whole beside
+// it as "<name> (interrupted, whole).<ext>"; kept as it is (the completer could not complete it),
+// the work file is kept so; either way with its notes as "<that file>.notes", so that it can
+// still be completed later. A file that holds nothing of value is removed. One that cannot be
+// completed now (a full disk, a disk not mounted) stays as it is, with its notes and its entry,
+// and is tried again at every start.
+//
+// A file the program kept uncompleted that the user opens (in the player) is completed in the
+// same way where it is (CompleteKept): completed, it is finalised; partly, the show of what can
+// be placed is made beside it and the file stays whole; neither is ever removed.
+//
+// Text gives the words of the box that tells the user, the start's and the player's alike.
+
+#include "system/defines/HArray.h"
+#include "system/defines/XAString.h"
+#include "system/fs/LWorkFileEntry.h"
+
+class LKilledRecording {
+public:
+  // A file that cannot be completed at a start (a failure that may pass: a full disk, a disk
+  // not mounted) stays as it is, with its notes and its entry, and is tried again at every start;
+  // the first this many starts say so, later ones try silently (one that then completes it
+  // says so).
+  static constexpr int kMaxCompletionTries = 3;
+  // The caption of the box that tells what became of killed recordings: the Record flow's.
+  static constexpr const char* kCaption = "Record Nzq";
+
+  // What became of the work file of a killed run that was to be kept: its path now (beside the
+  // destination when it could be moved there), the destination the run had, and whether the
+  // completer completed it (or kept it as it is), with the completer's reason.
+  // partly: path is the show made of what could be placed, whole the work file as the run left
+  // it, beside it. notes: where the run's notes are kept beside the file left uncompleted (whole,
+  // or path when kept as it is), "<that file>.notes"; empty when there were none.
+  // removed: it held nothing of value and is gone (the path is then empty); the user is told so
+  // all the same, once. later: it could not be completed now, for the reason given, and stays
+  // where it is, with its notes and entry, for the next start (said at the first
+  // kMaxCompletionTries starts only).
+  struct KeptFile {
+    XAString<char> path;
+    XAString<char> destination;
+    bool completed { false };
+    bool partly { false };
+    bool removed { false };
+    bool later { false };
+    XAString<char> whole;
+    XAString<char> notes;
+    XAString<char> reason;
+  };
+  // What a completer made of the work file of a killed run: complete now; partly (a show of what
+  // could be placed, made beside it, while the work file stays whole); kept as it was left; not
+  // completed for now (a failure that may pass, such as a full disk: the file, its notes and its
+  // entry stay for the next start); or holding nothing of value (it is then removed).
+  enum class Completion { Completed, Partly, AsItIs, Later, Nothing };
+  struct CompletionResult {
+    // What the user is to know: of a file completed (from its images alone, say), for Partly how
+    // long the show is against what was recorded; for AsItIs and Later, why not.
+    XAString<char> reason;
+    // Partly only: the show made of what could be placed, a new file in the work file's folder
+    // that the caller owns from then on. The work file itself is left whole, exactly as the run
+    // left it.
+    XAString<char> show;
+  };
+  // Completes the work file of a killed run with the notes the run left (an empty path when
+  // none). Called before the file is moved.
+  using Completer = Completion (*)(const char* workFile, const char* notes, CompletionResult& result);
+
+  // Completes the work file the taken entry names (text: what it says; notes: its notes when
+  // they are a regular file, else empty) with complete (none: kept as it is) and keeps it beside
+  // its destination, adding what became of it to kept. removed: the file was removed. False when
+  // the entry is to stay: the file could not be completed, or removed, now (PutOff, with always).
+  static bool Settle(LWorkFileEntry& entry, const LWorkFileEntry::Text& text, const XAString<char>& notes,
+                     Completer complete, HArray<KeptFile>& kept, bool& removed, bool always = false);
+  // A file to be kept that is not completed now: it stays, with its notes and entry, and the
+  // count of starts that tried goes up. The first kMaxCompletionTries starts say so (added to
+  // kept), or every one with always; where the count cannot be written, this start is counted
+  // again by the next.
+  static void PutOff(LWorkFileEntry& entry, const LWorkFileEntry::Text& text, const XAString<char>& destination,
+                     const XAString<char>& reason, HArray<KeptFile>& kept, bool always = false);
+  // A file that the user opened and that did not open as a show, when no entry names it: where
+  // it is one the program kept of a killed recording (its name one the program gives such a
+  // file, "<name> (interrupted…).<ext>" or a work file's, or its notes beside it), it is completed
+  // with complete and its notes where it is, and kept tells what became of it: completed (the
+  // file finalised in place, its notes gone), partly (the show made beside it as
+  // "<name> (interrupted).<ext>", the file and its notes untouched), or kept as it is with the
+  // reason (also where nothing in it can be placed, or completing failed in a way that may
+  // pass). False, with nothing done, for any other file.
+  static bool CompleteKept(const XAString<char>& path, Completer complete, KeptFile& kept);
+
+  // The text of the box that tells what became of killed recordings (caption kCaption): per
+  // recording its destination and what became of it, the recordings apart by an empty line.
+  static XAString<char> Text(const HArray<KeptFile>& kept);
+};

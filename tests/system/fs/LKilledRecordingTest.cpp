@@ -1,0 +1,377 @@
+// What becomes of the work file of a killed recording at the start: completed and kept beside
+// its destination, partly with the whole recording beside the show, kept as it is with its
+// notes, or put off; the box that tells the user; and a kept file opened later.
+
+#include "system/fs/LKilledRecording.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "system/fs/LTmpFile.h"
+#include "tests/platform/fs/SmallDisk.h"
+#include "tests/system/fs/JournalTestSupport.h"
+
+using namespace journaltest;
+
+// Killed recordings settled through the test's journal.
+class KilledRecording : public WorkFileJournal {};
+
+// A killed run whose file is to be kept (a recording): a run in its folder leaves it, the next
+// start completes it with its notes and moves it beside its destination, never over a file.
+TEST_F(KilledRecording, AKeptWorkFileIsCompletedAndMovedBesideItsDestinationAtTheStart)
+{
+  tree.File("shows/gala (interrupted).nzq", "an older one");
+  WorkingCopy killed(tree.Path("state/work files"), tree.Path("shows"), tree.Path("shows/gala.nzq"));
+  ASSERT_FALSE(killed.Path().empty());
+  killed.Kill();
+  const std::string work = NameOf(XAString<char>(killed.Path().c_str()));
+
+  LTmpFile other;
+  ASSERT_TRUE(other.CreateWork(tree.Path("shows").c_str(), "nzq"));
+  EXPECT_EQ(LWorkFileJournal::CleanJournal(), 0);
+  EXPECT_TRUE(tree.Exists("shows/" + work)) << "only the start takes it";
+
+  g_completed.clear();
+  HArray<LKilledRecording::KeptFile> kept;
+  EXPECT_EQ(LWorkFileJournal::CleanJournal(nullptr, RecordCompletion, &kept), 0);
+  ASSERT_EQ(g_completed.size(), 1u);
+  EXPECT_EQ(g_completed[0].first, work);
+  EXPECT_EQ(g_completed[0].second, "notes");
+  ASSERT_EQ(kept.GetSize(), 1);
+  EXPECT_EQ(std::string(kept[0].path.CStr()), tree.Path("shows/gala (interrupted 2).nzq"));
+  EXPECT_EQ(std::string(kept[0].destination.CStr()), tree.Path("shows/gala.nzq"));
+  EXPECT_TRUE(kept[0].completed);
+  EXPECT_FALSE(tree.Exists("shows/" + work));
+  EXPECT_EQ(ReadText(tree.Path("shows/gala (interrupted).nzq")), "an older one");
+  EXPECT_EQ(JournalEntries(), 1u) << "the running work file's entry only";
+
+  // Told once: the next start finds nothing.
+  HArray<LKilledRecording::KeptFile> again;
+  LWorkFileJournal::CleanJournal(nullptr, RecordCompletion, &again);
+  EXPECT_EQ(again.GetSize(), 0);
+}
+
+// A completion that fails in a way that may pass (a full disk, a stick mounted read-only) is
+// tried again at every start, with the notes, for as long as it takes: the first
+// kMaxCompletionTries starts say so, later ones are silent, and the start that completes it says
+// that.
+TEST_F(KilledRecording, AFileThatCannotBeCompletedIsTriedAtEveryStartWithItsNotes)
+{
+  WorkingCopy killed(tree.Path("state/work files"), tree.Path("shows"), tree.Path("shows/gala.nzq"));
+  ASSERT_FALSE(killed.Path().empty());
+  killed.Kill();
+  const std::string work = NameOf(XAString<char>(killed.Path().c_str()));
+  const std::string entry = JournalEntry();
+  ASSERT_FALSE(entry.empty());
+  for (int start = 1; start <= LKilledRecording::kMaxCompletionTries + 2; ++start) {
+    SCOPED_TRACE(start);
+    g_completed.clear();
+    HArray<LKilledRecording::KeptFile> kept;
+    LWorkFileJournal::CleanJournal(nullptr, NotNow, &kept);
+    ASSERT_EQ(g_completed.size(), 1u);
+    EXPECT_EQ(g_completed[0].second, "notes");
+    if (start <= LKilledRecording::kMaxCompletionTries) {
+      ASSERT_EQ(kept.GetSize(), 1);
+      EXPECT_TRUE(kept[0].later);
+      EXPECT_EQ(std::string(kept[0].reason.CStr()), "No space left on device");
+      EXPECT_EQ(std::string(kept[0].path.CStr()), tree.Path("shows/" + work));
+    } else {
+      EXPECT_EQ(kept.GetSize(), 0) << "said at the first starts only";
+    }
+    EXPECT_TRUE(tree.Exists("shows/" + work));
+    EXPECT_TRUE(std::filesystem::exists(entry));
+    EXPECT_EQ(ReadText(NotesOfEntry(entry)), "notes");
+    EXPECT_FALSE(tree.Exists("shows/gala (interrupted).nzq"));
+  }
+  g_completed.clear();
+  HArray<LKilledRecording::KeptFile> kept;
+  LWorkFileJournal::CleanJournal(nullptr, RecordCompletion, &kept);
+  ASSERT_EQ(g_completed.size(), 1u);
+  EXPECT_EQ(g_completed[0].second, "notes");
+  ASSERT_EQ(kept.GetSize(), 1);
+  EXPECT_TRUE(kept[0].completed);
+  EXPECT_EQ(std::string(kept[0].path.CStr()), tree.Path("shows/gala (interrupted).nzq"));
+  EXPECT_EQ(JournalEntries(), 0u);
+}
+
+// The count of starts cannot be written (the journal's disk full): the start says it could not
+// complete the file, and leaves file, notes and entry as they were for the next start, which
+// tries again with the notes.
+TEST_F(KilledRecording, ACountThatCannotBeWrittenLeavesTheFileForTheNextStart)
+{
+  WorkingCopy killed(tree.Path("state/work files"), tree.Path("shows"), tree.Path("shows/gala.nzq"));
+  ASSERT_FALSE(killed.Path().empty());
+  killed.Kill();
+  const std::string work = NameOf(XAString<char>(killed.Path().c_str()));
+  const std::string entry = JournalEntry();
+  ASSERT_FALSE(entry.empty());
+  const std::string before = ReadText(entry);
+  {
+    SmallDisk full(tree.Path("state/work files"), 0);
+    ASSERT_TRUE(full.Ok());
+    for (int start = 1; start <= 2; ++start) {
+      SCOPED_TRACE(start);
+      g_completed.clear();
+      HArray<LKilledRecording::KeptFile> kept;
+      LWorkFileJournal::CleanJournal(nullptr, NotNow, &kept);
+      ASSERT_EQ(g_completed.size(), 1u);
+      EXPECT_EQ(g_completed[0].second, "notes");
+      ASSERT_EQ(kept.GetSize(), 1);
+      EXPECT_TRUE(kept[0].later);
+      EXPECT_TRUE(tree.Exists("shows/" + work));
+      EXPECT_EQ(ReadText(entry), before);
+      EXPECT_EQ(ReadText(NotesOfEntry(entry)), "notes");
+    }
+  }
+  g_completed.clear();
+  HArray<LKilledRecording::KeptFile> kept;
+  LWorkFileJournal::CleanJournal(nullptr, RecordCompletion, &kept);
+  ASSERT_EQ(kept.GetSize(), 1);
+  EXPECT_TRUE(kept[0].completed);
+  ASSERT_EQ(g_completed.size(), 1u);
+  EXPECT_EQ(g_completed[0].second, "notes");
+}
+
+// What is kept uncompleted keeps its notes, beside it, so that the recording can still be
+// completed later: partly completed, the show made is kept beside the destination, the work file
+// whole beside it with its notes; kept as it is, the work file with its notes. A pair of names
+// is taken only where both are free. Where the notes cannot be put beside it (the show's disk
+// full), everything stays in the journal for the next start, and the show made goes (it is made
+// again from the whole file).
+TEST_F(KilledRecording, WhatIsKeptUncompletedKeepsItsNotesBesideIt)
+{
+  struct Case {
+    const char* what;
+    LKilledRecording::Completer completer;
+    bool oldNotes;       // notes of an earlier recording, whose file the user removed, beside
+    bool showsFull;      // the show's folder on a full disk of its own
+    const char* kept;    // the kept file's name (the show, when partly); null: put off
+    const char* whole;   // partly: the whole work file's name
+  };
+  const Case cases[] = {
+    { "partly", PlacePart, false, false, "gala (interrupted).nzq", "gala (interrupted, whole).nzq" },
+    { "as it is", Damaged, false, false, "gala (interrupted).nzq", nullptr },
+    { "as it is, old notes beside", Damaged, true, false, "gala (interrupted 2).nzq", nullptr },
+    { "partly, notes not beside", PlacePart, false, true, nullptr, nullptr },
+    { "as it is, notes not beside", Damaged, false, true, nullptr, nullptr },
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = "shows/" + std::to_string(n++);
+    tree.Dir(folder);
+    if (c.oldNotes)
+      tree.File(folder + "/gala (interrupted).nzq.notes", "older notes");
+    WorkingCopy killed(tree.Path("state/work files"), tree.Path(folder), tree.Path(folder + "/gala.nzq"));
+    ASSERT_FALSE(killed.Path().empty());
+    killed.Kill();
+    WriteText(killed.Path(), "recorded");
+    tree.File(folder + "/prepared", "placed");
+    g_preparedShow = tree.Path(folder + "/prepared");
+    const std::string entry = JournalEntry();
+    ASSERT_FALSE(entry.empty());
+
+    g_completed.clear();
+    HArray<LKilledRecording::KeptFile> kept;
+    {
+      std::optional<SmallDisk> full;
+      if (c.showsFull)
+        full.emplace(tree.Path(folder), 0);
+      LWorkFileJournal::CleanJournal(nullptr, c.completer, &kept);
+    }
+    ASSERT_EQ(g_completed.size(), 1u);
+    EXPECT_EQ(g_completed[0].second, "notes");
+    ASSERT_EQ(kept.GetSize(), 1);
+    const LKilledRecording::KeptFile& file = kept[0];
+    EXPECT_FALSE(file.completed);
+    if (!c.kept) {
+      EXPECT_TRUE(file.later);
+      EXPECT_EQ(std::string(file.reason.CStr()).rfind("its notes could not be kept beside it (", 0), 0u)
+        << file.reason.CStr();
+      EXPECT_EQ(ReadText(killed.Path()), "recorded");
+      EXPECT_EQ(ReadText(NotesOfEntry(entry)), "notes");
+      EXPECT_TRUE(std::filesystem::exists(entry));
+      EXPECT_EQ(OneEndingWith(tree.Path(folder), ")"), "");
+      EXPECT_EQ(OneEndingWith(tree.Path(folder), ").nzq"), "") << "nothing kept beside yet";
+      EXPECT_FALSE(tree.Exists(folder + "/placed.nzq"));
+      // The next start, with room, keeps it with its notes.
+      if (c.completer == PlacePart)
+        tree.File(folder + "/prepared", "placed");
+      HArray<LKilledRecording::KeptFile> next;
+      LWorkFileJournal::CleanJournal(nullptr, c.completer, &next);
+      ASSERT_EQ(next.GetSize(), 1);
+      EXPECT_FALSE(next[0].later);
+      EXPECT_EQ(ReadText(std::string(next[0].notes.CStr())), "notes");
+      EXPECT_EQ(JournalEntries(), 0u);
+      continue;
+    }
+    EXPECT_FALSE(file.later);
+    EXPECT_EQ(file.partly, c.whole != nullptr);
+    EXPECT_EQ(std::string(file.path.CStr()), tree.Path(folder + "/" + c.kept));
+    const std::string uncompleted = c.whole ? tree.Path(folder + "/" + c.whole) : tree.Path(folder + "/" + c.kept);
+    if (c.whole) {
+      EXPECT_EQ(std::string(file.whole.CStr()), uncompleted);
+      EXPECT_EQ(ReadText(tree.Path(folder + "/" + c.kept)), "placed");
+      EXPECT_EQ(std::string(file.reason.CStr()), "The show holds 2.5 s of the 4.0 s recorded.");
+    }
+    EXPECT_EQ(ReadText(uncompleted), "recorded");
+    EXPECT_EQ(std::string(file.notes.CStr()), uncompleted + ".notes");
+    EXPECT_EQ(ReadText(uncompleted + ".notes"), "notes");
+    EXPECT_FALSE(std::filesystem::exists(killed.Path()));
+    if (c.oldNotes) {
+      EXPECT_EQ(ReadText(tree.Path(folder + "/gala (interrupted).nzq.notes")), "older notes");
+    }
+    EXPECT_EQ(JournalEntries(), 0u) << "entry and notes gone from the journal";
+  }
+}
+
+
+// The box about killed recordings, per outcome: completed (from the notes, or from the
+// images alone, which it says), partly (the show of what could be placed, how long it is, and
+// the whole recording beside it), kept as it was left with the reason why (with its notes where
+// they were kept), put off to the next start, or nothing kept; several recordings in one box.
+TEST(KilledRecordingBox, SaysWhatBecameOfEach)
+{
+  struct Case {
+    const char* what;
+    bool completed, removed, later;
+    const char* reason;
+    const char* text;
+    bool partly { false };
+    bool notes { false };
+  };
+  const Case cases[] = {
+    { "completed", true, false, false, "",
+      "/s/gala.nzq\n\nThe recording was interrupted. What was recorded is kept as\n/s/gala (interrupted).nzq" },
+    { "completed from its images alone", true, false, false, "Its notes were missing.",
+      "/s/gala.nzq\n\nThe recording was interrupted. What was recorded is kept as\n/s/gala (interrupted).nzq\n\n"
+      "Its notes were missing." },
+    { "partly", false, false, false, "The show holds 2.5 s of the 4.0 s recorded.",
+      "/s/gala.nzq\n\nThe recording was interrupted. What could be placed of it is kept as\n"
+      "/s/gala (interrupted).nzq\n\n"
+      "The show holds 2.5 s of the 4.0 s recorded.\n\nThe whole recording is kept beside it, with its notes, as\n"
+      "/s/gala (interrupted, whole).nzq",
+      true, true },
+    { "partly, without notes", false, false, false, "The show holds 2.5 s of the 4.0 s recorded.",
+      "/s/gala.nzq\n\nThe recording was interrupted. What could be placed of it is kept as\n"
+      "/s/gala (interrupted).nzq\n\n"
+      "The show holds 2.5 s of the 4.0 s recorded.\n\nThe whole recording is kept beside it as\n"
+      "/s/gala (interrupted, whole).nzq",
+      true, false },
+    { "kept as it is, with the reason", false, false, false, "It does not read as a recording: Invalid format!",
+      "/s/gala.nzq\n\nThe recording was interrupted and could not be completed:\nIt does not read as a recording: "
+      "Invalid format!\nIt is kept as it was left, as\n/s/gala (interrupted).nzq" },
+    { "kept as it is, with the reason and its notes", false, false, false,
+      "It does not read as a recording: Invalid format!",
+      "/s/gala.nzq\n\nThe recording was interrupted and could not be completed:\nIt does not read as a recording: "
+      "Invalid format!\nIt is kept as it was left, with its notes, as\n/s/gala (interrupted).nzq",
+      false, true },
+    { "kept as it is", false, false, false, "",
+      "/s/gala.nzq\n\nThe recording was interrupted and could not be completed. It is kept as it was left, as\n"
+      "/s/gala (interrupted).nzq" },
+    { "kept as it is, with its notes", false, false, false, "",
+      "/s/gala.nzq\n\nThe recording was interrupted and could not be completed. It is kept as it was left, with its "
+      "notes, as\n/s/gala (interrupted).nzq",
+      false, true },
+    { "later", false, false, true, "No space left on device",
+      "/s/gala.nzq\n\nThe recording was interrupted and could not be completed now:\nNo space left on device\n"
+      "It stays as\n/s/gala (interrupted).nzq\nand is completed at the next start." },
+    { "nothing kept", false, true, false, "",
+      "/s/gala.nzq\n\nThe recording was interrupted before any of its images could be kept. Nothing was kept." },
+  };
+  HArray<LKilledRecording::KeptFile> all;
+  std::string allText;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LKilledRecording::KeptFile file;
+    file.destination = "/s/gala.nzq";
+    file.path = c.removed ? "" : "/s/gala (interrupted).nzq";
+    file.completed = c.completed;
+    file.removed = c.removed;
+    file.later = c.later;
+    file.partly = c.partly;
+    if (c.partly)
+      file.whole = "/s/gala (interrupted, whole).nzq";
+    if (c.notes)
+      file.notes = c.partly ? "/s/gala (interrupted, whole).nzq.notes" : "/s/gala (interrupted).nzq.notes";
+    file.reason = c.reason;
+    HArray<LKilledRecording::KeptFile> one;
+    ASSERT_TRUE(one.Append(file));
+    EXPECT_EQ(std::string(LKilledRecording::Text(one).CStr()), c.text);
+    ASSERT_TRUE(all.Append(file));
+    allText += (allText.empty() ? "" : "\n\n") + std::string(c.text);
+  }
+  EXPECT_EQ(std::string(LKilledRecording::Text(all).CStr()), allText);
+}
+
+
+// A file the program kept uncompleted that the user opens, no entry naming it, is completed where
+// it is, with its notes where they lie beside it: completed, it is the show (its notes gone);
+// partly, the show made is kept beside it, named after the destination its name tells, and the
+// file and its notes stay as they were; else it is kept as it is, with the reason, also where
+// nothing of it can be placed. A file that neither its name nor notes beside it tell for one the
+// program kept is not handed to the completer.
+TEST_F(KilledRecording, AKeptFileOpenedIsCompletedWhereItIs)
+{
+  struct Case {
+    const char* what;
+    const char* name;
+    bool notes;
+    LKilledRecording::Completer completer;
+    const char* destination; // null: none of the program's
+    const char* path;
+    const char* reason;
+  };
+  const Case cases[] = {
+    { "whole, completed", "gala (interrupted, whole).nzq", true, RecordCompletion, "gala.nzq",
+      "gala (interrupted, whole).nzq", "" },
+    { "whole, a second one, partly", "gala (interrupted, whole 2).nzq", true, PlacePart, "gala.nzq",
+      "gala (interrupted 2).nzq", "The show holds 2.5 s of the 4.0 s recorded." },
+    { "kept as it is, damaged", "ball (interrupted).nzq", false, Damaged, "ball.nzq", "ball (interrupted).nzq",
+      "It does not read as a recording: Invalid format!" },
+    { "a work file holding nothing", "xy0000ABCD.nzq", false, HoldsNothing, "xy0000ABCD.nzq", "xy0000ABCD.nzq",
+      "No image of it can be read." },
+    { "renamed, its notes beside it", "take 3.nzq", true, RecordCompletion, "take 3.nzq", "take 3.nzq", "" },
+    { "a user's show", "gala.nzq", false, RecordCompletion, nullptr, nullptr, nullptr },
+    { "another mark", "gala (interrupted by rain).nzq", false, RecordCompletion, nullptr, nullptr, nullptr },
+  };
+  tree.File("shows/gala (interrupted).nzq", "the show an earlier start made");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = tree.Path(std::string("shows/") + c.name);
+    tree.File(std::string("shows/") + c.name, "recorded");
+    if (c.notes)
+      tree.File(std::string("shows/") + c.name + ".notes", "notes");
+    tree.File("shows/prepared", "placed");
+    g_preparedShow = tree.Path("shows/prepared");
+    g_completed.clear();
+    LKilledRecording::KeptFile kept;
+    const bool isOne = LKilledRecording::CompleteKept(XAString<char>(file.c_str()), c.completer, kept);
+    ASSERT_EQ(isOne, c.destination != nullptr);
+    if (!isOne) {
+      EXPECT_TRUE(g_completed.empty());
+      continue;
+    }
+    ASSERT_EQ(g_completed.size(), 1u);
+    EXPECT_EQ(g_completed[0].second, c.notes ? "notes" : "");
+    EXPECT_EQ(std::string(kept.destination.CStr()), tree.Path(std::string("shows/") + c.destination));
+    EXPECT_EQ(std::string(kept.path.CStr()), tree.Path(std::string("shows/") + c.path));
+    EXPECT_EQ(std::string(kept.reason.CStr()), c.reason);
+    EXPECT_FALSE(kept.later || kept.removed) << "a file opened is never put off or removed";
+    EXPECT_EQ(ReadText(file), "recorded");
+    const bool partly = c.completer == PlacePart;
+    EXPECT_EQ(kept.partly, partly);
+    EXPECT_EQ(kept.completed, c.completer == RecordCompletion);
+    if (partly) {
+      EXPECT_EQ(std::string(kept.whole.CStr()), file);
+      EXPECT_EQ(ReadText(kept.path.CStr()), "placed");
+    }
+    EXPECT_EQ(std::filesystem::exists(file + ".notes"), c.notes && !kept.completed) << "notes go with completion only";
+    EXPECT_EQ(std::string(kept.notes.CStr()), c.notes && !kept.completed ? file + ".notes" : "");
+  }
+  EXPECT_EQ(ReadText(tree.Path("shows/gala (interrupted).nzq")), "the show an earlier start made");
+}
