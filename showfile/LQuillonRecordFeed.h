@@ -2,10 +2,11 @@
 // LQuillonRecordFeed: the deliveries of the preview connections into a recording. Each goes to the
 // show file (LQuillonStream, on the delivering "PreviewCli" task), and a slot that a delivery
 // begins is named in the notes kept beside the recording (LQuillonRecoveryNotes::NameSlot,
-// unsynced) in the same locked section of the stream's lock, before any of the slot's records
-// can reach the file, whichever delivering thread comes next: the layer may hand records to the
-// system during any delivery, the one that begins the slot too. The stream and the notes never
-// call each other: this object calls both.
+// unsynced) in the same locked section of the stream's lock, before the slot's first record is
+// written: the layer may hand records to the system during any delivery, the one that begins the
+// slot too, and no other delivery comes between. Only a slot that a DSP's clock going back
+// begins for channels that had one is named right after its delivery: the stream alone decides
+// that. The stream and the notes never call each other: this object calls both.
 
 #include "showfile/LQuillonClientCallback.h"
 #include "showfile/LQuillonStream.h"

@@ -18,7 +18,8 @@ namespace {
 
 // Bytes of an entry in a slot part: position and time.
 constexpr int kEntryBytes = 4 + 8;
-constexpr int kBlockOverhead = int(sizeof LQuillonRecoveryNotes::kMagic) + 4 + 4;
+constexpr int kMagicBytes = int(sizeof LQuillonRecoveryNotes::kMagic);
+constexpr int kBlockOverhead = kMagicBytes + 4 + 4;
 
 // The server's parameter records as a part of the notes (its records: count, then each one).
 XAString<char> ParamPart(const LQuillonStream& stream, int srv)
@@ -166,13 +167,13 @@ void ApplyBlock(Block& block, LQuillonRecoveryNotes::State& state)
 // apart into block; 0 when it is not.
 int SoundBlock(const char* at, int left, const LQuillonRecoveryNotes::State& state, Block& block)
 {
-  if (left < kBlockOverhead || std::memcmp(at, LQuillonRecoveryNotes::kMagic, sizeof LQuillonRecoveryNotes::kMagic) != 0)
+  if (left < kBlockOverhead || std::memcmp(at, LQuillonRecoveryNotes::kMagic, kMagicBytes) != 0)
     return 0;
-  LArchiveXString<XAString<char>> head(at + int(sizeof LQuillonRecoveryNotes::kMagic), 4, false);
+  LArchiveXString<XAString<char>> head(at + kMagicBytes, 4, false);
   const std::int32_t length = head.ReadInt32();
   if (length < 0 || length > left - kBlockOverhead)
     return 0;
-  const char* payload = at + int(sizeof LQuillonRecoveryNotes::kMagic) + 4;
+  const char* payload = at + kMagicBytes + 4;
   LArchiveXString<XAString<char>> tail(payload + length, 4, false);
   if (std::uint32_t(tail.ReadInt32()) != crc32_calc(payload, length))
     return 0;
