@@ -1017,6 +1017,20 @@ case_keys_after_aborted_recording() {
   close_program "$compress_console"
 }
 
+# Kills the program under test (kill -9, as a crash ends it) the given seconds into its recording
+# and sets killed_us to the moment of the kill (microseconds since 1970), read once the kill has
+# been sent: a busy machine may take a while between two commands. Fails unless the recording
+# left notes in the given home.
+killed_us=0
+kill_recording_after() {
+  sleep "$1"
+  kill -9 "$program_pid"
+  killed_us=$(date +%s%6N)
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=""
+  [ -n "$(find "$2" -name '*.notes')" ] || fail "the killed recording left no notes"
+}
+
 # A recording killed (kill -9, as a crash ends it) a few seconds in: the next start says that the
 # recording was interrupted and where it is kept, and the kept show, read by its format apart from
 # the program (show_check), holds the DSP's images up to about a second before the kill (the DSP's
@@ -1026,18 +1040,12 @@ case_keys_after_aborted_recording() {
 # box says so. The kept show then plays in the program.
 case_killed_recording_completed_at_the_next_start() {
   local notes=${1:-kept}
-  local home=$out/home-killed-$notes frame kept listing clock_us start_us kill_us last_us lag_ms
+  local home=$out/home-killed-$notes frame kept listing clock_us start_us last_us lag_ms
   mkdir -p "$home"
   start_program_with_dsp "$home" "killed-$notes"
   frame=$(wait_window '^Nzq Creator' "the main window")
   start_recording "$home" "$frame" >/dev/null
-  sleep 3
-  kill -9 "$program_pid"
-  # Read once the kill has been sent: a busy machine may take a while between two commands.
-  kill_us=$(date +%s%6N)
-  wait "$program_pid" 2>/dev/null || true
-  program_pid=""
-  [ -n "$(find "$home" -name '*.notes')" ] || fail "the killed recording left no notes"
+  kill_recording_after 3 "$home"
   case $notes in
     removed) find "$home" -name '*.notes' -delete ;;
     emptied) find "$home" -name '*.notes' -exec truncate -s 0 {} + ;;
@@ -1055,7 +1063,7 @@ case_killed_recording_completed_at_the_next_start() {
   read -r clock_us start_us < <(sed -n 's/^show-start //p' "$out/dsp_simulator-killed-$notes.log")
   # The DSP's time at the kill, less the start of the last image kept (the recording's time is the
   # DSP's: its first image sets the recording's clock).
-  lag_ms=$(((clock_us + kill_us - start_us - last_us) / 1000))
+  lag_ms=$(((clock_us + killed_us - start_us - last_us) / 1000))
   echo "desktop-test: the killed recording (notes $notes) keeps its images up to ${lag_ms} ms before the kill" >&2
   [ "$lag_ms" -ge -50 ] && [ "$lag_ms" -le 1500 ] ||
     fail "the kept show ends ${lag_ms} ms before the kill: $(cat "$out/show_check-killed-$notes.log")"
@@ -1083,20 +1091,14 @@ case_killed_recording_completed_at_the_next_start() {
 # notes written once a second left up to a second and a turn. What the start keeps beside the
 # show and how far the notes and the show reach before the kill are said on the log.
 case_killed_recording_of_two_dsps_on_one_clock() {
-  local home=$out/home-killed-two frame notes kept listing behind_first behind_last behind clock_us start_us kill_us
+  local home=$out/home-killed-two frame kept listing behind_first behind_last behind clock_us start_us
   local notes_end last_us
   mkdir -p "$home"
   dsps=2 dsp_options="--points 1000" start_program_with_dsp "$home" killed-two
   frame=$(wait_window '^Nzq Creator' "the main window")
   start_recording "$home" "$frame" >/dev/null
-  sleep 3
-  kill -9 "$program_pid"
-  kill_us=$(date +%s%6N)
-  wait "$program_pid" 2>/dev/null || true
-  program_pid=""
-  notes=$(find "$home" -name '*.notes')
-  [ -n "$notes" ] || fail "the killed recording of two DSPs left no notes"
-  cp "$notes" "$out/killed-two.notes"
+  kill_recording_after 3 "$home"
+  cp "$(find "$home" -name '*.notes')" "$out/killed-two.notes"
   cp "$(find "$home/Shows" -name 'xy*.nzq')" "$out/killed-two-work.nzq" ||
     fail "the killed recording of two DSPs left no work file: $(ls -A "$home/Shows")"
   "$show_check" --behind "$out/killed-two.notes" "$out/killed-two-work.nzq" >"$out/show_check-killed-two-behind.log" 2>&1 ||
@@ -1116,8 +1118,8 @@ case_killed_recording_of_two_dsps_on_one_clock() {
   behind_first=$(sed -n 's/^behind-first-us //p' "$out/show_check-killed-two-behind.log")
   behind_last=$(sed -n 's/^behind-last-us //p' "$out/show_check-killed-two-behind.log")
   echo "desktop-test: the killed recording of two DSPs on one clock: the notes name its images up to" \
-    "$(((clock_us + kill_us - start_us - notes_end) / 1000)) ms before the kill, the show up to" \
-    "$(((clock_us + kill_us - start_us - last_us) / 1000)) ms; $behind images behind the notes" \
+    "$(((clock_us + killed_us - start_us - notes_end) / 1000)) ms before the kill, the show up to" \
+    "$(((clock_us + killed_us - start_us - last_us) / 1000)) ms; $behind images behind the notes" \
     "(from $behind_first to $behind_last us); kept: $(echo $listing)" >&2
   [ "$behind" = 0 ] || [ $((behind_last - notes_end)) -lt 1000000 ] ||
     fail "the work file holds images $(((behind_last - notes_end) / 1000)) ms behind the notes"

@@ -37,16 +37,18 @@
 // waits for them.
 //
 // A slot is named by a block of its own (no entries) before any of its records can reach the
-// file: the delivery that begins it names it in the same locked section (LQuillonRecordFeed), so
-// that what a killed program left behind the last block never has a slot the notes do not name,
-// and a record such a slot could have sent is never taken for another's.
+// file: the delivery that begins it names it in the same locked section (LQuillonRecordFeed; a
+// slot that a DSP's clock going back begins, right after that delivery), so that what a killed
+// program left behind the last block never has a slot the notes do not name, and a record such
+// a slot could have sent is never taken for another's.
 //
 // Written by the thread that drives the recording and by the delivering threads, all holding the
-// stream's lock; the notes' own lock, taken after it, guards the file for the syncs made outside
-// it. The stream knows nothing of its notes. Failures to write are not the recording's: the
-// recording goes on, and Failure says why it is not protected meanwhile. The notes keep trying,
-// once per interval: a block that failed is cut off again and what it held goes into the next,
-// so that the notes read whole up to the last block written, however many failed.
+// stream's lock; the notes' own lock, taken after it, guards the file against the recording's
+// thread opening or closing it. No sync is made under either. The stream knows nothing of its
+// notes. Failures to write are not the recording's: the recording goes on, and Failure says why
+// it is not protected meanwhile. The notes keep trying, once per interval: a block that failed
+// is cut off again and what it held goes into the next, so that the notes read whole up to the
+// last block written, however many failed.
 
 #include <climits>
 #include <cstdint>

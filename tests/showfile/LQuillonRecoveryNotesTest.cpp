@@ -103,19 +103,45 @@ void ExpectSame(const State& read, const State& expected)
   }
 }
 
+// A recording into show.nzq with its notes beside it, delivered through the feed as Record
+// delivers.
 class QuillonNotes : public ::testing::Test {
 protected:
-  void SetUp() override
+  static fs::path Folder()
   {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    m_dir = fs::temp_directory_path() / (std::string("nzq_notes_") + info->name() + "_" + std::to_string(getpid()));
+    return fs::temp_directory_path() / (std::string("nzq_notes_") + info->name() + "_" + std::to_string(getpid()));
+  }
+  void SetUp() override
+  {
     fs::remove_all(m_dir);
     fs::create_directories(m_dir);
   }
-  void TearDown() override { fs::remove_all(m_dir); }
-  std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+  void TearDown() override
+  {
+    m_stream.Close(true);
+    m_notes.Close();
+    fs::remove_all(m_dir);
+  }
+  // Creates the show and opens its notes, synced at most every syncTicks.
+  void Start(std::int32_t syncTicks)
+  {
+    ASSERT_TRUE(m_stream.Create(m_show.c_str()));
+    ASSERT_TRUE(m_notes.Open(m_notesPath.c_str(), syncTicks));
+  }
+  State Noted() const
+  {
+    State state;
+    EXPECT_TRUE(LQuillonRecoveryNotes::Read(m_notesPath.c_str(), state));
+    return state;
+  }
 
-  fs::path m_dir;
+  const fs::path m_dir { Folder() };
+  const std::string m_show { (m_dir / "show.nzq").string() };
+  const std::string m_notesPath { (m_dir / "notes").string() };
+  LQuillonStream m_stream;
+  LQuillonRecoveryNotes m_notes;
+  LQuillonRecordFeed m_feed { m_stream, &m_notes };
 };
 
 // Every turn's Write names exactly the records it hands to the system: after each turn the notes
@@ -125,28 +151,20 @@ protected:
 // syncs come once a second, so all but the first turn are named by blocks never synced.
 TEST_F(QuillonNotes, EveryTurnsBlockNamesExactlyTheRecordsHandedToTheSystem)
 {
-  const std::string show = Path("show.nzq");
-  const std::string notesPath = Path("notes");
-  LQuillonStream stream;
-  ASSERT_TRUE(stream.Create(show.c_str()));
-  LQuillonRecoveryNotes notes;
-  ASSERT_TRUE(notes.Open(notesPath.c_str(), 100));
-  LQuillonRecordFeed feed(stream, &notes);
+  ASSERT_NO_FATAL_FAILURE(Start(100));
   for (int turn = 0; turn < 12; ++turn) {
     SCOPED_TRACE(turn);
     for (int srv = 0; srv < 3; ++srv) {
       for (int k = 2 * turn; k < 2 * turn + 2 && (srv < 2 || turn >= 4); ++k)
-        feed.OnImage(srv, 0, Image(srv, k), 0, k + 1);
+        m_feed.OnImage(srv, 0, Image(srv, k), 0, k + 1);
     }
     if (turn == 8)
-      feed.OnImage(0, 0, Image(0, 2 * turn + 1), 0, 2 * turn + 2);
-    ASSERT_TRUE(notes.Write(stream));
-    State read;
-    ASSERT_TRUE(LQuillonRecoveryNotes::Read(notesPath.c_str(), read));
-    ExpectSame(read, StateOf(stream));
-    EXPECT_TRUE(WrittenAt(show, read.dataEnd - 1)) << "the last record named is not in the file";
+      m_feed.OnImage(0, 0, Image(0, 2 * turn + 1), 0, 2 * turn + 2);
+    ASSERT_TRUE(m_notes.Write(m_stream));
+    const State noted = Noted();
+    ExpectSame(noted, StateOf(m_stream));
+    EXPECT_TRUE(WrittenAt(m_show, noted.dataEnd - 1)) << "the last record named is not in the file";
   }
-  stream.Close(true);
 }
 
 // Watches the deliveries from inside: the stream reports progress under its lock right after it
@@ -179,30 +197,23 @@ struct FirstRecordWatch : LQuillonRecordProgressInterface {
 // slot the notes do not name is ever in the file, whichever delivery would bring it there.
 TEST_F(QuillonNotes, ASlotIsNamedBeforeAnyOfItsRecordsReachesTheFile)
 {
-  const std::string show = Path("show.nzq");
-  const std::string notesPath = Path("notes");
-  LQuillonStream stream;
-  ASSERT_TRUE(stream.Create(show.c_str()));
-  LQuillonRecoveryNotes notes;
-  ASSERT_TRUE(notes.Open(notesPath.c_str()));
-  LQuillonRecordFeed feed(stream, &notes);
+  ASSERT_NO_FATAL_FAILURE(Start(0));
   for (int k = 0; k < 3; ++k)
-    feed.OnImage(0, 0, Image(0, k), 0, k + 1);
-  ASSERT_TRUE(notes.Write(stream));
+    m_feed.OnImage(0, 0, Image(0, k), 0, k + 1);
+  ASSERT_TRUE(m_notes.Write(m_stream));
 
   FirstRecordWatch watch;
-  watch.stream = &stream;
-  watch.show = show;
-  watch.notes = notesPath;
+  watch.stream = &m_stream;
+  watch.show = m_show;
+  watch.notes = m_notesPath;
   watch.slot = 1;
-  stream.SetRecordProgress(&watch, 0);
+  m_stream.SetRecordProgress(&watch, 0);
   // 40,000 bytes: more than the layer holds back.
-  feed.OnImage(1, 0, Image(1, 0, 10000), 0, 1);
-  stream.SetRecordProgress(nullptr, 0);
+  m_feed.OnImage(1, 0, Image(1, 0, 10000), 0, 1);
+  m_stream.SetRecordProgress(nullptr, 0);
   ASSERT_TRUE(watch.seen);
   EXPECT_TRUE(watch.inFile) << "the layer kept the large record back: the fixture does not hold";
   EXPECT_TRUE(watch.named) << "the slot's first record reached the file before the slot was named";
-  stream.Close(true);
 }
 
 // A sync that fails (the disk answers with an error) is said, and what a crash would keep is
@@ -219,41 +230,31 @@ TEST_F(QuillonNotes, ASyncThatFailsIsSaidAndTriedAgainASecondLater)
     }
   } restore;
   clock_set_virtual(clock_now_us());
-  const std::string notesPath = Path("notes");
-  LQuillonStream stream;
-  ASSERT_TRUE(stream.Create(Path("show.nzq").c_str()));
-  LQuillonRecoveryNotes notes;
-  ASSERT_TRUE(notes.Open(notesPath.c_str(), 100));
-  auto noted = [&] {
-    State state;
-    LQuillonRecoveryNotes::Read(notesPath.c_str(), state);
-    return state.slots[0].entries.size();
-  };
-  stream.OnImage(0, 0, Image(0, 0), 0, 1);
-  ASSERT_TRUE(notes.Write(stream));
-  const std::int64_t synced = notes.ProtectedUntil();
-  EXPECT_EQ(synced, stream.EndTime());
+  ASSERT_NO_FATAL_FAILURE(Start(100));
+  m_feed.OnImage(0, 0, Image(0, 0), 0, 1);
+  ASSERT_TRUE(m_notes.Write(m_stream));
+  const std::int64_t synced = m_notes.ProtectedUntil();
+  EXPECT_EQ(synced, m_stream.EndTime());
 
-  stream.OnImage(0, 0, Image(0, 1), 0, 2);
+  m_feed.OnImage(0, 0, Image(0, 1), 0, 2);
   clock_advance_us(1000000);
   g_syncGate.Fail(EIO);
-  EXPECT_FALSE(notes.Write(stream));
-  EXPECT_EQ(notes.LastFailure(), LQuillonRecoveryNotes::Failure::SyncShow);
-  EXPECT_NE(notes.FailureCode(), 0u);
-  EXPECT_TRUE(notes.AnyBlock());
-  EXPECT_EQ(notes.ProtectedUntil(), synced);
-  EXPECT_EQ(noted(), 2u) << "the turn's block";
+  EXPECT_FALSE(m_notes.Write(m_stream));
+  EXPECT_EQ(m_notes.LastFailure(), LQuillonRecoveryNotes::Failure::SyncShow);
+  EXPECT_NE(m_notes.FailureCode(), 0u);
+  EXPECT_TRUE(m_notes.AnyBlock());
+  EXPECT_EQ(m_notes.ProtectedUntil(), synced);
+  EXPECT_EQ(Noted().slots[0].entries.size(), 2u) << "the turn's block";
 
   g_syncGate.Fail(0);
-  stream.OnImage(0, 0, Image(0, 2), 0, 3);
-  EXPECT_FALSE(notes.Write(stream)) << "at once after the failure";
-  EXPECT_EQ(noted(), 2u);
+  m_feed.OnImage(0, 0, Image(0, 2), 0, 3);
+  EXPECT_FALSE(m_notes.Write(m_stream)) << "at once after the failure";
+  EXPECT_EQ(Noted().slots[0].entries.size(), 2u);
   clock_advance_us(1000000);
-  ASSERT_TRUE(notes.Write(stream));
-  EXPECT_EQ(notes.LastFailure(), LQuillonRecoveryNotes::Failure::None);
-  EXPECT_EQ(notes.ProtectedUntil(), stream.EndTime());
-  EXPECT_EQ(noted(), 3u);
-  stream.Close(true);
+  ASSERT_TRUE(m_notes.Write(m_stream));
+  EXPECT_EQ(m_notes.LastFailure(), LQuillonRecoveryNotes::Failure::None);
+  EXPECT_EQ(m_notes.ProtectedUntil(), m_stream.EndTime());
+  EXPECT_EQ(Noted().slots[0].entries.size(), 3u);
 }
 
 // A block as the notes hold it: magic, length, payload and CRC.
@@ -290,16 +291,11 @@ std::string WithoutFlags(const std::string& notes)
 TEST_F(QuillonNotes, DamagedNotesReadEverySoundBlockBehindTheDamage)
 {
   constexpr int kTurns = 6;
-  const std::string notesPath = Path("notes");
-  LQuillonStream stream;
-  ASSERT_TRUE(stream.Create(Path("show.nzq").c_str()));
-  LQuillonRecoveryNotes notes;
-  ASSERT_TRUE(notes.Open(notesPath.c_str()));
-  LQuillonRecordFeed feed(stream, &notes);
+  ASSERT_NO_FATAL_FAILURE(Start(0));
   LChannelParams params;
   params.frameRate = 33;
   for (int srv = 0; srv < 2; ++srv)
-    feed.OnParams(srv, srv, 1, params);
+    m_feed.OnParams(srv, srv, 1, params);
   // Per turn: where its blocks end in the notes, with and without the flags count, and what the
   // notes said after it.
   std::vector<std::size_t> ends[2];
@@ -307,15 +303,15 @@ TEST_F(QuillonNotes, DamagedNotesReadEverySoundBlockBehindTheDamage)
   for (int turn = 0; turn < kTurns; ++turn) {
     for (int k = 3 * turn; k < 3 * turn + 3; ++k)
       for (int srv = 0; srv < 2; ++srv)
-        feed.OnImage(srv, 0, Image(srv, k), 0, k + 1);
-    ASSERT_TRUE(notes.Write(stream));
-    const std::string written = ReadBytes(notesPath);
+        m_feed.OnImage(srv, 0, Image(srv, k), 0, k + 1);
+    ASSERT_TRUE(m_notes.Write(m_stream));
+    const std::string written = ReadBytes(m_notesPath);
     ends[0].push_back(written.size());
     ends[1].push_back(WithoutFlags(written).size());
-    after.push_back(StateOf(stream));
+    after.push_back(StateOf(m_stream));
   }
-  notes.Close();
-  const std::string written[2] = { ReadBytes(notesPath), WithoutFlags(ReadBytes(notesPath)) };
+  m_notes.Close();
+  const std::string written[2] = { ReadBytes(m_notesPath), WithoutFlags(ReadBytes(m_notesPath)) };
   auto dataEnd = [&](int turn) { return turn < 0 ? 0 : after[std::size_t(turn)].dataEnd; };
 
   // Bytes put in place of the notes' own, from offset bytes behind a turn's blocks (behind the
@@ -357,7 +353,7 @@ TEST_F(QuillonNotes, DamagedNotesReadEverySoundBlockBehindTheDamage)
         bytes.replace(from, to - from, std::string(to - from, d.fill));
       }
       bytes.resize(bytes.size() - std::size_t(c.cutAt));
-      std::ofstream(notesPath, std::ios::binary | std::ios::trunc) << bytes;
+      std::ofstream(m_notesPath, std::ios::binary | std::ios::trunc) << bytes;
 
       State expected = after.back();
       if (c.cutAt > 0)
@@ -375,8 +371,7 @@ TEST_F(QuillonNotes, DamagedNotesReadEverySoundBlockBehindTheDamage)
       }
       for (const auto& [from, to] : c.gaps)
         expected.gaps.push_back({ dataEnd(from), dataEnd(to) });
-      State read;
-      ASSERT_TRUE(LQuillonRecoveryNotes::Read(notesPath.c_str(), read));
+      const State read = Noted();
       ExpectSame(read, expected);
       // The parameters are in the first turn's block alone.
       const bool firstLost = c.lostTurns.front() == 0;
@@ -388,7 +383,6 @@ TEST_F(QuillonNotes, DamagedNotesReadEverySoundBlockBehindTheDamage)
       }
     }
   }
-  stream.Close(true);
 }
 
 } // namespace notestest
