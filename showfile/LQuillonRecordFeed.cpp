@@ -33,8 +33,8 @@ void LQuillonRecordFeed::OnImage(std::int32_t server, std::int32_t imageChannel,
   // An image with words and valid times on an image channel that has no slot begins the next
   // slot, as long as the recording takes images: named before its record is written.
   const int next = m_stream.SlotsUsed();
-  if (image && image->Count() > 0 && m_stream.FindStreamSlot(server, imageChannel) < 0 &&
-      imageChannel >= 0 && imageChannel < LQuillonStream::kMaxImageChannels && next < LQuillonStream::kMaxSlots &&
+  if (image && image->Count() > 0 && imageChannel >= 0 && imageChannel < LQuillonStream::kMaxImageChannels &&
+      m_stream.FindStreamSlot(server, imageChannel) < 0 && next < LQuillonStream::kMaxSlots &&
       !m_stream.GetRecordingStopped()) {
     LDspImageInfo info;
     image->Analyze(info);
