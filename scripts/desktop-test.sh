@@ -640,6 +640,11 @@ caption_of() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING
 # What the compression passes of Record and Convert tell on the console (grep -E).
 compress_console=' *|SortFile\.\.\.|Was sorted!|Making streamable\.\.\.| [0-9]+:[0-9]{2}:[0-9]{2},[0-9]{2} .*'
 
+# What the completion of a killed recording at the start tells on the console (grep -E); a
+# recording of several DSPs has their records one after another, not sorted by slot.
+completion_console="$compress_console|(Removing duplicates|Compression Pass [0-9]+) .*"
+completion_console+='|Was not sorted! \(should not happen unless just recorded\.\.\.\)'
+
 # What LeakSanitizer prints when its tracer crashes (grep -E).
 lsan_tracer_crash='^(Tracer caught signal [0-9]+: .*|==[0-9]+==LeakSanitizer has encountered a fatal error\.|==[0-9]+==HINT: .*)$'
 
@@ -861,19 +866,27 @@ case_convert_into_a_folder_named_skoda_by_keyboard() {
 # Starts nzqcreator with the given home, in a network of its own that has nothing but loopback,
 # beside a simulated DSP (tests/net/dsp_simulator) at 127.0.0.1, the DSP its settings select;
 # the current folder is the home's Shows. Its logs are named after the given word; further
-# arguments go to the program. The DSP ends by itself after a minute.
+# arguments go to the program. The DSP ends by itself after a minute. With dsps=2 in the call's
+# environment a second DSP at 127.0.0.2, selected too, sends on the same channel, the two on one
+# clock (its log named after the word and "-2"); dsp_options in the environment go to each DSP.
 start_program_with_dsp() {
-  local home=$1 name=$2
+  local home=$1 name=$2 count=${dsps:-1} selected options=${dsp_options:-} i
   shift 2
   mkdir -p "$home/.config/Quorvane" "$home/Shows"
-  printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quorvane\\VeziVI\\Nzq Creator]\n"DSPs"=dword:00000001\n"DSP0"="127.0.0.1"\n\n' \
+  selected=$(printf '"DSPs"=dword:%08x' "$count")
+  for ((i = 0; i < count; ++i)); do
+    selected+=$(printf '\n"DSP%d"="127.0.0.%d"' "$i" $((i + 1)))
+  done
+  printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quorvane\\VeziVI\\Nzq Creator]\n%s\n\n' "$selected" \
     >"$home/.config/Quorvane/HKEY_CURRENT_USER.reg"
+  [ "$count" = 1 ] || options+=" --since $(date +%s%6N)"
   program_stderr=$out/nzqcreator-$name.stderr
   # unshare and sh end in exec: the process started is the program.
   program_env "$home"
   env "${program_environment[@]}" unshare -rn sh -c \
-    'ip link set lo up && cd "$3" && { "$0" 60 >"$2" 2>&1 </dev/null & p=$1; shift 3; exec "$p" "$@"; }' \
-    "$simulator" "$program" "$out/dsp_simulator-$name.log" "$home/Shows" "$@" \
+    'ip link set lo up && cd "$3" && { i=1; while [ $i -le "$4" ]; do log=$2.log; [ $i = 1 ] || log=$2-$i.log;
+       "$0" 60 --address 127.0.0.$i $5 >"$log" 2>&1 </dev/null & i=$((i + 1)); done; p=$1; shift 5; exec "$p" "$@"; }' \
+    "$simulator" "$program" "$out/dsp_simulator-$name" "$home/Shows" "$count" "$options" "$@" \
     >"$out/nzqcreator-$name.log" 2>"$program_stderr" </dev/null &
   program_pid=$!
   pids+=("$program_pid")
@@ -1004,6 +1017,20 @@ case_keys_after_aborted_recording() {
   close_program "$compress_console"
 }
 
+# Kills the program under test (kill -9, as a crash ends it) the given seconds into its recording
+# and sets killed_us to the moment of the kill (microseconds since 1970), read once the kill has
+# been sent: a busy machine may take a while between two commands. Fails unless the recording
+# left notes in the given home.
+killed_us=0
+kill_recording_after() {
+  sleep "$1"
+  kill -9 "$program_pid"
+  killed_us=$(date +%s%6N)
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=""
+  [ -n "$(find "$2" -name '*.notes')" ] || fail "the killed recording left no notes"
+}
+
 # A recording killed (kill -9, as a crash ends it) a few seconds in: the next start says that the
 # recording was interrupted and where it is kept, and the kept show, read by its format apart from
 # the program (show_check), holds the DSP's images up to about a second before the kill (the DSP's
@@ -1013,18 +1040,12 @@ case_keys_after_aborted_recording() {
 # box says so. The kept show then plays in the program.
 case_killed_recording_completed_at_the_next_start() {
   local notes=${1:-kept}
-  local home=$out/home-killed-$notes frame kept listing clock_us start_us kill_us last_us lag_ms
+  local home=$out/home-killed-$notes frame kept listing clock_us start_us last_us lag_ms
   mkdir -p "$home"
   start_program_with_dsp "$home" "killed-$notes"
   frame=$(wait_window '^Nzq Creator' "the main window")
   start_recording "$home" "$frame" >/dev/null
-  sleep 3
-  kill -9 "$program_pid"
-  # Read once the kill has been sent: a busy machine may take a while between two commands.
-  kill_us=$(date +%s%6N)
-  wait "$program_pid" 2>/dev/null || true
-  program_pid=""
-  [ -n "$(find "$home" -name '*.notes')" ] || fail "the killed recording left no notes"
+  kill_recording_after 3 "$home"
   case $notes in
     removed) find "$home" -name '*.notes' -delete ;;
     emptied) find "$home" -name '*.notes' -exec truncate -s 0 {} + ;;
@@ -1042,7 +1063,7 @@ case_killed_recording_completed_at_the_next_start() {
   read -r clock_us start_us < <(sed -n 's/^show-start //p' "$out/dsp_simulator-killed-$notes.log")
   # The DSP's time at the kill, less the start of the last image kept (the recording's time is the
   # DSP's: its first image sets the recording's clock).
-  lag_ms=$(((clock_us + kill_us - start_us - last_us) / 1000))
+  lag_ms=$(((clock_us + killed_us - start_us - last_us) / 1000))
   echo "desktop-test: the killed recording (notes $notes) keeps its images up to ${lag_ms} ms before the kill" >&2
   [ "$lag_ms" -ge -50 ] && [ "$lag_ms" -le 1500 ] ||
     fail "the kept show ends ${lag_ms} ms before the kill: $(cat "$out/show_check-killed-$notes.log")"
@@ -1051,14 +1072,62 @@ case_killed_recording_completed_at_the_next_start() {
   frame=$(wait_window '^Nzq Creator' "the main window after the box")
   timeout 5 xdotool windowactivate --sync "$frame"
   # The completion's compression pass tells its stages on the console.
-  close_program ' *|SortFile\.\.\.|Was sorted!|Making streamable\.\.\.| [0-9]+:[0-9]{2}:[0-9]{2},[0-9]{2} .*|'\
-'(Removing duplicates|Compression Pass [0-9]+) .*'
+  close_program "$completion_console"
   start_program "$home" "killed-$notes-plays" "$kept"
   frame=$(wait_window '^Nzq Creator' "the main window with the kept show")
   wait_caption "$frame" "Nzq Creator - Simulated (interrupted).nzq" "the kept show"
   sleep 1
   shot "killed-recording-notes-$notes-plays"
   close_program
+}
+
+# Two simulated DSPs on the same channel and on one clock (as DSPs kept together by time code),
+# images of some 2,000 words that the recording hands to the system as they come, recorded,
+# and the recording killed (kill -9) a few seconds in, its notes whole. The notes the
+# kill left (copied before the next start, with the work file) name every turn's images: the
+# show the next start keeps holds every image they name as they name it (its slot, its DSP, its
+# time; show_check), and behind the data they name the work file holds only the images of the
+# turn the kill interrupted: less than a second's, the interval between the syncs, where the
+# notes written once a second left up to a second and a turn. What the start keeps beside the
+# show and how far the notes and the show reach before the kill are said on the log.
+case_killed_recording_of_two_dsps_on_one_clock() {
+  local home=$out/home-killed-two frame kept listing behind_first behind_last behind clock_us start_us
+  local notes_end last_us
+  mkdir -p "$home"
+  dsps=2 dsp_options="--points 1000" start_program_with_dsp "$home" killed-two
+  frame=$(wait_window '^Nzq Creator' "the main window")
+  start_recording "$home" "$frame" >/dev/null
+  kill_recording_after 3 "$home"
+  cp "$(find "$home" -name '*.notes')" "$out/killed-two.notes"
+  cp "$(find "$home/Shows" -name 'xy*.nzq')" "$out/killed-two-work.nzq" ||
+    fail "the killed recording of two DSPs left no work file: $(ls -A "$home/Shows")"
+  "$show_check" --behind "$out/killed-two.notes" "$out/killed-two-work.nzq" >"$out/show_check-killed-two-behind.log" 2>&1 ||
+    fail "the notes of the killed recording do not read: $(cat "$out/show_check-killed-two-behind.log")"
+  start_program "$home" killed-two-restart
+  wait_window '^Record Nzq$' "the box that tells of the interrupted recording" >/dev/null
+  sleep 0.3
+  shot killed-recording-two-dsps-told
+  kept="$home/Shows/Simulated (interrupted).nzq"
+  listing=$(ls -A "$home/Shows")
+  "$show_check" "$kept" "$out/killed-two.notes" >"$out/show_check-killed-two.log" 2>&1 ||
+    fail "the show kept does not hold what the notes name: $(cat "$out/show_check-killed-two.log")"
+  read -r clock_us start_us < <(sed -n 's/^show-start //p' "$out/dsp_simulator-killed-two.log")
+  notes_end=$(sed -n 's/^notes-end-us //p' "$out/show_check-killed-two.log")
+  last_us=$(sed -n 's/^last-image-us //p' "$out/show_check-killed-two.log")
+  behind=$(sed -n 's/^behind-images //p' "$out/show_check-killed-two-behind.log")
+  behind_first=$(sed -n 's/^behind-first-us //p' "$out/show_check-killed-two-behind.log")
+  behind_last=$(sed -n 's/^behind-last-us //p' "$out/show_check-killed-two-behind.log")
+  echo "desktop-test: the killed recording of two DSPs on one clock: the notes name its images up to" \
+    "$(((clock_us + killed_us - start_us - notes_end) / 1000)) ms before the kill, the show up to" \
+    "$(((clock_us + killed_us - start_us - last_us) / 1000)) ms; $behind images behind the notes" \
+    "(from $behind_first to $behind_last us); kept: $(echo $listing)" >&2
+  [ "$behind" = 0 ] || [ $((behind_last - notes_end)) -lt 1000000 ] ||
+    fail "the work file holds images $(((behind_last - notes_end) / 1000)) ms behind the notes"
+  timeout 5 xdotool key Return
+  wait_no_window '^Record Nzq$' "the box that tells of the interrupted recording"
+  frame=$(wait_window '^Nzq Creator' "the main window after the box")
+  timeout 5 xdotool windowactivate --sync "$frame"
+  close_program "$completion_console"
 }
 
 # ---- The program's windows and menus at 192 dpi, on the 1024 x 768 screen.
@@ -1296,6 +1365,7 @@ if unshare -rn true 2>/dev/null; then
   case_killed_recording_completed_at_the_next_start
   case_killed_recording_completed_at_the_next_start removed
   case_killed_recording_completed_at_the_next_start emptied
+  case_killed_recording_of_two_dsps_on_one_clock
   case_windows_on_screen_at_192_dpi
   case_long_menu_at_192_dpi
   case_sized_by_parameter_file_then_playback_window

@@ -1,8 +1,17 @@
 #include "showfile/LQuillonRecordFeed.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "showfile/LDspImage.h"
 #include "showfile/LQuillonRecoveryNotes.h"
-#include "showfile/LQuillonStream.h"
 #include "system/modules/LMutexLock.h"
+
+LQuillonRecordFeed::LQuillonRecordFeed(LQuillonStream& stream, LQuillonRecoveryNotes* notes)
+  : m_stream(stream), m_notes(notes)
+{
+  std::fill(std::begin(m_named), std::end(m_named), -1);
+}
 
 void LQuillonRecordFeed::OnConnected(std::int32_t server) { m_stream.OnConnected(server); }
 
@@ -15,24 +24,34 @@ void LQuillonRecordFeed::OnParams(std::int32_t server, std::int32_t ch, std::int
 void LQuillonRecordFeed::OnImage(std::int32_t server, std::int32_t imageChannel, const AMem<LDspImage>& image,
                                  std::int32_t sequenceA, std::int32_t sequenceB)
 {
-  m_stream.OnImage(server, imageChannel, image, sequenceA, sequenceB);
-  if (!m_notes)
+  if (!m_notes) {
+    m_stream.OnImage(server, imageChannel, image, sequenceA, sequenceB);
     return;
-  int servers[LQuillonStream::kMaxSlots];
-  int used = 0;
-  {
-    m_stream.Lock().Lock();
-    LMutexLock guard(&m_stream.Lock());
-    used = m_stream.SlotsUsed();
-    if (used <= m_named.load())
-      return;
-    for (int slot = 0; slot < used; ++slot)
-      servers[slot] = m_stream.SlotServer(slot);
   }
-  // One delivering thread names each slot.
-  int from = m_named.load();
-  while (from < used && !m_named.compare_exchange_weak(from, used)) {
+  m_stream.Lock().Lock();
+  LMutexLock guard(&m_stream.Lock());
+  // An image with words and valid times on an image channel that has no slot begins the next
+  // slot, as long as the recording takes images: named before its record is written.
+  const int next = m_stream.SlotsUsed();
+  if (image && image->Count() > 0 && imageChannel >= 0 && imageChannel < LQuillonStream::kMaxImageChannels &&
+      m_stream.FindStreamSlot(server, imageChannel) < 0 && next < LQuillonStream::kMaxSlots &&
+      !m_stream.GetRecordingStopped()) {
+    LDspImageInfo info;
+    image->Analyze(info);
+    if (info.startUs >= 0 && info.startUs <= info.endUs)
+      Name(next, server);
   }
-  for (int slot = from; slot < used; ++slot)
-    m_notes->NameSlot(slot, servers[slot]);
+  m_stream.OnImage(server, imageChannel, image, sequenceA, sequenceB);
+  // A slot begun otherwise (a DSP whose clock went back begins new slots for channels that had
+  // some) is named before the next delivery.
+  for (; m_begun < m_stream.SlotsUsed(); ++m_begun)
+    Name(m_begun, m_stream.SlotServer(m_begun));
+}
+
+void LQuillonRecordFeed::Name(int slot, int server)
+{
+  if (m_named[slot] == server)
+    return;
+  m_named[slot] = server;
+  m_notes->NameSlot(slot, server);
 }

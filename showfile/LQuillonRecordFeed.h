@@ -1,23 +1,23 @@
 #pragma once
 // LQuillonRecordFeed: the deliveries of the preview connections into a recording. Each goes to the
-// show file (LQuillonStream, on the delivering "PreviewCli" task under the stream's lock), and a
-// slot that a delivery began is named in the notes kept beside the recording right after it
-// (LQuillonRecoveryNotes::NameSlot, unsynced, under the notes' own lock alone), before the
-// delivering thread hands that slot more records. The stream and the notes never call each
-// other: this object calls both, one after the other, holding neither's lock for the other.
-
-#include <atomic>
+// show file (LQuillonStream, on the delivering "PreviewCli" task), and a slot that a delivery
+// begins is named in the notes kept beside the recording (LQuillonRecoveryNotes::NameSlot,
+// unsynced) in the same locked section of the stream's lock, before the slot's first record is
+// written: the layer may hand records to the system during any delivery, the one that begins the
+// slot too, and no other delivery comes between. Only a slot that a DSP's clock going back
+// begins for channels that had one is named right after its delivery: the stream alone decides
+// that. The stream and the notes never call each other: this object calls both.
 
 #include "showfile/LQuillonClientCallback.h"
+#include "showfile/LQuillonStream.h"
 
 class LQuillonRecoveryNotes;
-class LQuillonStream;
 
 class LQuillonRecordFeed : public LQuillonClientCallback {
 public:
   // Neither is owned; both outlive the deliveries (the connections are detached and their tasks
   // joined first). notes may be null: the deliveries then only reach the stream.
-  LQuillonRecordFeed(LQuillonStream& stream, LQuillonRecoveryNotes* notes) : m_stream(stream), m_notes(notes) {}
+  LQuillonRecordFeed(LQuillonStream& stream, LQuillonRecoveryNotes* notes);
 
   void OnConnected(std::int32_t server) override;
   void OnParams(std::int32_t server, std::int32_t ch, std::int32_t subCh, const LChannelParams& params) override;
@@ -25,8 +25,14 @@ public:
                std::int32_t sequenceB) override;
 
 private:
+  // Names the slot for server in the notes unless they name it so already. The stream's lock
+  // held.
+  void Name(int slot, int server);
+
   LQuillonStream& m_stream;
   LQuillonRecoveryNotes* m_notes;
-  // The slots named so far; slots begin in order, so they are named in order too.
-  std::atomic<int> m_named { 0 };
+  // Guarded by the stream's lock: the DSP each slot was last named for (-1: none; set by the
+  // constructor), and the slots the stream had begun at the end of the last delivery.
+  int m_named[LQuillonStream::kMaxSlots];
+  int m_begun { 0 };
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 
@@ -17,7 +18,8 @@ namespace {
 
 // Bytes of an entry in a slot part: position and time.
 constexpr int kEntryBytes = 4 + 8;
-constexpr int kBlockOverhead = int(sizeof LQuillonRecoveryNotes::kMagic) + 4 + 4;
+constexpr int kMagicBytes = int(sizeof LQuillonRecoveryNotes::kMagic);
+constexpr int kBlockOverhead = kMagicBytes + 4 + 4;
 
 // The server's parameter records as a part of the notes (its records: count, then each one).
 XAString<char> ParamPart(const LQuillonStream& stream, int srv)
@@ -87,12 +89,15 @@ bool ParseBlock(LArchiveBase& in, int length, const LQuillonRecoveryNotes::State
         part.server < 0 || part.server >= LQuillonStream::kMaxServers || count < 0 || count > length / kEntryBytes)
       return false;
     seen[part.slot] = true;
-    const std::vector<LQuillonRecoveryNotes::Entry>& kept = state.slots[part.slot].entries;
-    if (part.from < 0 || std::size_t(part.from) > kept.size())
+    if (part.from < 0)
       return false;
+    // A part that goes on from beyond the entries kept (a block between them was lost) follows
+    // the last one kept.
+    const std::vector<LQuillonRecoveryNotes::Entry>& kept = state.slots[part.slot].entries;
+    const std::size_t before = std::min(std::size_t(part.from), kept.size());
     LQuillonRecoveryNotes::Entry previous { -1, INT64_MIN };
-    if (part.from > 0)
-      previous = kept[std::size_t(part.from) - 1];
+    if (before > 0)
+      previous = kept[before - 1];
     part.entries.reserve(std::size_t(count));
     for (std::int32_t k = 0; k < count; ++k) {
       LQuillonRecoveryNotes::Entry entry;
@@ -148,7 +153,7 @@ void ApplyBlock(Block& block, LQuillonRecoveryNotes::State& state)
     if (part.from == 0 && part.entries.empty())
       continue;
     slot.endsEmpty = part.endsEmpty;
-    slot.entries.resize(std::size_t(part.from));
+    slot.entries.resize(std::min(std::size_t(part.from), slot.entries.size()));
     slot.entries.insert(slot.entries.end(), part.entries.begin(), part.entries.end());
   }
   for (ParamsPart& part : block.params) {
@@ -156,6 +161,24 @@ void ApplyBlock(Block& block, LQuillonRecoveryNotes::State& state)
     state.hasParams[part.srv] = true;
   }
   state.keepDspTimes = (block.flags & LQuillonRecoveryNotes::kKeepsDspTimes) != 0;
+}
+
+// The bytes of the block at the start of the left bytes at when it is whole and sound, taken
+// apart into block; 0 when it is not.
+int SoundBlock(const char* at, int left, const LQuillonRecoveryNotes::State& state, Block& block)
+{
+  if (left < kBlockOverhead || std::memcmp(at, LQuillonRecoveryNotes::kMagic, kMagicBytes) != 0)
+    return 0;
+  LArchiveXString<XAString<char>> head(at + kMagicBytes, 4, false);
+  const std::int32_t length = head.ReadInt32();
+  if (length < 0 || length > left - kBlockOverhead)
+    return 0;
+  const char* payload = at + kMagicBytes + 4;
+  LArchiveXString<XAString<char>> tail(payload + length, 4, false);
+  if (std::uint32_t(tail.ReadInt32()) != crc32_calc(payload, length))
+    return 0;
+  LArchiveXString<XAString<char>> in(payload, length, false);
+  return ParseBlock(in, length, state, block) ? kBlockOverhead + length : 0;
 }
 
 } // namespace
@@ -167,7 +190,7 @@ bool LQuillonRecoveryNotes::Open(const char* path, std::int32_t intervalTicks)
   m_intervalTicks = std::max<std::int32_t>(intervalTicks, 0);
   if (m_path.IsEmpty())
     return false;
-  m_lastBlockTick = GetSysTicks();
+  m_lastSyncTick = GetSysTicks();
   return OpenFile();
 }
 
@@ -190,7 +213,7 @@ bool LQuillonRecoveryNotes::Fail(Failure failure, std::uint32_t code)
 {
   m_failure = failure;
   m_failureCode = code;
-  m_lastBlockTick = GetSysTicks();
+  m_lastSyncTick = GetSysTicks();
   return false;
 }
 
@@ -207,6 +230,8 @@ void LQuillonRecoveryNotes::Close()
   m_cutOff = false;
   m_inFile = InFile();
   m_said = Said();
+  m_synced = Synced();
+  m_unsynced = false;
 }
 
 std::int32_t LQuillonRecoveryNotes::ChangedFrom(LQuillonStream& stream, int slot) const
@@ -275,9 +300,10 @@ void LQuillonRecoveryNotes::NameSlot(int slot, int server)
   if (slot < 0 || slot >= LQuillonStream::kMaxSlots || server < 0 || server >= LQuillonStream::kMaxServers)
     return;
   std::lock_guard<std::mutex> lock(m_fileLock);
-  // The state as the last block in the file leaves it, and the slot with its DSP, no entries.
-  // A block that cannot be written leaves the slot unnamed: the next Write names it with its
-  // entries, and says why when it cannot either.
+  // The state as the last block in the file leaves it, and the slot with its DSP, no entries
+  // (the slot's first record is not yet with the system). A block that cannot be written leaves
+  // the slot unnamed: the next Write names it with its entries, and says why when it cannot
+  // either.
   LArchiveXString<XAString<char>> out(64);
   out.WriteInt64(m_inFile.startTime);
   out.WriteInt64(m_inFile.endTime);
@@ -295,93 +321,59 @@ void LQuillonRecoveryNotes::NameSlot(int slot, int server)
     AppendBlock(block);
 }
 
-bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
+bool LQuillonRecoveryNotes::AppendChanges(LQuillonStream& stream)
 {
-  const std::uint32_t nowTick = GetSysTicks();
-  // Tick readings wrap: their distance is a signed 32-bit difference.
-  const std::int64_t sinceBlockTicks = std::abs(std::int64_t(std::int32_t(nowTick - m_lastBlockTick)));
-  const bool intervalPassed = sinceBlockTicks >= m_intervalTicks;
   // A block that fails leaves the notes saying what they said before it.
   const Said before = m_said;
-  LArchiveXString<XAString<char>> out(4096);
+  std::int32_t from[LQuillonStream::kMaxSlots];
+  int slotParts = 0;
+  for (int slot = 0; slot < LQuillonStream::kMaxSlots; ++slot) {
+    from[slot] = slot < stream.SlotsUsed() ? ChangedFrom(stream, slot) : -1;
+    slotParts += from[slot] >= 0 ? 1 : 0;
+  }
+  // The tables are made into parts only when they may have changed.
   XAString<char> params[LQuillonStream::kMaxServers];
   bool paramsChanged = false;
-  HANDLE show = INVALID_HANDLE_VALUE;
-  {
-    // Every turn the records reach the system, which keeps them however the program ends, notes
-    // or none; the records a block names are also in the file before the block names them (and
-    // on the disk, below).
-    stream.Lock().Lock();
-    LMutexLock guard(&stream.Lock());
-    if (!stream.Layer().WriteOut())
-      return Fail(Failure::WriteShow, GetLastError());
+  if (!m_said.paramsRead || stream.ParamChanges() != m_said.paramChanges) {
+    for (int srv = 0; srv < LQuillonStream::kMaxServers; ++srv)
+      params[srv] = ParamPart(stream, srv);
+    m_said.paramsRead = true;
+    m_said.paramChanges = stream.ParamChanges();
+    paramsChanged = !std::equal(std::begin(params), std::end(params), std::begin(m_said.params));
   }
-  if (m_path.IsEmpty())
-    return false;
-  // While failing, the next attempt waits for the interval, whatever is new.
-  if (m_failure != Failure::None && !intervalPassed)
-    return false;
-  if (m_file == INVALID_HANDLE_VALUE && !OpenFile())
-    return false;
-  {
-    stream.Lock().Lock();
-    LMutexLock guard(&stream.Lock());
-    const bool due = !m_said.anyBlock || intervalPassed;
-    bool unnamedSlot = false;
-    for (int slot = 0; slot < stream.SlotsUsed() && slot < LQuillonStream::kMaxSlots; ++slot)
-      unnamedSlot = unnamedSlot || (m_said.slots[slot].count == 0 && stream.SlotList(slot).GetSize() > 0);
-    if (!due && !unnamedSlot)
-      return m_failure == Failure::None;
-    show = stream.File().Handle();
-    std::int32_t from[LQuillonStream::kMaxSlots];
-    int slotParts = 0;
-    for (int slot = 0; slot < LQuillonStream::kMaxSlots; ++slot) {
-      from[slot] = slot < stream.SlotsUsed() ? ChangedFrom(stream, slot) : -1;
-      slotParts += from[slot] >= 0 ? 1 : 0;
-    }
-    // The tables are made into parts only when they may have changed.
-    if (!m_said.paramsRead || stream.ParamChanges() != m_said.paramChanges) {
-      for (int srv = 0; srv < LQuillonStream::kMaxServers; ++srv)
-        params[srv] = ParamPart(stream, srv);
-      m_said.paramsRead = true;
-      m_said.paramChanges = stream.ParamChanges();
-      paramsChanged = !std::equal(std::begin(params), std::end(params), std::begin(m_said.params));
-    }
-    const std::int32_t dataEnd = stream.Layer().Tell();
-    const bool keepDspTimes = stream.KeepDspTimes();
-    if (m_said.anyBlock && slotParts == 0 && !paramsChanged && stream.StartTime() == m_said.startTime &&
-        stream.EndTime() == m_said.endTime && dataEnd == m_said.dataEnd && keepDspTimes == m_said.keepDspTimes) {
-      m_failure = Failure::None;
-      return true;
-    }
-    m_said.anyBlock = true;
-    m_said.startTime = stream.StartTime();
-    m_said.endTime = stream.EndTime();
-    m_said.dataEnd = dataEnd;
-    m_said.keepDspTimes = keepDspTimes;
-    out.WriteInt64(m_said.startTime);
-    out.WriteInt64(m_said.endTime);
-    out.WriteInt32(m_said.dataEnd);
-    out.WriteCount(slotParts);
-    for (int slot = 0; slot < LQuillonStream::kMaxSlots; ++slot) {
-      if (from[slot] < 0)
-        continue;
-      const LQuillonIndex& list = stream.SlotList(slot);
-      const std::int32_t size = list.GetSize();
-      WrittenSlot& written = m_said.slots[slot];
-      written.count = size;
-      written.last = { list[size - 1].position, list[size - 1].time };
-      written.server = std::max(0, stream.SlotServer(slot));
-      written.endsEmpty = stream.SlotEndsWithEmpty(slot);
-      out.WriteCount(slot);
-      out.WriteCount(written.server);
-      out.WriteBool(written.endsEmpty);
-      out.WriteInt32(from[slot]);
-      out.WriteInt32(size - from[slot]);
-      for (std::int32_t i = from[slot]; i < size; ++i) {
-        out.WriteInt32(list[i].position);
-        out.WriteInt64(list[i].time);
-      }
+  const std::int32_t dataEnd = stream.Layer().Tell();
+  const bool keepDspTimes = stream.KeepDspTimes();
+  if (m_said.anyBlock && slotParts == 0 && !paramsChanged && stream.StartTime() == m_said.startTime &&
+      stream.EndTime() == m_said.endTime && dataEnd == m_said.dataEnd && keepDspTimes == m_said.keepDspTimes)
+    return true;
+  m_said.anyBlock = true;
+  m_said.startTime = stream.StartTime();
+  m_said.endTime = stream.EndTime();
+  m_said.dataEnd = dataEnd;
+  m_said.keepDspTimes = keepDspTimes;
+  LArchiveXString<XAString<char>> out(4096);
+  out.WriteInt64(m_said.startTime);
+  out.WriteInt64(m_said.endTime);
+  out.WriteInt32(m_said.dataEnd);
+  out.WriteCount(slotParts);
+  for (int slot = 0; slot < LQuillonStream::kMaxSlots; ++slot) {
+    if (from[slot] < 0)
+      continue;
+    const LQuillonIndex& list = stream.SlotList(slot);
+    const std::int32_t size = list.GetSize();
+    WrittenSlot& written = m_said.slots[slot];
+    written.count = size;
+    written.last = { list[size - 1].position, list[size - 1].time };
+    written.server = std::max(0, stream.SlotServer(slot));
+    written.endsEmpty = stream.SlotEndsWithEmpty(slot);
+    out.WriteCount(slot);
+    out.WriteCount(written.server);
+    out.WriteBool(written.endsEmpty);
+    out.WriteInt32(from[slot]);
+    out.WriteInt32(size - from[slot]);
+    for (std::int32_t i = from[slot]; i < size; ++i) {
+      out.WriteInt32(list[i].position);
+      out.WriteInt64(list[i].time);
     }
   }
   int paramParts = 0;
@@ -395,32 +387,59 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
     out.WriteRaw(params[srv].CStr(), params[srv].Length());
     m_said.params[srv] = params[srv];
   }
-  out.WriteCount(m_said.keepDspTimes ? kKeepsDspTimes : 0);
+  const int flags = m_said.keepDspTimes ? kKeepsDspTimes : 0;
+  out.WriteCount(flags);
   const XAString<char> block = Frame(out.GetString());
-  // Outside the stream's lock: the deliveries go on while the disk catches up. What WriteOut
-  // handed to the system is synced whatever was written after it. Only the thread that calls
-  // this closes the stream. The notes' lock is held for the write alone, never for a sync, so
-  // that naming a slot waits for no disk.
-  if (!FlushFileBuffers(show)) {
-    const DWORD code = GetLastError();
+  std::lock_guard<std::mutex> lock(m_fileLock);
+  if (block.IsEmpty())
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  if (block.IsEmpty() || !AppendBlock(block)) {
     m_said = before;
-    return Fail(Failure::SyncShow, code);
+    return false;
   }
-  bool appended = false;
+  m_inFile = { m_said.startTime, m_said.endTime, m_said.dataEnd, flags };
+  m_unsynced = true;
+  return true;
+}
+
+bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
+{
+  const std::uint32_t nowTick = GetSysTicks();
+  // Tick readings wrap: their distance is a signed 32-bit difference.
+  const std::int64_t sinceSyncTicks = std::abs(std::int64_t(std::int32_t(nowTick - m_lastSyncTick)));
+  const bool intervalPassed = sinceSyncTicks >= m_intervalTicks;
+  HANDLE show = INVALID_HANDLE_VALUE;
   {
-    std::lock_guard<std::mutex> lock(m_fileLock);
-    appended = !block.IsEmpty() && AppendBlock(block);
-    if (appended)
-      m_inFile = { m_said.startTime, m_said.endTime, m_said.dataEnd, m_said.keepDspTimes ? kKeepsDspTimes : 0 };
+    // Every turn the records reach the system, which keeps them however the program ends, notes
+    // or none, and the block that names them follows before a delivery can add more.
+    stream.Lock().Lock();
+    LMutexLock guard(&stream.Lock());
+    if (!stream.Layer().WriteOut())
+      return Fail(Failure::WriteShow, GetLastError());
+    if (m_path.IsEmpty())
+      return false;
+    // While failing, the next attempt waits for the interval, whatever is new.
+    if (m_failure != Failure::None && !intervalPassed)
+      return false;
+    if (m_file == INVALID_HANDLE_VALUE && !OpenFile())
+      return false;
+    if (!AppendChanges(stream))
+      return Fail(Failure::WriteNotes, GetLastError());
+    show = stream.File().Handle();
   }
-  // A block written but not synced stays: the next one says the same again, and a part read
-  // twice changes nothing.
-  if (!appended || !FlushFileBuffers(m_file)) {
-    const DWORD code = block.IsEmpty() ? DWORD(ERROR_NOT_ENOUGH_MEMORY) : GetLastError();
-    m_said = before;
-    return Fail(Failure::WriteNotes, code);
+  // Synced at the first block, then once per interval while blocks come (an attempt while failing
+  // comes only then). Outside the stream's lock: the deliveries go on while the disk catches up.
+  // The data first, so that a block on the disk names records on the disk. Only the thread that
+  // calls this closes the stream, or opens and closes the notes.
+  if (m_unsynced && (intervalPassed || !m_synced.anyBlock)) {
+    m_lastSyncTick = nowTick;
+    if (!FlushFileBuffers(show))
+      return Fail(Failure::SyncShow, GetLastError());
+    if (!FlushFileBuffers(m_file))
+      return Fail(Failure::WriteNotes, GetLastError());
+    m_unsynced = false;
+    m_synced = { true, m_said.endTime };
   }
-  m_lastBlockTick = nowTick;
   m_failure = Failure::None;
   m_failureCode = 0;
   return true;
@@ -449,23 +468,29 @@ bool LQuillonRecoveryNotes::Read(const char* path, State& state)
   if (!read || size <= 0)
     return false;
   bool any = false;
+  // Bytes that do not read as a sound block cost only the blocks they touch: the next sound
+  // block, found by its magic, goes on, and the stretch of data the lost ones may have named
+  // (from the data end the blocks before them said) goes into the gaps.
+  bool damaged = false;
+  std::int32_t damagedFrom = 0;
+  const char* const bytes = notes.data();
   int at = 0;
-  while (size - at >= kBlockOverhead && std::memcmp(notes.data() + at, kMagic, sizeof kMagic) == 0) {
-    LArchiveXString<XAString<char>> head(notes.data() + at + int(sizeof kMagic), 4, false);
-    const std::int32_t length = head.ReadInt32();
-    if (length < 0 || length > size - at - kBlockOverhead)
-      break;
-    const char* payload = notes.data() + at + int(sizeof kMagic) + 4;
-    LArchiveXString<XAString<char>> tail(payload + length, 4, false);
-    if (std::uint32_t(tail.ReadInt32()) != crc32_calc(payload, length))
-      break;
-    LArchiveXString<XAString<char>> in(payload, length, false);
+  while (at < size) {
     Block block;
-    if (!ParseBlock(in, length, state, block))
-      break;
-    ApplyBlock(block, state);
-    any = true;
-    at += kBlockOverhead + length;
+    const int taken = SoundBlock(bytes + at, size - at, state, block);
+    if (taken > 0) {
+      if (damaged && block.dataEnd > damagedFrom)
+        state.gaps.push_back({ damagedFrom, block.dataEnd });
+      damaged = false;
+      ApplyBlock(block, state);
+      any = true;
+      at += taken;
+      continue;
+    }
+    if (!damaged)
+      damagedFrom = state.dataEnd;
+    damaged = true;
+    at = int(std::search(bytes + at + 1, bytes + size, std::begin(kMagic), std::end(kMagic)) - bytes);
   }
   return any;
 }

@@ -118,8 +118,9 @@ constexpr std::int32_t kRecordPumpTicks = 10;
 constexpr std::int32_t kRecordSleepTicks = 10;
 // A turn of the recording loop waits at most this long for input or a posted message.
 constexpr DWORD kRecordWaitMs = 1000;
-// The recovery notes, and the sync of the show file they need, at most this often (1 s): what
-// a power cut can lose beyond the images still on their way.
+// Every turn hands its records to the system and names them in the recovery notes, unsynced: a
+// crash loses at most the turn it interrupts. The show file and the notes are synced at most
+// this often (1 s): what a power cut can lose beyond the images still on their way.
 constexpr std::int32_t kNotesIntervalTicks = 100;
 
 XAString<char> RefusedText(std::int32_t refused)
@@ -348,7 +349,7 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   status.SetStatus(kConnectingToDsps);
 
   // One connection per DSP, every channel, all delivering into the file; a slot that begins is
-  // named in the notes at once.
+  // named in the notes before its records can reach the file.
   LQuillonRecordFeed feed(recording, &notes);
   SetDspList(nullptr, 0, false, nullptr);
   previewClient.SetCallback(&feed);

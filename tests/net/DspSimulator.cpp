@@ -8,14 +8,17 @@
 // the wall clock (microseconds since 1970), from which a script tells the DSP's time at a moment.
 //
 //   dsp_simulator [SECONDS] [--address 127.X.Y.Z] [--points N] [--clock SECONDS]
-//                 [--restart-after SECONDS] [--channel CH]
+//                 [--since WALL] [--restart-after SECONDS] [--channel CH]
 //
 // --address: the loopback address to listen on (127.0.0.1 by default), so that several DSPs can
 // run side by side. --points: points per image besides the first (1 by default); a few thousand
 // make a recording grow by megabytes a second. --clock: the DSP's clock at the first image (20
-// by default), to play a DSP whose clock differs from another's. --restart-after: after that
-// long the show starts again, its clock back at --clock. --channel: the Ch its images are on (0
-// by default, SubCh 2 always), to play DSPs on channels of their own.
+// by default), to play a DSP whose clock differs from another's. --since: the DSP's clock reads
+// --clock at that moment of the wall clock (microseconds since 1970) instead of at the first
+// image and runs with the wall clock, so that DSPs given the same moment share one clock, as
+// DSPs kept together by time code do. --restart-after (not with --since): after that long the
+// show starts again, its clock back at --clock. --channel: the Ch its images are on (0 by
+// default, SubCh 2 always), to play DSPs on channels of their own.
 
 #include <chrono>
 #include <cstdio>
@@ -44,7 +47,14 @@ struct Options {
   double clockSeconds { 20.0 };
   double restartAfter { 0.0 };
   int channel { 0 };
+  long long sinceUs { -1 };
 };
+
+std::int64_t WallUs()
+{
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+    .count();
+}
 
 // Image k at the DSP's time: a coloured line from the origin to a point that moves with k, on the
 // channel given, SubCh 2, then the further points along a zigzag.
@@ -108,12 +118,15 @@ bool ParseOptions(int argc, char** argv, Options& options)
       options.restartAfter = std::atof(value);
     else if (name == "--channel")
       options.channel = std::atoi(value);
+    else if (name == "--since")
+      options.sinceUs = std::atoll(value);
     else
       return false;
   }
   return i == argc && options.seconds > 0 && options.seconds <= 600 && options.address != 0 && options.points >= 1 &&
     options.points <= kMostPoints && options.clockSeconds >= 0.0 && options.clockSeconds < 86400.0 &&
-    options.restartAfter >= 0.0 && options.channel >= 0 && options.channel < 16;
+    options.restartAfter >= 0.0 && options.channel >= 0 && options.channel < 16 &&
+    (options.sinceUs < 0 || (options.sinceUs > 0 && options.sinceUs <= WallUs() && options.restartAfter == 0.0));
 }
 
 } // namespace
@@ -123,7 +136,8 @@ int main(int argc, char** argv)
   Options options;
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr, "usage: dsp_simulator [SECONDS (1 to 600)] [--address 127.X.Y.Z] [--points N (1 to %d)] "
-                         "[--clock SECONDS] [--restart-after SECONDS] [--channel CH (0 to 15)]\n",
+                         "[--clock SECONDS] [--since WALL (us since 1970, past)] [--restart-after SECONDS] "
+                         "[--channel CH (0 to 15)]\n",
                  kMostPoints);
     return 2;
   }
@@ -159,15 +173,16 @@ int main(int argc, char** argv)
     }
     if (answered > 0) {
       const auto now = Clock::now();
+      const std::int64_t wallUs = WallUs();
       if (k == 0) {
         showStart = now;
-        const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(
-          std::chrono::system_clock::now().time_since_epoch());
-        std::printf("show-start %lld %lld\n", static_cast<long long>(clockStartUs),
-                    static_cast<long long>(wall.count()));
+        const std::int64_t clockUs = clockStartUs + (options.sinceUs < 0 ? 0 : wallUs - options.sinceUs);
+        std::printf("show-start %lld %lld\n", static_cast<long long>(clockUs), static_cast<long long>(wallUs));
         std::fflush(stdout);
       }
-      std::int64_t playedUs = std::chrono::duration_cast<std::chrono::microseconds>(now - showStart).count();
+      std::int64_t playedUs = options.sinceUs < 0
+                                ? std::chrono::duration_cast<std::chrono::microseconds>(now - showStart).count()
+                                : wallUs - options.sinceUs;
       if (!restarted && restartUs > 0 && playedUs >= restartUs) {
         restarted = true;
         showStart = now;

@@ -10,11 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,47 +39,19 @@
 #include "tests/platform/fs/FileSizeLimit.h"
 #include "tests/showfile/ShowFileCheck.h"
 #include "tests/showfile/ShowfileTestUtil.h"
+#include "tests/showfile/SyncGate.h"
 #include "tests/system/fs/HelperProcess.h"
 
 using namespace showtest;
 
-namespace recoverytest {
-
-// A disk whose syncs wait: while closed, every fdatasync of this program (FlushFileBuffers) waits
-// until it is opened again, at most a minute.
-struct SyncGate {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool closed { false };
-  int waiting { 0 };
-
-  void Pass()
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    ++waiting;
-    changed.notify_all();
-    changed.wait_for(lock, std::chrono::minutes(1), [this] { return !closed; });
-    --waiting;
-  }
-  void Set(bool close)
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    closed = close;
-    changed.notify_all();
-  }
-  bool WaitForWaiter()
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, std::chrono::minutes(1), [this] { return waiting > 0; });
-  }
-};
-SyncGate g_syncGate;
-
-} // namespace recoverytest
+SyncGate showtest::g_syncGate;
 
 extern "C" int fdatasync(int fd)
 {
-  recoverytest::g_syncGate.Pass();
+  if (const int error = g_syncGate.Pass()) {
+    errno = error;
+    return -1;
+  }
   static const auto next = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
   return next(fd);
 }
@@ -177,15 +148,22 @@ HArray<LKilledRecording::KeptFile> CompleteAtTheStart()
   return kept;
 }
 
-// What becomes of the notes of a killed recording before the next start: kept as written, their
-// first block damaged (a byte), 64 bytes damaged in their middle, removed or emptied.
-enum class Notes { AsWritten, FirstBlockDamaged, DamagedInTheMiddle, Removed, Emptied };
-void TreatNotes(const std::string& journal, Notes what)
+// The notes a killed recording left in the journal; empty when there are none.
+std::string NotesIn(const std::string& journal)
 {
   std::string path;
   for (const auto& entry : fs::directory_iterator(journal))
     if (entry.path().extension() == ".notes")
       path = entry.path().string();
+  return path;
+}
+
+// What becomes of the notes of a killed recording before the next start: kept as written, their
+// first block damaged (a byte), 64 bytes damaged in their middle, removed or emptied.
+enum class Notes { AsWritten, FirstBlockDamaged, DamagedInTheMiddle, Removed, Emptied };
+void TreatNotes(const std::string& journal, Notes what)
+{
+  const std::string path = NotesIn(journal);
   ASSERT_FALSE(path.empty()) << "the killed recording left no notes";
   if (what == Notes::Removed) {
     fs::remove(path);
@@ -496,8 +474,8 @@ std::vector<int> CountingUp(std::size_t count)
   return names;
 }
 
-// A recording killed with its notes missing, empty or damaged, or with notes that name no image
-// yet, is completed from its records alone: every image handed to the system, in its own DSP's
+// A recording killed with its notes missing or empty, or with notes that name no image yet, is
+// completed from its records alone: every image handed to the system, in its own DSP's
 // slot, at its DSP's time; channels whose images come with one clock are one DSP's; the show
 // opens in the program and in an independent reader, and the start says it was completed from
 // its images alone. Two DSPs on the same channels with their clocks together cannot be told apart
@@ -514,7 +492,6 @@ TEST_F(QuillonRecovery, ARecordingWhoseNotesAreLostIsCompletedFromItsRecordsOrKe
   const Case cases[] = {
     { "notes removed", Mode::Blocks, Notes::Removed, true },
     { "notes emptied", Mode::Blocks, Notes::Emptied, true },
-    { "first block damaged", Mode::Blocks, Notes::FirstBlockDamaged, true },
     { "no block names an image", Mode::NoBlockNamesAnImage, Notes::AsWritten, true },
     { "one channel, clocks together, notes removed", Mode::TurnsOneChannel, Notes::Removed, false },
     { "one channel, clocks 10 s apart, notes removed", Mode::TurnsOneChannelClocksApart, Notes::Removed, true },
@@ -744,14 +721,37 @@ TEST_F(QuillonRecovery, ADamagedRecordingIsKeptAsItIsAndSaidOnce)
   EXPECT_EQ(CompleteAtTheStart().GetSize(), 0) << "said once";
 }
 
+// Every entry the notes name is in the show as they name it: in the slot of that number, of the
+// DSP they name, at the time they name, in their order.
+void ExpectNamedAsNoted(LQuillonStream& show, const LQuillonRecoveryNotes::State& noted)
+{
+  for (int slot = 0; slot < LQuillonStream::kMaxSlots; ++slot) {
+    const std::vector<Entry>& entries = noted.slots[slot].entries;
+    if (entries.empty())
+      continue;
+    SCOPED_TRACE(slot);
+    ASSERT_LT(slot, show.SlotsUsed());
+    EXPECT_EQ(show.SlotServer(slot), noted.slots[slot].server);
+    const LQuillonIndex& list = show.SlotList(slot);
+    int at = 0;
+    for (const Entry& entry : entries) {
+      while (at < list.GetSize() && list[at].time != entry.time)
+        ++at;
+      ASSERT_LT(at, list.GetSize()) << "the noted image at " << entry.time << " us is not in the show";
+    }
+  }
+}
+
 // A recording killed a few seconds in, between two turns of the recording (the images of the
-// last turn arrived, its Write did not come), its notes as they were written, damaged in the
-// middle (64 bytes), removed or emptied: the next start completes it with every image up to the
-// last turn, in its own DSP's slot, wherever the records' channels, DSP times and clocks tell the
-// DSPs apart: what the notes name is taken as they name it, the records behind are placed as
-// without notes. Where two DSPs share their channels and their clocks run together, the show
-// holds what the notes name, and the recording is kept whole beside it. Every show opens in the
-// program and in an independent reader.
+// last turn arrived, its Write did not come), its notes as they were written, damaged at their
+// start (a byte) or in the middle (64 bytes), removed or emptied: the next start completes it,
+// and every image a sound block of its notes names is in the show as they name it. The notes
+// name every turn's images: with them whole, the show holds every image up to the last turn, in
+// its own DSP's slot, and nothing is kept beside it, also where two DSPs share their channels
+// and their clocks run together. Without them, the records' channels, DSP times and clocks tell
+// the DSPs apart where they can; where they cannot, the show holds what was placed before the
+// first doubt and the recording is kept whole beside it. Every show opens in the program and in
+// an independent reader.
 TEST_F(QuillonRecovery, AKilledRecordingKeepsEveryImageUpToTheLastTurnOrKeepsItWholeBeside)
 {
   struct Mode_ {
@@ -767,13 +767,12 @@ TEST_F(QuillonRecovery, AKilledRecordingKeepsEveryImageUpToTheLastTurnOrKeepsItW
   };
   const std::pair<Notes, const char*> notesCases[] = {
     { Notes::AsWritten, "notes as written" },
+    { Notes::FirstBlockDamaged, "notes damaged at their start" },
     { Notes::DamagedInTheMiddle, "notes damaged in the middle" },
     { Notes::Removed, "notes removed" },
     { Notes::Emptied, "notes emptied" },
   };
   constexpr int kImagesToTheLastTurn = kTurns * kImagesPerTurn;
-  // A block at most a second and a turn before the last turn.
-  constexpr int kImagesToTheLastBlock = kImagesToTheLastTurn - 11 * kImagesPerTurn;
   for (const Mode_& m : modes) {
     for (const auto& [notesCase, notesWhat] : notesCases) {
       SCOPED_TRACE(std::string(m.what) + ", " + notesWhat);
@@ -781,14 +780,21 @@ TEST_F(QuillonRecovery, AKilledRecordingKeepsEveryImageUpToTheLastTurnOrKeepsItW
       const std::string work = KilledRecording(Path("journal"), destination, m.mode);
       ASSERT_FALSE(work.empty());
       TreatNotes(Path("journal"), notesCase);
+      LQuillonRecoveryNotes::State noted;
+      LQuillonRecoveryNotes::Read(NotesIn(Path("journal")).c_str(), noted);
+      const bool whole = notesCase == Notes::AsWritten || notesCase == Notes::FirstBlockDamaged;
+      // The images only the damaged block named lie in the notes' gaps.
+      const bool damaged = notesCase == Notes::DamagedInTheMiddle;
       const std::string left = ReadText(work);
       const HArray<LKilledRecording::KeptFile> kept = CompleteAtTheStart();
       ASSERT_EQ(kept.GetSize(), 1);
       const std::string path = kept[0].path.CStr();
       EXPECT_EQ(path, Path("shows/gala (interrupted).nzq"));
-      EXPECT_EQ(kept[0].completed, m.apart);
-      EXPECT_EQ(kept[0].partly, !m.apart);
-      if (!m.apart) {
+      if (!damaged || m.apart) {
+        EXPECT_EQ(kept[0].completed, m.apart || whole);
+        EXPECT_EQ(kept[0].partly, !m.apart && !whole);
+      }
+      if (kept[0].partly) {
         EXPECT_TRUE(ReadText(kept[0].whole.CStr()) == left) << "kept whole, as it was left";
         const std::string reason = kept[0].reason.CStr();
         EXPECT_NE(reason.find("It holds "), std::string::npos) << reason;
@@ -800,6 +806,7 @@ TEST_F(QuillonRecovery, AKilledRecordingKeepsEveryImageUpToTheLastTurnOrKeepsItW
       ASSERT_TRUE(showcheck::ReadShow(path, independent, why)) << why;
       LQuillonStream show;
       ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
+      ExpectNamedAsNoted(show, noted);
       AMem<LDspImage> image;
       ASSERT_TRUE(image.Alloc(1));
       for (int slot = 0; slot < show.SlotsUsed(); ++slot) {
@@ -816,20 +823,22 @@ TEST_F(QuillonRecovery, AKilledRecordingKeepsEveryImageUpToTheLastTurnOrKeepsItW
           if (owner < 0)
             owner = name / 1000;
           ASSERT_EQ(name / 1000, owner) << "another DSP's image";
+          ASSERT_TRUE(names.empty() || name % 1000 > names.back()) << "out of order";
           names.push_back(name % 1000);
           if (m.timesAsGiven) {
             EXPECT_EQ(list[i].time, ImageUnits(owner, names.back() - 1) * kUnitUs) << names.back();
           }
         }
-        EXPECT_EQ(names, CountingUp(names.size()));
-        if (m.apart) {
+        if (!damaged) {
+          EXPECT_EQ(names, CountingUp(names.size()));
+        }
+        if (whole || (m.apart && !damaged)) {
           EXPECT_EQ(int(names.size()), kImagesToTheLastTurn);
-        } else if (notesCase == Notes::AsWritten) {
-          EXPECT_GE(int(names.size()), kImagesToTheLastBlock);
-          EXPECT_LT(int(names.size()), kImagesToTheLastTurn);
         }
       }
-      EXPECT_EQ(show.SlotsUsed(), m.apart || notesCase == Notes::AsWritten ? 2 : show.SlotsUsed());
+      if (whole || m.apart) {
+        EXPECT_EQ(show.SlotsUsed(), 2);
+      }
       show.Close(true);
       fs::remove(path);
     }
@@ -1212,11 +1221,12 @@ TEST_F(QuillonRecovery, ANameWrittenAfterItsSlotsEntriesLeavesThem)
   stream.Close(true);
 }
 
-// A block at most once a second (100 ticks of 10 ms), at the first turn after the second has
-// passed, and at once when a slot begins that no block names: stepped on the virtual clock to
+// Every turn that recorded something writes its block, unsynced; the show and the notes are
+// synced at the first block and then at most once a second (100 ticks of 10 ms), at the first
+// turn after the second has passed that has a block to sync: stepped on the virtual clock to
 // either side of the second, and on the real clock, where a tick taken for a millisecond would
-// space the blocks ten seconds apart.
-TEST_F(QuillonRecovery, NotesBlocksFollowOneAnotherASecondApart)
+// space the syncs ten seconds apart.
+TEST_F(QuillonRecovery, NotesAreSyncedASecondApart)
 {
   constexpr std::int32_t kSecondTicks = 100;
   const std::string notesPath = Path("notes");
@@ -1229,25 +1239,27 @@ TEST_F(QuillonRecovery, NotesBlocksFollowOneAnotherASecondApart)
     ASSERT_TRUE(stream.Create(Path("shows/virtual.nzq").c_str()));
     LQuillonRecoveryNotes notes;
     ASSERT_TRUE(notes.Open(notesPath.c_str(), kSecondTicks));
+    const int before = g_syncGate.Passed();
     stream.OnImage(0, 0, MakeImage(0, 0), 0, 1);
     ASSERT_TRUE(notes.Write(stream));
+    EXPECT_EQ(g_syncGate.Passed() - before, 2) << "the show and the notes at the first block";
     const auto first = fs::file_size(notesPath);
     stream.OnImage(0, 0, MakeImage(0, 1), 0, 2);
     clock_advance_us(990000);
     ASSERT_TRUE(notes.Write(stream));
-    EXPECT_EQ(fs::file_size(notesPath), first) << "990 ms after the last block";
+    EXPECT_GT(fs::file_size(notesPath), first) << "the turn's block";
+    EXPECT_EQ(g_syncGate.Passed() - before, 2) << "990 ms after the last sync";
     clock_advance_us(10000);
     ASSERT_TRUE(notes.Write(stream));
-    const auto second = fs::file_size(notesPath);
-    EXPECT_GT(second, first) << "a second after the last block";
-    stream.OnImage(1, 0, MakeImage(1, 0), 0, 1);
+    EXPECT_EQ(g_syncGate.Passed() - before, 4) << "a second after the last sync";
+    clock_advance_us(5000000);
     ASSERT_TRUE(notes.Write(stream));
-    EXPECT_GT(fs::file_size(notesPath), second) << "a slot that no block names";
+    EXPECT_EQ(g_syncGate.Passed() - before, 4) << "no block to sync";
     stream.Close(true);
     clock_set_real();
   }
 
-  // A block's tick lies between the times taken before and after its turn's Write.
+  // A sync's tick lies between the times taken before and after its turn's Write.
   using Clock = std::chrono::steady_clock;
   using Ms = std::chrono::milliseconds;
   LQuillonStream stream;
@@ -1257,28 +1269,28 @@ TEST_F(QuillonRecovery, NotesBlocksFollowOneAnotherASecondApart)
   struct Turn {
     Clock::time_point before, after;
   };
-  std::vector<Turn> blocks;
+  std::vector<Turn> syncs;
   const auto bound = Clock::now() + std::chrono::seconds(5);
-  std::uintmax_t size = 0;
-  for (int k = 0; blocks.size() < 3 && Clock::now() < bound; ++k) {
+  for (int k = 0; syncs.size() < 3 && Clock::now() < bound; ++k) {
     stream.OnImage(0, 0, MakeImage(0, k), 0, k + 1);
+    const auto notesBefore = fs::exists(notesPath) ? fs::file_size(notesPath) : 0;
+    const int syncsBefore = g_syncGate.Passed();
     const Turn turn { Clock::now(), {} };
     ASSERT_TRUE(notes.Write(stream));
     const Turn done { turn.before, Clock::now() };
-    const std::uintmax_t grown = fs::file_size(notesPath);
-    if (grown != size) {
-      blocks.push_back(done);
-    } else if (!blocks.empty()) {
-      ASSERT_LT(std::chrono::duration_cast<Ms>(turn.before - blocks.back().after).count(), 1010)
-        << "a turn more than a second after the last block wrote none";
+    EXPECT_GT(fs::file_size(notesPath), notesBefore) << "a turn that recorded an image wrote no block";
+    if (g_syncGate.Passed() != syncsBefore) {
+      syncs.push_back(done);
+    } else if (!syncs.empty()) {
+      ASSERT_LT(std::chrono::duration_cast<Ms>(turn.before - syncs.back().after).count(), 1010)
+        << "a turn more than a second after the last sync synced nothing";
     }
-    size = grown;
     // Turns a few milliseconds apart (the recording's are about a tenth of a second apart).
     std::this_thread::sleep_for(Ms(5));
   }
-  ASSERT_EQ(blocks.size(), 3u) << "blocks within five seconds";
-  for (std::size_t i = 1; i < blocks.size(); ++i)
-    EXPECT_GE(std::chrono::duration_cast<Ms>(blocks[i].after - blocks[i - 1].before).count(), 990) << i;
+  ASSERT_EQ(syncs.size(), 3u) << "syncs within five seconds";
+  for (std::size_t i = 1; i < syncs.size(); ++i)
+    EXPECT_GE(std::chrono::duration_cast<Ms>(syncs[i].after - syncs[i - 1].before).count(), 990) << i;
   stream.Close(true);
 }
 

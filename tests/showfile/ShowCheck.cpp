@@ -1,19 +1,69 @@
 // show_check: reads a show file by its format, apart from the program's show-file stream
 // (ShowFileCheck.h), for scripts: the desktop test reads the show a killed recording left with it.
 //
-//   show_check FILE
+//   show_check FILE [NOTES]
+//   show_check --behind NOTES WORK
 //
 // Prints the slots with their images and the time of the latest image with words
 // ("last-image-us N"); exits with 1 and the reason when the file does not read as a whole show.
+// With NOTES, the notes the killed recording left (read by the program's own reader): also
+// checks that every image they name is in the show as they name it (in the slot of that number,
+// of their DSP, at their time to the millisecond a compressed index keeps), and prints how many
+// they name ("noted-images N") and up to when ("notes-end-us N"); exits with 1 where one is not.
+// --behind: of the work file WORK as the kill left it, the images behind the data the notes
+// name ("behind-images N"), and the first and the last one's start on its DSP's clock
+// ("behind-first-us N", "behind-last-us N"; -1 without one).
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "showfile/LQuillonRecoveryNotes.h"
 #include "tests/showfile/ShowFileCheck.h"
+
+namespace {
+
+// Where an image the notes name is not in the show as they name it: why; empty when all are.
+std::string NotedMissing(const showcheck::Show& show, const LQuillonRecoveryNotes::State& notes)
+{
+  for (int slot = 0; slot < LQuillonStream::kMaxSlots; ++slot) {
+    const LQuillonRecoveryNotes::Slot& noted = notes.slots[slot];
+    if (noted.entries.empty())
+      continue;
+    const showcheck::Slot* kept = nullptr;
+    for (const showcheck::Slot& s : show.slots)
+      kept = s.slot == slot ? &s : kept;
+    if (!kept || kept->server != noted.server)
+      return "slot " + std::to_string(slot) + " of DSP " + std::to_string(noted.server) + " is not in the show";
+    std::size_t at = 0;
+    for (const LQuillonRecoveryNotes::Entry& entry : noted.entries) {
+      while (at < kept->images.size() && std::llabs(kept->images[at].timeUs - entry.time) >= 1000)
+        ++at;
+      if (at == kept->images.size())
+        return "slot " + std::to_string(slot) + ": the image at " + std::to_string(entry.time) + " us is not in the show";
+    }
+  }
+  return {};
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: show_check FILE\n");
+  if (argc == 4 && std::strcmp(argv[1], "--behind") == 0) {
+    LQuillonRecoveryNotes::State notes;
+    if (!LQuillonRecoveryNotes::Read(argv[2], notes)) {
+      std::fprintf(stderr, "show_check: %s: no notes\n", argv[2]);
+      return 1;
+    }
+    const std::vector<std::int64_t> starts = showcheck::ImageStartsFrom(argv[3], notes.dataEnd);
+    std::printf("behind-images %zu\nbehind-first-us %lld\nbehind-last-us %lld\n", starts.size(),
+                static_cast<long long>(starts.empty() ? -1 : starts.front()),
+                static_cast<long long>(starts.empty() ? -1 : starts.back()));
+    return 0;
+  }
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: show_check FILE [NOTES] | show_check --behind NOTES WORK\n");
     return 2;
   }
   showcheck::Show show;
@@ -31,5 +81,21 @@ int main(int argc, char** argv)
     std::printf("slot %d server %d entries %zu images %d\n", slot.slot, slot.server, slot.images.size(), words);
   }
   std::printf("last-image-us %lld\n", static_cast<long long>(show.LastImageUs()));
+  if (argc == 3) {
+    LQuillonRecoveryNotes::State notes;
+    if (!LQuillonRecoveryNotes::Read(argv[2], notes)) {
+      std::fprintf(stderr, "show_check: %s: no notes\n", argv[2]);
+      return 1;
+    }
+    std::size_t noted = 0;
+    for (const LQuillonRecoveryNotes::Slot& slot : notes.slots)
+      noted += slot.entries.size();
+    std::printf("noted-images %zu\nnotes-end-us %lld\n", noted, static_cast<long long>(notes.endTime));
+    why = NotedMissing(show, notes);
+    if (!why.empty()) {
+      std::fprintf(stderr, "show_check: %s: %s\n", argv[1], why.c_str());
+      return 1;
+    }
+  }
   return 0;
 }

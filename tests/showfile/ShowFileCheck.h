@@ -253,4 +253,44 @@ inline bool ReadShow(const std::string& path, Show& show, std::string& why)
   return true;
 }
 
+// The images a killed recording's layer holds from position on, in the order they were
+// written: each one's start on its DSP's clock (microseconds, from its first time word; -1 for
+// an image without words or one without a time word), up to the first record that does not read
+// as an image or lies in blocks never written (zeros). Empty when the file is no show file.
+inline std::vector<std::int64_t> ImageStartsFrom(const std::string& path, std::int32_t position)
+{
+  std::vector<std::int64_t> starts;
+  std::ifstream in(path, std::ios::binary);
+  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  constexpr std::size_t kDataOffset = 96;
+  if (position < 0 || raw.size() < kDataOffset || raw.compare(0, 4, std::string("NZQ\0", 4)) != 0)
+    return starts;
+  const ReferenceCipher cipher;
+  const std::uint64_t fileValue = cipher.FileValueOf(raw);
+  std::string data;
+  for (std::size_t at = kDataOffset + std::size_t(position) / 8 * 8;
+       at + 8 <= raw.size() && raw.compare(at, 8, std::string(8, '\0')) != 0; at += 8)
+    data += cipher.DecipherAt(raw, at, fileValue);
+  Cursor record(data, std::size_t(position) % 8);
+  for (;;) {
+    const std::int32_t tag = record.Count();
+    if (!record.Ok() || (tag != 2 && tag != 3))
+      break;
+    std::int64_t start = -1;
+    if (tag == 2) {
+      const std::int32_t words = record.Count();
+      if (!record.Ok() || words < 0 || std::size_t(words) > record.Left() / 4)
+        break;
+      std::vector<std::uint32_t> w;
+      for (std::int32_t i = 0; i < words; ++i)
+        w.push_back(std::uint32_t(record.Int32()));
+      // The time word: 50, then the time's upper and lower 24 bits in units of 48 us.
+      if (words >= 3 && w[0] == 50)
+        start = (std::int64_t(w[1] & 0xFFFFFF) << 24 | (w[2] & 0xFFFFFF)) * 48;
+    }
+    starts.push_back(start);
+  }
+  return starts;
+}
+
 } // namespace showcheck
