@@ -11,6 +11,7 @@
 #include "platform/base/CodePage1252.h"
 #include "platform/base/LetterOrder.h"
 #include "platform/ui/controls/UiControls.h"
+#include "platform/ui/core/UiRestingPointer.h"
 
 namespace {
 
@@ -35,10 +36,9 @@ public:
   // A letter the code page lacks being typed: it comes as its carried form, a character for
   // each byte (CodePage1252.h), and is looked for once whole.
   std::string m_typedLetter;
-  // Where the drop-down list last saw the pointer, in screen pixels. A list that appears under a
-  // resting pointer is told of a move to where the pointer already was; only a move elsewhere
-  // takes the row under the pointer, so that a list opened from the keyboard keeps its entry.
-  POINT m_pointer {};
+  // A drop-down list opened from the keyboard keeps its entry under a resting pointer: only a
+  // pointer that moves takes the row under it.
+  UiRestingPointer m_pointer;
 
   bool Multi() const { return (Style() & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
   bool Sorted() const { return (Style() & LBS_SORT) != 0; }
@@ -296,7 +296,7 @@ public:
     }
     case WM_SHOWWINDOW:
       if (m_comboList && wParam)
-        GetCursorPos(&m_pointer);
+        m_pointer.Appear();
       return Default(message, wParam, lParam);
     case WM_MOUSEMOVE: {
       const POINT p { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
@@ -305,9 +305,8 @@ public:
       if (m_comboList) {
         POINT screen = p;
         ClientToScreen(m_hwnd, &screen);
-        if (screen.x == m_pointer.x && screen.y == m_pointer.y)
+        if (!m_pointer.Moved(screen))
           return 0;
-        m_pointer = screen;
         if (PtInRect(&c, p))
           Select(RowAt(p));
         return 0;
