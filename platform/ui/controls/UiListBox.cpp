@@ -45,6 +45,9 @@ public:
   bool OwnerDraw() const { return (Style() & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
   bool HasStrings() const { return !OwnerDraw() || (Style() & LBS_HASSTRINGS); }
   int Count() const { return int(m_items.size()); }
+  // The row that shows the focus frame, from which the keys go on: the current row, or the first
+  // one while there is none (as after a folder of the file dialog is listed).
+  int CaretRow() const { return m_cur >= 0 ? m_cur : 0; }
 
   int ItemHeight()
   {
@@ -371,19 +374,20 @@ public:
       return 0;
     }
     case WM_KEYDOWN: {
-      int next = m_cur;
+      const int from = CaretRow();
+      int next = from;
       switch (int(wParam)) {
       case VK_UP:
-        next = m_cur - 1;
+        next = from - 1;
         break;
       case VK_DOWN:
-        next = m_cur + 1;
+        next = from + 1;
         break;
       case VK_PRIOR:
-        next = m_cur - Visible() + 1;
+        next = from - Visible() + 1;
         break;
       case VK_NEXT:
-        next = m_cur + Visible() - 1;
+        next = from + Visible() - 1;
         break;
       case VK_HOME:
         next = 0;
@@ -609,9 +613,9 @@ public:
       FillRect(dc, &c, bg);
     const COLORREF text = Enabled() ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
     const int h = ItemHeight();
-    // A focused list always shows where its keys go: without a current row they go to the first
-    // one (Down selects it), and an empty list is framed whole.
-    const int caretRow = m_cur >= 0 ? m_cur : 0;
+    // A focused list always shows where its keys go on from (CaretRow); an empty list is framed
+    // whole.
+    const int caretRow = CaretRow();
     if (Focused() && !m_comboList && Count() == 0 && !OwnerDraw())
       DrawFocusRect(dc, &c);
     for (int i = m_top; i < Count() && (i - m_top) * h < c.bottom; ++i) {

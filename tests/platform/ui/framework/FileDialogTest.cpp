@@ -575,6 +575,30 @@ TEST_F(FileDialogTest, ATypedLetterFindsAFolderByItsName)
   EXPECT_EQ(chosen, std::vector<std::string>({ "[Shows]", "[sub]", "show2.nzq", "[Alpha]" }));
 }
 
+// Once a folder is opened, its first row, [..], shows the list's focus frame: the keys go on from
+// there, so that Down selects the row after it and Return chooses that show (not the way back up).
+TEST_F(FileDialogTest, DownAfterOpeningAFolderSelectsTheRowAfterTheParent)
+{
+  OPENFILENAMEA ofn = Ofn(kOpenFlags, "Nzq Files (*.nzq)\0*.nzq\0\0");
+  Script({
+    [&](HWND dlg) {
+      SetFocus(ItemOf(dlg, FileDialogItem::List));
+      Key('S'); // [sub]
+      Key(VK_RETURN);
+    },
+    [&](HWND dlg) {
+      EXPECT_EQ(Text(ItemOf(dlg, FileDialogItem::Folder)), m_dir + "/sub");
+      EXPECT_EQ(ListTexts(dlg), std::vector<std::string>({ "[..]", "inner.nzq" }));
+      EXPECT_EQ(GetFocus(), ItemOf(dlg, FileDialogItem::List));
+      Key(VK_DOWN);
+      Key(VK_RETURN);
+    },
+  });
+  EXPECT_TRUE(GetOpenFileNameA(&ofn));
+  EXPECT_TRUE(AllStepsRan());
+  EXPECT_EQ(std::string(m_buffer), m_dir + "/sub/inner.nzq");
+}
+
 // The list orders a folder's names by letter for every alphabet, as a desktop's file chooser
 // does: Š and Œ among the S and O names, a name with an en dash beside the one with a hyphen,
 // Greek, Cyrillic and Japanese names after the Latin ones, each alphabet in its own order.
