@@ -147,14 +147,15 @@ public:
     return index;
   }
 
-  // Whether a row begins with a prefix typed or asked for. A row in brackets is a folder of a
-  // listing ("[Shows]"): the prefix is looked for in its name as well.
+  // Whether a row begins with a prefix typed or asked for, its letters taken as the file dialog
+  // sorts names ("æ" finds "Ǣlfred"). A row in brackets is a folder of a listing ("[Shows]"):
+  // the prefix is looked for in its name as well.
   static bool BeginsWith(const std::string& row, const char* prefix)
   {
-    if (letters_begin_folded(row.c_str(), prefix, false))
+    if (letters_begin_as_sorted(row.c_str(), prefix))
       return true;
     const bool folder = row.size() > 2 && row.front() == '[' && row.back() == ']';
-    return folder && letters_begin_folded(row.c_str() + 1, prefix, false);
+    return folder && letters_begin_as_sorted(row.c_str() + 1, prefix);
   }
 
   // The next row after the given one, wrapping round, that is the text (exact) or begins with it.
