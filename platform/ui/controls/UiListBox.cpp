@@ -3,7 +3,10 @@
 // mouse selection, prefix search and the vertical scroll bar.
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include <strings.h>
@@ -125,6 +128,49 @@ public:
     InvalidateRect(m_hwnd, nullptr, FALSE);
   }
 
+  // The order of a sorted list: by letter, case aside.
+  static int Compare(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()); }
+
+  // A text that reads as a number, blanks around it allowed.
+  static bool ReadNumber(const std::string& text, double& value)
+  {
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::size_t last = text.find_last_not_of(' ');
+    if (first == std::string::npos)
+      return false;
+    const char* end = text.data() + last + 1;
+    const auto [stop, error] = std::from_chars(text.data() + first, end, value);
+    return error == std::errc() && stop == end;
+  }
+
+  // Where a text that no row equals stands among the rows: the first row that comes after it.
+  // Numbers go by value where the text and every row read as one, as a reader takes a list of
+  // frame rates ("25.0" after "25", "8" before "10", whatever order the list keeps); other texts
+  // by the list's order when it is sorted. An unsorted list of texts gives them no place among its
+  // rows: they stand before the first.
+  int PlaceOf(const std::string& text) const
+  {
+    double value = 0;
+    if (HasStrings() && ReadNumber(text, value)) {
+      int place = -1;
+      bool numbers = true;
+      for (int i = 0; i < Count() && numbers; ++i) {
+        double row = 0;
+        numbers = ReadNumber(m_items[std::size_t(i)].text, row);
+        if (numbers && place < 0 && row > value)
+          place = i;
+      }
+      if (numbers)
+        return place < 0 ? Count() : place;
+    }
+    if (!Sorted() || !HasStrings())
+      return 0;
+    int place = 0;
+    while (place < Count() && Compare(m_items[std::size_t(place)].text, text) <= 0)
+      ++place;
+    return place;
+  }
+
   int Insert(int index, const char* text, ULONG_PTR data)
   {
     Item item;
@@ -136,7 +182,7 @@ public:
       index = Count();
     if (Sorted() && HasStrings() && index == Count()) {
       index = 0;
-      while (index < Count() && strcasecmp(m_items[std::size_t(index)].text.c_str(), item.text.c_str()) <= 0)
+      while (index < Count() && Compare(m_items[std::size_t(index)].text, item.text) <= 0)
         ++index;
     }
     (void)data;
@@ -511,6 +557,8 @@ public:
         return LB_ERR;
       return HasStrings() ? LRESULT(m_items[std::size_t(index)].text.size()) : LRESULT(sizeof(ULONG_PTR));
     }
+    case kComboListPlace:
+      return lParam ? PlaceOf(reinterpret_cast<const char*>(lParam)) : 0;
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT:
       return Find(int(wParam), reinterpret_cast<const char*>(lParam), message == LB_FINDSTRINGEXACT);
