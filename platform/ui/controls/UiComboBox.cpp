@@ -13,6 +13,7 @@ namespace {
 
 int ButtonWidth() { return ui_scale(17); }
 constexpr int kFieldPadding = 8; // closed height = text height + this
+constexpr int kListBorders = 2;  // the open list's border, above and below its rows
 
 class UiComboBox : public UiCtl {
 public:
@@ -96,6 +97,26 @@ public:
     InvalidateRect(m_hwnd, nullptr, FALSE);
   }
 
+  // Where the open list of the given height goes, on the screen: below the box where it fits in
+  // the work area, else above it; where it fits on neither side, on the side with more room, as
+  // many whole rows as fit there (its scroll bar reaches the others).
+  static RECT ListPlace(const RECT& box, int height, int itemHeight)
+  {
+    MONITORINFO mi;
+    if (GetMonitorInfoA(MonitorFromRect(&box, MONITOR_DEFAULTTONEAREST), &mi)) {
+      const int below = mi.rcWork.bottom - box.bottom, above = box.top - mi.rcWork.top;
+      if (height > below && height <= above)
+        return { box.left, box.top - height, box.right, box.top };
+      if (height > below) {
+        const bool up = above > below;
+        height = std::max(1, ((up ? above : below) - kListBorders) / itemHeight) * itemHeight + kListBorders;
+        if (up)
+          return { box.left, box.top - height, box.right, box.top };
+      }
+    }
+    return { box.left, box.bottom, box.right, box.bottom + height };
+  }
+
   void Drop()
   {
     if (m_dropped || !m_list)
@@ -105,11 +126,11 @@ public:
       return;
     RECT w;
     GetWindowRect(m_hwnd, &w);
-    const int itemHeight = int(List(LB_GETITEMHEIGHT));
+    const int itemHeight = std::max(1, int(List(LB_GETITEMHEIGHT)));
     const int count = std::max(1, int(List(LB_GETCOUNT)));
     const int room = std::max(itemHeight, m_dropHeight - (w.bottom - w.top));
-    const int height = std::min(room, count * itemHeight) + 2; // and the border
-    SetWindowPos(m_list, HWND_TOPMOST, w.left, w.bottom, w.right - w.left, height, SWP_NOACTIVATE);
+    const RECT place = ListPlace(w, std::min(room, count * itemHeight) + kListBorders, itemHeight);
+    SetWindowPos(m_list, HWND_TOPMOST, place.left, place.top, place.right - place.left, place.bottom - place.top, SWP_NOACTIVATE);
     m_savedSel = CurSel();
     List(LB_SETTOPINDEX, WPARAM(std::max(0, m_savedSel)));
     m_dropped = true;

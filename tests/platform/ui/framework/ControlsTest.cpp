@@ -782,6 +782,78 @@ TEST_F(ControlsTest, EditableComboStepsFromTheRowItsTextEquals)
   EXPECT_EQ(field(), "25");
 }
 
+// At 192 dpi on a screen of 1024 x 768 (a task bar of 40 below the work area) the open list of a
+// drop-down stays inside the work area: below its box where it fits, above where it does not fit
+// below (as at the bottom of the screen), and where it fits on neither side on the side with
+// more room, as many whole rows as fit there, its scroll bar reaching the others.
+TEST_F(ControlsTest, DropDownListStaysInsideTheWorkArea)
+{
+  const std::vector<UiMonitor> monitors = m_backend->Monitors();
+  struct Restore {
+    HeadlessBackend* backend;
+    std::vector<UiMonitor> monitors;
+    ~Restore()
+    {
+      backend->SetMonitors(monitors);
+      ui_set_text_scale(1.0);
+    }
+  } restore { m_backend, monitors };
+  UiMonitor screen = monitors.front();
+  screen.rect = { 0, 0, 1024, 768 };
+  screen.work = { 0, 0, 1024, 728 };
+  m_backend->SetMonitors({ screen });
+  ui_set_text_scale(2.0);
+  HWND owner = Make(WS_POPUP | WS_VISIBLE, 0, 0, 1024, 728);
+  ASSERT_NE(owner, nullptr);
+
+  const struct {
+    int top;  // the box's top on the screen
+    int rows; // in the list, which asks for room for all of them
+    bool above;
+    bool whole; // all rows show
+  } cases[] = {
+    { 100, 8, false, true },
+    { 640, 8, true, true },   // at the bottom
+    { 300, 40, false, false }, // more room below
+    { 450, 40, true, false },  // more room above
+  };
+  for (const auto& c : cases) {
+    HWND combo = CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, 200, c.top, 300, 2000,
+      owner, reinterpret_cast<HMENU>(std::uintptr_t(430)), nullptr, nullptr);
+    ASSERT_NE(combo, nullptr);
+    SendMessageA(combo, WM_SETFONT, reinterpret_cast<WPARAM>(ui_dialog_font("MS Sans Serif", 8)), FALSE);
+    for (int i = 0; i < c.rows; ++i) {
+      const std::string row = "Variant " + std::to_string(i + 1);
+      SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+    }
+    SendMessageA(combo, CB_SETCURSEL, 0, 0);
+    SetFocus(combo);
+    ui_input_key(VK_MENU, true);
+    Key(VK_DOWN);
+    ui_input_key(VK_MENU, false);
+    Pump();
+    HWND list = GetCapture();
+    ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0)) << c.top;
+    ASSERT_NE(list, nullptr);
+    RECT box, open, client;
+    GetWindowRect(combo, &box);
+    GetWindowRect(list, &open);
+    GetClientRect(list, &client);
+    const int rowHeight = int(SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0));
+    EXPECT_GE(rowHeight, 20) << "twice the text size";
+    EXPECT_GE(open.top, screen.work.top) << c.top;
+    EXPECT_LE(open.bottom, screen.work.bottom) << c.top;
+    EXPECT_EQ(c.above ? open.bottom : open.top, c.above ? box.top : box.bottom) << c.top;
+    EXPECT_EQ(client.bottom % rowHeight, 0) << c.top << ": whole rows";
+    EXPECT_EQ(client.bottom / rowHeight >= c.rows, c.whole) << c.top;
+    Key(VK_END);
+    Key(VK_RETURN);
+    Pump();
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), c.rows - 1) << c.top;
+    DestroyWindow(combo);
+  }
+}
+
 TEST_F(ControlsTest, DisabledDropDownComboTakesNoTyping)
 {
   HWND combo = Child(WC_COMBOBOXA, "", CBS_DROPDOWN | CBS_AUTOHSCROLL, 10, 10, 150, 120, 403);
