@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 #include "app/AppResourceIds.h"
 #include "app/CCustomResolutionDialog.h"
@@ -12,6 +13,7 @@
 #include "net/LVisualizationOutput.h"
 #include "net/NetDspComHandler.h"
 #include "net/dialogs/CVisualizationDialog.h"
+#include "platform/ui/core/UiScale.h"
 #include "platform/ui/core/WinCtrl.h"
 #include "platform/ui/core/WinMenu.h"
 #include "system/archive/LArchiveFile.h"
@@ -233,6 +235,70 @@ TEST_F(ChildViewTest, AltSOpensSelectDspsAndNotTheSpecialMenuToo)
   EXPECT_EQ(menusWithTheDialog, 0);
   EXPECT_EQ(OpenMenus(), 0);
   net_dsp_com_handler().Stop();
+}
+
+// The File menu opened by Alt+F with the pointer resting where the menu opens, over Exit: as the
+// menu appears under it, the desktop reports a move to where the pointer already was. The menu
+// starts at its first item all the same, so Return opens the file dialog and the program runs on.
+// (A timer works the menu from inside its loop; the fault would end the program.)
+struct RestingPointerMenu {
+  static inline POINT resting {};
+  static inline RECT menu {};
+  static inline bool measure = false; // only where the menu opens: closes it at once
+  static void Act(HWND, UINT, UINT_PTR timer, DWORD)
+  {
+    HWND popup = nullptr;
+    int n = 0;
+    for (HWND h = GetTopWindow(nullptr); h && !popup && n < 1000; h = GetWindow(h, GW_HWNDNEXT), ++n) {
+      char name[32] = {};
+      GetClassNameA(h, name, int(sizeof(name)));
+      if (std::string(name) == "#32768" && IsWindowVisible(h))
+        popup = h;
+    }
+    if (!popup)
+      return;
+    KillTimer(nullptr, timer);
+    if (measure) {
+      GetWindowRect(popup, &menu);
+      EndMenu();
+      return;
+    }
+    ui_input_mouse_move(resting);
+    ui_input_key(VK_RETURN, true);
+    ui_input_key(VK_RETURN, false);
+  }
+};
+
+TEST_F(ChildViewTest, AltFUnderAPointerRestingOverExitOpensTheFileDialog)
+{
+  ASSERT_NE(Start(), nullptr);
+  Pump();
+  // A fault that leaves the menu open ends it after a while instead of waiting for ever.
+  const UINT_PTR guard = SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
+  RestingPointerMenu::measure = true;
+  SetTimer(nullptr, 0, 20, &RestingPointerMenu::Act);
+  Press('F', { VK_MENU });
+  const RECT& r = RestingPointerMenu::menu;
+  ASSERT_GT(r.bottom - r.top, 100) << "the File menu opened";
+  RestingPointerMenu::resting = POINT { (r.left + r.right) / 2, r.bottom - 1 - ui_scale(10) }; // Exit, the last row
+  ui_input_mouse_move(RestingPointerMenu::resting);
+  Pump();
+
+  std::string caption;
+  ModalAction dialog([&](HWND box) {
+    char text[64] = {};
+    GetWindowTextA(box, text, int(sizeof(text)));
+    caption = text;
+    SendMessageA(box, WM_COMMAND, IDCANCEL, 0);
+  });
+  RestingPointerMenu::measure = false;
+  SetTimer(nullptr, 0, 20, &RestingPointerMenu::Act);
+  Press('F', { VK_MENU });
+  Pump();
+  KillTimer(nullptr, guard);
+  EXPECT_TRUE(dialog.ran);
+  EXPECT_EQ(caption, "Open");
+  EXPECT_FALSE(Closed()) << "Exit was chosen";
 }
 
 // Alt+F4 on the parameter window: the window manager takes the F4 and closes the window while Alt
