@@ -128,7 +128,8 @@ public:
     GetWindowRect(m_hwnd, &w);
     const int itemHeight = std::max(1, int(List(LB_GETITEMHEIGHT)));
     const int count = std::max(1, int(List(LB_GETCOUNT)));
-    const int room = std::max(itemHeight, m_dropHeight - (w.bottom - w.top));
+    // The height asked for at creation holds whole rows, as many as fit in it.
+    const int room = std::max(1, (m_dropHeight - (w.bottom - w.top) - kListBorders) / itemHeight) * itemHeight;
     const RECT place = ListPlace(w, std::min(room, count * itemHeight) + kListBorders, itemHeight);
     SetWindowPos(m_list, HWND_TOPMOST, place.left, place.top, place.right - place.left, place.bottom - place.top, SWP_NOACTIVATE);
     m_savedSel = CurSel();

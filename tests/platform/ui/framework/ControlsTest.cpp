@@ -808,17 +808,19 @@ TEST_F(ControlsTest, DropDownListStaysInsideTheWorkArea)
 
   const struct {
     int top;  // the box's top on the screen
-    int rows; // in the list, which asks for room for all of them
+    int rows;
+    int dropHeight; // asked for at creation, box and list
     bool above;
     bool whole; // all rows show
   } cases[] = {
-    { 100, 8, false, true },
-    { 640, 8, true, true },   // at the bottom
-    { 300, 40, false, false }, // more room below
-    { 450, 40, true, false },  // more room above
+    { 100, 8, 2000, false, true },
+    { 100, 40, 300, false, false }, // as many rows as the height asked for holds
+    { 640, 8, 2000, true, true },   // at the bottom
+    { 300, 40, 2000, false, false }, // more room below
+    { 450, 40, 2000, true, false },  // more room above
   };
   for (const auto& c : cases) {
-    HWND combo = CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, 200, c.top, 300, 2000,
+    HWND combo = CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, 200, c.top, 300, c.dropHeight,
       owner, reinterpret_cast<HMENU>(std::uintptr_t(430)), nullptr, nullptr);
     ASSERT_NE(combo, nullptr);
     SendMessageA(combo, WM_SETFONT, reinterpret_cast<WPARAM>(ui_dialog_font("MS Sans Serif", 8)), FALSE);
