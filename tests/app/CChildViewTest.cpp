@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/AppResourceIds.h"
 #include "app/CCustomResolutionDialog.h"
@@ -193,17 +194,29 @@ TEST_F(ChildViewTest, KeysGoToTheFrameThenTheVisualisationThenF12OpensCustomReso
   EXPECT_EQ(ClientRect(v->m_hWnd).right, 1024);
 }
 
-// The open menus: their pop-up windows on the screen.
-int OpenMenus()
+// The open menus: their pop-up windows on the screen, the topmost first.
+std::vector<HWND> OpenMenus()
 {
-  int open = 0, n = 0;
+  std::vector<HWND> open;
+  int n = 0;
   for (HWND h = GetTopWindow(nullptr); h && n < 1000; h = GetWindow(h, GW_HWNDNEXT), ++n) {
     char name[32] = {};
     GetClassNameA(h, name, int(sizeof(name)));
     if (std::string(name) == "#32768" && IsWindowVisible(h))
-      ++open;
+      open.push_back(h);
   }
   return open;
+}
+
+// Cancels the next modal window that opens, keeping its caption.
+ModalAction CancelKeepingCaption(std::string& caption)
+{
+  return ModalAction([&caption](HWND box) {
+    char text[64] = {};
+    GetWindowTextA(box, text, int(sizeof(text)));
+    caption = text;
+    SendMessageA(box, WM_COMMAND, IDCANCEL, 0);
+  });
 }
 
 // Alt+S opens Select DSPs, one window: the Special menu, whose mnemonic is S, stays shut.
@@ -220,20 +233,20 @@ TEST_F(ChildViewTest, AltSOpensSelectDspsAndNotTheSpecialMenuToo)
   ASSERT_EQ(GetFocus(), m_frame->View().m_hWnd);
 
   std::string caption;
-  int menusWithTheDialog = -1;
+  std::size_t menusWithTheDialog = 99;
   ModalAction dialog([&](HWND box) {
     char text[64] = {};
     GetWindowTextA(box, text, int(sizeof(text)));
     caption = text;
-    menusWithTheDialog = OpenMenus();
+    menusWithTheDialog = OpenMenus().size();
     EndMenu();
     SendMessageA(box, WM_COMMAND, IDCANCEL, 0);
   });
   Press('S', { VK_MENU });
   ASSERT_TRUE(dialog.ran);
   EXPECT_EQ(caption, "Select Ombraxilon DSPs");
-  EXPECT_EQ(menusWithTheDialog, 0);
-  EXPECT_EQ(OpenMenus(), 0);
+  EXPECT_EQ(menusWithTheDialog, 0u);
+  EXPECT_TRUE(OpenMenus().empty());
   net_dsp_com_handler().Stop();
 }
 
@@ -247,19 +260,12 @@ struct RestingPointerMenu {
   static inline bool measure = false; // only where the menu opens: closes it at once
   static void Act(HWND, UINT, UINT_PTR timer, DWORD)
   {
-    HWND popup = nullptr;
-    int n = 0;
-    for (HWND h = GetTopWindow(nullptr); h && !popup && n < 1000; h = GetWindow(h, GW_HWNDNEXT), ++n) {
-      char name[32] = {};
-      GetClassNameA(h, name, int(sizeof(name)));
-      if (std::string(name) == "#32768" && IsWindowVisible(h))
-        popup = h;
-    }
-    if (!popup)
+    const std::vector<HWND> open = OpenMenus();
+    if (open.empty())
       return;
     KillTimer(nullptr, timer);
     if (measure) {
-      GetWindowRect(popup, &menu);
+      GetWindowRect(open.front(), &menu);
       EndMenu();
       return;
     }
@@ -285,12 +291,7 @@ TEST_F(ChildViewTest, AltFUnderAPointerRestingOverExitOpensTheFileDialog)
   Pump();
 
   std::string caption;
-  ModalAction dialog([&](HWND box) {
-    char text[64] = {};
-    GetWindowTextA(box, text, int(sizeof(text)));
-    caption = text;
-    SendMessageA(box, WM_COMMAND, IDCANCEL, 0);
-  });
+  ModalAction dialog = CancelKeepingCaption(caption);
   RestingPointerMenu::measure = false;
   SetTimer(nullptr, 0, 20, &RestingPointerMenu::Act);
   Press('F', { VK_MENU });
@@ -323,12 +324,7 @@ TEST_F(ChildViewTest, CtrlOOpensTheFileDialogAfterTheDesktopClosedAWindowOnAltF4
   const UINT_PTR guard = SetTimer(nullptr, 0, 3000, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
   ui_input_key(VK_MENU, false);
   std::string caption;
-  ModalAction dialog([&](HWND box) {
-    char text[64] = {};
-    GetWindowTextA(box, text, int(sizeof(text)));
-    caption = text;
-    SendMessageA(box, WM_COMMAND, IDCANCEL, 0);
-  });
+  ModalAction dialog = CancelKeepingCaption(caption);
   Press('O', { VK_CONTROL });
   KillTimer(nullptr, guard);
   EXPECT_TRUE(dialog.ran);
