@@ -210,7 +210,6 @@ struct Tracking {
   int exitKey { 0 };        // Alt or F10 went down in the menu: its release leaves the menu
   bool cues { false };      // the mnemonics are underlined: the keyboard works the menu
   UiRestingPointer pointer; // only a pointer that moves changes the highlight
-  bool system { false };    // the menu is a window's system menu
 };
 Tracking* g_tracking = nullptr; // the tracking of this thread's menu loop (one at a time)
 bool g_barActive = false;      // the menu bar of a window is in menu mode (RunBar)
@@ -413,8 +412,7 @@ void RegisterPopupClass()
 void OpenLevel(Tracking& t, HMENU menu, int x, int y, int index, bool alignRight)
 {
   if (!(t.flags & TPM_NONOTIFY) && t.owner)
-    SendMessageA(t.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu),
-      MAKELPARAM(WORD(index), WORD(t.levels.empty() && t.system ? 1 : 0)));
+    SendMessageA(t.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(WORD(index), 0));
   SIZE size = PopupSize(menu);
   MONITORINFO mi;
   GetMonitorInfoA(MonitorFromPoint(POINT { x, y }, MONITOR_DEFAULTTONEAREST), &mi);
@@ -628,15 +626,13 @@ void Key(Tracking& t, int vk)
 // The menu loop: every message of the thread passes; mouse and keyboard input goes to the menu.
 // A pop-up of the menu bar (bar set) leaves the menu mode's messages to the bar's loop and
 // reports in bar how it ended. A menu the keyboard opens (selectFirst) starts at its first item.
-UINT RunMenu(HMENU menu, UINT flags, int x, int y, HWND owner, int index, BarLink* bar = nullptr, bool selectFirst = false,
-  bool system = false)
+UINT RunMenu(HMENU menu, UINT flags, int x, int y, HWND owner, int index, BarLink* bar = nullptr, bool selectFirst = false)
 {
   RegisterPopupClass();
   Tracking t;
   t.owner = owner;
   t.flags = flags;
   t.bar = bar;
-  t.system = system;
   // Opened from the keyboard (a key of the window, or the bar in keyboard mode), the menu shows
   // its mnemonics at once; opened by the mouse, from the first key on.
   t.cues = bar ? g_barCues : FromKeyboard(ui_current_queue().last);
@@ -1290,7 +1286,7 @@ bool OpenSystemMenu(HWND hwnd)
     return false;
   RECT r;
   GetWindowRect(hwnd, &r);
-  const UINT chosen = RunMenu(GetSystemMenu(hwnd, FALSE), TPM_LEFTBUTTON, r.left, r.top, hwnd, 0, nullptr, true, true);
+  const UINT chosen = RunMenu(GetSystemMenu(hwnd, FALSE), TPM_LEFTBUTTON, r.left, r.top, hwnd, 0, nullptr, true);
   if (chosen && IsWindow(hwnd))
     PostMessageA(hwnd, WM_SYSCOMMAND, WPARAM(chosen), 0);
   return true;
