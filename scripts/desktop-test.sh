@@ -863,6 +863,97 @@ case_convert_into_a_folder_named_skoda_by_keyboard() {
   close_program "$compress_console"
 }
 
+# The program's pop-up menu windows on the screen (override-redirect windows of its process).
+program_menu() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null); do
+    if xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes'; then
+      echo "$id"
+    fi
+  done
+}
+
+# Pixels of the highlight (51, 153, 255) in a part of the screen: X Y W H.
+highlight_pixels() {
+  timeout 10 ffmpeg -loglevel error -f x11grab -video_size "$3x$4" -i "$DISPLAY+$1,$2" -frames:v 1 -f rawvideo -pix_fmt rgb24 - \
+    </dev/null | od -An -v -tx1 -w3 | grep -c '^ 33 99 ff$' || true
+}
+
+# Pop-ups opened by the keyboard under a pointer at rest, at the text scale given (1 or 2; 2 is
+# 192 dpi). The pointer rests where the File menu opens, over Exit, its last row: Alt+F opens the
+# menu under it with its first item highlighted (the desktop reports the pointer as the menu
+# appears), and Return opens the Open dialog; the program runs on. Then the Save AVI window's
+# frame-rate list, opened by Alt+Down, shows its 25 highlighted.
+case_keyboard_pop_ups_under_a_resting_pointer() {
+  local scale=$1 home=$out/home-pop-ups-$1 frame menu="" list x y w h row i dialog files first last X Y SCREEN WINDOW
+  mkdir -p "$home/Shows"
+  tail -c +2 "$root/tests/fuzz/seeds/showfile/compressed-file" >"$home/Shows/clip.nzq"
+  [ "$scale" -eq 1 ] || xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t%d\n' $((96 * scale)))"
+  start_program "$home" pop-ups-"$scale" "$home/Shows/clip.nzq"
+  frame=$(wait_window '^Nzq Creator - clip.nzq$' "the main window with the show")
+  # Where the menu opens: opened once and closed.
+  timeout 5 xdotool windowactivate --sync "$frame" key alt+f
+  for ((i = 0; i < 100; ++i)); do
+    menu=$(program_menu | head -n 1)
+    [ -n "$menu" ] && break
+    sleep 0.05
+  done
+  [ -n "$menu" ] || fail "Alt+F opened no menu"
+  x=$(xwininfo -id "$menu" | sed -n 's/.*Absolute upper-left X: *//p')
+  y=$(xwininfo -id "$menu" | sed -n 's/.*Absolute upper-left Y: *//p')
+  w=$(xwininfo -id "$menu" | sed -n 's/.*Width: *//p')
+  h=$(xwininfo -id "$menu" | sed -n 's/.*Height: *//p')
+  timeout 5 xdotool key Escape Escape
+  row=$((20 * scale))
+  timeout 5 xdotool mousemove $((x + w / 2)) $((y + h - 1 - row / 2))
+  sleep 0.3
+  timeout 5 xdotool key alt+f
+  for ((i = 0; i < 100; ++i)); do
+    [ -n "$(program_menu)" ] && break
+    sleep 0.05
+  done
+  sleep 0.4
+  shot file-menu-resting-pointer-"$scale"x
+  first=$(highlight_pixels $((x + 1)) $((y + 1)) $((w - 2)) "$row")
+  last=$(highlight_pixels $((x + 1)) $((y + h - 1 - row)) $((w - 2)) "$row")
+  [ "$first" -ge $((w * row / 2)) ] && [ "$last" -eq 0 ] ||
+    fail "the File menu opened under a resting pointer does not show its first item highlighted ($first pixels on Open, $last on Exit)"
+  timeout 5 xdotool key Return
+  files=$(wait_window '^Open$' "the Open dialog (Return chose another item of the File menu)")
+  wait_active "$files" "the Open dialog"
+  kill -0 "$program_pid" 2>/dev/null || fail "nzqcreator ended"
+  timeout 5 xdotool key Escape
+  wait_no_window '^Open$' "the Open dialog"
+  # Save AVI: Alt+F goes to the frame-rate field ("&Fps:"), Alt+Down opens its list on 25.
+  timeout 5 xdotool windowactivate --sync "$frame" key alt+a
+  dialog=$(wait_window '^Save AVI$' "the Save AVI window")
+  wait_active "$dialog" "the Save AVI window"
+  timeout 5 xdotool key alt+f
+  sleep 0.2
+  timeout 5 xdotool key alt+Down
+  sleep 0.4
+  shot fps-list-on-25-"$scale"x
+  # A row is highlighted, and where the list lies under the pointer, not the row there.
+  list=$(program_menu | head -n 1)
+  [ -n "$list" ] || fail "Alt+Down opened no list"
+  x=$(xwininfo -id "$list" | sed -n 's/.*Absolute upper-left X: *//p')
+  y=$(xwininfo -id "$list" | sed -n 's/.*Absolute upper-left Y: *//p')
+  w=$(xwininfo -id "$list" | sed -n 's/.*Width: *//p')
+  h=$(xwininfo -id "$list" | sed -n 's/.*Height: *//p')
+  [ "$(highlight_pixels "$x" "$y" "$w" "$h")" -gt 0 ] || fail "the frame-rate list opened with no row highlighted"
+  eval "$(xdotool getmouselocation --shell)"
+  if [ "$X" -gt "$x" ] && [ "$X" -lt $((x + w)) ] && [ "$Y" -gt "$y" ] && [ "$Y" -lt $((y + h)) ]; then
+    [ "$(highlight_pixels "$x" "$Y" "$w" 1)" -eq 0 ] || fail "the frame-rate list highlights the row under the resting pointer"
+  fi
+  timeout 5 xdotool key Escape
+  sleep 0.2
+  timeout 5 xdotool key Escape
+  wait_no_window '^Save AVI$' "the Save AVI window"
+  timeout 5 xdotool windowactivate --sync "$frame"
+  close_program
+  [ "$scale" -eq 1 ] || xprop -root -remove RESOURCE_MANAGER
+}
+
 # Starts nzqcreator with the given home, in a network of its own that has nothing but loopback,
 # beside a simulated DSP (tests/net/dsp_simulator) at 127.0.0.1, the DSP its settings select;
 # the current folder is the home's Shows. Its logs are named after the given word; further
@@ -1361,6 +1452,7 @@ if unshare -rn true 2>/dev/null; then
   case_names_outside_the_character_set
   case_write_avi_into_a_cyrillic_folder
   case_convert_into_a_folder_named_skoda_by_keyboard
+  case_keyboard_pop_ups_under_a_resting_pointer 1
   case_keys_after_aborted_recording
   case_killed_recording_completed_at_the_next_start
   case_killed_recording_completed_at_the_next_start removed
@@ -1368,6 +1460,7 @@ if unshare -rn true 2>/dev/null; then
   case_killed_recording_of_two_dsps_on_one_clock
   case_windows_on_screen_at_192_dpi
   case_long_menu_at_192_dpi
+  case_keyboard_pop_ups_under_a_resting_pointer 2
   case_sized_by_parameter_file_then_playback_window
 else
   echo "desktop-test: no user namespaces here (unshare -rn): the cases of the program itself did not run" >&2

@@ -243,6 +243,21 @@ int BaseLetters(char32_t folded, char32_t out[2])
   return 1;
 }
 
+// The letters a character counts as where names are compared by letter: its case folded and its
+// marks left aside, a letter written as two as those two ("Ǣ" "ae"). The one rule of the order of
+// names and of finding a name by the letters typed.
+int SortLetters(char32_t c, char32_t out[2]) { return BaseLetters(letter_fold_case(c), out); }
+
+std::u32string SortLettersOf(const char* text)
+{
+  std::u32string out;
+  for (char32_t c : letters_of(text)) {
+    char32_t base[2];
+    out.append(base, std::size_t(SortLetters(c, base)));
+  }
+  return out;
+}
+
 bool IsAsciiDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
 // Spaces, punctuation and symbols: what sorts before digits and letters.
@@ -292,7 +307,7 @@ void AppendUnits(const std::u32string& text, std::u32string& key)
       continue;
     }
     char32_t base[2];
-    const int n = BaseLetters(letter_fold_case(c), base);
+    const int n = SortLetters(c, base);
     for (int k = 0; k < n; ++k) {
       key += kLetterUnit;
       key += base[k];
@@ -347,6 +362,13 @@ bool letters_begin_folded(const char* text, const char* prefix, bool whole)
     if (letter_fold_case(t[i]) != letter_fold_case(p[i]))
       return false;
   return true;
+}
+
+bool letters_begin_as_sorted(const char* text, const char* prefix)
+{
+  const std::u32string t = SortLettersOf(text);
+  const std::u32string p = SortLettersOf(prefix);
+  return t.size() >= p.size() && std::equal(p.begin(), p.end(), t.begin());
 }
 
 std::u32string letters_name_key(const char* name)

@@ -17,6 +17,11 @@ std::u32string letters_of(const char* text);
 // a typed "л" finds "Лазерное шоу.nzq".
 bool letters_begin_folded(const char* text, const char* prefix, bool whole);
 
+// Whether text begins with prefix, their letters taken as letters_compare_names first takes them:
+// case and marks left aside, a letter written as two as those two. A letter typed in a list finds
+// the names the list sorts under it: "æ" finds "Ǣlfred" and "a" "Æble" (both "ae"), "ø" "Ǿre".
+bool letters_begin_as_sorted(const char* text, const char* prefix);
+
 // Compares two names as a desktop's file chooser orders them: first by letter, case and marks
 // left aside for every alphabet ("Škoda" among the S names, "Œuvre" as "oe" among the O names),
 // runs of digits by their value ("show2" before "show10"), spaces and punctuation before digits

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/AppResourceIds.h"
 #include "app/CCustomResolutionDialog.h"
@@ -12,6 +14,7 @@
 #include "net/LVisualizationOutput.h"
 #include "net/NetDspComHandler.h"
 #include "net/dialogs/CVisualizationDialog.h"
+#include "platform/ui/core/UiScale.h"
 #include "platform/ui/core/WinCtrl.h"
 #include "platform/ui/core/WinMenu.h"
 #include "system/archive/LArchiveFile.h"
@@ -206,17 +209,29 @@ TEST_F(ChildViewTest, KeysGoToTheFrameThenTheVisualisationThenF12OpensCustomReso
   EXPECT_EQ(ClientRect(v->m_hWnd).right, 1024);
 }
 
-// The open menus: their pop-up windows on the screen.
-int OpenMenus()
+// The open menus: their pop-up windows on the screen, the topmost first.
+std::vector<HWND> OpenMenus()
 {
-  int open = 0, n = 0;
+  std::vector<HWND> open;
+  int n = 0;
   for (HWND h = GetTopWindow(nullptr); h && n < 1000; h = GetWindow(h, GW_HWNDNEXT), ++n) {
     char name[32] = {};
     GetClassNameA(h, name, int(sizeof(name)));
     if (std::string(name) == "#32768" && IsWindowVisible(h))
-      ++open;
+      open.push_back(h);
   }
   return open;
+}
+
+// Cancels the next modal window that opens, keeping its caption.
+ModalAction CancelKeepingCaption(std::string& caption)
+{
+  return ModalAction([&caption](HWND box) {
+    char text[64] = {};
+    GetWindowTextA(box, text, int(sizeof(text)));
+    caption = text;
+    SendMessageA(box, WM_COMMAND, IDCANCEL, 0);
+  });
 }
 
 // Alt+S opens Select DSPs, one window: the Special menu, whose mnemonic is S, stays shut.
@@ -233,21 +248,73 @@ TEST_F(ChildViewTest, AltSOpensSelectDspsAndNotTheSpecialMenuToo)
   ASSERT_EQ(GetFocus(), m_frame->View().m_hWnd);
 
   std::string caption;
-  int menusWithTheDialog = -1;
+  std::size_t menusWithTheDialog = 99;
   ModalAction dialog([&](HWND box) {
     char text[64] = {};
     GetWindowTextA(box, text, int(sizeof(text)));
     caption = text;
-    menusWithTheDialog = OpenMenus();
+    menusWithTheDialog = OpenMenus().size();
     EndMenu();
     SendMessageA(box, WM_COMMAND, IDCANCEL, 0);
   });
   Press('S', { VK_MENU });
   ASSERT_TRUE(dialog.ran);
   EXPECT_EQ(caption, "Select Ombraxilon DSPs");
-  EXPECT_EQ(menusWithTheDialog, 0);
-  EXPECT_EQ(OpenMenus(), 0);
+  EXPECT_EQ(menusWithTheDialog, 0u);
+  EXPECT_TRUE(OpenMenus().empty());
   net_dsp_com_handler().Stop();
+}
+
+// The File menu opened by Alt+F with the pointer resting where the menu opens, over Exit: as the
+// menu appears under it, the desktop reports a move to where the pointer already was. The menu
+// starts at its first item all the same, so Return opens the file dialog and the program runs on.
+// (A timer works the menu from inside its loop; the fault would end the program.)
+struct RestingPointerMenu {
+  static inline POINT resting {};
+  static inline RECT menu {};
+  static inline bool measure = false; // only where the menu opens: closes it at once
+  static void Act(HWND, UINT, UINT_PTR timer, DWORD)
+  {
+    const std::vector<HWND> open = OpenMenus();
+    if (open.empty())
+      return;
+    KillTimer(nullptr, timer);
+    if (measure) {
+      GetWindowRect(open.front(), &menu);
+      EndMenu();
+      return;
+    }
+    ui_input_mouse_move(resting);
+    ui_input_key(VK_RETURN, true);
+    ui_input_key(VK_RETURN, false);
+  }
+};
+
+TEST_F(ChildViewTest, AltFUnderAPointerRestingOverExitOpensTheFileDialog)
+{
+  ASSERT_NE(Start(), nullptr);
+  Pump();
+  // A fault that leaves the menu open ends it after a while instead of waiting for ever.
+  const UINT_PTR guard = SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
+  RestingPointerMenu::measure = true;
+  SetTimer(nullptr, 0, 20, &RestingPointerMenu::Act);
+  Press('F', { VK_MENU });
+  const RECT& r = RestingPointerMenu::menu;
+  ASSERT_GT(r.bottom - r.top, 100) << "the File menu opened";
+  RestingPointerMenu::resting = POINT { (r.left + r.right) / 2, r.bottom - 1 - ui_scale(10) }; // Exit, the last row
+  ui_input_mouse_move(RestingPointerMenu::resting);
+  Pump();
+
+  std::string caption;
+  ModalAction dialog = CancelKeepingCaption(caption);
+  RestingPointerMenu::measure = false;
+  SetTimer(nullptr, 0, 20, &RestingPointerMenu::Act);
+  Press('F', { VK_MENU });
+  Pump();
+  KillTimer(nullptr, guard);
+  EXPECT_TRUE(dialog.ran);
+  EXPECT_EQ(caption, "Open");
+  EXPECT_FALSE(Closed()) << "Exit was chosen";
 }
 
 // Alt+F4 on the parameter window: the window manager takes the F4 and closes the window while Alt
@@ -272,12 +339,7 @@ TEST_F(ChildViewTest, CtrlOOpensTheFileDialogAfterTheDesktopClosedAWindowOnAltF4
   const UINT_PTR guard = SetTimer(nullptr, 0, 3000, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
   ui_input_key(VK_MENU, false);
   std::string caption;
-  ModalAction dialog([&](HWND box) {
-    char text[64] = {};
-    GetWindowTextA(box, text, int(sizeof(text)));
-    caption = text;
-    SendMessageA(box, WM_COMMAND, IDCANCEL, 0);
-  });
+  ModalAction dialog = CancelKeepingCaption(caption);
   Press('O', { VK_CONTROL });
   KillTimer(nullptr, guard);
   EXPECT_TRUE(dialog.ran);

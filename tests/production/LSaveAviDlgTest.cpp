@@ -257,6 +257,49 @@ TEST_F(LSaveAviDlgTest, FrameRateIsClampedAndShownInItsShortestForm)
   EXPECT_EQ(ItemText(LSaveAviDlg::IDC_FRAME_RATE), "29.97");
 }
 
+// The frame-rate list opens on the rate its field shows and the arrows go on from there: 25
+// shown, Alt+Down highlights 25, and Down, Down, Tab choose 30; closed, Down from 15 gives 20; a
+// rate the list lacks steps to its neighbours (12.5: Up 12, Down 15) and stays shown meanwhile.
+TEST_F(LSaveAviDlgTest, FrameRateListStartsAtTheRateShown)
+{
+  Open();
+  HWND rates = Item(LSaveAviDlg::IDC_FRAME_RATE);
+  const auto highlighted = [&] {
+    const LRESULT row = SendMessageA(rates, CB_GETCURSEL, 0, 0);
+    char text[32] = {};
+    if (row >= 0)
+      SendMessageA(rates, CB_GETLBTEXT, WPARAM(row), reinterpret_cast<LPARAM>(text));
+    return std::string(text);
+  };
+  SetFocus(rates);
+  ui_input_key(VK_MENU, true);
+  Key(VK_DOWN);
+  ui_input_key(VK_MENU, false);
+  Pump();
+  ASSERT_TRUE(SendMessageA(rates, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(highlighted(), "25");
+  Key(VK_DOWN);
+  Key(VK_DOWN);
+  EXPECT_EQ(ItemText(LSaveAviDlg::IDC_FRAME_RATE), "25") << "the field keeps its rate until one is chosen";
+  Key(VK_TAB);
+  EXPECT_FALSE(SendMessageA(rates, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(ItemText(LSaveAviDlg::IDC_FRAME_RATE), "30");
+  EXPECT_FLOAT_EQ(m_dialog->FrameRate(), 30.0f);
+
+  const struct {
+    float shown;
+    int key;
+    const char* chosen;
+  } steps[] = { { 15.0f, VK_DOWN, "20" }, { 15.0f, VK_UP, "12" }, { 12.5f, VK_UP, "12" }, { 12.5f, VK_DOWN, "15" } };
+  for (const auto& step : steps) {
+    m_dialog->SetFrameRate(step.shown);
+    SetFocus(rates);
+    Key(step.key);
+    EXPECT_EQ(ItemText(LSaveAviDlg::IDC_FRAME_RATE), step.chosen) << step.shown;
+    EXPECT_FLOAT_EQ(m_dialog->FrameRate(), float(std::atof(step.chosen))) << step.shown;
+  }
+}
+
 TEST_F(LSaveAviDlgTest, VideoOptionFieldsKeepTheirUnits)
 {
   Open();

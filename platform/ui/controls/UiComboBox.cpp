@@ -4,6 +4,7 @@
 // colour requests to the combo box, which passes the colour requests on to its parent.
 
 #include <algorithm>
+#include <string>
 
 #include "platform/ui/controls/UiControls.h"
 #include "platform/ui/core/UiScale.h"
@@ -12,6 +13,7 @@ namespace {
 
 int ButtonWidth() { return ui_scale(17); }
 constexpr int kFieldPadding = 8; // closed height = text height + this
+constexpr int kListBorders = 2;  // the open list's border, above and below its rows
 
 class UiComboBox : public UiCtl {
 public:
@@ -61,6 +63,27 @@ public:
     return s;
   }
 
+  // The text of the edit; "" without one.
+  std::string FieldText() const
+  {
+    if (!m_edit)
+      return {};
+    const int len = GetWindowTextLengthA(m_edit);
+    std::string s(std::size_t(std::max(len, 0)) + 1, '\0');
+    s.resize(std::size_t(std::max(GetWindowTextA(m_edit, s.data(), len + 1), 0)));
+    return s;
+  }
+
+  // An editable drop-down's current row is the row its field's text equals (compared as the list
+  // compares texts), none while the field holds a text of its own: the list opens on that row and
+  // the arrows go on from it. The list follows the field when the program sets its text, the user
+  // edits it, or a list opened over it closes without a choice.
+  void FollowField()
+  {
+    if (m_edit)
+      List(LB_SETCURSEL, WPARAM(List(LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(FieldText().c_str()))));
+  }
+
   // Shows the selected item in the edit (or in the field of a drop-down list).
   void ShowSelection()
   {
@@ -74,6 +97,26 @@ public:
     InvalidateRect(m_hwnd, nullptr, FALSE);
   }
 
+  // Where the open list of the given height goes, on the screen: below the box where it fits in
+  // the work area, else above it; where it fits on neither side, on the side with more room, as
+  // many whole rows as fit there (its scroll bar reaches the others).
+  static RECT ListPlace(const RECT& box, int height, int itemHeight)
+  {
+    MONITORINFO mi;
+    if (GetMonitorInfoA(MonitorFromRect(&box, MONITOR_DEFAULTTONEAREST), &mi)) {
+      const int below = mi.rcWork.bottom - box.bottom, above = box.top - mi.rcWork.top;
+      if (height > below && height <= above)
+        return { box.left, box.top - height, box.right, box.top };
+      if (height > below) {
+        const bool up = above > below;
+        height = std::max(1, ((up ? above : below) - kListBorders) / itemHeight) * itemHeight + kListBorders;
+        if (up)
+          return { box.left, box.top - height, box.right, box.top };
+      }
+    }
+    return { box.left, box.bottom, box.right, box.bottom + height };
+  }
+
   void Drop()
   {
     if (m_dropped || !m_list)
@@ -83,11 +126,12 @@ public:
       return;
     RECT w;
     GetWindowRect(m_hwnd, &w);
-    const int itemHeight = int(List(LB_GETITEMHEIGHT));
+    const int itemHeight = std::max(1, int(List(LB_GETITEMHEIGHT)));
     const int count = std::max(1, int(List(LB_GETCOUNT)));
-    const int room = std::max(itemHeight, m_dropHeight - (w.bottom - w.top));
-    const int height = std::min(room, count * itemHeight) + 2; // and the border
-    SetWindowPos(m_list, HWND_TOPMOST, w.left, w.bottom, w.right - w.left, height, SWP_NOACTIVATE);
+    // The height asked for at creation holds whole rows, as many as fit in it.
+    const int room = std::max(1, (m_dropHeight - (w.bottom - w.top) - kListBorders) / itemHeight) * itemHeight;
+    const RECT place = ListPlace(w, std::min(room, count * itemHeight) + kListBorders, itemHeight);
+    SetWindowPos(m_list, HWND_TOPMOST, place.left, place.top, place.right - place.left, place.bottom - place.top, SWP_NOACTIVATE);
     m_savedSel = CurSel();
     List(LB_SETTOPINDEX, WPARAM(std::max(0, m_savedSel)));
     m_dropped = true;
@@ -96,14 +140,17 @@ public:
     InvalidateRect(m_hwnd, nullptr, FALSE);
   }
 
-  // Closes the list: ok keeps what the list selected, otherwise the selection goes back.
+  // Closes the list: ok keeps what the list selected (a row; with none the field keeps its text),
+  // otherwise the selection goes back.
   void CloseUp(bool ok)
   {
     if (!m_dropped)
       return;
     m_dropped = false;
     const int sel = CurSel();
-    if (!ok)
+    if (!ok && m_edit)
+      FollowField(); // the field still shows what it showed as the list opened
+    else if (!ok)
       List(LB_SETCURSEL, WPARAM(m_savedSel));
     Notify(ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
     if (!IsWindow(m_hwnd))
@@ -113,7 +160,7 @@ public:
       ReleaseCapture();
     InvalidateRect(m_hwnd, nullptr, FALSE);
     Notify(CBN_CLOSEUP);
-    if (ok && sel != m_savedSel && IsWindow(m_hwnd)) {
+    if (ok && sel >= 0 && sel != m_savedSel && IsWindow(m_hwnd)) {
       ShowSelection();
       Notify(CBN_SELCHANGE);
     }
@@ -123,14 +170,22 @@ public:
   // as Return does; a click elsewhere or a window that takes the focus keeps the entry of before.
   void CloseUpAsFocusLeaves() { CloseUp(GetKeyState(VK_TAB) < 0); }
 
-  // Moves the selection by keyboard while the list is closed or open.
+  // Moves the selection by keyboard while the list is closed or open. Without a current row (the
+  // field holds a text of its own, or nothing) a step goes to the nearest row on its side.
   void Step(int delta, bool absolute)
   {
     const int count = int(List(LB_GETCOUNT));
     if (count == 0)
       return;
     const int cur = CurSel();
-    const int next = std::clamp(absolute ? delta : (cur < 0 ? 0 : cur + delta), 0, count - 1);
+    int next = cur + delta;
+    if (absolute) {
+      next = delta;
+    } else if (cur < 0) {
+      const int place = int(List(kComboListPlace, 0, reinterpret_cast<LPARAM>(FieldText().c_str())));
+      next = delta > 0 ? place : place - 1;
+    }
+    next = std::clamp(next, 0, count - 1);
     if (next == cur)
       return;
     List(LB_SETCURSEL, WPARAM(next));
@@ -325,8 +380,10 @@ public:
       if (from && from == m_edit) {
         switch (HIWORD(DWORD(wParam))) {
         case EN_CHANGE:
-          if (!m_writingEdit)
+          if (!m_writingEdit) {
+            FollowField();
             Notify(CBN_EDITCHANGE);
+          }
           break;
         case EN_UPDATE:
           if (!m_writingEdit)
@@ -367,6 +424,7 @@ public:
         m_writingEdit = true;
         const BOOL done = SetWindowTextA(m_edit, text);
         m_writingEdit = false;
+        FollowField();
         return done;
       }
       const int found = int(List(LB_FINDSTRINGEXACT, WPARAM(-1), lParam));

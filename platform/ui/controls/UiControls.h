@@ -21,6 +21,9 @@ LRESULT ui_toolbar_proc(HWND, UINT, WPARAM, LPARAM);
 // never meet the controls' own messages): the list was clicked on an item (wParam 1) or
 // dismissed (wParam 0).
 constexpr UINT kComboListDone = 0x03E0;
+// Asks the list where a text (lParam) that no row equals stands among its rows: the index of the
+// first row that comes after it, in the list's order (0 in a list of texts without one).
+constexpr UINT kComboListPlace = 0x03E1;
 // Sends a list box's notifications and colour requests to target instead of its parent.
 void ui_listbox_set_notify(HWND list, HWND target);
 void ui_edit_set_notify(HWND edit, HWND target);

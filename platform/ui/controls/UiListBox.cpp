@@ -3,7 +3,10 @@
 // mouse selection, prefix search and the vertical scroll bar.
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include <strings.h>
@@ -11,6 +14,7 @@
 #include "platform/base/CodePage1252.h"
 #include "platform/base/LetterOrder.h"
 #include "platform/ui/controls/UiControls.h"
+#include "platform/ui/core/UiRestingPointer.h"
 
 namespace {
 
@@ -35,16 +39,18 @@ public:
   // A letter the code page lacks being typed: it comes as its carried form, a character for
   // each byte (CodePage1252.h), and is looked for once whole.
   std::string m_typedLetter;
-  // Where the drop-down list last saw the pointer, in screen pixels. A list that appears under a
-  // resting pointer is told of a move to where the pointer already was; only a move elsewhere
-  // takes the row under the pointer, so that a list opened from the keyboard keeps its entry.
-  POINT m_pointer {};
+  // A drop-down list opened from the keyboard keeps its entry under a resting pointer: only a
+  // pointer that moves takes the row under it.
+  UiRestingPointer m_pointer;
 
   bool Multi() const { return (Style() & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
   bool Sorted() const { return (Style() & LBS_SORT) != 0; }
   bool OwnerDraw() const { return (Style() & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
   bool HasStrings() const { return !OwnerDraw() || (Style() & LBS_HASSTRINGS); }
   int Count() const { return int(m_items.size()); }
+  // The row that shows the focus frame, from which the keys go on: the current row, or the first
+  // one while there is none (as after a folder of the file dialog is listed).
+  int CaretRow() const { return m_cur >= 0 ? m_cur : 0; }
 
   int ItemHeight()
   {
@@ -122,6 +128,49 @@ public:
     InvalidateRect(m_hwnd, nullptr, FALSE);
   }
 
+  // The order of a sorted list: by letter, case aside.
+  static int Compare(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()); }
+
+  // A text that reads as a number, blanks around it allowed.
+  static bool ReadNumber(const std::string& text, double& value)
+  {
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::size_t last = text.find_last_not_of(' ');
+    if (first == std::string::npos)
+      return false;
+    const char* end = text.data() + last + 1;
+    const auto [stop, error] = std::from_chars(text.data() + first, end, value);
+    return error == std::errc() && stop == end;
+  }
+
+  // Where a text that no row equals stands among the rows: the first row that comes after it.
+  // Numbers go by value where the text and every row read as one, as a reader takes a list of
+  // frame rates ("25.0" after "25", "8" before "10", whatever order the list keeps); other texts
+  // by the list's order when it is sorted. An unsorted list of texts gives them no place among its
+  // rows: they stand before the first.
+  int PlaceOf(const std::string& text) const
+  {
+    double value = 0;
+    if (HasStrings() && ReadNumber(text, value)) {
+      int place = -1;
+      bool numbers = true;
+      for (int i = 0; i < Count() && numbers; ++i) {
+        double row = 0;
+        numbers = ReadNumber(m_items[std::size_t(i)].text, row);
+        if (numbers && place < 0 && row > value)
+          place = i;
+      }
+      if (numbers)
+        return place < 0 ? Count() : place;
+    }
+    if (!Sorted() || !HasStrings())
+      return 0;
+    int place = 0;
+    while (place < Count() && Compare(m_items[std::size_t(place)].text, text) <= 0)
+      ++place;
+    return place;
+  }
+
   int Insert(int index, const char* text, ULONG_PTR data)
   {
     Item item;
@@ -133,7 +182,7 @@ public:
       index = Count();
     if (Sorted() && HasStrings() && index == Count()) {
       index = 0;
-      while (index < Count() && strcasecmp(m_items[std::size_t(index)].text.c_str(), item.text.c_str()) <= 0)
+      while (index < Count() && Compare(m_items[std::size_t(index)].text, item.text) <= 0)
         ++index;
     }
     (void)data;
@@ -144,14 +193,15 @@ public:
     return index;
   }
 
-  // Whether a row begins with a prefix typed or asked for. A row in brackets is a folder of a
-  // listing ("[Shows]"): the prefix is looked for in its name as well.
+  // Whether a row begins with a prefix typed or asked for, its letters taken as the file dialog
+  // sorts names ("æ" finds "Ǣlfred"). A row in brackets is a folder of a listing ("[Shows]"):
+  // the prefix is looked for in its name as well.
   static bool BeginsWith(const std::string& row, const char* prefix)
   {
-    if (letters_begin_folded(row.c_str(), prefix, false))
+    if (letters_begin_as_sorted(row.c_str(), prefix))
       return true;
     const bool folder = row.size() > 2 && row.front() == '[' && row.back() == ']';
-    return folder && letters_begin_folded(row.c_str() + 1, prefix, false);
+    return folder && letters_begin_as_sorted(row.c_str() + 1, prefix);
   }
 
   // The next row after the given one, wrapping round, that is the text (exact) or begins with it.
@@ -296,7 +346,7 @@ public:
     }
     case WM_SHOWWINDOW:
       if (m_comboList && wParam)
-        GetCursorPos(&m_pointer);
+        m_pointer.Appear();
       return Default(message, wParam, lParam);
     case WM_MOUSEMOVE: {
       const POINT p { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
@@ -305,9 +355,8 @@ public:
       if (m_comboList) {
         POINT screen = p;
         ClientToScreen(m_hwnd, &screen);
-        if (screen.x == m_pointer.x && screen.y == m_pointer.y)
+        if (!m_pointer.Moved(screen))
           return 0;
-        m_pointer = screen;
         if (PtInRect(&c, p))
           Select(RowAt(p));
         return 0;
@@ -372,19 +421,20 @@ public:
       return 0;
     }
     case WM_KEYDOWN: {
-      int next = m_cur;
+      const int from = CaretRow();
+      int next = from;
       switch (int(wParam)) {
       case VK_UP:
-        next = m_cur - 1;
+        next = from - 1;
         break;
       case VK_DOWN:
-        next = m_cur + 1;
+        next = from + 1;
         break;
       case VK_PRIOR:
-        next = m_cur - Visible() + 1;
+        next = from - Visible() + 1;
         break;
       case VK_NEXT:
-        next = m_cur + Visible() - 1;
+        next = from + Visible() - 1;
         break;
       case VK_HOME:
         next = 0;
@@ -507,6 +557,8 @@ public:
         return LB_ERR;
       return HasStrings() ? LRESULT(m_items[std::size_t(index)].text.size()) : LRESULT(sizeof(ULONG_PTR));
     }
+    case kComboListPlace:
+      return lParam ? PlaceOf(reinterpret_cast<const char*>(lParam)) : 0;
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT:
       return Find(int(wParam), reinterpret_cast<const char*>(lParam), message == LB_FINDSTRINGEXACT);
@@ -610,9 +662,9 @@ public:
       FillRect(dc, &c, bg);
     const COLORREF text = Enabled() ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
     const int h = ItemHeight();
-    // A focused list always shows where its keys go: without a current row they go to the first
-    // one (Down selects it), and an empty list is framed whole.
-    const int caretRow = m_cur >= 0 ? m_cur : 0;
+    // A focused list always shows where its keys go on from (CaretRow); an empty list is framed
+    // whole.
+    const int caretRow = CaretRow();
     if (Focused() && !m_comboList && Count() == 0 && !OwnerDraw())
       DrawFocusRect(dc, &c);
     for (int i = m_top; i < Count() && (i - m_top) * h < c.bottom; ++i) {

@@ -83,6 +83,14 @@ public:
     (void)image;
   }
   virtual void WarpMouse(POINT screen) = 0;
+  // Where the pointer is on the screen now, asked of the desktop; false where it cannot tell. The
+  // moves the layer is told of are placed through its own rectangles of the windows, which lag a
+  // window the desktop has just framed and moved.
+  virtual bool PointerNow(POINT& screen)
+  {
+    (void)screen;
+    return false;
+  }
 };
 
 // Installs the backend (before the first window; the layer owns it). Without a call the first

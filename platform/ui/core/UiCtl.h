@@ -116,7 +116,7 @@ int ui_menu_hit_test(HWND hwnd, POINT screen);
 bool ui_menu_button_down(HWND hwnd, int hit, POINT screen);
 void ui_menu_paint(HWND hwnd);
 // The menu mode of a window's menu bar from the keyboard (SC_KEYMENU): key 0 selects the first
-// title, a character opens the title whose mnemonic it is. False when the window has no menu bar
-// or no title has that mnemonic.
+// title, a character opens the title whose mnemonic it is, a space the window's system menu.
+// False when the window has no such menu or no title has that mnemonic.
 bool ui_menu_key_menu(HWND hwnd, int key);
 void ui_menu_window_destroyed(HWND hwnd);

@@ -198,8 +198,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
     return 0;
   case WM_SYSCHAR:
-    // Alt and a letter: the menu-bar title with that mnemonic.
-    if ((lParam & (LPARAM(1) << 29)) && wParam > WPARAM(' '))
+    // Alt and a letter: the menu-bar title with that mnemonic; Alt+Space: the system menu.
+    if ((lParam & (LPARAM(1) << 29)) && wParam >= WPARAM(' '))
       SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, LPARAM(wParam & 0xFF));
     return 0;
   case WM_SYSCOMMAND:

@@ -11,6 +11,7 @@
 
 #include "platform/ui/core/UiCtl.h"
 #include "platform/ui/core/UiInternal.h"
+#include "platform/ui/core/UiRestingPointer.h"
 #include "platform/ui/core/UiScale.h"
 #include "platform/ui/core/WinMenu.h"
 
@@ -196,7 +197,6 @@ struct BarLink {
   int index { -1 };      // the title whose pop-up this is
   End end { End::Dismiss };
   int switchTo { -1 };   // End::Switch: the title the mouse went to
-  bool selectFirst { false }; // opened from the keyboard: its first item starts selected
 };
 
 struct Tracking {
@@ -209,6 +209,7 @@ struct Tracking {
   bool leave { false };     // the pop-up closes for the bar's loop (bar->end says why)
   int exitKey { 0 };        // Alt or F10 went down in the menu: its release leaves the menu
   bool cues { false };      // the mnemonics are underlined: the keyboard works the menu
+  UiRestingPointer pointer; // only a pointer that moves changes the highlight
 };
 Tracking* g_tracking = nullptr; // the tracking of this thread's menu loop (one at a time)
 bool g_barActive = false;      // the menu bar of a window is in menu mode (RunBar)
@@ -624,8 +625,8 @@ void Key(Tracking& t, int vk)
 
 // The menu loop: every message of the thread passes; mouse and keyboard input goes to the menu.
 // A pop-up of the menu bar (bar set) leaves the menu mode's messages to the bar's loop and
-// reports in bar how it ended.
-UINT RunMenu(HMENU menu, UINT flags, int x, int y, HWND owner, int index, BarLink* bar = nullptr)
+// reports in bar how it ended. A menu the keyboard opens (selectFirst) starts at its first item.
+UINT RunMenu(HMENU menu, UINT flags, int x, int y, HWND owner, int index, BarLink* bar = nullptr, bool selectFirst = false)
 {
   RegisterPopupClass();
   Tracking t;
@@ -641,8 +642,9 @@ UINT RunMenu(HMENU menu, UINT flags, int x, int y, HWND owner, int index, BarLin
     g_endMenu = false;
   if (owner && !bar)
     SendMessageA(owner, WM_ENTERMENULOOP, FALSE, 0);
+  t.pointer.Appear();
   OpenLevel(t, menu, x, y, index, (flags & TPM_RIGHTALIGN) != 0);
-  if (bar && bar->selectFirst)
+  if (selectFirst)
     Key(t, VK_DOWN);
   HWND captureWindow = t.levels.empty() ? nullptr : t.levels.front().window;
   if (captureWindow)
@@ -675,6 +677,8 @@ UINT RunMenu(HMENU menu, UINT flags, int x, int y, HWND owner, int index, BarLin
         screen = POINT { GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam) };
         ClientToScreen(msg.hwnd, &screen);
       }
+      if (msg.message == WM_MOUSEMOVE && !t.pointer.Moved(screen))
+        continue; // the pointer rests: a pop-up appeared under it, or the desktop told again
       std::size_t level = 0;
       int item = -1, arrow = 0;
       const bool inside = HitItem(t, screen, level, item, &arrow);
@@ -900,8 +904,7 @@ void RunBar(HWND hwnd, int index, bool open, bool byKeyboard)
       BarLink link;
       link.hwnd = hwnd;
       link.index = index;
-      link.selectFirst = byKeyboard;
-      chosen = RunMenu(item.sub, TPM_LEFTBUTTON, origin.x + rects[std::size_t(index)].left, origin.y, hwnd, index, &link);
+      chosen = RunMenu(item.sub, TPM_LEFTBUTTON, origin.x + rects[std::size_t(index)].left, origin.y, hwnd, index, &link, byKeyboard);
       switch (link.end) {
       case BarLink::End::Back:
         open = false;
@@ -1273,6 +1276,24 @@ BOOL EndMenu()
 
 // ---- the menu bar as a non-client part (hooks of the window layer)
 
+namespace {
+
+// Alt+Space: the system menu of a window that has one, at the window's top-left corner, from its
+// first item. The chosen item reaches the window as WM_SYSCOMMAND after the menu closed.
+bool OpenSystemMenu(HWND hwnd)
+{
+  if (!(GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_SYSMENU) || !IsWindowVisible(hwnd) || g_tracking || g_barActive)
+    return false;
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  const UINT chosen = RunMenu(GetSystemMenu(hwnd, FALSE), TPM_LEFTBUTTON, r.left, r.top, hwnd, 0, nullptr, true);
+  if (chosen && IsWindow(hwnd))
+    PostMessageA(hwnd, WM_SYSCOMMAND, WPARAM(chosen), 0);
+  return true;
+}
+
+} // namespace
+
 int ui_menu_bar_height(const UiWindow& w)
 {
   if (w.parent)
@@ -1314,6 +1335,8 @@ bool ui_menu_button_down(HWND hwnd, int hit, POINT screen)
 
 bool ui_menu_key_menu(HWND hwnd, int key)
 {
+  if (key == ' ')
+    return OpenSystemMenu(hwnd);
   HMENU bar = GetMenu(hwnd);
   if (!bar || GetMenuItemCount(bar) <= 0 || !IsWindowVisible(hwnd) || IsIconic(hwnd))
     return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include <SDL.h>
@@ -914,6 +915,19 @@ void SdlBackend::SetCursorShape(WORD id)
 }
 
 void SdlBackend::WarpMouse(POINT screen) { SDL_WarpMouseGlobal(screen.x, screen.y); }
+
+bool SdlBackend::PointerNow(POINT& screen)
+{
+  // X11 tells where the pointer is on the screen; the other drivers of SDL2 (Wayland, offscreen)
+  // would answer in a window's coordinates.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0)
+    return false;
+  int x = 0, y = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  screen = POINT { x, y };
+  return true;
+}
 
 SdlBackend* ui_make_sdl_backend()
 {

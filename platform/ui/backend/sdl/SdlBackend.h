@@ -44,6 +44,7 @@ public:
   void SetCursorShape(WORD predefinedId) override;
   void SetCursorImage(UINT id, const UiImage& image) override; // SdlCursor.cpp
   void WarpMouse(POINT screen) override;
+  bool PointerNow(POINT& screen) override;
 
   int PresentCount() const { return m_presents; }
   // The SDL2 window id behind a top-level window (0 for none), for tests that post SDL2 events.

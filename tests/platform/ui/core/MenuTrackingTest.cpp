@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/base/Clock.h"
@@ -23,6 +24,12 @@ protected:
       [this](HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT&) {
         if (message == WM_COMMAND)
           m_commands.push_back(LOWORD(DWORD(wParam)));
+        // The system menu's choices are recorded, not carried out (Close would end the window);
+        // SC_KEYMENU still opens the menus.
+        if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) != SC_KEYMENU) {
+          m_commands.push_back(UINT(wParam));
+          return true;
+        }
         if (message == WM_INITMENUPOPUP)
           m_opened.push_back(reinterpret_cast<HMENU>(wParam));
         if (message != WM_ENTERIDLE)
@@ -475,6 +482,83 @@ TEST_F(MenuBarKeyboardTest, F10SelectsTheBarEscapeStepsBackAndAltLeaves)
   Pump();
   EXPECT_EQ(Of(WM_KEYDOWN).size(), 1u);
   EXPECT_EQ(HighlightedTitleX(), -1);
+}
+
+// The innermost open menu: the topmost of the pop-up windows on the screen.
+HWND InnermostMenu()
+{
+  int n = 0;
+  for (HWND h = GetTopWindow(nullptr); h && n < 1000; h = GetWindow(h, GW_HWNDNEXT), ++n) {
+    char name[32] = {};
+    GetClassNameA(h, name, int(sizeof(name)));
+    if (std::string(name) == "#32768" && IsWindowVisible(h))
+      return h;
+  }
+  return nullptr;
+}
+
+// A menu the keyboard opens starts at its first item wherever the pointer rests: as the menu
+// appears under the pointer, the desktop reports a move to where the pointer already was, which
+// highlights nothing, and Return chooses the first item. Only a move of the pointer takes the item
+// under it. So for a title of the bar (Alt and its mnemonic), a sub-menu (Right) and the window's
+// system menu (Alt+Space), with the pointer over the last item.
+TEST_F(MenuBarKeyboardTest, AMenuOpenedByKeyboardStartsAtItsFirstItemUnderARestingPointer)
+{
+  enum : UINT { kSounds = 4301, kPictures, kFonts };
+  HMENU more = CreatePopupMenu();
+  AppendMenuA(more, MF_STRING, kSounds, "&Sounds");
+  AppendMenuA(more, MF_STRING, kPictures, "&Pictures");
+  AppendMenuA(more, MF_STRING, kFonts, "F&onts");
+  AppendMenuA(m_help, MF_POPUP, reinterpret_cast<UINT_PTR>(more), "&More");
+  using Steps = std::vector<std::function<void(HWND)>>;
+  const struct {
+    const char* name;
+    int altKey;
+    Steps before; // the keys in the menus up to the one looked at
+    UINT first, last;
+  } cases[] = {
+    { "title", 'F', {}, kOpen, kClose },
+    { "sub-menu", 'H', { [](HWND) {
+        Key(VK_DOWN); // from About to More
+        Key(VK_RIGHT);
+      } },
+      kSounds, kFonts },
+    { "system menu", VK_SPACE, {}, SC_RESTORE, SC_CLOSE },
+  };
+  for (const auto& c : cases) {
+    const auto with = [&](std::function<void(HWND)> last) {
+      Steps steps = c.before;
+      steps.push_back(std::move(last));
+      return steps;
+    };
+    const auto open = [&] { Alt(c.altKey); };
+    // Where the menu opens, and there over its last item (a row of 20 pixels at its bottom).
+    RECT r {};
+    Run(with([&](HWND) {
+      GetWindowRect(InnermostMenu(), &r);
+      EndMenu();
+    }),
+      open);
+    ASSERT_GT(r.bottom - r.top, 40) << c.name;
+    const POINT resting { (r.left + r.right) / 2, r.bottom - 1 - 10 };
+    ui_input_mouse_move(resting);
+    Pump();
+
+    Run(with([&](HWND) {
+      ui_input_mouse_move(resting); // what the desktop reports as the menu appears
+      Key(VK_RETURN);
+    }),
+      open);
+    EXPECT_EQ(m_commands, std::vector<UINT>({ c.first })) << c.name;
+
+    Run(with([&](HWND) {
+      ui_input_mouse_move(resting);
+      ui_input_mouse_move(POINT { resting.x + 1, resting.y });
+      Key(VK_RETURN);
+    }),
+      open);
+    EXPECT_EQ(m_commands, std::vector<UINT>({ c.last })) << c.name << ": moved by a pixel";
+  }
 }
 
 // Alt+F4 on an owned window, the F4 taken by the window manager: the desktop closes the window

@@ -741,6 +741,171 @@ TEST_F(ControlsTest, ComboDropDownEditNotifiesAndAsksForColours)
   EXPECT_GT(editColours, 0) << "the edit's colour request reaches the combo box's parent";
 }
 
+// An editable drop-down's current row is the row its field's text equals, none while no row
+// does: set by the program or typed, the text decides where the list opens and where the arrows
+// go. From a text no row equals a step goes to the nearest row: by value in a list of numbers, by
+// the list's order in a sorted list of texts, to the first row of an unsorted one.
+TEST_F(ControlsTest, EditableComboStepsFromTheRowItsTextEquals)
+{
+  const std::vector<const char*> rates { "10", "12", "15", "20", "25", "29.97", "30", "50", "60" };
+  const std::vector<const char*> words { "Delta", "Alpha", "Echo" }; // sorted: Alpha, Delta, Echo
+  const struct {
+    DWORD sort;
+    const std::vector<const char*>& rows;
+    const char* text;
+    int key;
+    const char* chosen;
+  } cases[] = {
+    { CBS_SORT, rates, "25", VK_DOWN, "29.97" },
+    { CBS_SORT, rates, "25.0", VK_DOWN, "29.97" },
+    { CBS_SORT, rates, "25.0", VK_UP, "25" },
+    { CBS_SORT, rates, "8", VK_DOWN, "10" }, // by value, though "8" sorts after "60" as a text
+    { 0, rates, "75", VK_UP, "60" },
+    { 0, rates, "75", VK_DOWN, "60" },
+    { CBS_SORT, words, "charlie", VK_DOWN, "Delta" },
+    { CBS_SORT, words, "charlie", VK_UP, "Alpha" },
+    { CBS_SORT, words, "ECHO", VK_UP, "Delta" }, // equal to a row but for the case: that row
+    { 0, words, "charlie", VK_DOWN, "Delta" },
+  };
+  int id = 410;
+  for (const auto& c : cases) {
+    HWND combo = Child(WC_COMBOBOXA, "", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | c.sort, 10, 10, 150, 120, ++id);
+    for (const char* row : c.rows)
+      SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+    SetWindowTextA(combo, c.text);
+    SetFocus(combo);
+    m_notes.clear();
+    Key(c.key);
+    Pump();
+    char text[32] = {};
+    GetWindowTextA(combo, text, int(sizeof(text)));
+    EXPECT_STREQ(text, c.chosen) << c.text << (c.key == VK_UP ? " Up" : " Down");
+    EXPECT_EQ(Codes(id), std::vector<int>({ CBN_SELCHANGE })) << c.text;
+    DestroyWindow(combo);
+  }
+
+  // Typed over a chosen rate, a rate the list lacks leaves no row current: the list opens with
+  // none highlighted, and the field keeps the typed rate until a row is chosen.
+  HWND combo = Child(WC_COMBOBOXA, "", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | CBS_SORT, 10, 10, 150, 120, 420);
+  for (const char* row : rates)
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+  SetWindowTextA(combo, "15");
+  SetFocus(combo);
+  Key(VK_DOWN);
+  Pump();
+  ASSERT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 3);
+  SendMessageA(GetDlgItem(combo, kComboEditId), EM_SETSEL, 0, -1);
+  for (int vk : { int('2'), int('5'), int(VK_OEM_PERIOD), int('0') })
+    Key(vk);
+  Pump();
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), CB_ERR);
+  const auto field = [&] {
+    char text[32] = {};
+    GetWindowTextA(combo, text, int(sizeof(text)));
+    return std::string(text);
+  };
+  const auto altDown = [] {
+    ui_input_key(VK_MENU, true);
+    Key(VK_DOWN);
+    ui_input_key(VK_MENU, false);
+    Pump();
+  };
+  altDown();
+  ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), CB_ERR) << "no row highlighted";
+  Key(VK_DOWN);
+  Pump();
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 5) << "29.97";
+  EXPECT_EQ(field(), "25.0");
+  Key(VK_ESCAPE);
+  Pump();
+  EXPECT_EQ(field(), "25.0");
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), CB_ERR);
+  altDown();
+  Key(VK_RETURN);
+  Pump();
+  EXPECT_EQ(field(), "25.0") << "closed without a choice";
+  altDown();
+  Key(VK_UP);
+  Key(VK_RETURN);
+  Pump();
+  EXPECT_EQ(field(), "25");
+}
+
+// At 192 dpi on a screen of 1024 x 768 (a task bar of 40 below the work area) the open list of a
+// drop-down stays inside the work area: below its box where it fits, above where it does not fit
+// below (as at the bottom of the screen), and where it fits on neither side on the side with
+// more room, as many whole rows as fit there, its scroll bar reaching the others.
+TEST_F(ControlsTest, DropDownListStaysInsideTheWorkArea)
+{
+  const std::vector<UiMonitor> monitors = m_backend->Monitors();
+  struct Restore {
+    HeadlessBackend* backend;
+    std::vector<UiMonitor> monitors;
+    ~Restore()
+    {
+      backend->SetMonitors(monitors);
+      ui_set_text_scale(1.0);
+    }
+  } restore { m_backend, monitors };
+  UiMonitor screen = monitors.front();
+  screen.rect = { 0, 0, 1024, 768 };
+  screen.work = { 0, 0, 1024, 728 };
+  m_backend->SetMonitors({ screen });
+  ui_set_text_scale(2.0);
+  HWND owner = Make(WS_POPUP | WS_VISIBLE, 0, 0, 1024, 728);
+  ASSERT_NE(owner, nullptr);
+
+  const struct {
+    int top;  // the box's top on the screen
+    int rows;
+    int dropHeight; // asked for at creation, box and list
+    bool above;
+    bool whole; // all rows show
+  } cases[] = {
+    { 100, 8, 2000, false, true },
+    { 100, 40, 300, false, false }, // as many rows as the height asked for holds
+    { 640, 8, 2000, true, true },   // at the bottom
+    { 300, 40, 2000, false, false }, // more room below
+    { 450, 40, 2000, true, false },  // more room above
+  };
+  for (const auto& c : cases) {
+    HWND combo = CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, 200, c.top, 300, c.dropHeight,
+      owner, reinterpret_cast<HMENU>(std::uintptr_t(430)), nullptr, nullptr);
+    ASSERT_NE(combo, nullptr);
+    SendMessageA(combo, WM_SETFONT, reinterpret_cast<WPARAM>(ui_dialog_font("MS Sans Serif", 8)), FALSE);
+    for (int i = 0; i < c.rows; ++i) {
+      const std::string row = "Variant " + std::to_string(i + 1);
+      SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+    }
+    SendMessageA(combo, CB_SETCURSEL, 0, 0);
+    SetFocus(combo);
+    ui_input_key(VK_MENU, true);
+    Key(VK_DOWN);
+    ui_input_key(VK_MENU, false);
+    Pump();
+    HWND list = GetCapture();
+    ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0)) << c.top;
+    ASSERT_NE(list, nullptr);
+    RECT box, open, client;
+    GetWindowRect(combo, &box);
+    GetWindowRect(list, &open);
+    GetClientRect(list, &client);
+    const int rowHeight = int(SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0));
+    EXPECT_GE(rowHeight, 20) << "twice the text size";
+    EXPECT_GE(open.top, screen.work.top) << c.top;
+    EXPECT_LE(open.bottom, screen.work.bottom) << c.top;
+    EXPECT_EQ(c.above ? open.bottom : open.top, c.above ? box.top : box.bottom) << c.top;
+    EXPECT_EQ(client.bottom % rowHeight, 0) << c.top << ": whole rows";
+    EXPECT_EQ(client.bottom / rowHeight >= c.rows, c.whole) << c.top;
+    Key(VK_END);
+    Key(VK_RETURN);
+    Pump();
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), c.rows - 1) << c.top;
+    DestroyWindow(combo);
+  }
+}
+
 TEST_F(ControlsTest, DisabledDropDownComboTakesNoTyping)
 {
   HWND combo = Child(WC_COMBOBOXA, "", CBS_DROPDOWN | CBS_AUTOHSCROLL, 10, 10, 150, 120, 403);

@@ -531,6 +531,38 @@ TEST_F(FileDialogTest, ATypedLetterFindsANameInEitherCase)
   }
 }
 
+// A letter typed in the list finds the names the list sorts under it: "æ" finds "Ǣlfred.nzq"
+// (sorted as "ae"), "ø" finds "Ǿre.nzq", "a" finds "Æble.nzq", each beside "Bro.nzq".
+TEST_F(FileDialogTest, ATypedLetterFindsTheNamesTheListSortsUnderIt)
+{
+  struct TextInput {
+    TextInput() { ui_input_set_text_input(true); }
+    ~TextInput() { ui_input_set_text_input(false); }
+  } on;
+  const std::pair<const char*, std::string> cases[] = {
+    { "\xC3\xA6", "\xC7\xA2lfred.nzq" }, // æ, Ǣlfred
+    { "\xC3\xB8", "\xC7\xBEre.nzq" },    // ø, Ǿre
+    { "a", "\xC3\x86" "ble.nzq" },       // Æble
+  };
+  // Where a letter finds nothing, the box that refuses the name answers at once: the fault fails
+  // the test instead of waiting.
+  message_box_preset_answers({ IDOK, IDOK, IDOK });
+  for (const auto& [typed, name] : cases) {
+    std::filesystem::remove_all(m_dir);
+    std::filesystem::create_directory(m_dir);
+    for (const std::string& file : { name, std::string("Bro.nzq") })
+      std::ofstream(m_dir + "/" + file) << "x";
+    OPENFILENAMEA ofn = Ofn(kOpenFlags, "Nzq Files (*.nzq)\0*.nzq\0\0");
+    Script({ [&](HWND dlg) {
+      SetFocus(ItemOf(dlg, FileDialogItem::List));
+      ui_input_text(typed);
+    },
+      [&](HWND) { Key(VK_RETURN); } });
+    EXPECT_TRUE(GetOpenFileNameA(&ofn)) << name;
+    EXPECT_EQ(std::string(m_buffer), m_dir + "/" + fs_ansi_from_utf8(name.c_str()));
+  }
+}
+
 // A letter typed in the list finds a folder by its name, though the list shows it in brackets:
 // "s" selects "[Shows]", then "[sub]", then the first show; Enter on a folder enters it.
 TEST_F(FileDialogTest, ATypedLetterFindsAFolderByItsName)
@@ -573,6 +605,30 @@ TEST_F(FileDialogTest, ATypedLetterFindsAFolderByItsName)
   EXPECT_FALSE(GetOpenFileNameA(&ofn));
   EXPECT_TRUE(AllStepsRan());
   EXPECT_EQ(chosen, std::vector<std::string>({ "[Shows]", "[sub]", "show2.nzq", "[Alpha]" }));
+}
+
+// Once a folder is opened, its first row, [..], shows the list's focus frame: the keys go on from
+// there, so that Down selects the row after it and Return chooses that show (not the way back up).
+TEST_F(FileDialogTest, DownAfterOpeningAFolderSelectsTheRowAfterTheParent)
+{
+  OPENFILENAMEA ofn = Ofn(kOpenFlags, "Nzq Files (*.nzq)\0*.nzq\0\0");
+  Script({
+    [&](HWND dlg) {
+      SetFocus(ItemOf(dlg, FileDialogItem::List));
+      Key('S'); // [sub]
+      Key(VK_RETURN);
+    },
+    [&](HWND dlg) {
+      EXPECT_EQ(Text(ItemOf(dlg, FileDialogItem::Folder)), m_dir + "/sub");
+      EXPECT_EQ(ListTexts(dlg), std::vector<std::string>({ "[..]", "inner.nzq" }));
+      EXPECT_EQ(GetFocus(), ItemOf(dlg, FileDialogItem::List));
+      Key(VK_DOWN);
+      Key(VK_RETURN);
+    },
+  });
+  EXPECT_TRUE(GetOpenFileNameA(&ofn));
+  EXPECT_TRUE(AllStepsRan());
+  EXPECT_EQ(std::string(m_buffer), m_dir + "/sub/inner.nzq");
 }
 
 // The list orders a folder's names by letter for every alphabet, as a desktop's file chooser
