@@ -92,7 +92,8 @@ std::vector<BYTE> DecodedSound(const char* path, std::int64_t sample, int bytes)
   return out;
 }
 
-std::int64_t UsOfBytes(std::int64_t bytes, int rate, int frame) { return bytes / frame * kSecond / rate; }
+// The first whole microsecond of the sample at bytes, as the player's clock tells it.
+std::int64_t UsOfBytes(std::int64_t bytes, int rate, int frame) { return (bytes / frame * kSecond + rate - 1) / rate; }
 
 // The last state notice ("state ...") and the position notice after it.
 std::string LastState(const std::vector<std::string>& calls)
@@ -195,6 +196,25 @@ protected:
   RealClockPlaybackTest() : PlaybackTest(false) {}
 };
 
+// Heard (without silences) from where expected begins: the sound before a press goes on into it
+// for as long as the press takes (on the real clock), a beginning of before, what the ring held
+// from the play cursor as the listening began.
+std::vector<BYTE> WithoutTheSoundBefore(const std::vector<BYTE>& heard, const std::vector<BYTE>& before,
+                                        const std::vector<BYTE>& expected)
+{
+  constexpr std::size_t kSureBytes = 64 * 4;
+  const auto at = [](const std::vector<BYTE>& bytes, std::size_t i) { return bytes.begin() + std::ptrdiff_t(i); };
+  const auto expectedBegins = [&](std::size_t i) {
+    const std::size_t n = std::min({ kSureBytes, heard.size() - i, expected.size() });
+    return std::equal(expected.begin(), at(expected, n), at(heard, i));
+  };
+  std::size_t i = 0;
+  while (i + 4 <= std::min(heard.size(), before.size()) && !expectedBegins(i) &&
+         std::equal(at(before, i), at(before, i + 4), at(heard, i)))
+    i += 4;
+  return std::vector<BYTE>(at(heard, i), heard.end());
+}
+
 // A press on the frame bar's track as the bar makes it, ending at the middle of the 3 s show
 // (sample 66150): press() pauses and seeks (a click there, or a drag on to there), and the button
 // is released after run(holdMs), while the target's block (a fifth of a second) still plays or
@@ -206,24 +226,25 @@ void ExpectPressHeardOnce(LBeamscape& w, LTestSoundBuffer& ring, const std::func
 {
   // What played up to the press is not the press's.
   ring.KeepPlayed(true);
-  ASSERT_TRUE(w.Pause());
   ring.TakePlayed();
+  const std::vector<BYTE> before = Sounding(ring.Contents(ring.PlayCursor(), 17640));
+  ASSERT_TRUE(w.Pause());
   press();
   run(holdMs);
   ASSERT_TRUE(w.PlayAfterPress());
   // The frames run until 0.6 s of the target's sound were heard (at most 10 s of them).
   const std::size_t wanted = first.size() + 176400 * 6 / 10;
   std::vector<BYTE> played;
-  for (int round = 0; round < 100 && Sounding(played).size() < wanted; ++round) {
+  for (int round = 0; round < 100 && Sounding(played).size() < wanted + before.size(); ++round) {
     run(100);
     const std::vector<BYTE> more = ring.TakePlayed();
     played.insert(played.end(), more.begin(), more.end());
   }
   ring.KeepPlayed(false);
-  const std::vector<BYTE> heard = Sounding(played);
   std::vector<BYTE> expected = first;
   const std::vector<BYTE> show = Sounding(DecodedSound(w.currentPath.CStr(), 66150, 4 * 44100));
   expected.insert(expected.end(), show.begin(), show.end());
+  const std::vector<BYTE> heard = WithoutTheSoundBefore(Sounding(played), before, expected);
   ASSERT_GE(heard.size(), wanted) << "the show plays on after the release";
   ASSERT_LT(heard.size(), expected.size());
   // Where the two part, for the message: the first byte heard that is not the press's.
@@ -266,6 +287,8 @@ void ExpectNoGapAfterASeek(LBeamscape& w, LTestSoundBuffer& ring, DWORD leadByte
   constexpr std::int64_t kTarget = 66150;
   constexpr std::int64_t kBlockFrames = 8820;
   ASSERT_TRUE(w.Pause());
+  // The paused player has gone on to silence.
+  run(100);
   ring.KeepPlayed(true);
   ring.TakePlayed();
   ASSERT_TRUE(w.SeekFraction(0.5f));
@@ -355,6 +378,138 @@ void ExpectUnmuteHeardAtOnce(LBeamscape& w, LTestSoundBuffer& ring, const std::f
   const std::vector<BYTE> show = Sounding(DecodedSound(w.currentPath.CStr(), first / 4, 8820));
   ASSERT_GE(heard.size(), show.size());
   EXPECT_TRUE(std::equal(show.begin(), show.end(), heard.begin()));
+}
+
+// A stretch of what a listener hears: the show's sound from a place on, heard from its start for
+// some length, and whether silence may come before it (the sound was held meanwhile).
+struct Stretch {
+  std::vector<BYTE> sound;
+  bool afterSilence { false };
+};
+
+// Whether heard is the stretches one after another: each a beginning of its sound, at least a
+// frame long, the next one right behind it, and the last one running to the end of heard. Heard's
+// first frames may be silent. An empty text when it is, else where it is not.
+std::string StretchesOneAfterAnother(const std::vector<BYTE>& heard, const std::vector<Stretch>& stretches)
+{
+  constexpr std::size_t kFrame = 4;
+  // The end of a stretch may agree with the beginning of the next for a few frames by chance (a
+  // tone passing through the same values); a beginning is taken as found when this many agree.
+  constexpr std::size_t kChanceFrames = 16;
+  constexpr std::size_t kSureFrames = 64;
+  const std::size_t frames = heard.size() / kFrame;
+  const auto silent = [&](std::size_t f) { return !(heard[f * 4] | heard[f * 4 + 1] | heard[f * 4 + 2] | heard[f * 4 + 3]); };
+  // The frames from heard's frame at on that agree with a beginning of sound.
+  const auto agree = [&](std::size_t at, const std::vector<BYTE>& sound) {
+    std::size_t n = 0;
+    while (at + n < frames && n < sound.size() / kFrame &&
+           std::equal(sound.begin() + std::ptrdiff_t((n) * kFrame), sound.begin() + std::ptrdiff_t((n + 1) * kFrame),
+                      heard.begin() + std::ptrdiff_t((at + n) * kFrame)))
+      ++n;
+    return n;
+  };
+  const auto skipSilence = [&](std::size_t at) {
+    while (at < frames && silent(at))
+      ++at;
+    return at;
+  };
+  std::size_t at = skipSilence(0);
+  for (std::size_t i = 0; i < stretches.size(); ++i) {
+    const std::string which = "stretch " + std::to_string(i) + " at heard frame " + std::to_string(at);
+    const std::size_t run = agree(at, stretches[i].sound);
+    if (run == 0)
+      return which + ": its sound does not begin there";
+    if (i + 1 == stretches.size())
+      return at + run == frames ? std::string() : which + ": parts from its sound after " + std::to_string(run) + " frames";
+    const Stretch& next = stretches[i + 1];
+    bool found = false;
+    for (std::size_t back = 0; back <= std::min(run - 1, kChanceFrames) && !found; ++back) {
+      std::size_t begin = at + run - back;
+      if (next.afterSilence)
+        begin = skipSilence(begin);
+      const std::size_t sure = std::min({ kSureFrames, frames - begin, next.sound.size() / kFrame });
+      if (begin < frames && agree(begin, next.sound) >= sure) {
+        at = begin;
+        found = true;
+      }
+    }
+    if (!found)
+      return which + ": after " + std::to_string(run) + " frames of it comes neither more of it nor the next one";
+  }
+  return "nothing heard";
+}
+
+// Plays the 3 s show from a pause and moves it by steps while it plays: each step goes somewhere
+// (a seek, or a press on the frame bar held and released) and returns the stretches it lets be
+// heard; run(ms) lets time pass between steps. The device runs in periods of 1,024 frames (23 ms
+// at 44.1 kHz), as SDL's does, and on the virtual clock each of its calls takes 0.3 ms, the time
+// the program spends around it. What the device played from the pause on is the show's sound
+// where it played on, then each step's stretches in turn: no sample of a place is left out or
+// heard twice, and no silence comes between them but where a stretch allows it.
+void ExpectStretchesOneAfterAnother(LBeamscape& w, LTestSoundBackend& device, int steps,
+                                    const std::function<std::vector<Stretch>(int step)>& step,
+                                    const std::function<void(int)>& run)
+{
+  LTestSoundBuffer& ring = *device.LastBuffer();
+  ring.SetPeriod(4096);
+  device.SetCallCostUs(300);
+  ASSERT_TRUE(w.Pause());
+  run(50);
+  ring.KeepPlayed(true);
+  ring.TakePlayed();
+  ASSERT_TRUE(w.Play());
+  const std::int64_t sample = (w.playClock.Value() - kStart) * 44100 / kSecond;
+  std::vector<Stretch> stretches { { DecodedSound(w.currentPath.CStr(), sample, 176400), false } };
+  for (int i = 0; i < steps; ++i) {
+    // 30 to 52 ms apart, at every phase of a device period.
+    run(30 + i * 7 % 23);
+    const std::vector<Stretch> more = step(i);
+    stretches.insert(stretches.end(), more.begin(), more.end());
+  }
+  run(50);
+  const std::vector<BYTE> heard = ring.TakePlayed();
+  ring.KeepPlayed(false);
+  device.SetCallCostUs(0);
+  EXPECT_EQ(StretchesOneAfterAnother(heard, stretches), "");
+  EXPECT_EQ(w.soundPlayer.GetUnderruns(), 0);
+}
+
+// A seek while the show plays, to a place of the show's first 2.4 s (a whole microsecond or not):
+// its sound from there.
+std::vector<Stretch> SeekWhilePlaying(LBeamscape& w, int step)
+{
+  const std::int64_t place = 100000 + std::int64_t(step) * 263137 % 2300000;
+  EXPECT_TRUE(w.SeekAbsolute(kStart + place, false));
+  return { { DecodedSound(w.currentPath.CStr(), place * 44100 / kSecond, 88200), false } };
+}
+
+// A press on the frame bar (a pause and a seek) while the show plays, held for 300 ms, then
+// released: the place's block of a fifth of a second (8,820 samples), silence while held, and the
+// show's sound from the sample right after the block. The played counter stands on that sample.
+std::vector<Stretch> PressWhilePlaying(LBeamscape& w, int step, const std::function<void(int)>& run)
+{
+  constexpr std::int64_t kBlockFrames = 8820;
+  const std::int64_t place = 100000 + std::int64_t(step) * 263137 % 2300000;
+  const std::int64_t sample = place * 44100 / kSecond;
+  EXPECT_TRUE(w.Pause());
+  EXPECT_TRUE(w.SeekAbsolute(kStart + place, false));
+  run(300);
+  EXPECT_TRUE(w.PlayAfterPress());
+  std::int64_t played = 0;
+  std::int64_t written = 0;
+  EXPECT_TRUE(w.soundPlayer.GetPosition(played, written));
+  EXPECT_EQ(played / 4, sample + kBlockFrames) << "released after the press at " << place << " us";
+  const char* path = w.currentPath.CStr();
+  return { { DecodedSound(path, sample, int(kBlockFrames * 4)), false },
+           { DecodedSound(path, sample + kBlockFrames, 88200), true } };
+}
+
+// Runs frames of the virtual clock for ms, at a millisecond's precision.
+void RunFramesMs(int ms)
+{
+  for (int i = 0; i < ms / 10; ++i)
+    PassMs(10);
+  PassMs(ms % 10);
 }
 
 } // namespace
@@ -525,6 +680,41 @@ TEST_F(RealClockPlaybackTest, PlayingOnAroundTheEndOfASeeksBlockLeavesNoGap)
   ASSERT_TRUE(Open(W(), Library().sound3s));
   RunRealMs(230);
   ExpectNoGapAfterASeek(W(), *Ring(), 17640, true, [] { RunRealMs(150); }, &RunRealMs, 441);
+}
+
+TEST_F(PlaybackTest, SeeksWhilePlayingGoFromSoundToSoundWithoutSilence)
+{
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  Frames(230);
+  ExpectStretchesOneAfterAnother(
+    W(), m_sound, 100, [this](int step) { return SeekWhilePlaying(W(), step); }, &RunFramesMs);
+}
+
+TEST_F(RealClockPlaybackTest, SeeksWhilePlayingGoFromSoundToSoundWithoutSilence)
+{
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  RunRealMs(230);
+  ExpectStretchesOneAfterAnother(
+    W(), m_sound, 100, [this](int step) { return SeekWhilePlaying(W(), step); }, &RunRealMs);
+}
+
+TEST_F(PlaybackTest, AHeldPressGoesOnAtTheSampleAfterItsBlock)
+{
+  // Its place's block heard right after the sound before the press, and the show going on at
+  // the place plus exactly 200 ms, for places that are a whole number of microseconds after it
+  // and places that are not.
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  Frames(230);
+  ExpectStretchesOneAfterAnother(
+    W(), m_sound, 12, [this](int step) { return PressWhilePlaying(W(), step, &RunFramesMs); }, &RunFramesMs);
+}
+
+TEST_F(RealClockPlaybackTest, AHeldPressGoesOnAtTheSampleAfterItsBlock)
+{
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  RunRealMs(230);
+  ExpectStretchesOneAfterAnother(
+    W(), m_sound, 3, [this](int step) { return PressWhilePlaying(W(), step, &RunRealMs); }, &RunRealMs);
 }
 
 TEST_F(PlaybackTest, PlayAfterASeekWhilePausedStartsAtTheChosenPlace)
