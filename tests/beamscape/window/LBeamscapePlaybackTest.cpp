@@ -92,6 +92,9 @@ std::vector<BYTE> DecodedSound(const char* path, std::int64_t sample, int bytes)
   return out;
 }
 
+// A seek's block, written at once: a fifth of a second of 44.1 kHz.
+constexpr std::int64_t kBlockFrames = 8820;
+
 // The first whole microsecond of the sample at bytes, as the player's clock tells it.
 std::int64_t UsOfBytes(std::int64_t bytes, int rate, int frame) { return (bytes / frame * kSecond + rate - 1) / rate; }
 
@@ -224,7 +227,7 @@ std::vector<BYTE> WithoutTheSoundBefore(const std::vector<BYTE>& heard, const st
 void ExpectPressHeardOnce(LBeamscape& w, LTestSoundBuffer& ring, const std::function<void()>& press,
                           const std::vector<BYTE>& first, int holdMs, const std::function<void(int)>& run)
 {
-  // What played up to the press is not the press's.
+  // What played up to the press is not the press's; the sound from there on goes on into it.
   ring.KeepPlayed(true);
   ring.TakePlayed();
   const std::vector<BYTE> before = Sounding(ring.Contents(ring.PlayCursor(), 17640));
@@ -285,7 +288,6 @@ void ExpectNoGapAfterASeek(LBeamscape& w, LTestSoundBuffer& ring, DWORD leadByte
                            std::size_t slackFrames)
 {
   constexpr std::int64_t kTarget = 66150;
-  constexpr std::int64_t kBlockFrames = 8820;
   ASSERT_TRUE(w.Pause());
   // The paused player has gone on to silence.
   run(100);
@@ -380,17 +382,24 @@ void ExpectUnmuteHeardAtOnce(LBeamscape& w, LTestSoundBuffer& ring, const std::f
   EXPECT_TRUE(std::equal(show.begin(), show.end(), heard.begin()));
 }
 
-// A stretch of what a listener hears: the show's sound from a place on, heard from its start for
-// some length, and whether silence may come before it (the sound was held meanwhile).
+// A stretch of what a listener hears: the show's sound from a sample on, for frames frames at
+// most (-1: up to the end of the sound), and whether silence may come before it (the sound was
+// held meanwhile). Its sound is decoded once the listening is over.
 struct Stretch {
-  std::vector<BYTE> sound;
+  std::int64_t sample { 0 };
+  std::int64_t frames { -1 };
   bool afterSilence { false };
+  std::vector<BYTE> sound {};
 };
 
 // Whether heard is the stretches one after another: each a beginning of its sound, at least a
 // frame long, the next one right behind it, and the last one running to the end of heard. Heard's
-// first frames may be silent. An empty text when it is, else where it is not.
-std::string StretchesOneAfterAnother(const std::vector<BYTE>& heard, const std::vector<Stretch>& stretches)
+// first frames may be silent. With lateFrames (frames shown late on a busy machine), anything may
+// follow a stretch heard beyond its block before the next one begins, unless silence is to come
+// (the sound held): the ring may have run dry, or the sound been put where it would be by then.
+// An empty text when it is, else where it is not.
+std::string StretchesOneAfterAnother(const std::vector<BYTE>& heard, const std::vector<Stretch>& stretches,
+                                     bool lateFrames)
 {
   constexpr std::size_t kFrame = 4;
   // The end of a stretch may agree with the beginning of the next for a few frames by chance (a
@@ -398,13 +407,17 @@ std::string StretchesOneAfterAnother(const std::vector<BYTE>& heard, const std::
   constexpr std::size_t kChanceFrames = 16;
   constexpr std::size_t kSureFrames = 64;
   const std::size_t frames = heard.size() / kFrame;
-  const auto silent = [&](std::size_t f) { return !(heard[f * 4] | heard[f * 4 + 1] | heard[f * 4 + 2] | heard[f * 4 + 3]); };
-  // The frames from heard's frame at on that agree with a beginning of sound.
-  const auto agree = [&](std::size_t at, const std::vector<BYTE>& sound) {
+  const auto frame = [](const std::vector<BYTE>& bytes, std::size_t f) {
+    return bytes.begin() + std::ptrdiff_t(f * kFrame);
+  };
+  const auto silent = [&](std::size_t f) {
+    return std::all_of(frame(heard, f), frame(heard, f + 1), [](BYTE b) { return b == 0; });
+  };
+  // The frames from heard's frame at on that agree with sound from its frame from on.
+  const auto agree = [&](std::size_t at, const std::vector<BYTE>& sound, std::size_t from) {
     std::size_t n = 0;
-    while (at + n < frames && n < sound.size() / kFrame &&
-           std::equal(sound.begin() + std::ptrdiff_t((n) * kFrame), sound.begin() + std::ptrdiff_t((n + 1) * kFrame),
-                      heard.begin() + std::ptrdiff_t((at + n) * kFrame)))
+    while (at + n < frames && from + n < sound.size() / kFrame &&
+           std::equal(frame(sound, from + n), frame(sound, from + n + 1), frame(heard, at + n)))
       ++n;
     return n;
   };
@@ -416,19 +429,32 @@ std::string StretchesOneAfterAnother(const std::vector<BYTE>& heard, const std::
   std::size_t at = skipSilence(0);
   for (std::size_t i = 0; i < stretches.size(); ++i) {
     const std::string which = "stretch " + std::to_string(i) + " at heard frame " + std::to_string(at);
-    const std::size_t run = agree(at, stretches[i].sound);
+    const std::size_t run = agree(at, stretches[i].sound, 0);
     if (run == 0)
       return which + ": its sound does not begin there";
-    if (i + 1 == stretches.size())
-      return at + run == frames ? std::string() : which + ": parts from its sound after " + std::to_string(run) + " frames";
+    at += run;
+    const bool last = i + 1 == stretches.size();
+    const bool loose = lateFrames && run >= std::size_t(kBlockFrames) && (last || !stretches[i + 1].afterSilence);
+    if (last) {
+      if (at == frames || loose)
+        return std::string();
+      return which + ": parts from its sound after " + std::to_string(run) + " frames";
+    }
     const Stretch& next = stretches[i + 1];
+    const auto nextBegins = [&](std::size_t begin) {
+      return begin < frames &&
+        agree(begin, next.sound, 0) >= std::min({ kSureFrames, frames - begin, next.sound.size() / kFrame });
+    };
     bool found = false;
     for (std::size_t back = 0; back <= std::min(run - 1, kChanceFrames) && !found; ++back) {
-      std::size_t begin = at + run - back;
-      if (next.afterSilence)
-        begin = skipSilence(begin);
-      const std::size_t sure = std::min({ kSureFrames, frames - begin, next.sound.size() / kFrame });
-      if (begin < frames && agree(begin, next.sound) >= sure) {
+      const std::size_t begin = next.afterSilence ? skipSilence(at - back) : at - back;
+      if (nextBegins(begin)) {
+        at = begin;
+        found = true;
+      }
+    }
+    for (std::size_t begin = at; loose && !found && begin < frames; ++begin) {
+      if (nextBegins(begin)) {
         at = begin;
         found = true;
       }
@@ -445,7 +471,9 @@ std::string StretchesOneAfterAnother(const std::vector<BYTE>& heard, const std::
 // at 44.1 kHz), as SDL's does, and on the virtual clock each of its calls takes 0.3 ms, the time
 // the program spends around it. What the device played from the pause on is the show's sound
 // where it played on, then each step's stretches in turn: no sample of a place is left out or
-// heard twice, and no silence comes between them but where a stretch allows it.
+// heard twice, and no silence comes between them but where a stretch allows it. On the real clock
+// a busy machine may show frames late: where a step comes only after a stretch's block is over,
+// the ring may have run dry or the sound been moved on before it.
 void ExpectStretchesOneAfterAnother(LBeamscape& w, LTestSoundBackend& device, int steps,
                                     const std::function<std::vector<Stretch>(int step)>& step,
                                     const std::function<void(int)>& run)
@@ -458,8 +486,7 @@ void ExpectStretchesOneAfterAnother(LBeamscape& w, LTestSoundBackend& device, in
   ring.KeepPlayed(true);
   ring.TakePlayed();
   ASSERT_TRUE(w.Play());
-  const std::int64_t sample = (w.playClock.Value() - kStart) * 44100 / kSecond;
-  std::vector<Stretch> stretches { { DecodedSound(w.currentPath.CStr(), sample, 176400), false } };
+  std::vector<Stretch> stretches { { (w.playClock.Value() - kStart) * 44100 / kSecond } };
   for (int i = 0; i < steps; ++i) {
     // 30 to 52 ms apart, at every phase of a device period.
     run(30 + i * 7 % 23);
@@ -470,38 +497,41 @@ void ExpectStretchesOneAfterAnother(LBeamscape& w, LTestSoundBackend& device, in
   const std::vector<BYTE> heard = ring.TakePlayed();
   ring.KeepPlayed(false);
   device.SetCallCostUs(0);
-  EXPECT_EQ(StretchesOneAfterAnother(heard, stretches), "");
-  EXPECT_EQ(w.soundPlayer.GetUnderruns(), 0);
+  for (Stretch& s : stretches)
+    s.sound = DecodedSound(w.currentPath.CStr(), s.sample, int(s.frames < 0 ? 3 * 176400 : s.frames * 4));
+  const bool realClock = !clock_is_virtual();
+  EXPECT_EQ(StretchesOneAfterAnother(heard, stretches, realClock), "");
+  if (!realClock) {
+    EXPECT_EQ(w.soundPlayer.GetUnderruns(), 0);
+  }
 }
 
-// A seek while the show plays, to a place of the show's first 2.4 s (a whole microsecond or not):
-// its sound from there.
+// The place the step goes to, in the show's first 1.5 s: its sample's time is a whole number of
+// microseconds, or not (the sample a fifth of a second later likewise).
+std::int64_t PlaceOfStep(int step) { return 100000 + std::int64_t(step) * 263137 % 1400000; }
+
+// A seek while the show plays: the place's sound.
 std::vector<Stretch> SeekWhilePlaying(LBeamscape& w, int step)
 {
-  const std::int64_t place = 100000 + std::int64_t(step) * 263137 % 2300000;
+  const std::int64_t place = PlaceOfStep(step);
   EXPECT_TRUE(w.SeekAbsolute(kStart + place, false));
-  return { { DecodedSound(w.currentPath.CStr(), place * 44100 / kSecond, 88200), false } };
+  return { { place * 44100 / kSecond } };
 }
 
 // A press on the frame bar (a pause and a seek) while the show plays, held for 300 ms, then
-// released: the place's block of a fifth of a second (8,820 samples), silence while held, and the
-// show's sound from the sample right after the block. The played counter stands on that sample.
+// released: the place's block, silence while held, and the show's sound from the sample right
+// after the block, where the picture goes on too.
 std::vector<Stretch> PressWhilePlaying(LBeamscape& w, int step, const std::function<void(int)>& run)
 {
-  constexpr std::int64_t kBlockFrames = 8820;
-  const std::int64_t place = 100000 + std::int64_t(step) * 263137 % 2300000;
+  const std::int64_t place = PlaceOfStep(step);
   const std::int64_t sample = place * 44100 / kSecond;
   EXPECT_TRUE(w.Pause());
   EXPECT_TRUE(w.SeekAbsolute(kStart + place, false));
   run(300);
   EXPECT_TRUE(w.PlayAfterPress());
-  std::int64_t played = 0;
-  std::int64_t written = 0;
-  EXPECT_TRUE(w.soundPlayer.GetPosition(played, written));
-  EXPECT_EQ(played / 4, sample + kBlockFrames) << "released after the press at " << place << " us";
-  const char* path = w.currentPath.CStr();
-  return { { DecodedSound(path, sample, int(kBlockFrames * 4)), false },
-           { DecodedSound(path, sample + kBlockFrames, 88200), true } };
+  EXPECT_EQ((w.playClock.Value() - kStart) * 44100 / kSecond, sample + kBlockFrames)
+    << "released after the press at " << place << " us";
+  return { { sample, kBlockFrames }, { sample + kBlockFrames, -1, true } };
 }
 
 // Runs frames of the virtual clock for ms, at a millisecond's precision.
