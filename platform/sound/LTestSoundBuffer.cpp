@@ -111,12 +111,17 @@ void LTestSoundBuffer::CatchUpLocked()
   }
   const std::uint64_t periodFrames = m_periodBytes / format.nBlockAlign;
   m_periodFramesPassed += frames;
-  for (; m_periodFramesPassed >= periodFrames; m_periodFramesPassed -= periodFrames) {
-    if (m_playing)
-      AdvanceLocked(m_periodBytes);
-    else if (m_keepPlayed)
-      m_played.insert(m_played.end(), m_periodBytes, SilenceByte());
+  for (; m_periodFramesPassed >= periodFrames && m_playing; m_periodFramesPassed -= periodFrames) {
+    // A buffer played once may end inside the period: silence fills it.
+    const DWORD taken = AdvanceLocked(m_periodBytes);
+    if (m_keepPlayed)
+      m_played.insert(m_played.end(), m_periodBytes - taken, SilenceByte());
   }
+  // Stopped, it plays silence for the periods left.
+  const std::uint64_t silent = m_periodFramesPassed / periodFrames;
+  m_periodFramesPassed %= periodFrames;
+  if (m_keepPlayed)
+    m_played.insert(m_played.end(), silent * m_periodBytes, SilenceByte());
 }
 
 HRESULT LTestSoundBuffer::StartOutput()

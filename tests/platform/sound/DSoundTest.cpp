@@ -364,6 +364,17 @@ TEST(DSoundTest, ADeviceOfPeriodsTakesWholePeriodsAndPlaysSilenceWhileStopped)
     EXPECT_EQ(clock_now_us() - before, 2268u);
     ASSERT_EQ(buffer->GetCurrentPosition(&play, &write), DS_OK);
     EXPECT_EQ(play, 1200u);
+    backend.SetCallCostUs(0);
+
+    // Played once from 200 bytes before its end, it stops inside the next period: silence fills it.
+    ASSERT_EQ(buffer->Stop(), DS_OK);
+    ASSERT_EQ(buffer->SetCurrentPosition(kRing - 200), DS_OK);
+    test->TakePlayed();
+    ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
+    clock_advance_us(2268);
+    heard.assign(200, 0x11);
+    heard.insert(heard.end(), 200, 0);
+    EXPECT_EQ(test->TakePlayed(), heard);
     buffer->Release();
   }
   clock_set_real();
