@@ -53,6 +53,15 @@ protected:
   {
     return m_buffer->Contents(offset, static_cast<DWORD>(bytes));
   }
+  // The ring plays 60000 bytes of sound (0x55), its play cursor at 8000, its write cursor kLead
+  // ahead (20 ms).
+  static constexpr std::int32_t kLead = 3528;
+  void PlaySound()
+  {
+    ASSERT_TRUE(m_snd.Play(true));
+    ASSERT_EQ(Write(60000, 0x55), 60000);
+    m_buffer->SetCursors(8000, 8000 + kLead);
+  }
 
   // Declared first: the backend outlives the output and its buffer.
   LTestSoundBackend m_backend;
@@ -299,10 +308,7 @@ TEST_F(LW32DSndTest, ContinueAfterFollowsTheSoundTheRingHoldsOrStartsAfreshWhere
 
 TEST_F(LW32DSndTest, MoveToPutsTheNextWriteAtTheWriteCursorWithoutStoppingTheDevice)
 {
-  // The ring holds 60000 bytes of sound (0x55); the device leads by 3528 bytes (20 ms).
-  ASSERT_TRUE(m_snd.Play(true));
-  ASSERT_EQ(Write(60000, 0x55), 60000);
-  m_buffer->SetCursors(8000, 8000 + 3528);
+  PlaySound();
   ASSERT_EQ(Played(), 8000);
   const int stops = m_backend.Calls(LSoundOp::Stop);
   const std::int64_t position = 5000000;
@@ -312,25 +318,26 @@ TEST_F(LW32DSndTest, MoveToPutsTheNextWriteAtTheWriteCursorWithoutStoppingTheDev
   EXPECT_EQ(Written(), position);
 
   // Until the write the device plays on what the ring holds, none of it counted.
-  m_buffer->SetCursors(9000, 9000 + 3528);
+  m_buffer->SetCursors(9000, 9000 + kLead);
   EXPECT_EQ(Played(), position);
-  EXPECT_EQ(Contents(12528, 4), Bytes(4, 0x55));
+  const DWORD placed = 9000 + kLead;
+  EXPECT_EQ(Contents(placed, 4), Bytes(4, 0x55));
   // The write goes where the device's write cursor stands now; what the device still plays
   // before it stays, and after it the ring is silent.
   ASSERT_EQ(Write(kThreshold, 0x44), kThreshold);
   EXPECT_EQ(Written(), position + kThreshold);
-  EXPECT_EQ(Contents(9000, 3528), Bytes(3528, 0x55));
-  EXPECT_EQ(Contents(12528, kThreshold), Bytes(kThreshold, 0x44));
-  EXPECT_EQ(Contents(12528 + kThreshold, kRing - 3528 - kThreshold), Bytes(kRing - 3528 - kThreshold, 0));
+  EXPECT_EQ(Contents(9000, kLead), Bytes(kLead, 0x55));
+  EXPECT_EQ(Contents(placed, kThreshold), Bytes(kThreshold, 0x44));
+  EXPECT_EQ(Contents(placed + kThreshold, kRing - kLead - kThreshold), Bytes(kRing - kLead - kThreshold, 0));
 
   // The sound before the move is not counted as played; the ring fills behind the move's bytes up
   // to the part of it that still plays.
-  m_buffer->SetCursors(10000, 10000 + 3528);
+  m_buffer->SetCursors(10000, 10000 + kLead);
   EXPECT_EQ(Played(), position);
-  EXPECT_EQ(Write(kRing, 0x66), kRing - kThreshold - 2528);
+  EXPECT_EQ(Write(kRing, 0x66), kRing - kThreshold - (placed - 10000));
   EXPECT_EQ(Contents(9996, 8), (std::vector<BYTE> { 0x66, 0x66, 0x66, 0x66, 0x55, 0x55, 0x55, 0x55 }));
   // The move's sound is counted from its first byte.
-  m_buffer->SetCursors(12928, 12928 + 3528);
+  m_buffer->SetCursors(placed + 400, placed + 400 + kLead);
   EXPECT_EQ(Played(), position + 400);
   EXPECT_EQ(m_backend.Calls(LSoundOp::Stop), stops);
   EXPECT_EQ(m_snd.GetUnderruns(), 0);
@@ -338,9 +345,7 @@ TEST_F(LW32DSndTest, MoveToPutsTheNextWriteAtTheWriteCursorWithoutStoppingTheDev
 
 TEST_F(LW32DSndTest, MoveToRunsDryWhereTheWriteCursorPassesWhatWasWritten)
 {
-  ASSERT_TRUE(m_snd.Play(true));
-  ASSERT_EQ(Write(60000, 0x55), 60000);
-  m_buffer->SetCursors(8000, 8000 + 3528);
+  PlaySound();
   ASSERT_TRUE(m_snd.MoveTo(0, false));
   // Less than the device's lead written: the write cursor still stands before the move's bytes.
   ASSERT_EQ(Write(400, 0x44), 400);
@@ -348,9 +353,9 @@ TEST_F(LW32DSndTest, MoveToRunsDryWhereTheWriteCursorPassesWhatWasWritten)
   EXPECT_EQ(m_snd.GetUnderruns(), 0);
   ASSERT_EQ(Write(kThreshold - 400, 0x44), kThreshold - 400);
   // The write cursor at the end of the move's bytes: all of them are on their way out.
-  const DWORD end = 8000 + 3528 + kThreshold;
-  m_buffer->SetCursors(end - 3528, end);
-  EXPECT_EQ(Played(), kThreshold - 3528);
+  const DWORD end = 8000 + kLead + kThreshold;
+  m_buffer->SetCursors(end - kLead, end);
+  EXPECT_EQ(Played(), kThreshold - kLead);
   EXPECT_EQ(m_snd.GetUnderruns(), 0);
   m_buffer->SetCursors(end - 3524, end + 4);
   EXPECT_EQ(Played(), kThreshold);
@@ -361,13 +366,11 @@ TEST_F(LW32DSndTest, MoveToWithCutSilencesTheRingSoonAndAStoppedRingRestarts)
 {
   // Cut: what the device may still take within a twentieth of a second (8820 bytes) past the write
   // cursor stays; the rest of the ring goes silent at once.
-  ASSERT_TRUE(m_snd.Play(true));
-  ASSERT_EQ(Write(60000, 0x55), 60000);
-  m_buffer->SetCursors(8000, 8000 + 3528);
+  PlaySound();
   ASSERT_TRUE(m_snd.MoveTo(123456, true));
   EXPECT_TRUE(m_buffer->IsPlaying());
-  EXPECT_EQ(Contents(8000, 3528 + 8820), Bytes(3528 + 8820, 0x55));
-  EXPECT_EQ(Contents(8000 + 3528 + 8820, kRing - 3528 - 8820), Bytes(kRing - 3528 - 8820, 0));
+  EXPECT_EQ(Contents(8000, kLead + 8820), Bytes(kLead + 8820, 0x55));
+  EXPECT_EQ(Contents(8000 + kLead + 8820, kRing - kLead - 8820), Bytes(kRing - kLead - 8820, 0));
   EXPECT_EQ(Played(), 123456);
   EXPECT_EQ(Written(), 123456);
 
