@@ -13,13 +13,15 @@
 // between its images once a second, or sooner while it holds less than two seconds. The player of
 // a show (a new one, or the one kept from the show before) starts once the show's first frame is
 // shown. Every start at a position (the show opened, a seek, a step, play after a pause) begins
-// with the position's first sample where the player's play cursor stands, its ring silenced. A
-// seek while paused plays the position's first block (the preview a click or a drag on the frame
-// bar makes heard); play while that block still sounds goes on behind it, so nothing is heard
-// twice: right after the block in the ring, or, when the device is already taking the silence
-// that follows the block, afresh where the player stands. Once the block has ended, Play starts
-// at the chosen place, as any play after a pause does, and the release of a press held on the
-// place goes on after the block.
+// with the position's first sample, and nothing the ring held before is heard after it: while
+// the device plays, right behind what it already plays, since a device stopped and started again
+// may let a period of silence through; from a pause, whose silence a stop cuts harmlessly, where
+// its play cursor stands. A seek while paused plays the position's first block (the preview a
+// click or a drag on the frame bar makes heard); play while that block still sounds goes on
+// behind it, so nothing is heard twice: right after the block in the ring, or, when the device is
+// already taking the silence that follows the block, afresh where the player stands. Once the
+// block has ended, Play starts at the chosen place, as any play after a pause does, and the
+// release of a press held on the place goes on after the block.
 // Should a frame still outlast the ring (one image, or the driver, taking longer), the player has
 // gone round into blocks it played before; the next pump finds that by the time passed and puts
 // the sound where it would be by now.
@@ -80,17 +82,23 @@ std::int64_t ClampToInt64(double value)
 // counts of any show time fit 64 bits (a damaged file may give any time).
 constexpr std::int64_t kSoundReachUs = std::int64_t(1) << 50;
 
-// A time relative to the sound's origin as a sample number (truncated).
+// a / b and a modulo b for b > 0, rounded down: the remainder is never negative.
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
+std::int64_t FloorMod(std::int64_t a, std::int64_t b) { return a - FloorDiv(a, b) * b; }
+
+// A time relative to the sound's origin as the number of the sample sounding then.
 std::int64_t SamplesOfUs(std::int64_t us, std::int32_t rate)
 {
   us = std::clamp(us, -kSoundReachUs, kSoundReachUs);
-  return us / kMicroseconds * rate + us % kMicroseconds * rate / kMicroseconds;
+  return FloorDiv(us, kMicroseconds) * rate + FloorMod(us, kMicroseconds) * rate / kMicroseconds;
 }
 
-// A sample number as a time relative to the sound's origin (truncated).
+// A sample number as the first whole microsecond within the sample, relative to the sound's
+// origin: SamplesOfUs gives the same sample back (at rates up to a million), so a place kept as a
+// time goes on at its own sample, not the one before.
 std::int64_t UsOfSamples(std::int64_t samples, std::int32_t rate)
 {
-  return samples / rate * kMicroseconds + samples % rate * kMicroseconds / rate;
+  return FloorDiv(samples, rate) * kMicroseconds + (FloorMod(samples, rate) * kMicroseconds + rate - 1) / rate;
 }
 
 } // namespace
@@ -684,22 +692,27 @@ bool LBeamscape::SyncSoundToClock(std::int64_t position, bool restart, bool clea
   // The player's time line becomes the decoder's again: the loop, if any, is written anew, and
   // the pump starts with a new block.
   soundPump.Reposition();
-  // A new position starts exactly: the player stops, its ring is silenced and the position's first
-  // sample goes where the play cursor stands, so that nothing of it is skipped and nothing the ring
-  // held before is heard. Only a move to where the player is now (-1) goes on without a gap; when
-  // the sound is written at once it follows right behind what the device already took (an
-  // unmute is heard at once), else a fifth of a second of the ring plays on meanwhile.
+  // A new position starts exactly, its first sample the first byte written. A playing device is not
+  // stopped (stopped and started again, it would let a period of silence through): the ring plays
+  // on what it holds until that byte goes in at the device's write cursor, and nothing it held
+  // after that byte is heard. With restart (a hold, a catch-up), what the ring holds is silenced at
+  // once from a twentieth of a second past the write cursor, so that a press on the frame bar,
+  // which pauses and seeks at once, still goes from the sound into the seek's block. A device that
+  // is not playing starts with the first byte at its play cursor. Only a move to where the player
+  // is now (-1) goes on from what it plays; when the sound is written at once it follows right
+  // behind what the device already took (an unmute is heard at once), else a fifth of a second of
+  // the ring plays on meanwhile.
   const bool start = position != -1 && !restart;
-  if (start)
-    clear = true;
   const bool writeNow = !muted && !restart;
-  if (position == -1 && !clear && writeNow && previewEndSample >= 0) {
+  if (position != -1) {
+    soundPlayer.MoveTo(sample * frame, restart);
+  } else if (!clear && writeNow && previewEndSample >= 0) {
     // Played on while the preview sounds: the sound follows the preview's block in the ring. When
     // the device is already taking what came after the block (silence), or is about to, the
     // player starts afresh where it is instead, so that no part of the show is replaced by that
     // silence.
     soundPlayer.ContinueAfter(previewEndSample * frame);
-  } else if (position == -1 && !clear && writeNow) {
+  } else if (!clear && writeNow) {
     soundPlayer.ContinueAt(sample * frame);
   } else {
     soundPlayer.SetPosition(sample * frame, restart || clear, clear);
@@ -707,9 +720,9 @@ bool LBeamscape::SyncSoundToClock(std::int64_t position, bool restart, bool clea
   // The decoder goes on where the next written byte sounds.
   if (soundPlayer.GetPosition(played, written))
     SeekAudio(written / frame);
-  // The player is moved at once by SetPosition; this wait only covers a device that reports its
-  // new position late. It sleeps a tick at a time (a virtual clock then moves on), and not at all
-  // for a player that is not playing, whose position could not move.
+  // The player is moved at once; this wait only covers a device that reports its new position
+  // late. It sleeps a tick at a time (a virtual clock then moves on), and not at all for a player
+  // that is not playing, whose position could not move.
   for (int round = 0; round < kSyncWaitTicks; ++round) {
     if (!soundPlayer.GetPosition(played, written) || played / frame >= sample || !soundPlayer.IsPlaying())
       break;
@@ -750,6 +763,10 @@ bool LBeamscape::ResumeSound(std::int64_t position)
   if (!soundHeld)
     return false;
   soundHeld = false;
+  // Held, the ring plays silence: a stop cuts nothing heard, and the position's first sample then
+  // goes where the device plays rather than behind the silence it has already taken.
+  if (position != -1)
+    soundPlayer.Restart(false, false, 0);
   return SyncSoundToClock(position, false, false);
 }
 

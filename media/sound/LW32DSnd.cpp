@@ -18,8 +18,8 @@ constexpr std::int32_t kHighWaterDivisor = 10;
 // cursor: time for the caller to write the new position's sound before the device reaches it.
 constexpr std::int32_t kMarginDivisor = 5;
 // ContinueAfter leaves at least a twentieth of a second between the write cursor and the end of
-// the sound the ring holds: time for the caller to decode and write what follows before the
-// device reaches it.
+// the sound the ring holds, and a cutting MoveTo keeps as much of it: time for the caller to
+// decode and write what follows before the device reaches it.
 constexpr std::int32_t kFollowMarginDivisor = 20;
 constexpr WORD kMaxChannels = 8;
 
@@ -182,27 +182,36 @@ bool LW32DSnd::Restart(bool clear, bool setPosition, std::int64_t position)
   m_played = m_written;
   m_writeOffset = 0;
   m_lastPlayCursor = 0;
+  m_moveDue = false;
+  m_leadIn = 0;
   m_buffer->SetCurrentPosition(0);
 
   if ((status & DSBSTATUS_BUFFERLOST) && FAILED(m_buffer->Restore()))
     return false;
 
-  if (clear) {
-    void* part1 = nullptr;
-    void* part2 = nullptr;
-    DWORD size1 = 0;
-    DWORD size2 = 0;
-    if (SUCCEEDED(m_buffer->Lock(0, 0, &part1, &size1, &part2, &size2, DSBLOCK_ENTIREBUFFER))) {
-      // Silence is the middle value for unsigned 8-bit samples, 0 for signed 16-bit ones.
-      const std::uint8_t silence = m_bufferFormat.wBitsPerSample == 8 ? 0x80 : 0x00;
-      mem_fill(silence, static_cast<std::int32_t>(size1), part1);
-      mem_fill(silence, static_cast<std::int32_t>(size2), part2);
-      m_buffer->Unlock(part1, size1, part2, size2);
-    }
-  }
+  if (clear)
+    Silence(0, m_bufferSize);
 
   StartIfReady();
   return true;
+}
+
+void LW32DSnd::Silence(std::int64_t offset, std::int64_t bytes)
+{
+  if (bytes < 1)
+    return;
+  void* part1 = nullptr;
+  void* part2 = nullptr;
+  DWORD size1 = 0;
+  DWORD size2 = 0;
+  const auto size = static_cast<DWORD>(std::min<std::int64_t>(bytes, m_bufferSize));
+  if (FAILED(m_buffer->Lock(static_cast<DWORD>(RingMod(offset)), size, &part1, &size1, &part2, &size2, 0)))
+    return;
+  // Silence is the middle value for unsigned 8-bit samples, 0 for signed 16-bit ones.
+  const std::uint8_t silence = m_bufferFormat.wBitsPerSample == 8 ? 0x80 : 0x00;
+  mem_fill(silence, static_cast<std::int32_t>(size1), part1);
+  mem_fill(silence, static_cast<std::int32_t>(size2), part2);
+  m_buffer->Unlock(part1, size1, part2, size2);
 }
 
 bool LW32DSnd::RestoreIfLost()
@@ -237,7 +246,12 @@ bool LW32DSnd::UpdatePosition(DWORD* playCursor, DWORD* writeCursor)
     p = static_cast<DWORD>(m_lastPlayCursor);
     w = static_cast<DWORD>(RingMod(p + x));
   } else {
-    m_played += d;
+    // What the device plays before a move's place (all of it while the move waits for its write)
+    // is not the time line's.
+    const std::int64_t before = m_moveDue ? d : std::min(d, m_leadIn);
+    if (!m_moveDue)
+      m_leadIn -= before;
+    m_played += d - before;
     m_lastPlayCursor = static_cast<std::int32_t>(p);
   }
   if (playCursor)
@@ -245,8 +259,9 @@ bool LW32DSnd::UpdatePosition(DWORD* playCursor, DWORD* writeCursor)
   if (writeCursor)
     *writeCursor = w;
 
-  const std::int64_t ahead = RingMod(static_cast<std::int64_t>(w) - p);
-  if (m_played + ahead > m_written) {
+  // The write cursor's place on the time line lies ahead of played by what is not lead-in.
+  const std::int64_t ahead = std::max<std::int64_t>(RingMod(static_cast<std::int64_t>(w) - p) - m_leadIn, 0);
+  if (!m_moveDue && m_played + ahead > m_written) {
     // The device has reached bytes that were never written: start over at written once
     // enough new data has come.
     ++m_underruns;
@@ -276,8 +291,16 @@ std::int32_t LW32DSnd::Write(const void* data, std::int32_t length)
   if (!UpdatePosition(&p, &w))
     return -1;
 
-  std::int64_t room = m_bufferSize - (m_written - m_played);
   const std::int64_t ahead = RingMod(static_cast<std::int64_t>(w) - p);
+  const bool placing = m_moveDue;
+  if (placing) {
+    // The move takes place: its first byte goes where the device will take sound next, and
+    // what lies before it, up to the play cursor, plays out first.
+    m_moveDue = false;
+    m_leadIn = ahead;
+    m_writeOffset = static_cast<std::int32_t>(w);
+  }
+  std::int64_t room = m_bufferSize - (m_written - m_played) - m_leadIn;
   // Nothing is written between the play and the write cursor: those bytes are on their way out.
   room = std::min<std::int64_t>(room, m_bufferSize - ahead);
 
@@ -312,6 +335,9 @@ std::int32_t LW32DSnd::Write(const void* data, std::int32_t length)
     m_written += taken;
     m_writeOffset = static_cast<std::int32_t>(RingMod(static_cast<std::int64_t>(m_writeOffset) + taken));
   }
+  // Nothing the ring held before the move is heard should the caller not write in time.
+  if (placing)
+    Silence(m_writeOffset, m_bufferSize - ahead - taken);
   StartIfReady();
   return taken;
 }
@@ -368,15 +394,35 @@ bool LW32DSnd::SetPosition(std::int64_t position, bool restart, bool clear)
 
 bool LW32DSnd::ContinueAt(std::int64_t position) { return m_buffer && Reposition(position, false, false, 0); }
 
+bool LW32DSnd::MoveTo(std::int64_t position, bool cut)
+{
+  DWORD p = 0;
+  DWORD w = 0;
+  if (!m_buffer || !UpdatePosition(&p, &w))
+    return false;
+  if (!m_playing)
+    return Restart(true, true, position);
+  m_moveDue = true;
+  m_leadIn = 0;
+  m_played = position;
+  m_written = position;
+  if (cut) {
+    const std::int64_t keep = RingMod(static_cast<std::int64_t>(w) - p) +
+      static_cast<std::int64_t>(m_bufferFormat.nAvgBytesPerSec) / kFollowMarginDivisor;
+    Silence(static_cast<std::int64_t>(p) + keep, m_bufferSize - keep);
+  }
+  return true;
+}
+
 bool LW32DSnd::ContinueAfter(std::int64_t soundEnd)
 {
   DWORD p = 0;
   DWORD w = 0;
   if (!m_buffer || !UpdatePosition(&p, &w))
     return false;
-  const std::int64_t ahead = RingMod(static_cast<std::int64_t>(w) - p);
+  const std::int64_t ahead = std::max<std::int64_t>(RingMod(static_cast<std::int64_t>(w) - p) - m_leadIn, 0);
   const std::int64_t margin = static_cast<std::int64_t>(m_bufferFormat.nAvgBytesPerSec) / kFollowMarginDivisor;
-  if (m_playing && soundEnd <= m_written && soundEnd - m_played >= ahead + margin) {
+  if (m_playing && !m_moveDue && soundEnd <= m_written && soundEnd - m_played >= ahead + margin) {
     // The ring's bytes after soundEnd are dropped: the next write goes where they began.
     m_writeOffset = static_cast<std::int32_t>(RingMod(m_writeOffset - (m_written - soundEnd)));
     m_written = soundEnd;
@@ -396,6 +442,9 @@ bool LW32DSnd::Reposition(std::int64_t position, bool restart, bool clear, std::
   DWORD p = 0;
   DWORD w = 0;
   if (!restart && !clear && UpdatePosition(&p, &w)) {
+    // Whatever the ring plays is the new position's from here on.
+    m_moveDue = false;
+    m_leadIn = 0;
     if (!m_playing) {
       // Nothing of the ring is on its way out: the next byte written is the first one heard,
       // where the play cursor stands, and it sounds at position.
@@ -456,6 +505,8 @@ void LW32DSnd::ReleaseBuffer()
   }
   m_bufferFormat = WAVEFORMATEX {};
   m_underruns = 0;
+  m_moveDue = false;
+  m_leadIn = 0;
 }
 
 void LW32DSnd::Release()

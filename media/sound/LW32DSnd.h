@@ -47,6 +47,15 @@ public:
   // goes right at the write cursor, heard within the device's own lead. For a caller that writes
   // at once: a write that comes later finds the ring run dry.
   bool ContinueAt(std::int64_t position);
+  // A new place for a playing ring, without stopping the device (a stop and start would let a
+  // device period of silence through): the ring plays on what it holds until the next write,
+  // which goes at the device's write cursor as it finds it and is heard at position; the bytes
+  // the device still plays before it are not counted, so the played counter stands on position
+  // until its first byte is played. That write silences the ring after what it wrote. With cut,
+  // what the ring holds is silenced at once from a twentieth of a second past the write cursor,
+  // so that it stops soon also when nothing is written. Both counters stand on position. A ring
+  // that is not playing restarts at position, silenced.
+  bool MoveTo(std::int64_t position, bool cut);
   // For a playing ring that holds the sound to go on with up to the written counter soundEnd
   // (silence after it): it plays on, both counters kept, and the next byte written follows that
   // sound, so nothing of it is written again and nothing is skipped. When the device already
@@ -91,6 +100,8 @@ private:
   bool Reposition(std::int64_t position, bool restart, bool clear, std::int64_t margin);
   // (value) modulo the buffer size, in 0 .. size - 1.
   std::int64_t RingMod(std::int64_t value) const;
+  // Fills bytes of the ring from offset with silence (wrapping); nothing when bytes < 1.
+  void Silence(std::int64_t offset, std::int64_t bytes);
 
   IDirectSound* m_device { nullptr };
   WAVEFORMATEX m_primaryFormatRequested {};
@@ -113,4 +124,9 @@ private:
   std::int32_t m_lastPlayCursor { 0 };
   std::int64_t m_written { 0 };
   std::int32_t m_writeOffset { 0 };
+  // MoveTo waits for the next write to place its sound; the write offset means nothing meanwhile.
+  bool m_moveDue { false };
+  // Bytes the device plays before the played counter's byte: the sound before a move, between the
+  // play and the write cursor where the move placed its first byte. Not counted as played.
+  std::int64_t m_leadIn { 0 };
 };

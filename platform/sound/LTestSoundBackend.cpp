@@ -1,5 +1,7 @@
 #include "platform/sound/LTestSoundBackend.h"
 
+#include "platform/base/Clock.h"
+
 LTestSoundBackend::LTestSoundBackend() { m_previous = sound_set_backend(this); }
 
 LTestSoundBackend::~LTestSoundBackend()
@@ -18,6 +20,8 @@ HRESULT LTestSoundBackend::Fault(LSoundOp op)
 {
   const int index = static_cast<int>(op);
   ++m_calls[index];
+  if (m_callCostUs > 0)
+    clock_advance_us(m_callCostUs);
   Failure& failure = m_failures[index];
   if (failure.count <= 0)
     return DS_OK;
@@ -43,6 +47,7 @@ HRESULT LTestSoundBackend::NewStreamBuffer(LDSoundDevice* device, const WAVEFORM
     return DSERR_OUTOFMEMORY;
   }
   made->FollowClock(m_followClock);
+  made->SetPeriod(m_periodBytes);
   made->AddRef();
   m_buffers.push_back(made);
   *buffer = made;

@@ -7,6 +7,7 @@
 // outlive every device and buffer made while it was installed. One test thread uses it.
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "platform/sound/LSoundBackend.h"
@@ -32,6 +33,12 @@ public:
   // Buffers made from now on play by themselves, following the process clock (see
   // LTestSoundBuffer::FollowClock).
   void SetFollowClock(bool on) { m_followClock = on; }
+  // Buffers made from now on run in periods of bytes (see LTestSoundBuffer::SetPeriod).
+  void SetPeriod(DWORD bytes) { m_periodBytes = bytes; }
+  // From now on every operation of a device or buffer moves the virtual clock on by us before
+  // it runs: the time a program spends around each call, so that a device of periods may pass
+  // a period between two calls (the real clock is not moved).
+  void SetCallCostUs(std::uint64_t us) { m_callCostUs = us; }
 
   HRESULT OpenDevice(const GUID* device) override;
   void CloseDevice() override;
@@ -51,4 +58,6 @@ private:
   std::vector<LTestSoundBuffer*> m_buffers;
   int m_openDevices { 0 };
   bool m_followClock { false };
+  DWORD m_periodBytes { 0 };
+  std::uint64_t m_callCostUs { 0 };
 };

@@ -68,6 +68,14 @@ bool LTestSoundBuffer::IsFollowingClock() const
   return m_followClock;
 }
 
+void LTestSoundBuffer::SetPeriod(DWORD bytes)
+{
+  std::lock_guard guard(m_lock);
+  CatchUpLocked();
+  m_periodBytes = bytes - bytes % Format().nBlockAlign;
+  m_periodFramesPassed = 0;
+}
+
 void LTestSoundBuffer::KeepPlayed(bool on)
 {
   std::lock_guard guard(m_lock);
@@ -89,22 +97,42 @@ void LTestSoundBuffer::CatchUpLocked()
   const std::uint64_t now = clock_now_us();
   const std::uint64_t elapsed = now > m_followSince ? now - m_followSince : 0;
   m_followSince = now;
-  if (!m_playing || m_lost)
+  // A device of periods runs on while the buffer is stopped; a lost one has no output.
+  if ((!m_playing && m_periodBytes == 0) || m_lost)
     return;
   const WAVEFORMATEX& format = Format();
   // elapsed x rate stays far inside 64 bits for any step a test makes (hours at 200 kHz).
   const std::uint64_t scaled = elapsed * format.nSamplesPerSec + m_followRemainder;
   const std::uint64_t frames = scaled / kMicrosecondsPerSecond;
   m_followRemainder = scaled % kMicrosecondsPerSecond;
-  AdvanceLocked(frames * format.nBlockAlign);
+  if (m_periodBytes == 0) {
+    AdvanceLocked(frames * format.nBlockAlign);
+    return;
+  }
+  const std::uint64_t periodFrames = m_periodBytes / format.nBlockAlign;
+  m_periodFramesPassed += frames;
+  for (; m_periodFramesPassed >= periodFrames && m_playing; m_periodFramesPassed -= periodFrames) {
+    // A buffer played once may end inside the period: silence fills it.
+    const DWORD taken = AdvanceLocked(m_periodBytes);
+    if (m_keepPlayed)
+      m_played.insert(m_played.end(), m_periodBytes - taken, SilenceByte());
+  }
+  // Stopped, it plays silence for the periods left.
+  const std::uint64_t silent = m_periodFramesPassed / periodFrames;
+  m_periodFramesPassed %= periodFrames;
+  if (m_keepPlayed)
+    m_played.insert(m_played.end(), silent * m_periodBytes, SilenceByte());
 }
 
 HRESULT LTestSoundBuffer::StartOutput()
 {
   std::lock_guard guard(m_lock);
-  // Playing starts now: the time the buffer stood still does not count.
-  m_followSince = clock_now_us();
-  m_followRemainder = 0;
+  // Playing starts now: the time the buffer stood still does not count. A device of periods
+  // goes on with the period it is in.
+  if (m_periodBytes == 0) {
+    m_followSince = clock_now_us();
+    m_followRemainder = 0;
+  }
   return DS_OK;
 }
 
@@ -124,6 +152,15 @@ HRESULT LTestSoundBuffer::GetStatus(DWORD* status)
     CatchUpLocked();
   }
   return LDSoundBuffer::GetStatus(status);
+}
+
+HRESULT LTestSoundBuffer::Play(DWORD reserved, DWORD priority, DWORD flags)
+{
+  {
+    std::lock_guard guard(m_lock);
+    CatchUpLocked();
+  }
+  return LDSoundBuffer::Play(reserved, priority, flags);
 }
 
 HRESULT LTestSoundBuffer::SetCurrentPosition(DWORD position)
@@ -154,7 +191,10 @@ void LTestSoundBuffer::Lose()
 void LTestSoundBuffer::CursorsLocked(DWORD& playCursor, DWORD& writeCursor) const
 {
   playCursor = m_playCursor;
-  writeCursor = m_writeCursor;
+  if (m_periodBytes == 0)
+    writeCursor = m_writeCursor;
+  else
+    writeCursor = m_playing ? (m_playCursor + m_periodBytes) % Size() : m_playCursor;
 }
 
 DWORD LTestSoundBuffer::PlayCursor() const

@@ -7,8 +7,12 @@
 // In the clock-following mode the buffer plays by itself, as a device would: while it plays, its
 // play cursor moves with the process clock (platform/base/Clock.h) at the buffer's byte rate, in
 // whole frames, and the write cursor moves as far. The cursors catch up whenever the buffer is
-// asked for them, its status, or is stopped or repositioned, so a test that steps the virtual
-// clock hears exactly the stepped time played.
+// asked for them, its status, or is started, stopped or repositioned, so a test that steps the
+// virtual clock hears exactly the stepped time played.
+//
+// A device may also run in periods, as a real one does: it then takes a whole period from the
+// play cursor each time one has passed, its write cursor leads by a period while it plays, and it
+// runs on while the buffer is stopped, playing a period of silence each time.
 
 #include <cstdint>
 #include <vector>
@@ -29,6 +33,9 @@ public:
   // Switches the clock-following mode; a playing buffer starts following from now on.
   void FollowClock(bool on);
   bool IsFollowingClock() const;
+  // Runs the device in periods of bytes (whole frames; 0, as made: byte by byte). The write cursor
+  // of SetCursors then counts no more.
+  void SetPeriod(DWORD bytes);
   // Keeps the bytes the buffer plays from now on, in the order they sound, until taken: what a
   // listener hears.
   void KeepPlayed(bool on);
@@ -36,6 +43,7 @@ public:
 
   HRESULT GetCurrentPosition(DWORD* playCursor, DWORD* writeCursor) override;
   HRESULT GetStatus(DWORD* status) override;
+  HRESULT Play(DWORD reserved, DWORD priority, DWORD flags) override;
   HRESULT SetCurrentPosition(DWORD position) override;
   HRESULT Stop() override;
 
@@ -64,6 +72,9 @@ private:
   // a frame that time left over (in frames x 1,000,000), so that steps of any size add up.
   std::uint64_t m_followSince { 0 };
   std::uint64_t m_followRemainder { 0 };
+  DWORD m_periodBytes { 0 };
+  // Frames of the current period that have passed.
+  std::uint64_t m_periodFramesPassed { 0 };
   bool m_keepPlayed { false };
   std::vector<BYTE> m_played;
 };

@@ -92,7 +92,11 @@ std::vector<BYTE> DecodedSound(const char* path, std::int64_t sample, int bytes)
   return out;
 }
 
-std::int64_t UsOfBytes(std::int64_t bytes, int rate, int frame) { return bytes / frame * kSecond / rate; }
+// A seek's block, written at once: a fifth of a second of 44.1 kHz.
+constexpr std::int64_t kBlockFrames = 8820;
+
+// The first whole microsecond of the sample at bytes, as the player's clock tells it.
+std::int64_t UsOfBytes(std::int64_t bytes, int rate, int frame) { return (bytes / frame * kSecond + rate - 1) / rate; }
 
 // The last state notice ("state ...") and the position notice after it.
 std::string LastState(const std::vector<std::string>& calls)
@@ -195,6 +199,25 @@ protected:
   RealClockPlaybackTest() : PlaybackTest(false) {}
 };
 
+// Heard (without silences) from where expected begins: the sound before a press goes on into it
+// for as long as the press takes (on the real clock), a beginning of before, what the ring held
+// from the play cursor as the listening began.
+std::vector<BYTE> WithoutTheSoundBefore(const std::vector<BYTE>& heard, const std::vector<BYTE>& before,
+                                        const std::vector<BYTE>& expected)
+{
+  constexpr std::size_t kSureBytes = 64 * 4;
+  const auto at = [](const std::vector<BYTE>& bytes, std::size_t i) { return bytes.begin() + std::ptrdiff_t(i); };
+  const auto expectedBegins = [&](std::size_t i) {
+    const std::size_t n = std::min({ kSureBytes, heard.size() - i, expected.size() });
+    return std::equal(expected.begin(), at(expected, n), at(heard, i));
+  };
+  std::size_t i = 0;
+  while (i + 4 <= std::min(heard.size(), before.size()) && !expectedBegins(i) &&
+         std::equal(at(before, i), at(before, i + 4), at(heard, i)))
+    i += 4;
+  return std::vector<BYTE>(at(heard, i), heard.end());
+}
+
 // A press on the frame bar's track as the bar makes it, ending at the middle of the 3 s show
 // (sample 66150): press() pauses and seeks (a click there, or a drag on to there), and the button
 // is released after run(holdMs), while the target's block (a fifth of a second) still plays or
@@ -204,26 +227,27 @@ protected:
 void ExpectPressHeardOnce(LBeamscape& w, LTestSoundBuffer& ring, const std::function<void()>& press,
                           const std::vector<BYTE>& first, int holdMs, const std::function<void(int)>& run)
 {
-  // What played up to the press is not the press's.
+  // What played up to the press is not the press's; the sound from there on goes on into it.
   ring.KeepPlayed(true);
-  ASSERT_TRUE(w.Pause());
   ring.TakePlayed();
+  const std::vector<BYTE> before = Sounding(ring.Contents(ring.PlayCursor(), 17640));
+  ASSERT_TRUE(w.Pause());
   press();
   run(holdMs);
   ASSERT_TRUE(w.PlayAfterPress());
   // The frames run until 0.6 s of the target's sound were heard (at most 10 s of them).
   const std::size_t wanted = first.size() + 176400 * 6 / 10;
   std::vector<BYTE> played;
-  for (int round = 0; round < 100 && Sounding(played).size() < wanted; ++round) {
+  for (int round = 0; round < 100 && Sounding(played).size() < wanted + before.size(); ++round) {
     run(100);
     const std::vector<BYTE> more = ring.TakePlayed();
     played.insert(played.end(), more.begin(), more.end());
   }
   ring.KeepPlayed(false);
-  const std::vector<BYTE> heard = Sounding(played);
   std::vector<BYTE> expected = first;
   const std::vector<BYTE> show = Sounding(DecodedSound(w.currentPath.CStr(), 66150, 4 * 44100));
   expected.insert(expected.end(), show.begin(), show.end());
+  const std::vector<BYTE> heard = WithoutTheSoundBefore(Sounding(played), before, expected);
   ASSERT_GE(heard.size(), wanted) << "the show plays on after the release";
   ASSERT_LT(heard.size(), expected.size());
   // Where the two part, for the message: the first byte heard that is not the press's.
@@ -264,8 +288,9 @@ void ExpectNoGapAfterASeek(LBeamscape& w, LTestSoundBuffer& ring, DWORD leadByte
                            std::size_t slackFrames)
 {
   constexpr std::int64_t kTarget = 66150;
-  constexpr std::int64_t kBlockFrames = 8820;
   ASSERT_TRUE(w.Pause());
+  // The paused player has gone on to silence.
+  run(100);
   ring.KeepPlayed(true);
   ring.TakePlayed();
   ASSERT_TRUE(w.SeekFraction(0.5f));
@@ -355,6 +380,166 @@ void ExpectUnmuteHeardAtOnce(LBeamscape& w, LTestSoundBuffer& ring, const std::f
   const std::vector<BYTE> show = Sounding(DecodedSound(w.currentPath.CStr(), first / 4, 8820));
   ASSERT_GE(heard.size(), show.size());
   EXPECT_TRUE(std::equal(show.begin(), show.end(), heard.begin()));
+}
+
+// A stretch of what a listener hears: the show's sound from a sample on, for frames frames at
+// most (-1: up to the end of the sound), and whether silence may come before it (the sound was
+// held meanwhile). Its sound is decoded once the listening is over.
+struct Stretch {
+  std::int64_t sample { 0 };
+  std::int64_t frames { -1 };
+  bool afterSilence { false };
+  std::vector<BYTE> sound {};
+};
+
+// Whether heard is the stretches one after another: each a beginning of its sound, at least a
+// frame long, the next one right behind it, and the last one running to the end of heard. Heard's
+// first frames may be silent. With lateFrames (frames shown late on a busy machine), anything may
+// follow a stretch heard beyond its block before the next one begins, unless silence is to come
+// (the sound held): the ring may have run dry, or the sound been put where it would be by then.
+// An empty text when it is, else where it is not.
+std::string StretchesOneAfterAnother(const std::vector<BYTE>& heard, const std::vector<Stretch>& stretches,
+                                     bool lateFrames)
+{
+  constexpr std::size_t kFrame = 4;
+  // The end of a stretch may agree with the beginning of the next for a few frames by chance (a
+  // tone passing through the same values); a beginning is taken as found when this many agree.
+  constexpr std::size_t kChanceFrames = 16;
+  constexpr std::size_t kSureFrames = 64;
+  const std::size_t frames = heard.size() / kFrame;
+  const auto frame = [](const std::vector<BYTE>& bytes, std::size_t f) {
+    return bytes.begin() + std::ptrdiff_t(f * kFrame);
+  };
+  const auto silent = [&](std::size_t f) {
+    return std::all_of(frame(heard, f), frame(heard, f + 1), [](BYTE b) { return b == 0; });
+  };
+  // The frames from heard's frame at on that agree with sound from its frame from on.
+  const auto agree = [&](std::size_t at, const std::vector<BYTE>& sound, std::size_t from) {
+    std::size_t n = 0;
+    while (at + n < frames && from + n < sound.size() / kFrame &&
+           std::equal(frame(sound, from + n), frame(sound, from + n + 1), frame(heard, at + n)))
+      ++n;
+    return n;
+  };
+  const auto skipSilence = [&](std::size_t at) {
+    while (at < frames && silent(at))
+      ++at;
+    return at;
+  };
+  std::size_t at = skipSilence(0);
+  for (std::size_t i = 0; i < stretches.size(); ++i) {
+    const std::string which = "stretch " + std::to_string(i) + " at heard frame " + std::to_string(at);
+    const std::size_t run = agree(at, stretches[i].sound, 0);
+    if (run == 0)
+      return which + ": its sound does not begin there";
+    at += run;
+    const bool last = i + 1 == stretches.size();
+    const bool loose = lateFrames && run >= std::size_t(kBlockFrames) && (last || !stretches[i + 1].afterSilence);
+    if (last) {
+      if (at == frames || loose)
+        return std::string();
+      return which + ": parts from its sound after " + std::to_string(run) + " frames";
+    }
+    const Stretch& next = stretches[i + 1];
+    const auto nextBegins = [&](std::size_t begin) {
+      return begin < frames &&
+        agree(begin, next.sound, 0) >= std::min({ kSureFrames, frames - begin, next.sound.size() / kFrame });
+    };
+    bool found = false;
+    for (std::size_t back = 0; back <= std::min(run - 1, kChanceFrames) && !found; ++back) {
+      const std::size_t begin = next.afterSilence ? skipSilence(at - back) : at - back;
+      if (nextBegins(begin)) {
+        at = begin;
+        found = true;
+      }
+    }
+    for (std::size_t begin = at; loose && !found && begin < frames; ++begin) {
+      if (nextBegins(begin)) {
+        at = begin;
+        found = true;
+      }
+    }
+    if (!found)
+      return which + ": after " + std::to_string(run) + " frames of it comes neither more of it nor the next one";
+  }
+  return "nothing heard";
+}
+
+// Plays the 3 s show from a pause and moves it by steps while it plays: each step goes somewhere
+// (a seek, or a press on the frame bar held and released) and returns the stretches it lets be
+// heard; run(ms) lets time pass between steps. The device runs in periods of 1,024 frames (23 ms
+// at 44.1 kHz), as SDL's does, and on the virtual clock each of its calls takes 0.3 ms, the time
+// the program spends around it. What the device played from the pause on is the show's sound
+// where it played on, then each step's stretches in turn: no sample of a place is left out or
+// heard twice, and no silence comes between them but where a stretch allows it. On the real clock
+// a busy machine may show frames late: where a step comes only after a stretch's block is over,
+// the ring may have run dry or the sound been moved on before it.
+void ExpectStretchesOneAfterAnother(LBeamscape& w, LTestSoundBackend& device, int steps,
+                                    const std::function<std::vector<Stretch>(int step)>& step,
+                                    const std::function<void(int)>& run)
+{
+  LTestSoundBuffer& ring = *device.LastBuffer();
+  ring.SetPeriod(4096);
+  device.SetCallCostUs(300);
+  ASSERT_TRUE(w.Pause());
+  run(50);
+  ring.KeepPlayed(true);
+  ring.TakePlayed();
+  ASSERT_TRUE(w.Play());
+  std::vector<Stretch> stretches { { (w.playClock.Value() - kStart) * 44100 / kSecond } };
+  for (int i = 0; i < steps; ++i) {
+    // 30 to 52 ms apart, at every phase of a device period.
+    run(30 + i * 7 % 23);
+    const std::vector<Stretch> more = step(i);
+    stretches.insert(stretches.end(), more.begin(), more.end());
+  }
+  run(50);
+  const std::vector<BYTE> heard = ring.TakePlayed();
+  ring.KeepPlayed(false);
+  device.SetCallCostUs(0);
+  for (Stretch& s : stretches)
+    s.sound = DecodedSound(w.currentPath.CStr(), s.sample, int(s.frames < 0 ? 3 * 176400 : s.frames * 4));
+  const bool realClock = !clock_is_virtual();
+  EXPECT_EQ(StretchesOneAfterAnother(heard, stretches, realClock), "");
+  if (!realClock) {
+    EXPECT_EQ(w.soundPlayer.GetUnderruns(), 0);
+  }
+}
+
+// The place the step goes to, in the show's first 1.5 s: its sample's time is a whole number of
+// microseconds, or not (the sample a fifth of a second later likewise).
+std::int64_t PlaceOfStep(int step) { return 100000 + std::int64_t(step) * 263137 % 1400000; }
+
+// A seek while the show plays: the place's sound.
+std::vector<Stretch> SeekWhilePlaying(LBeamscape& w, int step)
+{
+  const std::int64_t place = PlaceOfStep(step);
+  EXPECT_TRUE(w.SeekAbsolute(kStart + place, false));
+  return { { place * 44100 / kSecond } };
+}
+
+// A press on the frame bar (a pause and a seek) while the show plays, held for 300 ms, then
+// released: the place's block, silence while held, and the show's sound from the sample right
+// after the block, where the picture goes on too.
+std::vector<Stretch> PressWhilePlaying(LBeamscape& w, int step, const std::function<void(int)>& run)
+{
+  const std::int64_t place = PlaceOfStep(step);
+  const std::int64_t sample = place * 44100 / kSecond;
+  EXPECT_TRUE(w.Pause());
+  EXPECT_TRUE(w.SeekAbsolute(kStart + place, false));
+  run(300);
+  EXPECT_TRUE(w.PlayAfterPress());
+  EXPECT_EQ((w.playClock.Value() - kStart) * 44100 / kSecond, sample + kBlockFrames)
+    << "released after the press at " << place << " us";
+  return { { sample, kBlockFrames }, { sample + kBlockFrames, -1, true } };
+}
+
+// Runs frames of the virtual clock for ms, at a millisecond's precision.
+void RunFramesMs(int ms)
+{
+  for (int i = 0; i < ms / 10; ++i)
+    PassMs(10);
+  PassMs(ms % 10);
 }
 
 } // namespace
@@ -525,6 +710,41 @@ TEST_F(RealClockPlaybackTest, PlayingOnAroundTheEndOfASeeksBlockLeavesNoGap)
   ASSERT_TRUE(Open(W(), Library().sound3s));
   RunRealMs(230);
   ExpectNoGapAfterASeek(W(), *Ring(), 17640, true, [] { RunRealMs(150); }, &RunRealMs, 441);
+}
+
+TEST_F(PlaybackTest, SeeksWhilePlayingGoFromSoundToSoundWithoutSilence)
+{
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  Frames(230);
+  ExpectStretchesOneAfterAnother(
+    W(), m_sound, 100, [this](int step) { return SeekWhilePlaying(W(), step); }, &RunFramesMs);
+}
+
+TEST_F(RealClockPlaybackTest, SeeksWhilePlayingGoFromSoundToSoundWithoutSilence)
+{
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  RunRealMs(230);
+  ExpectStretchesOneAfterAnother(
+    W(), m_sound, 100, [this](int step) { return SeekWhilePlaying(W(), step); }, &RunRealMs);
+}
+
+TEST_F(PlaybackTest, AHeldPressGoesOnAtTheSampleAfterItsBlock)
+{
+  // Its place's block heard right after the sound before the press, and the show going on at
+  // the place plus exactly 200 ms, for places that are a whole number of microseconds after it
+  // and places that are not.
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  Frames(230);
+  ExpectStretchesOneAfterAnother(
+    W(), m_sound, 12, [this](int step) { return PressWhilePlaying(W(), step, &RunFramesMs); }, &RunFramesMs);
+}
+
+TEST_F(RealClockPlaybackTest, AHeldPressGoesOnAtTheSampleAfterItsBlock)
+{
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  RunRealMs(230);
+  ExpectStretchesOneAfterAnother(
+    W(), m_sound, 3, [this](int step) { return PressWhilePlaying(W(), step, &RunRealMs); }, &RunRealMs);
 }
 
 TEST_F(PlaybackTest, PlayAfterASeekWhilePausedStartsAtTheChosenPlace)

@@ -49,6 +49,19 @@ protected:
     EXPECT_TRUE(m_snd.GetPosition(played, written));
     return written;
   }
+  std::vector<std::uint8_t> Contents(DWORD offset, std::int32_t bytes)
+  {
+    return m_buffer->Contents(offset, static_cast<DWORD>(bytes));
+  }
+  // The ring plays 60000 bytes of sound (0x55), its play cursor at 8000, its write cursor kLead
+  // ahead (20 ms).
+  static constexpr std::int32_t kLead = 3528;
+  void PlaySound()
+  {
+    ASSERT_TRUE(m_snd.Play(true));
+    ASSERT_EQ(Write(60000, 0x55), 60000);
+    m_buffer->SetCursors(8000, 8000 + kLead);
+  }
 
   // Declared first: the backend outlives the output and its buffer.
   LTestSoundBackend m_backend;
@@ -291,6 +304,87 @@ TEST_F(LW32DSndTest, ContinueAfterFollowsTheSoundTheRingHoldsOrStartsAfreshWhere
   // Without a ring there is nothing to go on with.
   LW32DSnd none;
   EXPECT_FALSE(none.ContinueAfter(0));
+}
+
+TEST_F(LW32DSndTest, MoveToPutsTheNextWriteAtTheWriteCursorWithoutStoppingTheDevice)
+{
+  PlaySound();
+  ASSERT_EQ(Played(), 8000);
+  const int stops = m_backend.Calls(LSoundOp::Stop);
+  const std::int64_t position = 5000000;
+  ASSERT_TRUE(m_snd.MoveTo(position, false));
+  EXPECT_TRUE(m_buffer->IsPlaying());
+  EXPECT_EQ(Played(), position);
+  EXPECT_EQ(Written(), position);
+
+  // Until the write the device plays on what the ring holds, none of it counted.
+  m_buffer->SetCursors(9000, 9000 + kLead);
+  EXPECT_EQ(Played(), position);
+  const DWORD placed = 9000 + kLead;
+  EXPECT_EQ(Contents(placed, 4), Bytes(4, 0x55));
+  // The write goes where the device's write cursor stands now; what the device still plays
+  // before it stays, and after it the ring is silent.
+  ASSERT_EQ(Write(kThreshold, 0x44), kThreshold);
+  EXPECT_EQ(Written(), position + kThreshold);
+  EXPECT_EQ(Contents(9000, kLead), Bytes(kLead, 0x55));
+  EXPECT_EQ(Contents(placed, kThreshold), Bytes(kThreshold, 0x44));
+  EXPECT_EQ(Contents(placed + kThreshold, kRing - kLead - kThreshold), Bytes(kRing - kLead - kThreshold, 0));
+
+  // The sound before the move is not counted as played; the ring fills behind the move's bytes up
+  // to the part of it that still plays.
+  m_buffer->SetCursors(10000, 10000 + kLead);
+  EXPECT_EQ(Played(), position);
+  EXPECT_EQ(Write(kRing, 0x66), kRing - kThreshold - (placed - 10000));
+  EXPECT_EQ(Contents(9996, 8), (std::vector<BYTE> { 0x66, 0x66, 0x66, 0x66, 0x55, 0x55, 0x55, 0x55 }));
+  // The move's sound is counted from its first byte.
+  m_buffer->SetCursors(placed + 400, placed + 400 + kLead);
+  EXPECT_EQ(Played(), position + 400);
+  EXPECT_EQ(m_backend.Calls(LSoundOp::Stop), stops);
+  EXPECT_EQ(m_snd.GetUnderruns(), 0);
+}
+
+TEST_F(LW32DSndTest, MoveToRunsDryWhereTheWriteCursorPassesWhatWasWritten)
+{
+  PlaySound();
+  ASSERT_TRUE(m_snd.MoveTo(0, false));
+  // Less than the device's lead written: the write cursor still stands before the move's bytes.
+  ASSERT_EQ(Write(400, 0x44), 400);
+  EXPECT_EQ(Played(), 0);
+  EXPECT_EQ(m_snd.GetUnderruns(), 0);
+  ASSERT_EQ(Write(kThreshold - 400, 0x44), kThreshold - 400);
+  // The write cursor at the end of the move's bytes: all of them are on their way out.
+  const DWORD end = 8000 + kLead + kThreshold;
+  m_buffer->SetCursors(end - kLead, end);
+  EXPECT_EQ(Played(), kThreshold - kLead);
+  EXPECT_EQ(m_snd.GetUnderruns(), 0);
+  m_buffer->SetCursors(end - 3524, end + 4);
+  EXPECT_EQ(Played(), kThreshold);
+  EXPECT_EQ(m_snd.GetUnderruns(), 1);
+}
+
+TEST_F(LW32DSndTest, MoveToWithCutSilencesTheRingSoonAndAStoppedRingRestarts)
+{
+  // Cut: what the device may still take within a twentieth of a second (8820 bytes) past the write
+  // cursor stays; the rest of the ring goes silent at once.
+  PlaySound();
+  ASSERT_TRUE(m_snd.MoveTo(123456, true));
+  EXPECT_TRUE(m_buffer->IsPlaying());
+  EXPECT_EQ(Contents(8000, kLead + 8820), Bytes(kLead + 8820, 0x55));
+  EXPECT_EQ(Contents(8000 + kLead + 8820, kRing - kLead - 8820), Bytes(kRing - kLead - 8820, 0));
+  EXPECT_EQ(Played(), 123456);
+  EXPECT_EQ(Written(), 123456);
+
+  // A ring that does not play starts over silenced, with the next byte written at its play cursor.
+  ASSERT_EQ(Write(40000, 0x55), 40000);
+  ASSERT_TRUE(m_snd.Stop());
+  ASSERT_TRUE(m_snd.MoveTo(777, false));
+  EXPECT_EQ(m_buffer->PlayCursor(), 0u);
+  EXPECT_EQ(Contents(0, kRing), Bytes(kRing, 0));
+  EXPECT_EQ(Played(), 777);
+  EXPECT_EQ(Written(), 777);
+  // Without a ring there is nothing to move.
+  LW32DSnd none;
+  EXPECT_FALSE(none.MoveTo(0, false));
 }
 
 TEST_F(LW32DSndTest, SetPositionOfARingThatIsNotPlayingStartsWithTheNextByteWritten)

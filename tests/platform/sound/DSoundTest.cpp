@@ -302,6 +302,84 @@ TEST(DSoundTest, AClockFollowingBufferPlaysTheSteppedTime)
   clock_set_real();
 }
 
+TEST(DSoundTest, ADeviceOfPeriodsTakesWholePeriodsAndPlaysSilenceWhileStopped)
+{
+  clock_set_virtual(clock_now_us());
+  {
+    LTestSoundBackend backend;
+    backend.SetFollowClock(true);
+    // Periods of 100 frames at 44.1 kHz: 2,267.6 us.
+    backend.SetPeriod(400);
+    Device d;
+    constexpr DWORD kRing = 4000;
+    IDirectSoundBuffer* buffer = d.Buffer(Pcm(44100, 2, 16), kRing, 0);
+    ASSERT_NE(buffer, nullptr);
+    LTestSoundBuffer* test = backend.LastBuffer();
+    void* part = nullptr;
+    DWORD size = 0;
+    ASSERT_EQ(buffer->Lock(0, 0, &part, &size, nullptr, nullptr, DSBLOCK_ENTIREBUFFER), DS_OK);
+    std::memset(part, 0x11, size);
+    ASSERT_EQ(buffer->Unlock(part, size, nullptr, 0), DS_OK);
+    test->KeepPlayed(true);
+    DWORD play = 1;
+    DWORD write = 1;
+
+    ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    ASSERT_EQ(buffer->GetCurrentPosition(&play, &write), DS_OK);
+    EXPECT_EQ(play, 0u);
+    EXPECT_EQ(write, 400u) << "the write cursor leads by a period";
+    clock_advance_us(2267);
+    ASSERT_EQ(buffer->GetCurrentPosition(&play, &write), DS_OK);
+    EXPECT_EQ(play, 0u) << "nothing before the period has passed";
+    clock_advance_us(1);
+    ASSERT_EQ(buffer->GetCurrentPosition(&play, &write), DS_OK);
+    EXPECT_EQ(play, 400u);
+    EXPECT_EQ(write, 800u);
+
+    // Stopped, it plays a period of silence each time one passes; started again, it takes the next
+    // period where the one it is in ends.
+    ASSERT_EQ(buffer->Stop(), DS_OK);
+    clock_advance_us(2 * 2268);
+    ASSERT_EQ(buffer->GetCurrentPosition(&play, &write), DS_OK);
+    EXPECT_EQ(play, 400u);
+    EXPECT_EQ(write, 400u);
+    clock_advance_us(1000);
+    ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    clock_advance_us(1000);
+    ASSERT_EQ(buffer->GetCurrentPosition(&play, &write), DS_OK);
+    EXPECT_EQ(play, 400u);
+    clock_advance_us(268);
+    ASSERT_EQ(buffer->GetCurrentPosition(&play, &write), DS_OK);
+    EXPECT_EQ(play, 800u);
+    std::vector<BYTE> heard(400, 0x11);
+    heard.insert(heard.end(), 800, 0);
+    heard.insert(heard.end(), 400, 0x11);
+    EXPECT_EQ(test->TakePlayed(), heard);
+
+    // Each call to the device takes its cost of the clock: a period passes between two calls.
+    backend.SetCallCostUs(2268);
+    const std::uint64_t before = clock_now_us();
+    DWORD status = 0;
+    ASSERT_EQ(buffer->GetStatus(&status), DS_OK);
+    EXPECT_EQ(clock_now_us() - before, 2268u);
+    ASSERT_EQ(buffer->GetCurrentPosition(&play, &write), DS_OK);
+    EXPECT_EQ(play, 1200u);
+    backend.SetCallCostUs(0);
+
+    // Played once from 200 bytes before its end, it stops inside the next period: silence fills it.
+    ASSERT_EQ(buffer->Stop(), DS_OK);
+    ASSERT_EQ(buffer->SetCurrentPosition(kRing - 200), DS_OK);
+    test->TakePlayed();
+    ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
+    clock_advance_us(2268);
+    heard.assign(200, 0x11);
+    heard.insert(heard.end(), 200, 0);
+    EXPECT_EQ(test->TakePlayed(), heard);
+    buffer->Release();
+  }
+  clock_set_real();
+}
+
 TEST(DSoundSdlTest, TheDummyDriverConsumesTheRingInRealTime)
 {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
