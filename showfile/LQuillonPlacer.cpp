@@ -23,8 +23,9 @@ void LQuillonPlacer::Reconnected(int srv)
     m_offsetTaken[srv] = false;
 }
 
-std::int64_t LQuillonPlacer::OffsetFor(int srv, const LDspImageInfo& info, std::uint32_t nowUs)
+std::int64_t LQuillonPlacer::OffsetFor(int srv, const LDspImageInfo& info, std::uint32_t nowUs, bool& byArrival)
 {
+  byArrival = false;
   if (m_keepDspTimes)
     return 0;
   // A jump back on the DSP's own clock: it restarted, or plays its show again.
@@ -40,6 +41,7 @@ std::int64_t LQuillonPlacer::OffsetFor(int srv, const LDspImageInfo& info, std::
     const std::int64_t difference = m_showClock.ValueAt(nowUs) - info.endUs;
     if (difference > kClockToleranceUs || difference < -kClockToleranceUs) {
       offset = difference;
+      byArrival = true;
       // The DSP's slots stay in time order: its images go on after what it gave before (its
       // record clock: the end of its last image, or the time of its last image without words).
       const LPlayClock& last = m_recordClock[srv];
@@ -63,9 +65,9 @@ LQuillonPlacer::Times LQuillonPlacer::TimeImage(int srv, const LDspImageInfo& in
 {
   if (!Valid(srv))
     return {};
-  const std::int64_t offset = OffsetFor(srv, info, nowUs);
-  // No time before 0, even for an image a little before the one that took the offset.
   Times times;
+  const std::int64_t offset = OffsetFor(srv, info, nowUs, times.byArrival);
+  // No time before 0, even for an image a little before the one that took the offset.
   times.start = std::max<std::int64_t>(info.startUs + offset, 0);
   times.end = std::max(info.endUs + offset, times.start);
   MoveClocks(srv, times.end, nowUs);
@@ -116,18 +118,6 @@ int LQuillonPlacer::SlotForImage(int srv, int imageChannel, std::int64_t time)
     std::fill(std::begin(m_slotMap[srv]), std::end(m_slotMap[srv]), -1);
   m_lastImageTime[srv] = time;
   return m_slotMap[srv][imageChannel];
-}
-
-void LQuillonPlacer::Resume(int srv, std::int64_t dspStartUs, std::int64_t start, std::int64_t end,
-                            std::uint32_t nowUs)
-{
-  if (!Valid(srv))
-    return;
-  m_lastDspTime[srv] = dspStartUs;
-  m_clockOffset[srv] = start - dspStartUs;
-  m_offsetTaken[srv] = true;
-  m_lastImageTime[srv] = start;
-  m_recordClock[srv].Set(end, LPlayClock::kRealTime, nowUs);
 }
 
 void LQuillonPlacer::Assign(int srv, int imageChannel, int slot)

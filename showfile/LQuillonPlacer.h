@@ -37,10 +37,12 @@ public:
   // millisecond, which the compressed index tells apart).
   static constexpr std::int64_t kAfterLastUs = 1000;
 
-  // An image's start and end on the recording's clock.
+  // An image's start and end on the recording's clock; byArrival: its DSP's clock was taken
+  // afresh and moved onto the recording's, so the times rest on when the image arrived.
   struct Times {
     std::int64_t start { 0 };
     std::int64_t end { 0 };
+    bool byArrival { false };
   };
   // What an entry at a time does to its slot's list: a later time adds one; an image no later
   // than the last entry replaces it (the earlier record stays in the file, unreferenced); an
@@ -72,10 +74,6 @@ public:
   // kJumpBackUs before srv's last forgets srv's slots first.
   int SlotForImage(int srv, int imageChannel, std::int64_t time);
 
-  // srv's clock as it stood after its last image, from dspStartUs on its own clock, placed from
-  // start to end, arriving at nowUs (the completion of a killed recording gives channels that it
-  // took for one DSP's a DSP of their own where their clocks part).
-  void Resume(int srv, std::int64_t dspStartUs, std::int64_t start, std::int64_t end, std::uint32_t nowUs);
   // srv's image channel is kept in slot (a new slot for a channel that had none; -1: none).
   void Assign(int srv, int imageChannel, int slot);
   int SlotOf(int srv, int imageChannel) const;
@@ -85,8 +83,9 @@ public:
 
 private:
   static bool Valid(int srv) { return srv >= 0 && srv < kMaxServers; }
-  // The offset that moves srv's image onto the recording's clock (taken afresh where due).
-  std::int64_t OffsetFor(int srv, const LDspImageInfo& info, std::uint32_t nowUs);
+  // The offset that moves srv's image onto the recording's clock (taken afresh where due;
+  // byArrival: from when the image arrived).
+  std::int64_t OffsetFor(int srv, const LDspImageInfo& info, std::uint32_t nowUs, bool& byArrival);
   // The clocks after srv's image from start to end.
   void MoveClocks(int srv, std::int64_t end, std::uint32_t nowUs);
 

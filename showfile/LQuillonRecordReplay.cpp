@@ -9,12 +9,27 @@ namespace {
 // The look-ahead drops the records it has passed once this many have gathered.
 constexpr std::size_t kAheadCompact = 1024;
 
-bool SameChannels(const LDspImageInfo& info, std::uint32_t chMask, std::uint32_t subChMask)
+bool SameChannels(const LDspImageInfo& a, const LDspImageInfo& b)
 {
-  return info.chMask == chMask && info.subChMask == subChMask;
+  return a.chMask == b.chMask && a.subChMask == b.subChMask;
+}
+
+// Whether next continues the image before it of its image channel: on its channels, starting
+// where it ended, within the overlap a DSP shows either way.
+bool Continues(const LDspImageInfo& before, const LDspImageInfo& next)
+{
+  return SameChannels(before, next) && std::abs(next.startUs - before.endUs) <= LQuillonRecordReplay::kOverlapUs;
 }
 
 } // namespace
+
+std::int64_t LQuillonRecordReplay::Result::LeftOutUs() const
+{
+  std::int64_t sum = 0;
+  for (const Stretch& stretch : leftOut)
+    sum += std::max<std::int64_t>(stretch.toUs - stretch.fromUs, 0);
+  return sum;
+}
 
 LQuillonRecordReplay::LQuillonRecordReplay(RecordReader read, std::int32_t dataStart, LDspImage& image)
   : m_read(std::move(read)), m_dataStart(dataStart), m_image(image)
@@ -24,25 +39,25 @@ LQuillonRecordReplay::LQuillonRecordReplay(RecordReader read, std::int32_t dataS
 void LQuillonRecordReplay::Run(const LQuillonRecoveryNotes::State& notes)
 {
   m_notes = &notes;
-  m_out = LQuillonRecoveryNotes::State();
-  for (int srv = 0; srv < LQuillonPlacer::kMaxServers; ++srv) {
-    m_out.params[srv] = notes.params[srv];
-    m_out.hasParams[srv] = notes.hasParams[srv];
-  }
-  m_out.keepDspTimes = notes.keepDspTimes;
+  m_out = Result();
   m_placer.Reset();
   m_placer.SetKeepDspTimes(notes.keepDspTimes);
+  std::fill(std::begin(m_slotServer), std::end(m_slotServer), -1);
+  std::fill(std::begin(m_slotChannel), std::end(m_slotChannel), -1);
   for (int slot = 0; slot < kSlots; ++slot) {
     const int srv = notes.slots[slot].server;
     if (srv < 0 || srv >= LQuillonPlacer::kMaxServers)
       continue;
+    m_withNotes = true;
     m_notedServer[srv] = true;
+    m_out.slots[slot].server = srv;
     for (const LQuillonRecoveryNotes::Entry& entry : notes.slots[slot].entries)
       m_noted.push_back({ entry.position, slot, entry.time });
   }
-  std::sort(m_noted.begin(), m_noted.end(), [](const Noted& a, const Noted& b) { return a.position < b.position; });
+  std::stable_sort(m_noted.begin(), m_noted.end(),
+                   [](const Noted& a, const Noted& b) { return a.position < b.position; });
   m_nextRead = m_dataStart;
-  m_dataEnd = m_dataStart;
+  m_out.dataEnd = m_dataStart;
 
   for (;;) {
     const Record* current = Ahead(0);
@@ -50,22 +65,41 @@ void LQuillonRecordReplay::Run(const LQuillonRecoveryNotes::State& notes)
       break;
     // Copied: looking ahead may move the records read.
     const Record record = *current;
-    while (m_nextNoted < m_noted.size() && m_noted[m_nextNoted].position < record.position)
-      ++m_nextNoted; // named, but its record does not read
-    if (m_nextNoted < m_noted.size() && m_noted[m_nextNoted].position == record.position) {
-      TakeNoted(record, m_noted[m_nextNoted]);
-      ++m_nextNoted;
-    } else if (record.position < notes.dataEnd) {
-      // A record the notes do not name although they reach past it: a later image of the same
-      // time replaced its entry.
-    } else if (record.empty) {
+    const Named named = NamedAs(record.position);
+    m_darkNow = -1;
+    if (named.slot >= 0)
+      TakeNamed(record, named);
+    else if (named.replaced)
+      ; // a later image of its slot, no later than it, replaced its entry
+    else if (m_stopped)
+      LeaveOut(record);
+    else if (record.empty)
       TakeEmpty(record);
-    } else if (!TakeImage(record)) {
-      break;
+    else if (!TakeImage(record)) {
+      m_stopped = true;
+      LeaveOut(record);
     }
+    m_darkBefore = m_darkNow;
     Advance();
   }
   Finish();
+}
+
+LQuillonRecordReplay::Named LQuillonRecordReplay::NamedAs(std::int32_t position) const
+{
+  Named named;
+  const auto at = std::lower_bound(m_noted.begin(), m_noted.end(), position,
+                                   [](const Noted& n, std::int32_t p) { return n.position < p; });
+  if (at != m_noted.end() && at->position == position) {
+    named.slot = at->slot;
+    named.time = at->time;
+    return named;
+  }
+  named.replaced = position < m_notes->dataEnd &&
+                   std::none_of(m_notes->gaps.begin(), m_notes->gaps.end(), [position](const auto& gap) {
+                     return position >= gap.from && position < gap.to;
+                   });
+  return named;
 }
 
 const LQuillonRecordReplay::Record* LQuillonRecordReplay::Ahead(int i)
@@ -114,106 +148,108 @@ bool LQuillonRecordReplay::ReadNext()
                                        [](std::int32_t position, const Noted& n) { return position < n.position; });
     if (next == m_noted.end()) {
       m_ended = true;
-      m_readEnd = at;
+      m_out.readEnd = at;
       return false;
     }
     at = next->position;
   }
 }
 
-int LQuillonRecordReplay::ChannelOf(int srv, const LDspImageInfo& info)
+bool LQuillonRecordReplay::Current(const Line& line) const
 {
-  std::vector<Key>& keys = m_channels[srv];
-  for (std::size_t k = 0; k < keys.size(); ++k)
-    if (SameChannels(info, keys[k].chMask, keys[k].subChMask))
-      return int(k);
-  if (keys.size() >= std::size_t(LQuillonPlacer::kMaxImageChannels))
-    return -1;
-  keys.push_back({ info.chMask, info.subChMask });
-  return int(keys.size()) - 1;
+  if (!line.any)
+    return false;
+  const int slot = m_placer.SlotOf(line.srv, line.imageChannel);
+  return slot == line.slot || (!m_withNotes && slot < 0);
 }
 
-void LQuillonRecordReplay::AddEntry(int slot, const Record& record, std::int64_t time, std::int64_t end, bool replace)
+bool LQuillonRecordReplay::SameChannels(const Line& line, const LDspImageInfo& info)
 {
-  std::vector<PlacedEntry>& placed = m_placed[slot];
-  const PlacedEntry entry { record.position, record.end, time, end, record.empty };
-  if (replace && !placed.empty())
-    placed.back() = entry;
-  else
-    placed.push_back(entry);
-  m_slots[slot].used = true;
-  m_slots[slot].endsEmpty = record.empty;
+  return info.chMask == line.chMask && info.subChMask == line.subChMask;
 }
 
-void LQuillonRecordReplay::Trail(int slot, const Record& record, std::int64_t time, std::int64_t end)
+bool LQuillonRecordReplay::Follows(const Line& line, const LDspImageInfo& info, bool otherChannels)
 {
-  SlotTrail& trail = m_slots[slot];
-  const LDspImageInfo& info = record.info;
-  // The images of two DSPs on the same channels whose clocks run less than a frame apart take
-  // turns in one slot: its steps are short and long by turns, each short one and the long one
-  // after it making the same frame. One DSP's images, however unevenly they come, do not keep
-  // that up.
-  int turn = 0;
-  int turns = 0;
-  if (!m_placed[slot].empty()) {
-    const std::int64_t step = info.startUs - trail.dspStartUs;
-    const std::int64_t previous = trail.stepUs;
-    // The slot's second image makes its first step: nothing to weigh it against yet.
-    turn = !trail.stepped                                  ? 0
-           : step * kStepParts > previous * (kStepParts + 1) ? 1
-           : step * kStepParts < previous * (kStepParts - 1) ? -1
-                                                             : 0;
-    trail.stepped = true;
-    const std::int64_t pair = step + previous;
-    const bool regular = trail.turns == 0 || (trail.pairUs > 0 && std::abs(pair - trail.pairUs) * 10 <= trail.pairUs);
-    turns = turn != 0 && turn == -trail.turn && regular ? trail.turns + 1 : 0;
-    // A step that is not as long as the one before: the image at hand, or the one before it,
-    // may be another DSP's.
-    if (turn != 0 && turns == 0)
-      trail.turnsFrom = trail.lastPosition;
-    trail.stepUs = step;
-    trail.pairUs = pair;
+  if (SameChannels(line, info))
+    return std::abs(info.startUs - line.dspEndUs) <= kOverlapUs;
+  return otherChannels && info.startUs == line.dspEndUs;
+}
+
+int LQuillonRecordReplay::NextOnChannels(const Line& line) const
+{
+  int lines = 1;
+  for (const std::vector<Line>& ofServer : m_lines)
+    for (const Line& other : ofServer)
+      lines += &other != &line && Current(other) && other.chMask == line.chMask && other.subChMask == line.subChMask;
+  return lines;
+}
+
+bool LQuillonRecordReplay::GoesOn(const Line& line)
+{
+  const int next = NextOnChannels(line);
+  for (int i = 1, seen = 0; i <= kLookAheadRecords && seen < next; ++i) {
+    const Record* ahead = Ahead(i);
+    if (!ahead)
+      break;
+    const Named named = NamedAs(ahead->position);
+    if (ahead->empty || named.replaced || !SameChannels(line, ahead->info))
+      continue;
+    ++seen;
+    if (named.slot >= 0 ? named.slot == line.slot : Follows(line, ahead->info, false))
+      return true;
   }
-  trail.turn = turn;
-  trail.turns = turns;
-  trail.chMask = info.chMask;
-  trail.subChMask = info.subChMask;
-  trail.dspStartUs = info.startUs;
-  trail.dspEndUs = info.endUs;
-  trail.lastTime = time;
-  trail.lastEnd = end;
-  trail.lastPosition = record.position;
+  return false;
 }
 
-void LQuillonRecordReplay::TakeNoted(const Record& record, const Noted& noted)
+bool LQuillonRecordReplay::Forks(const Line& line, const LDspImageInfo& info)
 {
-  const int slot = noted.slot;
-  const int srv = m_notes->slots[slot].server;
-  m_slotsUsed = std::max(m_slotsUsed, slot + 1);
-  m_out.slots[slot].server = srv;
-  if (record.empty) {
-    m_placer.TimedEmpty(srv, noted.time, NowUs());
-    AddEntry(slot, record, noted.time, noted.time, false);
-  } else {
-    const int channel = ChannelOf(srv, record.info);
-    const LQuillonPlacer::Times times =
-      m_placer.TimedImage(srv, record.info, noted.time, NowFor(noted.time + record.info.endUs - record.info.startUs));
-    m_placer.SlotForImage(srv, channel, noted.time);
-    m_placer.Assign(srv, channel, slot);
-    Trail(slot, record, noted.time, times.end);
-    AddEntry(slot, record, noted.time, times.end, false);
-    m_serverSeen[srv] = true;
-    m_serverDspEndUs[srv] = record.info.endUs;
-    m_serverSlot[srv] = slot;
-    m_clockNow = std::max(m_clockNow, times.end);
+  const int next = NextOnChannels(line);
+  for (int i = 1, seen = 0; i <= kLookAheadRecords && seen < next; ++i) {
+    const Record* ahead = Ahead(i);
+    if (!ahead)
+      break;
+    const Named named = NamedAs(ahead->position);
+    if (ahead->empty || named.replaced || !SameChannels(line, ahead->info))
+      continue;
+    ++seen;
+    if (named.slot >= 0) {
+      if (named.slot == line.slot)
+        return !Continues(info, ahead->info);
+      continue;
+    }
+    if (Continues(info, ahead->info))
+      return false;
+    if (Follows(line, ahead->info, false))
+      return true;
   }
-  ++m_notedPlaced;
+  return false;
+}
+
+bool LQuillonRecordReplay::NamedSlotWaits() const
+{
+  for (int slot = 0; slot < kSlots; ++slot)
+    if (m_notes->slots[slot].server >= 0 && m_placed[slot].empty())
+      return true;
+  return false;
+}
+
+int LQuillonRecordReplay::ServerForNewChannels(const LDspImageInfo& info) const
+{
+  int found = -1;
+  for (int srv = 0; srv < LQuillonPlacer::kMaxServers; ++srv) {
+    if (!m_serverSeen[srv] || (info.startUs != m_serverStartUs[srv] && info.startUs != m_serverEndUs[srv]))
+      continue;
+    if (found >= 0)
+      return -1; // two DSPs' clocks: either may have begun these channels
+    found = srv;
+  }
+  return found >= 0 ? found : NewServer();
 }
 
 int LQuillonRecordReplay::NewServer() const
 {
   for (int srv = 0; srv < LQuillonPlacer::kMaxServers; ++srv)
-    if (!m_serverSeen[srv] && !m_notedServer[srv])
+    if (m_lines[srv].empty() && !m_notedServer[srv])
       return srv;
   return -1;
 }
@@ -223,355 +259,334 @@ int LQuillonRecordReplay::NewSlot(int srv)
   const int slot = m_slotsUsed;
   if (slot >= kSlots)
     return -1;
-  // The recorder gave this slot to the DSP the notes name.
-  const int named = m_notes->slots[slot].server;
-  if (named >= 0 && named != srv)
+  // With notes, the recorder named the slot the moment it began.
+  if (m_withNotes && m_notes->slots[slot].server != srv)
     return -1;
   ++m_slotsUsed;
   m_out.slots[slot].server = srv;
   return slot;
 }
 
-int LQuillonRecordReplay::ServerForNewChannels(const LDspImageInfo& info)
+LQuillonRecordReplay::Line* LQuillonRecordReplay::NewLine(int srv)
 {
-  // The slot these channels make next is one the notes name: its DSP is known.
-  if (m_slotsUsed < kSlots && m_notes->slots[m_slotsUsed].server >= 0)
-    return m_notes->slots[m_slotsUsed].server;
-  // Channels whose images come with a DSP's own are that DSP's: one clock stamps them.
-  int best = -1;
-  int noted = 0;
-  std::int64_t bestDistance = 0;
-  std::int64_t secondDistance = -1;
-  for (int srv = 0; srv < LQuillonPlacer::kMaxServers; ++srv) {
-    if (!m_serverSeen[srv])
-      continue;
-    const std::int64_t distance = std::abs(info.startUs - m_serverDspEndUs[srv]);
-    if (distance > kSameClockUs)
-      continue;
-    noted += m_notedServer[srv] ? 1 : 0;
-    if (best < 0 || distance < bestDistance) {
-      secondDistance = best < 0 ? -1 : bestDistance;
-      best = srv;
-      bestDistance = distance;
-    } else if (secondDistance < 0 || distance < secondDistance) {
-      secondDistance = distance;
-    }
-  }
-  if (best < 0)
-    return NewServer();
-  // Two DSPs the notes know share the clock: the channels' parameters would be either's.
-  if (noted > 1 && secondDistance >= 0 && secondDistance - bestDistance < kDoubtMarginUs)
-    return -1;
-  return best;
+  std::vector<Line>& lines = m_lines[srv];
+  if (lines.size() >= std::size_t(LQuillonPlacer::kMaxImageChannels))
+    return nullptr;
+  Line line;
+  line.srv = srv;
+  line.imageChannel = int(lines.size());
+  lines.push_back(line);
+  return &lines.back();
 }
 
-bool LQuillonRecordReplay::OldClockGoesOn(int slot, const LDspImageInfo& info)
+LQuillonRecordReplay::Line* LQuillonRecordReplay::LineOfSlot(int slot, int srv)
 {
-  const SlotTrail& trail = m_slots[slot];
-  // The next images of these channels, a step apart each: on a DSP that jumped they go on from
-  // the image at hand; where a second DSP sent it, the slot's own DSP sends one of them, going on
-  // from its last image.
-  const std::int64_t step = std::max<std::int64_t>(trail.stepUs, 0);
-  int seen = 0;
-  for (int i = 1; i <= kLookAheadRecords && seen < kOldClockImages; ++i) {
-    const Record* ahead = Ahead(i);
-    if (!ahead)
-      break;
-    if (ahead->empty || !SameChannels(ahead->info, trail.chMask, trail.subChMask))
-      continue;
-    ++seen;
-    const std::int64_t start = ahead->info.startUs;
-    if (std::abs(start - (trail.dspStartUs + seen * step)) < std::abs(start - (info.startUs + seen * step)))
-      return true;
+  if (m_slotServer[slot] == srv && m_slotChannel[slot] >= 0)
+    return &m_lines[srv][std::size_t(m_slotChannel[slot])];
+  Line* line = NewLine(srv);
+  if (line) {
+    m_slotServer[slot] = srv;
+    m_slotChannel[slot] = line->imageChannel;
   }
-  return false;
+  return line;
 }
 
-bool LQuillonRecordReplay::OtherChannelsGoOn(int srv, int slot, const LDspImageInfo& info)
+void LQuillonRecordReplay::Trail(Line& line, const Record& record, int slot, const LQuillonPlacer::Times& times)
 {
-  int seen = 0;
-  for (int i = 1; i <= kLookAheadRecords && seen < kOldClockImages; ++i) {
-    const Record* ahead = Ahead(i);
-    if (!ahead)
-      break;
-    if (ahead->empty)
-      continue;
-    bool other = false;
-    for (std::size_t k = 0; k < m_channels[srv].size() && !other; ++k) {
-      const int at = m_placer.SlotOf(srv, int(k));
-      const Key& key = m_channels[srv][k];
-      other = at >= 0 && at != slot && SameChannels(ahead->info, key.chMask, key.subChMask);
-    }
-    if (!other)
-      continue;
-    ++seen;
-    const std::int64_t start = ahead->info.startUs;
-    if (std::abs(start - m_serverDspEndUs[srv]) < std::abs(start - info.startUs))
-      return true;
-  }
-  return false;
+  line.slot = slot;
+  line.any = true;
+  line.chMask = record.info.chMask;
+  line.subChMask = record.info.subChMask;
+  line.dspStartUs = record.info.startUs;
+  line.dspEndUs = record.info.endUs;
+  line.endUs = times.end;
+  line.arrivalUs = m_clockNow;
+  line.lengthSumUs += record.info.endUs - record.info.startUs;
+  ++line.lengths;
+  m_serverSeen[line.srv] = true;
+  m_serverStartUs[line.srv] = record.info.startUs;
+  m_serverEndUs[line.srv] = record.info.endUs;
 }
 
-bool LQuillonRecordReplay::Split(int srv, int slot, const LDspImageInfo& info, int& into)
+void LQuillonRecordReplay::AddEntry(int slot, const Record& record, std::int64_t time, std::int64_t end, bool replace,
+                                    bool named)
 {
-  into = NewServer();
-  if (into < 0)
-    return false;
-  const SlotTrail& trail = m_slots[slot];
-  m_placer.Resume(into, trail.dspStartUs, trail.lastTime, trail.lastEnd, NowUs());
-  for (std::size_t k = 0; k < m_channels[srv].size(); ++k)
-    if (m_placer.SlotOf(srv, int(k)) == slot)
-      m_placer.Assign(srv, int(k), -1);
-  const int channel = ChannelOf(into, info);
-  if (channel < 0)
-    return false;
-  m_placer.Assign(into, channel, slot);
-  m_out.slots[slot].server = into;
-  m_serverSeen[into] = true;
-  m_serverDspEndUs[into] = trail.dspEndUs;
-  m_serverSlot[into] = slot;
-  return true;
+  std::vector<PlacedEntry>& placed = m_placed[slot];
+  const PlacedEntry entry { record.position, record.end, time, end, record.empty, named };
+  if (replace && !placed.empty())
+    placed.back() = entry;
+  else
+    placed.push_back(entry);
 }
 
-bool LQuillonRecordReplay::SendsOn(int slot)
+void LQuillonRecordReplay::TakeNamed(const Record& record, const Named& named)
 {
-  const SlotTrail& trail = m_slots[slot];
-  for (int i = 1; i <= kLookAheadRecords; ++i) {
-    const Record* ahead = Ahead(i);
-    if (!ahead)
-      break;
-    if (ahead->empty || !SameChannels(ahead->info, trail.chMask, trail.subChMask))
-      continue;
-    const std::int64_t start = ahead->info.startUs;
-    if (start >= trail.dspStartUs - kSameClockUs && start <= trail.dspEndUs + kDarkGapUs)
-      return true;
+  const int slot = named.slot;
+  const int srv = m_notes->slots[slot].server;
+  Line* line = LineOfSlot(slot, srv);
+  m_slotsUsed = std::max(m_slotsUsed, slot + 1);
+  ++m_namedPlaced;
+  if (record.empty) {
+    m_placer.TimedEmpty(srv, named.time, Reading());
+    if (line)
+      line->arrivalUs = m_clockNow;
+    AddEntry(slot, record, named.time, named.time, false, true);
+    m_darkNow = srv;
+    return;
   }
-  return false;
-}
-
-bool LQuillonRecordReplay::DspJoinedUnseen()
-{
-  const int named = m_slotsUsed < kSlots ? m_notes->slots[m_slotsUsed].server : -1;
-  if (named < 0 || m_serverSeen[named])
-    return false;
-  // The records ahead, each taken as going on with the slot of its channels nearest to it: one
-  // on other channels, or on no slot's clock, is the named DSP's, which then is not on these
-  // channels with this clock.
-  struct Line {
-    SlotTrail trail;
-    std::int64_t endUs;
-  };
-  std::vector<Line> lines;
-  for (int slot = 0; slot < m_slotsUsed; ++slot)
-    if (m_slots[slot].used)
-      lines.push_back({ m_slots[slot], m_slots[slot].dspEndUs });
-  for (int i = 1; i <= kLookAheadRecords; ++i) {
-    const Record* ahead = Ahead(i);
-    if (!ahead)
-      break;
-    if (ahead->empty)
-      continue;
-    Line* nearest = nullptr;
-    for (Line& line : lines)
-      if (SameChannels(ahead->info, line.trail.chMask, line.trail.subChMask) &&
-          (!nearest || std::abs(ahead->info.startUs - line.endUs) < std::abs(ahead->info.startUs - nearest->endUs)))
-        nearest = &line;
-    if (!nearest || std::abs(ahead->info.startUs - nearest->endUs) > kStepFitUs)
-      return false;
-    nearest->endUs = ahead->info.endUs;
+  // An image has just been output when it arrives: its end tells the recording's clock.
+  const std::int64_t end = named.time + (record.info.endUs - record.info.startUs);
+  m_clockNow = m_clockSet ? std::max(m_clockNow, end) : end;
+  m_clockSet = true;
+  const LQuillonPlacer::Times times = m_placer.TimedImage(srv, record.info, named.time, Reading());
+  if (line) {
+    m_placer.SlotForImage(srv, line->imageChannel, named.time);
+    m_placer.Assign(srv, line->imageChannel, slot);
+    Trail(*line, record, slot, times);
   }
-  return true;
+  // A guess no later than this image was the slot's last when it came: the recorder replaced it.
+  const std::vector<PlacedEntry>& placed = m_placed[slot];
+  const bool replace = !placed.empty() && !placed.back().named && placed.back().time >= named.time;
+  AddEntry(slot, record, named.time, times.end, replace, true);
+  if (m_stretchOpen) {
+    m_out.leftOut.back().toUs = named.time;
+    m_stretchOpen = false;
+  }
 }
 
 bool LQuillonRecordReplay::TakeImage(const Record& record)
 {
   const LDspImageInfo& info = record.info;
-  // The slots of these channels now, each with how far the image starts from where the slot's
-  // last image ended, on that slot's DSP's clock.
-  std::vector<std::pair<std::int64_t, int>> candidates;
-  for (int srv = 0; srv < LQuillonPlacer::kMaxServers; ++srv) {
-    for (std::size_t k = 0; k < m_channels[srv].size(); ++k) {
-      if (!SameChannels(info, m_channels[srv][k].chMask, m_channels[srv][k].subChMask))
+  // The lines it continues.
+  Line* continued = nullptr;
+  int count = 0;
+  for (std::vector<Line>& lines : m_lines) {
+    for (Line& line : lines) {
+      if (!Current(line))
         continue;
-      const int slot = m_placer.SlotOf(srv, int(k));
-      if (slot >= 0 && m_slots[slot].used)
-        candidates.emplace_back(std::abs(info.startUs - m_slots[slot].dspEndUs), slot);
+      bool in = Follows(line, info, false);
+      if (!in && !SameChannels(line, info) && info.startUs == line.dspEndUs)
+        in = !GoesOn(line);
+      if (in) {
+        ++count;
+        continued = &line;
+      }
     }
   }
-  int srv = -1;
-  if (candidates.empty()) {
-    srv = ServerForNewChannels(info);
-  } else {
-    std::sort(candidates.begin(), candidates.end());
-    int best = candidates[0].second;
-    bool newDsp = false;
-    if (candidates[0].first <= kStepFitUs) {
-      // It goes on with a slot, unless two go on as well, or a DSP the notes name and nothing has
-      // been placed of could be sending on these channels with this clock.
-      if ((candidates.size() > 1 && candidates[1].first - candidates[0].first < kDoubtMarginUs) || DspJoinedUnseen()) {
-        Doubt(record.position);
-        return false;
-      }
-    } else {
-      // Far from where every slot of these channels left off: the DSP of one of them stepped or
-      // jumped back, and its old clock does not go on in the records ahead; where every old
-      // clock goes on, a DSP new to these channels sent it.
-      std::vector<int> left;
-      for (const auto& [distance, slot] : candidates)
-        if (!OldClockGoesOn(slot, info))
-          left.push_back(slot);
-      if (left.size() > 1) {
-        Doubt(record.position);
-        return false;
-      }
-      newDsp = left.empty();
-      if (!newDsp)
-        best = left[0];
-    }
-    srv = m_out.slots[best].server;
-    if (newDsp) {
-      const int next = m_slotsUsed < kSlots ? m_notes->slots[m_slotsUsed].server : -1;
-      srv = next >= 0 && next != srv ? next : NewServer();
-    } else if (m_serverSlot[srv] != best && std::abs(info.startUs - m_serverDspEndUs[srv]) > kStepFitUs &&
-               !m_notedServer[srv] && OtherChannelsGoOn(srv, best, info) && !Split(srv, best, info, srv)) {
-      Doubt(record.position);
-      return false;
-    }
-  }
-  const int channel = srv >= 0 ? ChannelOf(srv, info) : -1;
-  if (channel < 0) {
-    Doubt(record.position);
+  if (count > 1)
     return false;
+  if (continued)
+    return !NamedSlotWaits() && !Forks(*continued, info) && PlaceGuess(record, *continued);
+
+  // A step of a line on its channels that goes on no more, its DSP's other lines neither.
+  Line* stepped = nullptr;
+  count = 0;
+  for (std::vector<Line>& lines : m_lines) {
+    for (Line& line : lines) {
+      if (!Current(line) || !SameChannels(line, info) || GoesOn(line))
+        continue;
+      const bool othersGoOn = std::any_of(lines.begin(), lines.end(), [&](const Line& other) {
+        return &other != &line && Current(other) && GoesOn(other);
+      });
+      if (othersGoOn)
+        continue;
+      ++count;
+      stepped = &line;
+    }
   }
-  // The first image of the recording keeps its DSP's times.
-  const LQuillonPlacer::Times times = m_placer.TimeImage(srv, info, NowFor(info.endUs));
-  int slot = m_placer.SlotForImage(srv, channel, times.start);
+  if (count > 1)
+    return false;
+  if (stepped)
+    return !NamedSlotWaits() && PlaceGuess(record, *stepped);
+
+  // The first image of a new line.
+  int srv = -1;
+  if (m_withNotes)
+    srv = m_slotsUsed < kSlots ? m_notes->slots[m_slotsUsed].server : -1;
+  else
+    srv = ServerForNewChannels(info);
+  if (srv < 0 || srv >= LQuillonPlacer::kMaxServers)
+    return false;
+  Line* line = NewLine(srv);
+  return line && PlaceGuess(record, *line);
+}
+
+bool LQuillonRecordReplay::PlaceGuess(const Record& record, Line& line)
+{
+  const LDspImageInfo& info = record.info;
+  const int srv = line.srv;
+  // The first image of the recording arrives at its end, which sets the recording's clock.
+  if (!m_clockSet)
+    m_clockNow = info.endUs;
+  m_clockSet = true;
+  const std::int64_t arrival = m_clockNow;
+  LQuillonPlacer::Times times = m_placer.TimeImage(srv, info, Reading());
+  const bool byArrival = times.byArrival;
+  // An image on a clock the placer kept arrives at its end.
+  if (times.end > m_clockNow) {
+    m_clockNow = times.end;
+    times = m_placer.TimedImage(srv, info, times.start, Reading());
+  }
+  int slot = m_placer.SlotForImage(srv, line.imageChannel, times.start);
   if (slot < 0) {
     slot = NewSlot(srv);
-    if (slot < 0) {
-      Doubt(record.position);
+    if (slot < 0)
       return false;
-    }
-    m_placer.Assign(srv, channel, slot);
-  }
-  Trail(slot, record, times.start, times.end);
-  if (m_slots[slot].turns >= kStepTurnsTold) {
-    Doubt(m_slots[slot].turnsFrom);
-    return false;
+    m_placer.Assign(srv, line.imageChannel, slot);
+    m_slotServer[slot] = srv;
+    m_slotChannel[slot] = line.imageChannel;
   }
   const std::vector<PlacedEntry>& placed = m_placed[slot];
   const bool replace =
     LQuillonPlacer::ChangeAfter(!placed.empty(), placed.empty() ? 0 : placed.back().time, times.start, false) ==
     LQuillonPlacer::Change::Replace;
-  AddEntry(slot, record, times.start, times.end, replace);
-  m_serverSeen[srv] = true;
-  m_serverDspEndUs[srv] = info.endUs;
-  m_serverSlot[srv] = slot;
-  m_clockNow = std::max(m_clockNow, times.end);
+  // What the notes name stays.
+  if (replace && placed.back().named)
+    return false;
+  if (byArrival && !ArrivalKnown(line, arrival) && m_out.earlyFromUs < 0)
+    m_out.earlyFromUs = times.start;
+  Trail(line, record, slot, times);
+  AddEntry(slot, record, times.start, times.end, replace, false);
   return true;
+}
+
+bool LQuillonRecordReplay::ArrivalKnown(const Line& line, std::int64_t arrivalUs)
+{
+  // Its DSP was dark on a channel, an image without words every frame up to this one.
+  if (m_darkBefore == line.srv)
+    return true;
+  for (int i = 1; i <= kLookAheadRecords; ++i) {
+    const Record* ahead = Ahead(i);
+    if (!ahead)
+      break;
+    if (ahead->empty)
+      continue;
+    const Named named = NamedAs(ahead->position);
+    if (named.slot >= 0) {
+      if (m_notes->slots[named.slot].server == line.srv)
+        continue;
+      return named.time + (ahead->info.endUs - ahead->info.startUs) - arrivalUs <= kArrivalKnownUs;
+    }
+    if (named.replaced)
+      continue;
+    for (int srv = 0; srv < LQuillonPlacer::kMaxServers; ++srv) {
+      if (srv == line.srv)
+        continue;
+      for (const Line& other : m_lines[srv]) {
+        if (Current(other) && Follows(other, ahead->info, false))
+          return ahead->info.endUs + (other.endUs - other.dspEndUs) - arrivalUs <= kArrivalKnownUs;
+      }
+    }
+  }
+  return false;
 }
 
 void LQuillonRecordReplay::TakeEmpty(const Record& record)
 {
-  // The slots an image without words could end: those its channel's DSP keeps now.
-  std::vector<int> candidates;
-  for (int srv = 0; srv < LQuillonPlacer::kMaxServers; ++srv) {
-    for (std::size_t k = 0; k < m_channels[srv].size(); ++k) {
-      const int slot = m_placer.SlotOf(srv, int(k));
-      if (slot >= 0 && !m_placed[slot].empty() &&
-          std::find(candidates.begin(), candidates.end(), slot) == candidates.end())
-        candidates.push_back(slot);
-    }
-  }
+  // The lines an image without words could end: those whose slot their DSP keeps now (the
+  // recorder drops one for an image channel without a slot).
+  std::vector<Line*> candidates;
+  for (std::vector<Line>& lines : m_lines)
+    for (Line& line : lines)
+      if (line.any && m_placer.SlotOf(line.srv, line.imageChannel) == line.slot && !m_placed[line.slot].empty())
+        candidates.push_back(&line);
   if (candidates.size() > 1) {
-    // Not a slot whose DSP goes on sending on its channels right after its last image.
-    candidates.erase(std::remove_if(candidates.begin(), candidates.end(), [this](int slot) { return SendsOn(slot); }),
-                     candidates.end());
+    // Not a line whose DSP goes on sending on its channels right after its last image.
+    auto sendsOn = [this](const Line* line) {
+      for (int i = 1; i <= kLookAheadRecords; ++i) {
+        const Record* ahead = Ahead(i);
+        if (!ahead)
+          break;
+        const Named named = NamedAs(ahead->position);
+        if (ahead->empty || named.replaced || (named.slot >= 0 && named.slot != line->slot) ||
+            !SameChannels(*line, ahead->info))
+          continue;
+        const std::int64_t start = ahead->info.startUs;
+        if (start >= line->dspEndUs - kOverlapUs && start <= line->dspEndUs + kDarkGapUs)
+          return true;
+      }
+      return false;
+    };
+    candidates.erase(std::remove_if(candidates.begin(), candidates.end(), sendsOn), candidates.end());
     if (candidates.size() > 1) {
-      // One that already ends with an image without words shows nothing more by another.
+      // One that is dark already shows nothing more by another.
       candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                      [this](int slot) { return m_slots[slot].endsEmpty; }),
+                                      [this](const Line* line) { return m_placed[line->slot].back().empty; }),
                        candidates.end());
       // The DSP whose image ended first stopped first.
       std::sort(candidates.begin(), candidates.end(),
-                [this](int a, int b) { return m_slots[a].lastEnd < m_slots[b].lastEnd; });
+                [](const Line* a, const Line* b) { return a->endUs < b->endUs; });
     }
   }
   // Passed over where no slot could have sent it: an image without words shows nothing new.
   if (candidates.empty())
     return;
-  const int slot = candidates[0];
-  const int srv = m_out.slots[slot].server;
-  std::int64_t time = m_placer.TimeEmpty(srv, NowUs());
+  Line& line = *candidates[0];
+  const int slot = line.slot;
+  // A dark DSP sends one a frame: this one arrived a frame after its last record, at the least.
+  const std::int64_t frame = line.lengths > 0 ? line.lengthSumUs / line.lengths : 0;
+  m_clockNow = std::max(m_clockNow, line.arrivalUs + frame);
+  line.arrivalUs = m_clockNow;
+  std::int64_t time = m_placer.TimeEmpty(line.srv, Reading());
   // The recorder wrote it, so its time was after the slot's last entry.
   const std::int64_t last = m_placed[slot].back().time;
   if (time <= last) {
     time = last + LQuillonPlacer::kAfterLastUs;
-    m_placer.TimedEmpty(srv, time, NowUs());
+    m_placer.TimedEmpty(line.srv, time, Reading());
   }
-  AddEntry(slot, record, time, time, false);
+  AddEntry(slot, record, time, time, false, false);
+  m_darkNow = line.srv;
 }
 
-void LQuillonRecordReplay::Doubt(std::int32_t position) { m_doubtAt = position; }
+void LQuillonRecordReplay::LeaveOut(const Record& record)
+{
+  if (record.empty)
+    return;
+  if (!m_stretchOpen)
+    m_out.leftOut.push_back({ m_clockNow, m_clockNow });
+  m_stretchOpen = true;
+  Estimate(record);
+}
+
+void LQuillonRecordReplay::Estimate(const Record& record)
+{
+  // Moved as the line of its channels nearest to it on its DSP's clock moved its last image; the
+  // line follows it, so that the images after it are measured from it.
+  Line* nearest = nullptr;
+  for (std::vector<Line>& lines : m_lines)
+    for (Line& line : lines)
+      if (line.any && SameChannels(line, record.info) &&
+          (!nearest || std::abs(record.info.startUs - line.dspEndUs) < std::abs(record.info.startUs - nearest->dspEndUs)))
+        nearest = &line;
+  if (!nearest)
+    return;
+  const std::int64_t offset = nearest->endUs - nearest->dspEndUs;
+  nearest->dspStartUs = record.info.startUs;
+  nearest->dspEndUs = record.info.endUs;
+  nearest->endUs = record.info.endUs + offset;
+  m_out.recordedEnd = std::max(m_out.recordedEnd, nearest->endUs);
+}
 
 void LQuillonRecordReplay::Finish()
 {
-  for (const std::vector<PlacedEntry>& placed : m_placed)
-    for (const PlacedEntry& entry : placed)
-      m_recordedEnd = std::max(m_recordedEnd, entry.end);
-  // The show holds what was placed before the doubt.
   bool any = false;
-  m_images = 0;
   for (int slot = 0; slot < kSlots; ++slot) {
-    std::vector<PlacedEntry>& placed = m_placed[slot];
-    if (m_doubtAt >= 0)
-      placed.erase(std::remove_if(placed.begin(), placed.end(),
-                                  [this](const PlacedEntry& entry) { return entry.position >= m_doubtAt; }),
-                   placed.end());
-    LQuillonRecoveryNotes::Slot& out = m_out.slots[slot];
-    out.entries.clear();
+    const std::vector<PlacedEntry>& placed = m_placed[slot];
+    Slot& out = m_out.slots[slot];
     for (const PlacedEntry& entry : placed) {
       out.entries.push_back({ entry.position, entry.time });
-      m_dataEnd = std::max(m_dataEnd, entry.recordEnd);
+      m_out.dataEnd = std::max(m_out.dataEnd, entry.recordEnd);
       m_out.startTime = any ? std::min(m_out.startTime, entry.time) : entry.time;
       m_out.endTime = any ? std::max(m_out.endTime, entry.end) : entry.end;
       any = true;
     }
-    m_slots[slot].endsEmpty = !placed.empty() && placed.back().empty;
-    out.endsEmpty = m_slots[slot].endsEmpty;
-    if (placed.empty() && m_notes->slots[slot].server < 0)
-      out.server = -1;
-    m_images += std::int32_t(placed.size());
+    out.endsEmpty = !placed.empty() && placed.back().empty;
+    m_out.images += std::int32_t(placed.size());
   }
-  m_out.dataEnd = m_dataEnd;
-  if (m_doubtAt < 0) {
-    m_recordedEnd = m_out.endTime;
-    return;
-  }
-  // How long the recording went on, about: each image that reads behind the one the placing
-  // stopped at, moved as the slot of its channels nearest to it on its DSP's clock moved its last
-  // image.
-  for (Advance();; Advance()) {
-    const Record* ahead = Ahead(0);
-    if (!ahead)
-      break;
-    if (ahead->empty)
-      continue;
-    int nearest = -1;
-    for (int slot = 0; slot < kSlots; ++slot) {
-      const SlotTrail& trail = m_slots[slot];
-      if (!trail.used || !SameChannels(ahead->info, trail.chMask, trail.subChMask))
-        continue;
-      if (nearest < 0 || std::abs(ahead->info.startUs - trail.dspEndUs) <
-                           std::abs(ahead->info.startUs - m_slots[nearest].dspEndUs))
-        nearest = slot;
-    }
-    if (nearest < 0)
-      continue;
-    SlotTrail& trail = m_slots[nearest];
-    const std::int64_t offset = trail.lastEnd - trail.dspEndUs;
-    m_recordedEnd = std::max(m_recordedEnd, ahead->info.endUs + offset);
-    trail.dspEndUs = ahead->info.endUs;
-    trail.lastEnd = ahead->info.endUs + offset;
+  m_out.fromImagesAlone = m_namedPlaced == 0;
+  m_out.recordedEnd = std::max(m_out.recordedEnd, m_out.endTime);
+  if (m_stretchOpen) {
+    m_out.leftOut.back().toUs = std::max(m_out.recordedEnd, m_out.leftOut.back().fromUs);
+    m_out.leftOut.back().toEnd = true;
   }
 }

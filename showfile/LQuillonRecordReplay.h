@@ -1,22 +1,62 @@
 #pragma once
 // LQuillonRecordReplay: places the records a killed recording left in its file, in the order they
-// were written, by the recorder's own decisions (LQuillonPlacer), as Stop would have placed them.
+// were written, as Stop would have placed them: the slot that keeps each, its DSP and its time on
+// the recording's clock (LQuillonPlacer times them, as it timed them for the recorder).
 //
-// A record holds its image, and the image its DSP's times and channels, but not which DSP sent it
-// nor when it arrived. The notes (LQuillonRecoveryNotes) tell, up to their last whole block, which
-// slot every record went into, at what time, and which DSP each slot belongs to; those records
-// are taken as the notes say. The records behind the notes, and all of them where there are no
-// notes, are given to the DSP and the image channel that would have sent them: the slot of their
-// channels whose DSP's clock they continue; where none does, a DSP whose clock they share (its
-// channels are one DSP's), else a DSP of their own; a DSP that seems to jump back or step forward
-// is told from a second DSP on its channels by the records that follow (whether the old clock
-// goes on). When they arrived is taken from the times of the images before them (an image has
-// just been output when it arrives), which is all the recorder's clock offsets need.
+// What the notes name (LQuillonRecoveryNotes: slot, DSP and time of the records handed to the
+// system) is placed exactly as named, and nothing undoes it. A record below the notes' data end
+// that they do not name, outside the stretches a damaged block may have named (State::gaps), was
+// replaced by a later image of its slot and stays unreferenced, as Stop leaves it. The rest is
+// guessed: the records behind the notes (the turn the kill interrupted), those in such a
+// stretch, and all of them where there are no notes. A guess only adds to what the notes name;
+// it may replace a guess (an image no later than its slot's last), never a named entry.
 //
-// Where a record cannot be given beyond doubt (two DSPs on the same channels whose clocks run
-// within a few milliseconds of each other, as their steps show; a slot that no channel can take;
-// a slot the notes give to another DSP), the placing stops: the show holds what was placed before
-// it, and the replay says so and how long the recording went on (LeftOut, RecordedEnd).
+// A record holds its image, and the image its channels and its start and end on its DSP's clock;
+// not the DSP, not the image channel the recorder keyed its slot by, not when it arrived. The
+// guessing rests on how the images of one image channel follow one another: each starts where
+// the one before ended, within kOverlapUs (a DSP catching up after a stall stamps an image early,
+// and the image after it starts that much after that one's end); not on how long they are. The
+// images of a slot so far make its line, and a record continues a line (is in its window) when
+//  - it is on the line's channels and starts within kOverlapUs of the end of the line's last
+//    image, or
+//  - it is on other channels, starts exactly at that end, and the line goes on no more on its
+//    own channels (the image channel moved to other projector channels).
+// A guessed image with words is placed by the first of these rules that applies:
+//  1. In the windows of two lines: a doubt (two clocks interleave on the same channels).
+//  2. In the window of one line: that line's, unless a slot the notes name has no record yet
+//     (the record may be its first), or a record ahead on the line's channels continues the line
+//     from where it stood before this record and not from this one (two records continue one
+//     line: one is another's). Those are doubts.
+//  3. In no window: a step of a line on its channels (a pause, a lost image, a jump back) where
+//     that line goes on no more and neither does another line of its DSP: a DSP steps on all its
+//     channels together, and one of its lines going on with the old clock says that the record
+//     is another DSP's. Two such lines, or one while a slot the notes name has no record yet: a
+//     doubt.
+//  4. Else the first image of a new line, in the next slot as the recorder numbered them: of the
+//     DSP the notes name for that slot (a doubt where they name none); without notes, of the DSP
+//     whose frames it shares (it starts exactly where that DSP's latest image started or ended),
+//     a new DSP where none does, a doubt where two do.
+// "Ahead" and "goes on" look at the images on the line's channels up to where its own next one
+// comes at the latest (a frame on: one image of each line on them), within kLookAheadRecords.
+// The notes name every slot the moment it begins, so with them every line is known and a step
+// is told by elimination; without them a DSP may begin at any time, and the show says it was
+// made from the images alone.
+// An image without words ends the slot of a line that is not going on on its channels right
+// after (which sends images, not darkness); of several, one not dark yet, the one whose image
+// ended first: a darkness that begins in the wrong one of two going dark together is a frame off.
+//
+// At the first doubt the guessing stops for good: what was placed before it stands, every later
+// record the notes do not name is left out (those they name are still placed), and Placed() says
+// which stretches of show time were left out. So no guess rests on one that may have been wrong.
+//
+// Where a DSP's clock is far from the recording's, the placer times its image by when it arrived
+// whenever it takes that DSP's clock afresh (its first image, a jump back). A record arrives just
+// after its image was output, so the end of the latest image placed tells the recording's clock;
+// a DSP dark on a channel sends an image without words every frame, each telling a frame more.
+// Silence tells nothing: such an image's time counts as known only where the record before it is
+// an image without words of its DSP, or where an image of another DSP ahead, on that DSP's kept
+// clock, ends within kArrivalKnownUs of the time taken; otherwise Placed() says from when the
+// times may be early.
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +65,7 @@
 #include "showfile/LDspImage.h"
 #include "showfile/LQuillonPlacer.h"
 #include "showfile/LQuillonRecoveryNotes.h"
+#include "showfile/LQuillonStream.h"
 
 class LQuillonRecordReplay {
 public:
@@ -32,54 +73,73 @@ public:
   // into image; an empty one for a record of an image without words), -1 otherwise.
   using RecordReader = std::function<std::int32_t(std::int32_t position, LDspImage& image)>;
 
-  // Two slots of the same channels whose DSP times continue an image within this much of each
-  // other cannot be told apart.
-  static constexpr std::int64_t kDoubtMarginUs = 30000;
-  // Channels whose images start within this much of a DSP's last image share its clock.
-  static constexpr std::int64_t kSameClockUs = 100000;
-  // An image that starts this long after its slot's last image ended, or before it began, does
-  // not simply continue it: the records that follow tell a step of its DSP from a second DSP.
-  static constexpr std::int64_t kStepFitUs = 250000;
-  // How far ahead the records are looked at, at most; of them, the images of one slot's channels
-  // that tell whether its DSP's old clock goes on.
+  // The most an image is seen to start before the one before it of its image channel ended (up
+  // to 21 ms, a DSP catching up after a stall), and a little more; the image after such a one
+  // starts as much after its end.
+  static constexpr std::int64_t kOverlapUs = 25000;
+  // How far the records are looked at ahead of a guess, at most: a line's next image comes a
+  // frame later, a few records of every other image channel after it.
   static constexpr int kLookAheadRecords = 256;
-  static constexpr int kOldClockImages = 3;
-  // An image without words ends the image of a slot whose DSP sends nothing more on its channels
-  // within this long of that image's end.
+  // When an image arrived lies between the recording's clock before it and the end of a later
+  // image of another DSP: this far apart (a frame or two, any phase), its time is Stop's.
+  static constexpr std::int64_t kArrivalKnownUs = 100000;
+  // An image without words belongs to no line whose next image starts this soon after its last
+  // ended: that line is sending, not dark.
   static constexpr std::int64_t kDarkGapUs = 100000;
-  // Steps from an image's start to the next of its slot that are longer or shorter than the one
-  // before by a kStepParts-th, by turns, kStepTurnsTold times in a row, every two of them as
-  // long together as the two before (within a tenth): the images of two DSPs in one slot.
-  static constexpr std::int64_t kStepParts = 5;
-  static constexpr int kStepTurnsTold = 10;
+
+  struct Entry {
+    std::int32_t position { 0 };
+    std::int64_t time { 0 };
+  };
+  struct Slot {
+    std::int32_t server { -1 };
+    bool endsEmpty { false };
+    std::vector<Entry> entries;
+  };
+  // Show time (microseconds of the recording's clock) whose images were left out; toEnd: up to
+  // the end of the recording.
+  struct Stretch {
+    std::int64_t fromUs { 0 };
+    std::int64_t toUs { 0 };
+    bool toEnd { false };
+  };
+  struct Result {
+    // Every slot with its DSP (also a slot the notes name that holds nothing), its entries and
+    // its ends-with-empty mark.
+    Slot slots[LQuillonStream::kMaxSlots];
+    std::int32_t images { 0 };
+    // The time range of the entries placed.
+    std::int64_t startTime { 0 };
+    std::int64_t endTime { 0 };
+    // Where the last record placed ends (the data start when none was).
+    std::int32_t dataEnd { 0 };
+    // The first position behind the records read where no record reads and the notes name none
+    // further on.
+    std::int32_t readEnd { 0 };
+    // No record was placed as the notes name it (they are missing, or name none that reads).
+    bool fromImagesAlone { true };
+    // In order of show time.
+    std::vector<Stretch> leftOut;
+    // How far the recording went on, about: the end of its last image that reads, on the show's
+    // clock.
+    std::int64_t recordedEnd { 0 };
+    // The time from which images may be placed early (when they arrived is not in the file); -1
+    // where none may be.
+    std::int64_t earlyFromUs { -1 };
+
+    bool LeftOut() const { return !leftOut.empty(); }
+    std::int64_t LeftOutUs() const;
+  };
 
   LQuillonRecordReplay(RecordReader read, std::int32_t dataStart, LDspImage& image);
 
   // Places the records from the data start on; the notes (an empty State where there are none)
-  // name what they name. Afterwards Placed() holds every slot with its DSP, its entries and its
-  // ends-with-empty mark, the parameters the notes hold, the time range and the end of the last
-  // record placed.
+  // name what they name.
   void Run(const LQuillonRecoveryNotes::State& notes);
-
-  const LQuillonRecoveryNotes::State& Placed() const { return m_out; }
-  bool SlotEndsEmpty(int slot) const { return slot >= 0 && slot < kSlots && m_slots[slot].endsEmpty; }
-  // The entries placed, of all slots.
-  std::int32_t Images() const { return m_images; }
-  // Where the last record placed ends (the data start when none was).
-  std::int32_t DataEnd() const { return m_dataEnd; }
-  // Records that read were left out: the placing stopped at a doubt.
-  bool LeftOut() const { return m_doubtAt >= 0; }
-  // How far the recording went on, about: the end of its last image that reads, on the show's
-  // clock (the show's end time where nothing was left out).
-  std::int64_t RecordedEnd() const { return m_recordedEnd; }
-  // Where the reading ended: the first position behind the records placed or looked at where no
-  // record reads and the notes name none further on.
-  std::int32_t ReadEnd() const { return m_readEnd; }
-  // Whether no record was placed by the notes (they are missing, or name none that reads).
-  bool FromImagesAlone() const { return m_notedPlaced == 0; }
+  const Result& Placed() const { return m_out; }
 
 private:
-  static constexpr int kSlots = 32;
+  static constexpr int kSlots = LQuillonStream::kMaxSlots;
 
   struct Record {
     std::int32_t position { 0 };
@@ -87,33 +147,35 @@ private:
     bool empty { true };
     LDspImageInfo info;
   };
-  // What the placing knows of a slot besides its entries: its channels, its DSP's times of its
-  // last image, and its steps (for two DSPs in one slot).
-  struct SlotTrail {
-    bool used { false };
-    bool endsEmpty { false };
-    std::uint32_t chMask { 0 };
-    std::uint32_t subChMask { 0 };
-    std::int64_t dspStartUs { 0 };
-    std::int64_t dspEndUs { 0 };
-    std::int64_t lastTime { 0 };
-    std::int64_t lastEnd { 0 };
-    std::int32_t lastPosition { 0 };
-    bool stepped { false };
-    std::int64_t stepUs { 0 };
-    std::int64_t pairUs { 0 };
-    int turn { 0 };
-    int turns { 0 };
-    std::int32_t turnsFrom { -1 };
-  };
-  struct Key {
-    std::uint32_t chMask { 0 };
-    std::uint32_t subChMask { 0 };
+  // What the notes say of a record: the slot that names it, or that it was replaced (below their
+  // data end, outside a gap, not named), or nothing (guessed).
+  struct Named {
+    int slot { -1 };
+    std::int64_t time { 0 };
+    bool replaced { false };
   };
   struct Noted {
     std::int32_t position { 0 };
     int slot { 0 };
     std::int64_t time { 0 };
+  };
+  // A slot's images so far, as one image channel of one DSP made them. Its image channel is the
+  // placer's key of it, numbered per DSP in the order the lines begin.
+  struct Line {
+    int srv { -1 };
+    int imageChannel { -1 };
+    int slot { -1 };
+    bool any { false };
+    std::uint32_t chMask { 0 };
+    std::uint32_t subChMask { 0 };
+    // Its last image with words, on its DSP's clock and on the recording's.
+    std::int64_t dspStartUs { 0 };
+    std::int64_t dspEndUs { 0 };
+    std::int64_t endUs { 0 };
+    // When its last record arrived, and its images' length (for a frame of darkness).
+    std::int64_t arrivalUs { 0 };
+    std::int64_t lengthSumUs { 0 };
+    std::int64_t lengths { 0 };
   };
   struct PlacedEntry {
     std::int32_t position { 0 };
@@ -121,66 +183,70 @@ private:
     std::int64_t time { 0 };
     std::int64_t end { 0 };
     bool empty { false };
+    bool named { false };
   };
 
-  // The record at index i ahead of the current one (0: the current); false past the last that
+  // The record at index i ahead of the current one (0: the current); null past the last that
   // reads.
   const Record* Ahead(int i);
   void Advance();
   // Reads the next record into the look-ahead, or where it does not read, the next the notes
   // name behind it; false at the end of the data.
   bool ReadNext();
+  Named NamedAs(std::int32_t position) const;
 
-  void TakeNoted(const Record& record, const Noted& noted);
+  void TakeNamed(const Record& record, const Named& named);
   // False at a doubt.
   bool TakeImage(const Record& record);
   void TakeEmpty(const Record& record);
-  // The DSP of an image on channels that no current slot has; -1 at a doubt.
-  int ServerForNewChannels(const LDspImageInfo& info);
+  void LeaveOut(const Record& record);
+
+  // The lines a guess may continue: with notes those whose slot the DSP still keeps, without
+  // also those whose DSP forgot its slots (they go on in new ones).
+  bool Current(const Line& line) const;
+  static bool SameChannels(const Line& line, const LDspImageInfo& info);
+  // Whether an image continues the line (its window), on the line's channels only, or also
+  // exactly on others.
+  static bool Follows(const Line& line, const LDspImageInfo& info, bool otherChannels);
+  // How many images ahead on the line's channels its own next one comes at the latest: one of
+  // each line on them.
+  int NextOnChannels(const Line& line) const;
+  // Whether its next image continues the line on its channels (a named one: is the line's slot's).
+  bool GoesOn(const Line& line);
+  // Whether that image continues the line from before the image at hand and not from it.
+  bool Forks(const Line& line, const LDspImageInfo& info);
+  // Whether a slot the notes name has no record placed yet.
+  bool NamedSlotWaits() const;
+  // The DSP of a new line's first image; -1 at a doubt.
+  int ServerForNewChannels(const LDspImageInfo& info) const;
   int NewServer() const;
-  // A new slot for srv, as the recorder would number it; -1 at a doubt.
+  // The next slot, as the recorder numbered them, for srv; -1 at a doubt.
   int NewSlot(int srv);
-  // Whether a record ahead goes on with the slot's DSP clock as it was before the current image
-  // (which then is another DSP's).
-  bool OldClockGoesOn(int slot, const LDspImageInfo& info);
-  // Whether the notes name a slot that begins next, of a DSP with nothing placed yet, whose
-  // images may be on channels that slots have already (no record ahead is on others): the image
-  // at hand may be its first.
-  bool DspJoinedUnseen();
-  // Whether the slot's DSP sends an image with words on its channels soon after its last.
-  bool SendsOn(int slot);
-  int ChannelOf(int srv, const LDspImageInfo& info);
-  // The record into the slot at time (an image until end), replacing the slot's last entry.
-  void AddEntry(int slot, const Record& record, std::int64_t time, std::int64_t end, bool replace);
-  // The slot's DSP times, channels and steps after an image with words.
-  void Trail(int slot, const Record& record, std::int64_t time, std::int64_t end);
-  // Whether the other channels of srv go on with its clock in the records ahead, where the
-  // image at hand leaves it: their DSP is not the slot's.
-  bool OtherChannelsGoOn(int srv, int slot, const LDspImageInfo& info);
-  // Gives the slot's channels a DSP of their own, whose clock stood as the slot's last image
-  // left it; false where no DSP number is left.
-  bool Split(int srv, int slot, const LDspImageInfo& info, int& into);
-  void Doubt(std::int32_t position);
-  // Drops what was placed from the doubt on, and estimates how long the recording went on.
+  Line* NewLine(int srv);
+  // The line of a slot the notes name (a new one of srv at its first record); null where srv
+  // has no image channel left.
+  Line* LineOfSlot(int slot, int srv);
+  // Places the image at hand as the line's next (a guess), as the recorder would; false at a
+  // doubt.
+  bool PlaceGuess(const Record& record, Line& line);
+  // Whether the time of an image whose DSP's clock the placer took afresh from when it arrived
+  // (estimated as arrivalUs) is Stop's.
+  bool ArrivalKnown(const Line& line, std::int64_t arrivalUs);
+  void Trail(Line& line, const Record& record, int slot, const LQuillonPlacer::Times& times);
+  void AddEntry(int slot, const Record& record, std::int64_t time, std::int64_t end, bool replace, bool named);
+  // Estimates where a record left out would have ended on the recording's clock.
+  void Estimate(const Record& record);
   void Finish();
-  // When the current record arrived, as a reading of the microsecond clock; the first image
-  // arrives at its end (given on the recording's clock).
-  std::uint32_t NowUs() const { return std::uint32_t(m_clockNow); }
-  std::uint32_t NowFor(std::int64_t firstEndUs)
-  {
-    if (!m_clockSet)
-      m_clockNow = firstEndUs;
-    m_clockSet = true;
-    return NowUs();
-  }
+  std::uint32_t Reading() const { return std::uint32_t(m_clockNow); }
 
   RecordReader m_read;
   std::int32_t m_dataStart;
   LDspImage& m_image;
   LQuillonPlacer m_placer;
   const LQuillonRecoveryNotes::State* m_notes { nullptr };
+  // Whether the notes name any slot: without, any DSP may begin at any time.
+  bool m_withNotes { false };
   std::vector<Noted> m_noted;
-  std::size_t m_nextNoted { 0 };
   bool m_notedServer[LQuillonPlacer::kMaxServers] {};
 
   // The look-ahead: records read, from the current one on; where the next is read; m_ended once
@@ -189,24 +255,26 @@ private:
   std::size_t m_aheadFirst { 0 };
   std::int32_t m_nextRead { 0 };
   bool m_ended { false };
-  std::int32_t m_readEnd { 0 };
 
-  LQuillonRecoveryNotes::State m_out;
-  SlotTrail m_slots[kSlots];
+  Result m_out;
+  std::vector<Line> m_lines[LQuillonPlacer::kMaxServers];
+  // Per slot its line (server, image channel); -1 for none.
+  int m_slotServer[kSlots] {};
+  int m_slotChannel[kSlots] {};
   std::vector<PlacedEntry> m_placed[kSlots];
   int m_slotsUsed { 0 };
-  // Per server: whether an image of it was taken, and its DSP time at the end of its last image.
+  // Per server: its latest image with words, on its own clock.
   bool m_serverSeen[LQuillonPlacer::kMaxServers] {};
-  std::int64_t m_serverDspEndUs[LQuillonPlacer::kMaxServers] {};
-  int m_serverSlot[LQuillonPlacer::kMaxServers] {};
-  std::vector<Key> m_channels[LQuillonPlacer::kMaxServers];
-  // The recording's time when the current record arrived, as far as the records tell: the end
-  // of the latest image taken.
+  std::int64_t m_serverStartUs[LQuillonPlacer::kMaxServers] {};
+  std::int64_t m_serverEndUs[LQuillonPlacer::kMaxServers] {};
+  // The recording's time when the current record arrived, as far as the records tell.
   std::int64_t m_clockNow { 0 };
   bool m_clockSet { false };
-  std::int32_t m_images { 0 };
-  std::int32_t m_notedPlaced { 0 };
-  std::int32_t m_dataEnd { 0 };
-  std::int32_t m_doubtAt { -1 };
-  std::int64_t m_recordedEnd { 0 };
+  // The server of the image without words placed as the record before the current one, and as
+  // the current one; -1 for none.
+  int m_darkBefore { -1 };
+  int m_darkNow { -1 };
+  std::int32_t m_namedPlaced { 0 };
+  bool m_stopped { false };
+  bool m_stretchOpen { false };
 };

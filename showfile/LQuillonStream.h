@@ -210,32 +210,46 @@ public:
   bool Finalize();
 
   // --- interrupted recordings (LQuillonStreamRecover.cpp) ---
+  // A show completed in place may leave out at most this much show time of what a killed
+  // recording holds (said in its box); with more left out, the recording is kept whole beside the
+  // show of what could be placed. Behind notes that name the records of every turn lie only
+  // those of the turn the kill interrupted: a turn takes 100 to 200 ms, and on a machine loaded
+  // to twice its cores turns a second late are seen. Notes that stopped earlier than that leave
+  // more out, and so does a guess that met a doubt long before the end.
+  static constexpr std::int64_t kLeftOutInPlaceUs = 2000000;
   // What CompleteInterrupted made of a file, beyond its error: completed (from the notes, or
-  // from its images alone where no notes name one that reads); completed in part (its later
-  // records could not be placed beyond doubt); no image in it reads; it cannot be completed and
-  // is best kept as it is (it does not read as a recording); or it failed in a way that may pass
-  // (memory, reading or writing the file: a full disk, a lost right).
+  // from its images alone where no notes name one that reads); completed in part (more than
+  // kLeftOutInPlaceUs of its records could not be placed beyond doubt, or written data follows
+  // where they stop reading); no image in it reads; it cannot be completed and is best kept as it
+  // is (it does not read as a recording); or it failed in a way that may pass (memory, reading or
+  // writing a file: a full disk, a lost right).
   enum class RecoveryResult { Completed, CompletedFromImages, Partly, NoImage, KeptAsItIs, MayPass };
   // Completes the show file at path that a recording left when its program was killed, as Stop
   // would have: its records are placed by the recorder's own decisions (LQuillonRecordReplay),
-  // as the notes (LQuillonRecoveryNotes) name them and behind them by what they hold; the records
-  // that read back, written, get their closing images, the channel parameters and the index, the
-  // compress pass runs and the time range is set to the images. The file is first cut behind the
-  // last record kept (the room set aside ahead of the records goes). A file that is whole already
-  // is left as it is. Where records that read cannot be placed beyond doubt, the file at path is
-  // left as it is: the show of what could be placed, up to the first doubt, is made in a copy at
-  // partlyInto (Partly, the error then saying how long it is against what was recorded), or,
-  // without partlyInto, not made (Partly, with the error). Before the cut, nothing changes the
-  // file completed.
+  // as the notes (LQuillonRecoveryNotes) name them, and the rest where they can be placed beyond
+  // doubt; the records placed get their closing images, the channel parameters and the index,
+  // the compress pass runs and the time range is set to the images. The file is first cut behind
+  // the last record placed (the room set aside ahead of the records goes). A file that is whole
+  // already is left as it is. Completed, the error is none or information: what the show does
+  // not hold as Stop would have (images left out, times that may be early, no notes). Partly, the
+  // file at path is left as it is: the show of what was placed is made at partlyInto from the
+  // file's records up to the last placed (nothing behind them is copied), the error saying how
+  // long it is against what was recorded; without partlyInto it is not made. Before the cut,
+  // nothing changes the file completed.
   static CError CompleteInterrupted(const char* path, const char* notesPath, RecoveryResult* result = nullptr,
                                     const char* partlyInto = nullptr);
+  // The same with the notes as read already (an LQuillonRecoveryNotes::State, which this header
+  // cannot name), for tests that hand it notes as damaged ones read.
+  template <class NotesState>
+  static CError CompleteInterruptedWith(const char* path, const NotesState& notes, RecoveryResult* result = nullptr,
+                                        const char* partlyInto = nullptr);
   // The completer of the start-up clean-up (LWorkFileJournal::CleanJournal) for the work file of a
-  // recording whose program was killed: Completed when it is a whole show now (the reason then
-  // says so when it was completed from its images alone), Partly when not all could be placed
-  // (the show of what could is made in a work file beside it, which the outcome names, the file
-  // itself staying as it was left), Nothing when it holds no record that reads, AsItIs with the
-  // reason when it cannot be completed (it is then kept as it is), Later with the reason when
-  // completing failed in a way that may pass (the disk full, say).
+  // recording whose program was killed, with one placing of its records: Completed when it is a
+  // whole show now (the reason then says what it does not hold as Stop would have), Partly when
+  // too much could not be placed (the show of what could is made in a work file beside it, which
+  // the outcome names, the file itself staying as it was left), Nothing when it holds no record
+  // that reads, AsItIs with the reason when it cannot be completed (it is then kept as it is),
+  // Later with the reason when completing failed in a way that may pass (the disk full, say).
   static LKilledRecording::Completion CompleteKilledRecording(const char* path, const char* notesPath,
                                                               LKilledRecording::CompletionResult& outcome);
   // Whether the file at path holds a record behind its headers that reads and was written (a
@@ -350,6 +364,8 @@ private:
 
   // The working state of one compression run (LQuillonStreamCompress.cpp).
   struct CompressRun;
+  // The completion of a killed recording (LQuillonStreamRecover.cpp).
+  struct Recovery;
   // A second reader of the file for a lane of ReadTickImages; the raw archives are declared
   // first, so that they outlive the layer, which closes them.
   struct TickLane {

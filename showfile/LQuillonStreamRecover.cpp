@@ -1,9 +1,10 @@
 // Completing a recording whose program was killed: the show file it left has its records but
 // neither index nor time range, and its layer's header still has the length it started with.
 // Its records are placed by the recorder's own decisions (LQuillonRecordReplay), as the notes
-// kept beside it (LQuillonRecoveryNotes) name them up to their last block, and behind that, or
-// without notes, by what they hold. Where a record cannot be placed beyond doubt, the file is
-// not touched: the show of what could be placed is made in a copy of it.
+// kept beside it (LQuillonRecoveryNotes) name them, and the rest where they can be placed beyond
+// doubt. A little left out (the turn the kill interrupted) is said in the box of a show completed
+// in place; where more is, the file is not touched: the show of what could be placed is made in
+// a new file from its records up to the last placed.
 //
 // What the file holds behind its records is not data: the room a recording sets aside ahead of
 // them is zeros, and so are records that a power cut kept from the disk. A record counts only
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/fs/FileApi.h"
@@ -38,6 +40,16 @@ const char* const kTextHolds =
 const char* const kTextNotMade = "Its images after %s could not be placed beyond doubt.";
 // The same where the placing went as far as the records read, yet written data lies behind them.
 const char* const kTextHoldsUnread = "It holds %s: behind that its file holds data that does not read as images.";
+// Show time (time codes) whose images were left out of a show completed in place: behind the
+// notes, or between two of their blocks.
+const char* const kTextLeftOutFrom = "Its images from %s on were left out: they could not be placed beyond doubt.";
+const char* const kTextLeftOutBetween =
+  "Its images from %s to %s were left out: they could not be placed beyond doubt.";
+// Where a DSP's clock was taken afresh while nothing in the file tells when its image arrived.
+const char* const kTextMayBeEarly =
+  "Its images from %s on may be placed too early: when they arrived is not in its file.";
+// A copy that found the file shorter than it was a moment before.
+const char* const kTextShortCopy = "The recording ended before its records could be copied.";
 
 // How far a record reaches at most: its tag and count and an image of the most words, with as
 // much again for a compressed one.
@@ -251,8 +263,75 @@ bool LQuillonStream::HasRecords(const char* path)
          raw.WrittenBehind(stream.m_dataStart, end >= 0 ? end : stream.m_layer.Tell());
 }
 
-CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPath, RecoveryResult* result,
-                                          const char* partlyInto)
+// The completion, with the notes as read and where the show of part of the file goes.
+struct LQuillonStream::Recovery {
+  // Gives the path of a new file for the show of part of the recording (empty: none is to be
+  // made); an error where none can be had.
+  using PartlyTarget = std::function<CError(XAString<char>& target)>;
+
+  static CError Complete(const char* path, const LQuillonRecoveryNotes::State& notes, RecoveryResult* result,
+                         const PartlyTarget& partlyTarget);
+  // What the box says of a show that does not hold all as Stop would have; partly: the show
+  // made of part of the recording (beside it, kept whole).
+  static XAString<char> Remarks(const LQuillonRecordReplay::Result& placed, bool partly, bool unreadBehind);
+  // Copies the raw bytes of the file at from up to rawEnd into a new file at to.
+  static CError CopyStart(const char* from, const char* to, std::int64_t rawEnd);
+};
+
+XAString<char> LQuillonStream::Recovery::Remarks(const LQuillonRecordReplay::Result& placed, bool partly,
+                                                 bool unreadBehind)
+{
+  XAString<char> text;
+  auto add = [&text](const XAString<char>& sentence) { text = text.IsEmpty() ? sentence : text + "\n" + sentence; };
+  auto at = [&placed](std::int64_t timeUs) { return LengthText(timeUs - placed.startTime); };
+  if (placed.fromImagesAlone)
+    add(kTextFromImagesAlone);
+  if (unreadBehind) {
+    add(XAString<char>::Format(kTextHoldsUnread, at(placed.endTime).CStr()));
+  } else if (partly) {
+    add(XAString<char>::Format(kTextHolds, at(placed.leftOut.front().fromUs).CStr(), at(placed.recordedEnd).CStr()));
+  } else {
+    for (const LQuillonRecordReplay::Stretch& stretch : placed.leftOut)
+      add(stretch.toEnd ? XAString<char>::Format(kTextLeftOutFrom, at(stretch.fromUs).CStr())
+                        : XAString<char>::Format(kTextLeftOutBetween, at(stretch.fromUs).CStr(), at(stretch.toUs).CStr()));
+  }
+  if (placed.earlyFromUs >= 0)
+    add(XAString<char>::Format(kTextMayBeEarly, at(placed.earlyFromUs).CStr()));
+  return text;
+}
+
+CError LQuillonStream::Recovery::CopyStart(const char* from, const char* to, std::int64_t rawEnd)
+{
+  const HANDLE source = CreateFileA(from, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (source == INVALID_HANDLE_VALUE)
+    return CError::FromLastSystemError();
+  const HANDLE target = CreateFileA(to, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (target == INVALID_HANDLE_VALUE) {
+    const CError error = CError::FromLastSystemError();
+    CloseHandle(source);
+    return error;
+  }
+  std::vector<char> buffer(static_cast<std::size_t>(kCopyBufferBytes));
+  CError error;
+  for (std::int64_t left = rawEnd; left > 0 && !error.IsError();) {
+    const DWORD want = DWORD(std::min<std::int64_t>(left, kCopyBufferBytes));
+    DWORD got = 0;
+    DWORD written = 0;
+    if (!ReadFile(source, buffer.data(), want, &got, nullptr) || got != want ||
+        !WriteFile(target, buffer.data(), got, &written, nullptr) || written != got)
+      error = GetLastError() != 0 ? CError::FromLastSystemError() : CError::FromText(kTextShortCopy);
+    left -= got;
+  }
+  if (!error.IsError() && !FlushFileBuffers(target))
+    error = CError::FromLastSystemError();
+  CloseHandle(target);
+  CloseHandle(source);
+  return error;
+}
+
+CError LQuillonStream::Recovery::Complete(const char* path, const LQuillonRecoveryNotes::State& notes,
+                                          RecoveryResult* result, const PartlyTarget& partlyTarget)
 {
   RecoveryResult ignored;
   if (!result)
@@ -264,9 +343,6 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
     if (whole.Open(path))
       return CError();
   }
-  // Notes that do not read leave the records alone to complete it by.
-  LQuillonRecoveryNotes::State notes;
-  LQuillonRecoveryNotes::Read(notesPath, notes);
 
   LQuillonStream s;
   s.m_lock.Lock();
@@ -313,41 +389,45 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
   replay.Run(notes);
   s.Close(false);
   s.m_layer.Error().Clear();
-  if (replay.Images() == 0) {
-    *result = replay.LeftOut() ? RecoveryResult::KeptAsItIs : RecoveryResult::NoImage;
-    return CError::FromText(replay.LeftOut() ? XAString<char>::Format(kTextNotMade, "0:00:00,00")
+  const LQuillonRecordReplay::Result& placed = replay.Placed();
+  if (placed.images == 0) {
+    *result = placed.LeftOut() ? RecoveryResult::KeptAsItIs : RecoveryResult::NoImage;
+    return CError::FromText(placed.LeftOut() ? XAString<char>::Format(kTextNotMade, "0:00:00,00")
                                              : XAString<char>(kTextNoImages));
   }
   // Written data behind where the records stop reading, more than a record the kill tore leaves,
   // may hold records that the placing could not get to (behind a damaged record, or a hole a
   // power cut left where the notes name nothing further): the file is not cut there.
-  const bool unreadBehind = !replay.LeftOut() && raw.WrittenBehind(replay.ReadEnd(), reached);
-  const LQuillonRecoveryNotes::State& placed = replay.Placed();
-  const RecoveryResult completed = replay.LeftOut() || unreadBehind ? RecoveryResult::Partly
-                                   : replay.FromImagesAlone()        ? RecoveryResult::CompletedFromImages
-                                                                     : RecoveryResult::Completed;
-  const XAString<char> shown = LengthText(placed.endTime - placed.startTime);
-  CError said;
-  if (completed == RecoveryResult::Partly) {
-    XAString<char> text =
-      unreadBehind ? XAString<char>::Format(kTextHoldsUnread, shown.CStr())
-                   : XAString<char>::Format(kTextHolds, shown.CStr(),
-                                            LengthText(replay.RecordedEnd() - placed.startTime).CStr());
-    if (replay.FromImagesAlone())
-      text = XAString<char>(kTextFromImagesAlone) + "\n" + text;
-    said = CError::FromText(text);
-  }
-  // Nothing the placing left out is lost: the show of what it placed goes into a copy.
-  const char* target = path;
-  if (completed == RecoveryResult::Partly) {
+  const bool unreadBehind = !placed.LeftOut() && raw.WrittenBehind(placed.readEnd, reached);
+  const bool partly = unreadBehind || placed.LeftOutUs() > kLeftOutInPlaceUs;
+  const XAString<char> remarks = Remarks(placed, partly, unreadBehind);
+  // The file ends with the last block of the data placed before anything is added behind it, so
+  // that the finalised show holds no room and its length is that of its data and index, also
+  // where the compress pass then fails (the disk still full, say).
+  const std::int32_t dataEnd = placed.dataEnd;
+  const std::int64_t rawEnd =
+    LArchiveCrypt::kDataOffset + (std::int64_t(dataEnd) + kLayerBlockBytes - 1) / kLayerBlockBytes * kLayerBlockBytes;
+
+  // Nothing left out is lost: the show of what was placed is made from the records up to the
+  // last placed, the file staying as it was left.
+  XAString<char> target(path);
+  if (partly) {
     *result = RecoveryResult::Partly;
-    if (!partlyInto || !*partlyInto)
-      return CError::FromText(XAString<char>::Format(kTextNotMade, shown.CStr()));
-    if (!CopyFileA(path, partlyInto, FALSE)) {
+    const CError noTarget = partlyTarget(target);
+    if (noTarget.IsError()) {
       *result = RecoveryResult::MayPass;
-      return CError::FromLastSystemError();
+      return noTarget;
     }
-    target = partlyInto;
+    if (target.IsEmpty())
+      return CError::FromText(
+        XAString<char>::Format(kTextNotMade, LengthText((placed.LeftOut() ? placed.leftOut.front().fromUs : placed.endTime) -
+                                                        placed.startTime)
+                                               .CStr()));
+    const CError copied = CopyStart(path, target.CStr(), rawEnd);
+    if (copied.IsError()) {
+      *result = RecoveryResult::MayPass;
+      return copied;
+    }
   }
   // From here on every failure is one of memory or of writing the file.
   *result = RecoveryResult::MayPass;
@@ -355,39 +435,34 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
   // The lists and tables are built before the file is opened for update: where memory runs out,
   // the file stays as it was left.
   for (int slot = 0; slot < kMaxSlots; ++slot) {
-    const LQuillonRecoveryNotes::Slot& from = placed.slots[slot];
+    const LQuillonRecordReplay::Slot& from = placed.slots[slot];
     if (from.entries.empty())
       continue;
-    for (const LQuillonRecoveryNotes::Entry& entry : from.entries) {
+    for (const LQuillonRecordReplay::Entry& entry : from.entries) {
       if (!s.m_slotLists[slot].Add(entry.position, entry.time))
         return CError::FromOutOfMemory();
     }
     s.m_slotServer[slot] = std::max(0, from.server);
-    s.m_slotEndsEmpty[slot] = replay.SlotEndsEmpty(slot);
+    s.m_slotEndsEmpty[slot] = from.endsEmpty;
     s.m_slotsUsed = std::max(s.m_slotsUsed, slot + 1);
   }
   for (int srv = 0; srv < kMaxServers; ++srv) {
-    if (!placed.hasParams[srv])
+    if (!notes.hasParams[srv])
       continue;
     if (!s.EnsureParamTables(srv, false))
       return CError::FromOutOfMemory();
-    for (const LQuillonRecoveryNotes::ParamRecord& record : placed.params[srv]) {
+    for (const LQuillonRecoveryNotes::ParamRecord& record : notes.params[srv]) {
       s.m_paramTables[srv]->Set(record.ch, record.subCh, record.params);
       s.m_presenceTables[srv][record.ch * LChannelParamsTable::kSubChannels + record.subCh] = true;
     }
   }
 
-  // The file ends with the last block of the data placed before anything is added behind it, so
-  // that the finalised show holds no room and its length is that of its data and index, also
-  // where the compress pass then fails (the disk still full, say).
-  const std::int32_t dataEnd = replay.DataEnd();
-  if (!CutFile(target, LArchiveCrypt::kDataOffset +
-                         (std::int64_t(dataEnd) + kLayerBlockBytes - 1) / kLayerBlockBytes * kLayerBlockBytes))
+  if (!CutFile(target.CStr(), rawEnd))
     return CError::FromLastSystemError();
 
   // Finalised as Close finalises a recording: closing images and index behind the data, then the
   // compress pass (the writing flag).
-  if (!s.OpenUnfinished(target, true))
+  if (!s.OpenUnfinished(target.CStr(), true))
     return s.GetError();
   s.m_layer.Seek(dataEnd);
   s.m_created = true;
@@ -395,47 +470,73 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
   s.m_dataEnd = dataEnd;
   s.m_startTime = placed.startTime;
   s.m_endTime = placed.endTime;
-  s.m_imageCount = replay.Images();
+  s.m_imageCount = placed.images;
   if (!s.Close(false))
     return s.GetError();
-  if (!AdjustFileTimes(target))
+  if (!AdjustFileTimes(target.CStr()))
     return CError::FromText("Adjust times failed!");
-  *result = completed;
+  *result = partly                  ? RecoveryResult::Partly
+            : placed.fromImagesAlone ? RecoveryResult::CompletedFromImages
+                                     : RecoveryResult::Completed;
+  if (partly)
+    return CError::FromText(remarks);
+  CError said;
+  if (!remarks.IsEmpty())
+    said.SetInfo(remarks);
   return said;
 }
 
+CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPath, RecoveryResult* result,
+                                          const char* partlyInto)
+{
+  // Notes that do not read leave the records alone to complete it by.
+  LQuillonRecoveryNotes::State notes;
+  LQuillonRecoveryNotes::Read(notesPath, notes);
+  return CompleteInterruptedWith(path, notes, result, partlyInto);
+}
+
+template <class NotesState>
+CError LQuillonStream::CompleteInterruptedWith(const char* path, const NotesState& notes, RecoveryResult* result,
+                                              const char* partlyInto)
+{
+  return Recovery::Complete(path, notes, result, [partlyInto](XAString<char>& target) {
+    target = partlyInto ? partlyInto : "";
+    return CError();
+  });
+}
+
+template CError LQuillonStream::CompleteInterruptedWith<LQuillonRecoveryNotes::State>(
+  const char* path, const LQuillonRecoveryNotes::State& notes, RecoveryResult* result, const char* partlyInto);
+
 LKilledRecording::Completion LQuillonStream::CompleteKilledRecording(const char* path, const char* notesPath,
-                                                                     LKilledRecording::CompletionResult& outcome)
+                                                             LKilledRecording::CompletionResult& outcome)
 {
   outcome = LKilledRecording::CompletionResult();
   if (!HasRecords(path))
     return LKilledRecording::Completion::Nothing;
-  RecoveryResult result = RecoveryResult::Completed;
-  CError error = CompleteInterrupted(path, notesPath, &result);
-  // Not everything can be placed: the recording stays whole as it was left, and the show of what
-  // can be placed is made beside it, in a work file of its own that a killed start leaves to the
-  // next start's clean-up.
+  LQuillonRecoveryNotes::State notes;
+  LQuillonRecoveryNotes::Read(notesPath, notes);
+  // Where not everything can be placed, the recording stays whole as it was left, and the show
+  // of what can be placed is made beside it, in a work file of its own that a killed start
+  // leaves to the next start's clean-up.
   LTmpFile show;
-  if (result == RecoveryResult::Partly) {
-    if (show.CreateWork(XAFsName<char>(path).DirPart().CStr(), "nzq")) {
-      error = CompleteInterrupted(path, notesPath, &result, show.CStr());
-    } else {
-      error = CError::FromLastSystemError();
-      result = RecoveryResult::MayPass;
-    }
-  }
+  RecoveryResult result = RecoveryResult::Completed;
+  const CError said = Recovery::Complete(path, notes, &result, [&show, path](XAString<char>& target) {
+    if (!show.CreateWork(XAFsName<char>(path).DirPart().CStr(), "nzq"))
+      return CError::FromLastSystemError();
+    target = show.CStr();
+    return CError();
+  });
   switch (result) {
   case RecoveryResult::Completed:
-    return LKilledRecording::Completion::Completed;
   case RecoveryResult::CompletedFromImages:
-    outcome.reason = kTextFromImagesAlone;
+    outcome.reason = said.GetAnyText();
     return LKilledRecording::Completion::Completed;
-  case RecoveryResult::Partly: {
+  case RecoveryResult::Partly:
     outcome.show = show;
     show.Detach();
-    outcome.reason = error.GetErrorText();
+    outcome.reason = said.GetErrorText();
     return LKilledRecording::Completion::Partly;
-  }
   case RecoveryResult::MayPass: {
     // Finalised before the failure (the file's times could not be set, say): whole all the same.
     LQuillonStream whole;
@@ -446,9 +547,9 @@ LKilledRecording::Completion LQuillonStream::CompleteKilledRecording(const char*
   case RecoveryResult::NoImage:
   case RecoveryResult::KeptAsItIs:
     // A record reads: the file is the user's to look at, as it was left.
-    outcome.reason = error.GetErrorText();
+    outcome.reason = said.GetErrorText();
     return LKilledRecording::Completion::AsItIs;
   }
-  outcome.reason = error.GetErrorText();
+  outcome.reason = said.GetErrorText();
   return LKilledRecording::Completion::Later;
 }

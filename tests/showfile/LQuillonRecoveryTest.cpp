@@ -108,16 +108,16 @@ constexpr int kImagesPerTurn = 2;
 constexpr std::int32_t kNotesIntervalTicks = 100;
 
 // Image k of a DSP, named by its move (srv * 1000 + k + 1), on Ch srv SubCh 1 (or Ch 0 for
-// every DSP), its clock shifted by clockUnits.
-AMem<LDspImage> MakeImage(int srv, int k, bool oneChannel = false, std::int64_t clockUnits = 0)
+// every DSP), its clock shifted by clockUnits; it ends where image k + 1 starts, that one's
+// clock shifted by nextClockUnits.
+AMem<LDspImage> MakeImage(int srv, int k, bool oneChannel = false, std::int64_t clockUnits = 0,
+                          std::int64_t nextClockUnits = -1)
 {
   AMem<LDspImage> image;
-  if (image.Alloc(1)) {
-    std::vector<std::uint32_t> words = TimeWord(ImageUnits(srv, k) + clockUnits);
-    for (const auto& part : { Header(0x0F0000, oneChannel ? 0 : srv, 1), Move(srv * 1000 + k + 1, k + 1) })
-      words.insert(words.end(), part.begin(), part.end());
-    SetWords(*image, words);
-  }
+  if (image.Alloc(1))
+    SetWords(*image, Cat({ TimeWord(ImageUnits(srv, k) + clockUnits), Header(0x0F0000, oneChannel ? 0 : srv, 1),
+                           Move(srv * 1000 + k + 1, k + 1),
+                           TimeWord(ImageUnits(srv, k + 1) + (nextClockUnits < 0 ? clockUnits : nextClockUnits)) }));
   return image;
 }
 
@@ -538,10 +538,8 @@ TEST_F(QuillonRecovery, ARecordingWhoseNotesAreLostIsCompletedFromItsRecordsOrKe
     LQuillonStream show;
     ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
     ASSERT_EQ(show.SlotsUsed(), 2);
-    // Where the notes name no slot, DSPs whose clocks are 6 ms apart on channels of their own
-    // are one clock, and so one DSP; 10 s apart they are two.
-    const bool named = c.notes == Notes::AsWritten;
-    EXPECT_EQ(show.SlotServer(0) == show.SlotServer(1), !named && c.mode != Mode::TurnsOneChannelClocksApart);
+    // Where the notes name no slot, DSPs whose images start 6 ms apart are two all the same.
+    EXPECT_NE(show.SlotServer(0), show.SlotServer(1));
     const std::vector<SlotNames> slots = ReadSlots(show);
     for (const SlotNames& slot : slots) {
       SCOPED_TRACE(slot.srv);
@@ -608,16 +606,19 @@ TEST_F(QuillonRecovery, WithoutNotesTheRecordsTimesTellOneDspFromTwo)
     {
       LQuillonStream stream;
       ASSERT_TRUE(stream.Create(work.c_str()));
+      // How late each image starts, the uneven DSP's image k ending where image k + 1 starts.
+      std::vector<std::int64_t> late(kImages + 1, 0);
       std::uint32_t random = 12345;
-      std::int64_t late = 0;
-      for (int k = 0; k < kImages; ++k) {
-        if (c.uneven) {
-          random = random * 1103515245u + 12345u;
-          late += (random >> 16) % 875;
-        }
-        for (int srv = 0; srv < c.dsps; ++srv)
-          stream.OnImage(srv, 0, MakeImage(srv, k, c.oneChannel, late + srv * kApartUnits), 0, k + 1);
+      for (int k = 1; c.uneven && k <= kImages; ++k) {
+        random = random * 1103515245u + 12345u;
+        late[std::size_t(k)] = late[std::size_t(k) - 1] + (random >> 16) % 875;
       }
+      for (int k = 0; k < kImages; ++k)
+        for (int srv = 0; srv < c.dsps; ++srv)
+          stream.OnImage(srv, 0,
+                         MakeImage(srv, k, c.oneChannel, late[std::size_t(k)] + srv * kApartUnits,
+                                   late[std::size_t(k) + 1] + srv * kApartUnits),
+                         0, k + 1);
       ASSERT_TRUE(stream.Layer().WriteOut());
       fs::copy_file(work, killed, fs::copy_options::overwrite_existing);
       stream.Close(true);
@@ -655,7 +656,8 @@ TEST_F(QuillonRecovery, WithoutNotesTheRecordsTimesTellOneDspFromTwo)
 // A DSP whose images begin within the last turn before the kill, on the same channels as another
 // with their clocks together: its slot is named in the notes right after its first image, so its
 // images never land in the other DSP's slot; the other DSP's images up to the notes' last block
-// are kept, and what cannot be told apart behind it is kept whole beside the show.
+// are kept, and what cannot be told apart behind it (the turn the kill interrupted) is left out,
+// said in the box, with nothing kept beside the show.
 TEST_F(QuillonRecovery, ADspJoiningInTheLastTurnNeverPutsItsImagesIntoAnotherDspsSlot)
 {
   constexpr int kImagesToTheLastBlock = (kTurns - 11) * kImagesPerTurn;
@@ -665,11 +667,11 @@ TEST_F(QuillonRecovery, ADspJoiningInTheLastTurnNeverPutsItsImagesIntoAnotherDsp
     const std::string destination = Path("shows/gala.nzq");
     const std::string work = KilledRecording(Path("journal"), destination, mode);
     ASSERT_FALSE(work.empty());
-    const std::string left = ReadText(work);
     const HArray<LKilledRecording::KeptFile> kept = CompleteAtTheStart();
     ASSERT_EQ(kept.GetSize(), 1);
-    ASSERT_TRUE(kept[0].partly);
-    EXPECT_TRUE(ReadText(kept[0].whole.CStr()) == left) << "kept whole";
+    ASSERT_TRUE(kept[0].completed) << kept[0].reason.CStr();
+    EXPECT_TRUE(kept[0].whole.IsEmpty()) << "nothing kept beside";
+    EXPECT_NE(std::string(kept[0].reason.CStr()).find("were left out"), std::string::npos) << kept[0].reason.CStr();
     const std::string path = kept[0].path.CStr();
     showcheck::Show independent;
     std::string why;
@@ -690,7 +692,6 @@ TEST_F(QuillonRecovery, ADspJoiningInTheLastTurnNeverPutsItsImagesIntoAnotherDsp
     EXPECT_TRUE(steadySeen);
     show.Close(true);
     fs::remove(path);
-    fs::remove(kept[0].whole.CStr());
   }
 }
 
@@ -1010,7 +1011,7 @@ TEST_F(QuillonRecovery, WithoutNotesNothingWrittenBehindARecordThatDoesNotReadIs
     std::function<void(const std::string&)> damage;
     bool whole; // the recording stays whole, the show of what was placed beside it
     int shown;  // the images the show holds, from the first (the block where a damage begins
-                // holds the end of the record before: its image reads, without its move)
+                // holds the end of the record before: its image reads, its last words damaged)
   };
   const Case cases[] = {
     { "the last record torn by the kill", [&](const std::string& path) { ZeroBlocks(path, ownBlock(kImages - 1), dataEnd); },
@@ -1018,7 +1019,7 @@ TEST_F(QuillonRecovery, WithoutNotesNothingWrittenBehindARecordThatDoesNotReadIs
     { "records in the middle lost to a power cut",
       [&](const std::string& path) { ZeroBlocks(path, ownBlock(10), recordEnd(12)); }, true, 10 },
     { "a record in the middle damaged",
-      [&](const std::string& path) { garble(path, noted[10].position, recordEnd(10)); }, true, 9 },
+      [&](const std::string& path) { garble(path, noted[10].position, recordEnd(10)); }, true, 10 },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
