@@ -15,10 +15,12 @@ bool SameChannels(const LDspImageInfo& a, const LDspImageInfo& b)
 }
 
 // Whether next continues the image before it of its image channel: on its channels, starting
-// where it ended, within the overlap a DSP shows either way.
-bool Continues(const LDspImageInfo& before, const LDspImageInfo& next)
+// where it ended, up to the overlap a DSP shows before, or up to lateUs after (as much as the
+// image before started early).
+bool Continues(const LDspImageInfo& before, const LDspImageInfo& next, std::int64_t lateUs)
 {
-  return SameChannels(before, next) && std::abs(next.startUs - before.endUs) <= LQuillonRecordReplay::kOverlapUs;
+  return SameChannels(before, next) && next.startUs >= before.endUs - LQuillonRecordReplay::kOverlapUs &&
+         next.startUs <= before.endUs + lateUs;
 }
 
 } // namespace
@@ -171,7 +173,7 @@ bool LQuillonRecordReplay::SameChannels(const Line& line, const LDspImageInfo& i
 bool LQuillonRecordReplay::Follows(const Line& line, const LDspImageInfo& info, bool otherChannels)
 {
   if (SameChannels(line, info))
-    return std::abs(info.startUs - line.dspEndUs) <= kOverlapUs;
+    return info.startUs >= line.dspEndUs - kOverlapUs && info.startUs <= line.dspEndUs + line.earlyUs;
   return otherChannels && info.startUs == line.dspEndUs;
 }
 
@@ -203,6 +205,7 @@ bool LQuillonRecordReplay::GoesOn(const Line& line)
 
 bool LQuillonRecordReplay::Forks(const Line& line, const LDspImageInfo& info)
 {
+  const std::int64_t early = std::max<std::int64_t>(line.dspEndUs - info.startUs, 0);
   const int next = NextOnChannels(line);
   for (int i = 1, seen = 0; i <= kLookAheadRecords && seen < next; ++i) {
     const Record* ahead = Ahead(i);
@@ -214,13 +217,15 @@ bool LQuillonRecordReplay::Forks(const Line& line, const LDspImageInfo& info)
     ++seen;
     if (named.slot >= 0) {
       if (named.slot == line.slot)
-        return !Continues(info, ahead->info);
+        return !Continues(info, ahead->info, early);
       continue;
     }
-    if (Continues(info, ahead->info))
-      return false;
-    if (Follows(line, ahead->info, false))
+    // Nearer to where the line stood than to where the image at hand ends: the line's own next.
+    const std::int64_t start = ahead->info.startUs;
+    if (Follows(line, ahead->info, false) && std::abs(start - line.dspEndUs) < std::abs(start - info.endUs))
       return true;
+    if (Continues(info, ahead->info, early))
+      return false;
   }
   return false;
 }
@@ -293,6 +298,8 @@ LQuillonRecordReplay::Line* LQuillonRecordReplay::LineOfSlot(int slot, int srv)
 
 void LQuillonRecordReplay::Trail(Line& line, const Record& record, int slot, const LQuillonPlacer::Times& times)
 {
+  line.earlyUs =
+    line.any && SameChannels(line, record.info) ? std::max<std::int64_t>(line.dspEndUs - record.info.startUs, 0) : 0;
   line.slot = slot;
   line.any = true;
   line.chMask = record.info.chMask;

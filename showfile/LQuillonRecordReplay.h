@@ -14,19 +14,21 @@
 // A record holds its image, and the image its channels and its start and end on its DSP's clock;
 // not the DSP, not the image channel the recorder keyed its slot by, not when it arrived. The
 // guessing rests on how the images of one image channel follow one another: each starts where
-// the one before ended, within kOverlapUs (a DSP catching up after a stall stamps an image early,
-// and the image after it starts that much after that one's end); not on how long they are. The
-// images of a slot so far make its line, and a record continues a line (is in its window) when
-//  - it is on the line's channels and starts within kOverlapUs of the end of the line's last
-//    image, or
+// the one before ended, or up to kOverlapUs before (a DSP catching up after a stall stamps an
+// image early; the image after such a one starts as much after its end); not on how long they
+// are. The images of a slot so far make its line, and a record continues a line (is in its
+// window) when
+//  - it is on the line's channels and starts from kOverlapUs before the end of the line's last
+//    image up to that end, or as much after it as that image started early, or
 //  - it is on other channels, starts exactly at that end, and the line goes on no more on its
 //    own channels (the image channel moved to other projector channels).
 // A guessed image with words is placed by the first of these rules that applies:
 //  1. In the windows of two lines: a doubt (two clocks interleave on the same channels).
 //  2. In the window of one line: that line's, unless a slot the notes name has no record yet
-//     (the record may be its first), or a record ahead on the line's channels continues the line
-//     from where it stood before this record and not from this one (two records continue one
-//     line: one is another's). Those are doubts.
+//     (the record may be its first), or the line's next image ahead continues it from where it
+//     stood before this record, nearer to that than to this record's end (two records continue
+//     one line, and this may be another's: a second layer begun, a DSP that joined on the
+//     line's channels, two clocks interleaving). Those are doubts.
 //  3. In no window: a step of a line on its channels (a pause, a lost image, a jump back) where
 //     that line goes on no more and neither does another line of its DSP: a DSP steps on all its
 //     channels together, and one of its lines going on with the old clock says that the record
@@ -74,8 +76,7 @@ public:
   using RecordReader = std::function<std::int32_t(std::int32_t position, LDspImage& image)>;
 
   // The most an image is seen to start before the one before it of its image channel ended (up
-  // to 21 ms, a DSP catching up after a stall), and a little more; the image after such a one
-  // starts as much after its end.
+  // to 21 ms, a DSP catching up after a stall), and a little more.
   static constexpr std::int64_t kOverlapUs = 25000;
   // How far the records are looked at ahead of a guess, at most: a line's next image comes a
   // frame later, a few records of every other image channel after it.
@@ -172,6 +173,8 @@ private:
     std::int64_t dspStartUs { 0 };
     std::int64_t dspEndUs { 0 };
     std::int64_t endUs { 0 };
+    // How long before the end of the image before it that image started (stamped early).
+    std::int64_t earlyUs { 0 };
     // When its last record arrived, and its images' length (for a frame of darkness).
     std::int64_t arrivalUs { 0 };
     std::int64_t lengthSumUs { 0 };
@@ -213,7 +216,8 @@ private:
   int NextOnChannels(const Line& line) const;
   // Whether its next image continues the line on its channels (a named one: is the line's slot's).
   bool GoesOn(const Line& line);
-  // Whether that image continues the line from before the image at hand and not from it.
+  // Whether that image continues the line from before the image at hand, nearer to that than to
+  // the image's end.
   bool Forks(const Line& line, const LDspImageInfo& info);
   // Whether a slot the notes name has no record placed yet.
   bool NamedSlotWaits() const;

@@ -1,8 +1,9 @@
 // The completion of a killed recording places its records as the recorder placed them while it
-// recorded: the same deliveries, recorded on the virtual clock, are once finished by Stop and once
-// left as a kill leaves them (every record handed to the system, no index, no notes) and completed
-// from the records alone; both shows must hold the same images in the same slots at the same
-// times (within what the records cannot tell: when an image arrived).
+// recorded: the same deliveries, recorded on the virtual clock with notes written every turn, are
+// once finished by Stop and once left as a kill leaves them in the middle of a turn (every record
+// handed to the system, no index, the turn's notes never written) and completed: with the notes
+// as written, with their first block damaged, and without them. The completed show must hold
+// what Stop's holds, in the same slots at the same times, or say in its box what it does not.
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,16 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/base/Clock.h"
+#include "showfile/LQuillonRecordFeed.h"
+#include "showfile/LQuillonRecoveryNotes.h"
 #include "showfile/LQuillonStream.h"
+#include "tests/platform/fs/FileSizeLimit.h"
 #include "tests/showfile/ShowFileCheck.h"
 #include "tests/showfile/ShowfileTestUtil.h"
 
@@ -38,6 +43,10 @@ constexpr std::int64_t kMovedToleranceUs = 2 * kFrameUs;
 // The DSPs' clocks at the start of the recording.
 constexpr std::int64_t kClockA = 20000000 / kUnitUs * kUnitUs;
 constexpr std::int64_t kClockB = kClockA + 125 * kUnitUs;
+// A turn of the recording: what arrived is delivered, then the notes name it.
+constexpr std::int64_t kTurnUs = 100000;
+
+std::int64_t Units(std::int64_t us) { return us / kUnitUs * kUnitUs; }
 
 // One delivery of the preview connections: at a time after the recording's start (real
 // microseconds), an image of a DSP's image channel, or an image without words.
@@ -52,6 +61,10 @@ struct Delivery {
   int name { 0 };
 };
 
+// An image is named by the DSP and image channel that sent it and its number k: its owner is
+// name / 1000.
+int NameFor(int srv, int imageChannel, int k) { return (srv * 4 + imageChannel) * 1000 + k % 1000; }
+
 AMem<LDspImage> ImageOf(const Delivery& d)
 {
   AMem<LDspImage> image;
@@ -59,6 +72,38 @@ AMem<LDspImage> ImageOf(const Delivery& d)
     SetWords(*image, Cat({ TimeWord(d.startUs / kUnitUs), Header(0x0F0000, d.ch, 1), Move(d.name, 1),
                            TimeWord(d.endUs / kUnitUs) }));
   return image;
+}
+
+// Image k of a DSP's image channel on projector channel ch, from startUs to endUs on its clock,
+// arriving once it has been output; realStartUs: when its start was, after the recording began.
+Delivery Image(int srv, int imageChannel, int ch, std::int64_t startUs, std::int64_t endUs, int k,
+               std::int64_t realStartUs)
+{
+  Delivery d;
+  d.srv = srv;
+  d.imageChannel = imageChannel;
+  d.ch = ch;
+  d.startUs = startUs;
+  d.endUs = endUs;
+  d.realUs = realStartUs + (endUs - startUs) + kLatencyUs;
+  d.name = NameFor(srv, imageChannel, k);
+  return d;
+}
+
+// A frame-long image k of a DSP that outputs a frame every kFrameUs.
+Delivery Frame(int srv, int imageChannel, int ch, std::int64_t clockUs, int k, std::int64_t realUs)
+{
+  return Image(srv, imageChannel, ch, clockUs, clockUs + kFrameUs, k, realUs);
+}
+
+Delivery Dark(int srv, int imageChannel, std::int64_t realUs)
+{
+  Delivery d;
+  d.srv = srv;
+  d.imageChannel = imageChannel;
+  d.empty = true;
+  d.realUs = realUs + kFrameUs + kLatencyUs;
+  return d;
 }
 
 // The name of an image read back: its move's x; -1 without a move.
@@ -71,9 +116,10 @@ struct Shown {
   std::int64_t timeUs { 0 };
   std::int64_t darkFromUs { -1 };
 };
-std::vector<std::vector<Shown>> ReadSlots(const std::string& path)
+using Slots = std::vector<std::vector<Shown>>;
+Slots ReadSlots(const std::string& path)
 {
-  std::vector<std::vector<Shown>> slots;
+  Slots slots;
   LQuillonStream show;
   AMem<LDspImage> image;
   if (!show.Open(path.c_str()) || !image.Alloc(1)) {
@@ -96,6 +142,30 @@ std::vector<std::vector<Shown>> ReadSlots(const std::string& path)
   return slots;
 }
 
+// What the completion without notes makes of a recording: as Stop; as Stop, but the times from
+// a point on may be early and the box says so; the show up to the first doubt, the recording
+// kept whole beside it.
+enum class Without { AsStop, MayBeEarly, Doubt };
+
+struct Scenario {
+  const char* what;
+  std::vector<Delivery> deliveries;
+  // Whether a DSP's times are moved onto the recording's clock (by when its images arrived).
+  bool moved { false };
+  Without without { Without::AsStop };
+};
+
+// A recording as a kill in the middle of a turn leaves it, and what the test knows of it.
+struct Killed {
+  std::string file;
+  std::string notes;
+  // The data end when each turn's notes were written.
+  std::vector<std::int32_t> turnEnds;
+  // The images delivered before the first turn's notes, and before the last turn's.
+  std::set<int> beforeFirstTurn;
+  std::set<int> beforeLastTurn;
+};
+
 class RecordReplay : public ::testing::Test {
 protected:
   void SetUp() override
@@ -112,11 +182,13 @@ protected:
   }
   std::string Path(const std::string& name) const { return (m_dir / name).string(); }
 
-  // Records the deliveries as they arrive, on the virtual clock or on the real one; then keeps a
-  // copy of the file as a kill would leave it and finishes the recording with Stop.
-  void Record(std::vector<Delivery> deliveries, const std::string& stopped, const std::string& killed,
-              bool realClock = false)
+  // Records the deliveries as they arrive, on the virtual clock or on the real one, as Record
+  // does: every turn delivers what arrived, then writes the notes (a block every turn). The
+  // deliveries of the last turn arrive, and the program is killed before its notes: a copy of
+  // the file and its notes is kept as the kill leaves them; then Stop finishes the recording.
+  Killed Record(std::vector<Delivery> deliveries, const std::string& stopped, bool realClock = false)
   {
+    Killed killed { Path("killed.nzq"), Path("killed.notes"), {}, {}, {} };
     std::stable_sort(deliveries.begin(), deliveries.end(),
                      [](const Delivery& a, const Delivery& b) { return a.realUs < b.realUs; });
     const std::uint64_t origin = clock_now_us();
@@ -124,7 +196,12 @@ protected:
       clock_set_virtual(origin);
     std::uint64_t now = origin;
     LQuillonStream stream;
-    ASSERT_TRUE(stream.Create(stopped.c_str()));
+    LQuillonRecoveryNotes notes;
+    EXPECT_TRUE(stream.Create(stopped.c_str()));
+    EXPECT_TRUE(notes.Open(Path("notes").c_str()));
+    LQuillonRecordFeed feed(stream, &notes);
+    std::set<int> delivered;
+    std::int64_t turnEndUs = kTurnUs;
     std::int32_t sequence = 0;
     for (const Delivery& d : deliveries) {
       if (realClock) {
@@ -134,51 +211,166 @@ protected:
         clock_advance_us(origin + std::uint64_t(d.realUs) - now);
         now = origin + std::uint64_t(d.realUs);
       }
-      stream.OnImage(d.srv, d.imageChannel, ImageOf(d), 0, ++sequence);
+      for (; d.realUs >= turnEndUs; turnEndUs += kTurnUs) {
+        EXPECT_TRUE(notes.Write(stream));
+        killed.turnEnds.push_back(stream.Layer().Tell());
+        if (killed.turnEnds.size() == 1)
+          killed.beforeFirstTurn = delivered;
+        killed.beforeLastTurn = delivered;
+      }
+      feed.OnImage(d.srv, d.imageChannel, ImageOf(d), 0, ++sequence);
+      if (!d.empty)
+        delivered.insert(d.name);
     }
-    ASSERT_TRUE(stream.Layer().WriteOut());
-    fs::copy_file(stopped, killed, fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(stream.Close(false)) << stream.GetError().GetErrorText().CStr();
+    // The last turn's records reach the file as the layer hands them over when its buffer fills.
+    EXPECT_TRUE(stream.Layer().WriteOut());
+    fs::copy_file(stopped, killed.file, fs::copy_options::overwrite_existing);
+    fs::copy_file(Path("notes"), killed.notes, fs::copy_options::overwrite_existing);
+    notes.Close();
+    EXPECT_TRUE(stream.Close(false)) << stream.GetError().GetErrorText().CStr();
     clock_set_real();
+    return killed;
   }
 
   fs::path m_dir;
 };
 
-// Image k of a DSP that outputs a frame every kFrameUs from its clock's start: arriving once it
-// has been output.
-Delivery Frame(int srv, int imageChannel, int ch, std::int64_t clockUs, int k, std::int64_t realUs)
+// The show completed against Stop's: every slot holds images of Stop's slot, in its order, none
+// missing unless the box says what was left out; the images the notes name at the very times
+// Stop gave them, the others within what the records cannot tell (later than that only where
+// the box says times may be early); dark where Stop's slot is, from about the same time.
+void ExpectAsStopPlacedThem(const Slots& expected, const Slots& completed, const std::set<int>& named, bool moved,
+                            const std::string& box)
 {
-  Delivery d;
-  d.srv = srv;
-  d.imageChannel = imageChannel;
-  d.ch = ch;
-  d.startUs = clockUs;
-  d.endUs = clockUs + kFrameUs;
-  d.realUs = realUs + kFrameUs + kLatencyUs;
-  d.name = srv * 1000 + k;
-  return d;
+  ASSERT_LE(completed.size(), expected.size());
+  const std::int64_t tolerance = moved ? kMovedToleranceUs : 0;
+  const bool mayBeEarly = box.find("may be placed too early") != std::string::npos;
+  bool fewer = completed.size() < expected.size();
+  for (std::size_t slot = 0; slot < completed.size(); ++slot) {
+    SCOPED_TRACE(slot);
+    const std::vector<Shown>& want = expected[slot];
+    const std::vector<Shown>& got = completed[slot];
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < got.size(); ++i, ++j) {
+      const std::size_t from = j;
+      while (j < want.size() && want[j].name != got[i].name)
+        ++j;
+      ASSERT_LT(j, want.size()) << got[i].name << " is not in Stop's slot, or out of its order";
+      fewer = fewer || j > from;
+      if (named.count(want[j].name)) {
+        ASSERT_EQ(got[i].timeUs, want[j].timeUs) << want[j].name << " as the notes name it";
+      } else if (mayBeEarly) {
+        ASSERT_LE(double(got[i].timeUs), double(want[j].timeUs + tolerance)) << want[j].name;
+      } else {
+        ASSERT_NEAR(double(got[i].timeUs), double(want[j].timeUs), double(tolerance)) << want[j].name;
+      }
+      // An image without words has no time of its own; where the next image is missing, or the
+      // show ends before Stop's, the closing image follows instead.
+      const bool nextToo = i + 1 < got.size() ? j + 1 < want.size() && got[i + 1].name == want[j + 1].name
+                                              : j + 1 == want.size();
+      if (nextToo) {
+        ASSERT_EQ(got[i].darkFromUs >= 0, want[j].darkFromUs >= 0) << want[j].name;
+        if (want[j].darkFromUs >= 0 && !mayBeEarly) {
+          EXPECT_NEAR(double(got[i].darkFromUs), double(want[j].darkFromUs), double(kMovedToleranceUs)) << want[j].name;
+        }
+      }
+    }
+    fewer = fewer || j < want.size();
+  }
+  if (fewer) {
+    EXPECT_TRUE(box.find("were left out") != std::string::npos || box.find("It holds ") != std::string::npos) << box;
+  }
 }
 
-Delivery Dark(int srv, int imageChannel, std::int64_t realUs)
+// A state of the notes whose first block was damaged, as a reader that goes on at the next sound
+// block reads them: the records of the first turn are named no more, and lie in a stretch the
+// damaged block may have named.
+LQuillonRecoveryNotes::State DamagedAtTheStart(const Killed& killed)
 {
-  Delivery d;
-  d.srv = srv;
-  d.imageChannel = imageChannel;
-  d.empty = true;
-  d.realUs = realUs + kFrameUs + kLatencyUs;
-  return d;
+  LQuillonRecoveryNotes::State state;
+  EXPECT_TRUE(LQuillonRecoveryNotes::Read(killed.notes.c_str(), state));
+  if (killed.turnEnds.size() < 2) {
+    ADD_FAILURE() << "a recording of two turns at least";
+    return state;
+  }
+  for (LQuillonRecoveryNotes::Slot& slot : state.slots)
+    slot.entries.erase(std::remove_if(slot.entries.begin(), slot.entries.end(),
+                                      [&](const LQuillonRecoveryNotes::Entry& entry) {
+                                        return entry.position < killed.turnEnds[0];
+                                      }),
+                       slot.entries.end());
+  state.gaps.push_back({ 0, killed.turnEnds[1] });
+  return state;
 }
 
-struct Scenario {
-  const char* what;
-  std::vector<Delivery> deliveries;
-  // Whether a DSP's times are moved onto the recording's clock (by when its images arrived).
-  bool moved { false };
-};
+// Completes the kept recording with its notes as written, with their first block damaged and
+// without them, each time from the file as the kill left it.
+void ExpectCompletedAsStop(const std::string& stopped, const Killed& killed, const Scenario& s,
+                           const std::string& dir)
+{
+  enum class Notes { AsWritten, DamagedAtTheStart, None };
+  const Slots expected = ReadSlots(stopped);
+  std::set<int> stopShows;
+  for (const std::vector<Shown>& slot : expected)
+    for (const Shown& image : slot)
+      stopShows.insert(image.name);
+  const std::string path = dir + "/case.nzq";
+  const std::string partly = dir + "/partly.nzq";
+  for (const Notes notes : { Notes::AsWritten, Notes::DamagedAtTheStart, Notes::None }) {
+    SCOPED_TRACE(notes == Notes::AsWritten ? "notes as written" : notes == Notes::None ? "without notes" : "notes damaged at their start");
+    fs::copy_file(killed.file, path, fs::copy_options::overwrite_existing);
+    fs::remove(partly);
+    LQuillonStream::RecoveryResult result {};
+    CError said;
+    // The images the notes name, where Stop's show holds them (a later image may replace one).
+    std::set<int> named;
+    if (notes == Notes::AsWritten) {
+      said = LQuillonStream::CompleteInterrupted(path.c_str(), killed.notes.c_str(), &result, partly.c_str());
+      named = killed.beforeLastTurn;
+    } else if (notes == Notes::DamagedAtTheStart) {
+      said = LQuillonStream::CompleteInterruptedWith(path.c_str(), DamagedAtTheStart(killed), &result, partly.c_str());
+      for (const int name : killed.beforeLastTurn)
+        if (!killed.beforeFirstTurn.count(name))
+          named.insert(name);
+    } else {
+      said = LQuillonStream::CompleteInterrupted(path.c_str(), "", &result, partly.c_str());
+    }
+    for (auto at = named.begin(); at != named.end();)
+      at = stopShows.count(*at) ? std::next(at) : named.erase(at);
+    const std::string box = said.GetAnyText().CStr();
+    // With notes, nothing that matters is left out: the show is completed in place.
+    const bool doubt = notes == Notes::None && s.without == Without::Doubt;
+    const auto completed = notes != Notes::None ? LQuillonStream::RecoveryResult::Completed
+                           : doubt              ? LQuillonStream::RecoveryResult::Partly
+                                                : LQuillonStream::RecoveryResult::CompletedFromImages;
+    ASSERT_EQ(int(result), int(completed)) << box;
+    EXPECT_EQ(fs::exists(partly), doubt);
+    if (notes == Notes::None && s.without == Without::MayBeEarly) {
+      EXPECT_NE(box.find("may be placed too early"), std::string::npos) << box;
+    }
+    showcheck::Show independent;
+    std::string why;
+    const std::string show = doubt ? partly : path;
+    EXPECT_TRUE(showcheck::ReadShow(show, independent, why)) << why;
+    const Slots got = ReadSlots(show);
+    ExpectAsStopPlacedThem(expected, got, named, s.moved, box);
+    if (notes == Notes::None && !doubt) {
+      ASSERT_EQ(got.size(), expected.size());
+      for (std::size_t slot = 0; slot < got.size(); ++slot)
+        EXPECT_EQ(got[slot].size(), expected[slot].size()) << "slot " << slot;
+    }
+    std::set<int> shown;
+    for (const std::vector<Shown>& slot : got)
+      for (const Shown& image : slot)
+        shown.insert(image.name);
+    for (const int name : named)
+      EXPECT_TRUE(shown.count(name)) << name << ", which the notes name, is missing";
+  }
+}
 
 // Two DSPs, each on its own channel and its clocks 6 ms apart, both 400 frames; what breaks
-// their steady output is each scenario's.
+// their steady output is each scenario's. Then one DSP or two whose images follow one another in
+// ways that tell one DSP from two only by how each starts where the one before it ended.
 std::vector<Scenario> Scenarios()
 {
   constexpr int kFrames = 400;
@@ -188,7 +380,7 @@ std::vector<Scenario> Scenarios()
     // up to 21 ms before the one before it ended.
     Scenario s { "overlapping frame times", {}, false };
     for (int k = 0; k < kFrames; ++k) {
-      const std::int64_t early = (k % 7 == 3) ? (2000 + (k * 4096) % 19000) / kUnitUs * kUnitUs : 0;
+      const std::int64_t early = (k % 7 == 3) ? Units(2000 + (k * 4096) % 19000) : 0;
       for (int srv = 0; srv < 2; ++srv)
         s.deliveries.push_back(Frame(srv, 0, srv, (srv ? kClockB : kClockA) + k * kFrameUs - early, k, k * kFrameUs));
     }
@@ -198,9 +390,8 @@ std::vector<Scenario> Scenarios()
     // DSP 0 is wound back 30 s at frame 150; the recording goes on after what it gave.
     Scenario s { "a rewind", {}, true };
     for (int k = 0; k < kFrames; ++k) {
-      const std::int64_t back = k >= 150 ? 30000000 / kUnitUs * kUnitUs : 0;
-      const std::int64_t ahead = 30000000 / kUnitUs * kUnitUs;
-      s.deliveries.push_back(Frame(0, 0, 0, kClockA + ahead + k * kFrameUs - back, k, k * kFrameUs));
+      const std::int64_t back = k >= 150 ? Units(30000000) : 0;
+      s.deliveries.push_back(Frame(0, 0, 0, kClockA + Units(30000000) + k * kFrameUs - back, k, k * kFrameUs));
       s.deliveries.push_back(Frame(1, 0, 1, kClockB + k * kFrameUs, k, k * kFrameUs));
     }
     all.push_back(s);
@@ -222,7 +413,7 @@ std::vector<Scenario> Scenarios()
       if (k < 150 || k >= 150 + kPauseFrames)
         s.deliveries.push_back(Frame(0, 0, 0, kClockA + k * kFrameUs, k, k * kFrameUs));
       if (dsps == 2)
-        s.deliveries.push_back(Frame(1, 0, 1, kClockB + k * kFrameUs, k % 1000, k * kFrameUs));
+        s.deliveries.push_back(Frame(1, 0, 1, kClockB + k * kFrameUs, k, k * kFrameUs));
     }
     all.push_back(s);
   }
@@ -242,7 +433,7 @@ std::vector<Scenario> Scenarios()
     // DSP 1 joins at frame 150, on DSP 0's channel, its clock 10 s behind.
     Scenario s { "a second DSP joining late on the same channels", {}, true };
     for (int k = 0; k < kFrames; ++k) {
-      s.deliveries.push_back(Frame(0, 0, 0, kClockA + 10000000 / kUnitUs * kUnitUs + k * kFrameUs, k, k * kFrameUs));
+      s.deliveries.push_back(Frame(0, 0, 0, kClockA + Units(10000000) + k * kFrameUs, k, k * kFrameUs));
       if (k >= 150)
         s.deliveries.push_back(Frame(1, 0, 0, kClockB + k * kFrameUs, k, k * kFrameUs));
     }
@@ -253,59 +444,83 @@ std::vector<Scenario> Scenarios()
     Scenario s { "one DSP with two channels", {}, true };
     for (int k = 0; k < kFrames; ++k) {
       s.deliveries.push_back(Frame(0, 0, 0, kClockA + k * kFrameUs, k, k * kFrameUs));
-      Delivery second = Frame(0, 1, 1, kClockA + k * kFrameUs, k, k * kFrameUs);
-      second.name = 500 + k % 500;
-      s.deliveries.push_back(second);
-      s.deliveries.push_back(Frame(1, 0, 2, kClockB + 5000000 / kUnitUs * kUnitUs + k * kFrameUs, k, k * kFrameUs));
+      s.deliveries.push_back(Frame(0, 1, 1, kClockA + k * kFrameUs, k, k * kFrameUs));
+      s.deliveries.push_back(Frame(1, 0, 2, kClockB + Units(5000000) + k * kFrameUs, k, k * kFrameUs));
     }
+    all.push_back(s);
+  }
+
+  constexpr int kImages = 300;
+  for (const auto& [shortUs, longUs] : { std::pair<std::int64_t, std::int64_t> { 24000, 56000 }, { 10080, 20016 } }) {
+    // An effect of two figures: its images last one length and the other by turns.
+    Scenario s { shortUs == 24000 ? "one DSP alternating 24 and 56 ms" : "one DSP alternating 10 and 20 ms", {}, false };
+    std::int64_t at = 0;
+    for (int k = 0; k < kImages; ++k) {
+      const std::int64_t length = k % 2 ? longUs : shortUs;
+      s.deliveries.push_back(Image(0, 0, 0, kClockA + at, kClockA + at + length, k, at));
+      at += length;
+    }
+    all.push_back(s);
+  }
+  for (const std::int64_t apartUs : { 15024, 20016, 10000032 }) {
+    // Two DSPs on the same two channels, kept together by one clock some way apart.
+    Scenario s { apartUs == 15024   ? "two DSPs on the same channels 15 ms apart"
+                 : apartUs == 20016 ? "two DSPs on the same channels 20 ms apart"
+                                    : "two DSPs on the same channels 10 s apart",
+                 {}, apartUs > kFrameUs, apartUs > kFrameUs ? Without::AsStop : Without::Doubt };
+    for (int k = 0; k < kImages; ++k)
+      for (int srv = 0; srv < 2; ++srv)
+        for (int ich = 0; ich < 2; ++ich)
+          s.deliveries.push_back(Frame(srv, ich, ich, kClockA + srv * apartUs + k * kFrameUs, k,
+                                       k * kFrameUs + (apartUs < kFrameUs ? srv * apartUs : 0)));
+    all.push_back(s);
+  }
+  for (const bool dark : { false, true }) {
+    // The only DSP plays 150 frames, pauses 10 s and plays its show from its start: silent while
+    // it pauses, or saying every frame that it shows nothing. Silence tells nothing of how long.
+    Scenario s { dark ? "a DSP pausing 10 s and playing from its start, dark meanwhile"
+                      : "a DSP pausing 10 s and playing from its start, silent meanwhile",
+                 {}, true, dark ? Without::AsStop : Without::MayBeEarly };
+    constexpr int kPauseFrames = 10000000 / kFrameUs;
+    for (int k = 0; k < 150 + kPauseFrames + 100; ++k) {
+      if (k < 150)
+        s.deliveries.push_back(Frame(0, 0, 0, kClockA + k * kFrameUs, k, k * kFrameUs));
+      else if (k >= 150 + kPauseFrames)
+        s.deliveries.push_back(Frame(0, 0, 0, kClockA + (k - 150 - kPauseFrames) * kFrameUs, k, k * kFrameUs));
+      else if (dark)
+        s.deliveries.push_back(Dark(0, 0, k * kFrameUs));
+    }
+    all.push_back(s);
+  }
+  {
+    // DSP 0's image channel 0 moves from projector channel 0 to channel 1 at frame 150; its image
+    // channel 1 stays on channel 2 with the same frames.
+    Scenario s { "an image channel moving between projector channels", {}, false };
+    for (int k = 0; k < kImages; ++k) {
+      s.deliveries.push_back(Frame(0, 0, k < 150 ? 0 : 1, kClockA + k * kFrameUs, k, k * kFrameUs));
+      s.deliveries.push_back(Frame(0, 1, 2, kClockA + k * kFrameUs, k, k * kFrameUs));
+    }
+    all.push_back(s);
+  }
+  {
+    // Two image channels of DSP 0 on projector channel 0, with the same frames.
+    Scenario s { "two layers on one channel", {}, false, Without::Doubt };
+    for (int k = 0; k < kImages; ++k)
+      for (int ich = 0; ich < 2; ++ich)
+        s.deliveries.push_back(Frame(0, ich, 0, kClockA + k * kFrameUs, k, k * kFrameUs));
     all.push_back(s);
   }
   return all;
 }
 
-// Completes the copy a kill left without notes, and compares its slots with those of the show
-// Stop finished.
-void ExpectPlacedAsStopPlacedThem(const std::string& stopped, const std::string& killed, bool moved)
-{
-  LQuillonStream::RecoveryResult result = LQuillonStream::RecoveryResult::Completed;
-  const CError error = LQuillonStream::CompleteInterrupted(killed.c_str(), "", &result);
-  ASSERT_EQ(int(result), int(LQuillonStream::RecoveryResult::CompletedFromImages)) << error.GetErrorText().CStr();
-
-  showcheck::Show independent;
-  std::string why;
-  EXPECT_TRUE(showcheck::ReadShow(killed, independent, why)) << why;
-  const std::vector<std::vector<Shown>> expected = ReadSlots(stopped);
-  const std::vector<std::vector<Shown>> completed = ReadSlots(killed);
-  ASSERT_EQ(completed.size(), expected.size());
-  const std::int64_t tolerance = moved ? kMovedToleranceUs : 0;
-  for (std::size_t slot = 0; slot < expected.size(); ++slot) {
-    SCOPED_TRACE(slot);
-    ASSERT_EQ(completed[slot].size(), expected[slot].size());
-    for (std::size_t i = 0; i < expected[slot].size(); ++i) {
-      const Shown& want = expected[slot][i];
-      const Shown& got = completed[slot][i];
-      ASSERT_EQ(got.name, want.name) << i;
-      ASSERT_NEAR(double(got.timeUs), double(want.timeUs), double(tolerance)) << want.name;
-      // Where Stop shows the slot dark after an image, so does the completed show, from about
-      // the same time (an image without words has no time of its own).
-      ASSERT_EQ(got.darkFromUs >= 0, want.darkFromUs >= 0) << want.name;
-      if (want.darkFromUs >= 0) {
-        EXPECT_NEAR(double(got.darkFromUs), double(want.darkFromUs), double(kMovedToleranceUs)) << want.name;
-      }
-    }
-  }
-}
-
-TEST_F(RecordReplay, WithoutNotesTheRecordsArePlacedAsStopPlacedThem)
+TEST_F(RecordReplay, AKilledRecordingIsCompletedAsStopPlacedItOrSaysWhatItLeftOut)
 {
   for (const Scenario& s : Scenarios()) {
     SCOPED_TRACE(s.what);
     const std::string stopped = Path("stopped.nzq");
-    const std::string killed = Path("killed.nzq");
-    Record(s.deliveries, stopped, killed);
-    ExpectPlacedAsStopPlacedThem(stopped, killed, s.moved);
+    const Killed killed = Record(s.deliveries, stopped);
+    ExpectCompletedAsStop(stopped, killed, s, m_dir.string());
     fs::remove(stopped);
-    fs::remove(killed);
   }
 }
 
@@ -314,16 +529,46 @@ TEST_F(RecordReplay, WithoutNotesTheRecordsArePlacedAsStopPlacedThem)
 TEST_F(RecordReplay, OnTheRealClockARewoundDspIsPlacedAsStopPlacedIt)
 {
   constexpr int kFrames = 100;
-  std::vector<Delivery> deliveries;
+  Scenario s { "a rewind on the real clock", {}, true };
   for (int k = 0; k < kFrames; ++k) {
-    const std::int64_t back = k >= 50 ? 10000000 / kUnitUs * kUnitUs : 0;
-    deliveries.push_back(Frame(0, 0, 0, kClockA + 20000000 / kUnitUs * kUnitUs + k * kFrameUs - back, k, k * kFrameUs));
-    deliveries.push_back(Frame(1, 0, 0, kClockB + k * kFrameUs, k, k * kFrameUs));
+    const std::int64_t back = k >= 50 ? Units(10000000) : 0;
+    s.deliveries.push_back(Frame(0, 0, 0, kClockA + Units(20000000) + k * kFrameUs - back, k, k * kFrameUs));
+    s.deliveries.push_back(Frame(1, 0, 0, kClockB + k * kFrameUs, k, k * kFrameUs));
   }
   const std::string stopped = Path("stopped.nzq");
-  const std::string killed = Path("killed.nzq");
-  Record(deliveries, stopped, killed, true);
-  ExpectPlacedAsStopPlacedThem(stopped, killed, true);
+  const Killed killed = Record(s.deliveries, stopped, true);
+  ExpectCompletedAsStop(stopped, killed, s, m_dir.string());
+}
+
+// On a disk too full for a second copy of the recording (here no file may grow beyond 1 MB,
+// while the recording holds megabytes set aside ahead of its records), the show of what could be
+// placed is still made beside it: from its records up to the last placed, nothing more.
+TEST_F(RecordReplay, OnANearlyFullDiskAPartialShowIsMade)
+{
+  // DSP 1 joins DSP 0 on its channel at frame 200, its clock 15 ms behind: no notes tell them
+  // apart from there on.
+  std::vector<Delivery> deliveries;
+  for (int k = 0; k < 300; ++k) {
+    deliveries.push_back(Frame(0, 0, 0, kClockA + k * kFrameUs, k, k * kFrameUs));
+    if (k >= 200)
+      deliveries.push_back(Frame(1, 0, 0, kClockA + Units(15000) + k * kFrameUs, k, k * kFrameUs + 15000));
+  }
+  const std::string stopped = Path("stopped.nzq");
+  const Killed killed = Record(deliveries, stopped);
+  ASSERT_GT(fs::file_size(killed.file), 2u * 1024u * 1024u) << "the room set aside";
+  const std::string partly = Path("partly.nzq");
+  LQuillonStream::RecoveryResult result {};
+  CError said;
+  {
+    FileSizeLimit full(1024 * 1024);
+    ASSERT_TRUE(full.Ok());
+    said = LQuillonStream::CompleteInterrupted(killed.file.c_str(), "", &result, partly.c_str());
+  }
+  ASSERT_EQ(int(result), int(LQuillonStream::RecoveryResult::Partly)) << said.GetErrorText().CStr();
+  const Slots got = ReadSlots(partly);
+  ASSERT_GE(got.size(), 1u);
+  EXPECT_GE(got[0].size(), 200u);
+  ExpectAsStopPlacedThem(ReadSlots(stopped), got, {}, false, said.GetErrorText().CStr());
 }
 
 } // namespace replaytest
