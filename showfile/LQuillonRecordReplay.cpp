@@ -8,6 +8,9 @@ namespace {
 
 // The look-ahead drops the records it has passed once this many have gathered.
 constexpr std::size_t kAheadCompact = 1024;
+// The runs of images left out that estimate how long the recording went on, at most: as many as
+// it has slots, twice.
+constexpr std::size_t kMaxUnplacedLines = 2 * LQuillonStream::kMaxSlots;
 
 bool SameChannels(const LDspImageInfo& a, const LDspImageInfo& b)
 {
@@ -558,13 +561,29 @@ void LQuillonRecordReplay::LeaveOut(const Record& record)
 void LQuillonRecordReplay::Estimate(const Record& record)
 {
   // Moved as the line of its channels nearest to it on its DSP's clock moved its last image; the
-  // line follows it, so that the images after it are measured from it.
+  // line follows it, so that the images after it are measured from it. Images far from every
+  // such line (another DSP, a jump) start a line of their own where the recording stood.
   Line* nearest = nullptr;
+  auto nearer = [&record, &nearest](Line& line) {
+    if (line.any && SameChannels(line, record.info) &&
+        (!nearest ||
+         std::abs(record.info.startUs - line.dspEndUs) < std::abs(record.info.startUs - nearest->dspEndUs)))
+      nearest = &line;
+  };
   for (std::vector<Line>& lines : m_lines)
-    for (Line& line : lines)
-      if (line.any && SameChannels(line, record.info) &&
-          (!nearest || std::abs(record.info.startUs - line.dspEndUs) < std::abs(record.info.startUs - nearest->dspEndUs)))
-        nearest = &line;
+    std::for_each(lines.begin(), lines.end(), nearer);
+  std::for_each(m_unplaced.begin(), m_unplaced.end(), nearer);
+  const bool far = !nearest || std::abs(record.info.startUs - nearest->dspEndUs) > LQuillonPlacer::kJumpBackUs;
+  if (far && m_unplaced.size() < kMaxUnplacedLines) {
+    Line line;
+    line.any = true;
+    line.chMask = record.info.chMask;
+    line.subChMask = record.info.subChMask;
+    line.dspEndUs = record.info.startUs;
+    line.endUs = std::max(m_clockNow, m_out.recordedEnd);
+    m_unplaced.push_back(line);
+    nearest = &m_unplaced.back();
+  }
   if (!nearest)
     return;
   const std::int64_t offset = nearest->endUs - nearest->dspEndUs;

@@ -262,6 +262,9 @@ private:
 
   Result m_out;
   std::vector<Line> m_lines[LQuillonPlacer::kMaxServers];
+  // The images left out that no line's clock is near, each run of them as a line, only to tell
+  // how long the recording went on.
+  std::vector<Line> m_unplaced;
   // Per slot its line (server, image channel); -1 for none.
   int m_slotServer[kSlots] {};
   int m_slotChannel[kSlots] {};

@@ -475,6 +475,18 @@ std::vector<Scenario> Scenarios()
                                        k * kFrameUs + (apartUs < kFrameUs ? srv * apartUs : 0)));
     all.push_back(s);
   }
+  {
+    // Two DSPs on one channel 15 ms apart for a moment, then a third on a channel of its own for
+    // 10 s: without notes nothing from the first doubt on is placed, and that is far more than
+    // a turn, although no slot's clock tells how long the third DSP went on.
+    Scenario s { "a doubt, then another DSP on a channel of its own", {}, false, Without::Doubt };
+    for (int k = 0; k < 5; ++k)
+      for (int srv = 0; srv < 2; ++srv)
+        s.deliveries.push_back(Frame(srv, 0, 0, kClockA + srv * 15024 + k * kFrameUs, k, k * kFrameUs + srv * 15024));
+    for (int k = 5; k < 255; ++k)
+      s.deliveries.push_back(Frame(2, 0, 5, kClockA + Units(3000000) + k * kFrameUs, k, k * kFrameUs));
+    all.push_back(s);
+  }
   for (const bool dark : { false, true }) {
     // The only DSP plays 150 frames, pauses 10 s and plays its show from its start: silent while
     // it pauses, or saying every frame that it shows nothing. Silence tells nothing of how long.
