@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -72,15 +73,15 @@ void LQuillonRecordReplay::Run(const LQuillonRecoveryNotes::State& notes)
     const Record record = *current;
     const Named named = NamedAs(record.position);
     m_darkNow = -1;
-    if (named.slot >= 0)
+    if (named.slot >= 0) {
       TakeNamed(record, named);
-    else if (named.replaced)
-      ; // a later image of its slot, no later than it, replaced its entry
-    else if (m_stopped)
+    } else if (named.replaced) {
+      // A later image of its slot, no later than it, replaced its entry.
+    } else if (m_stopped) {
       LeaveOut(record);
-    else if (record.empty)
+    } else if (record.empty) {
       TakeEmpty(record);
-    else if (!TakeImage(record)) {
+    } else if (!TakeImage(record)) {
       m_stopped = true;
       LeaveOut(record);
     }

@@ -318,9 +318,11 @@ CError LQuillonStream::Recovery::CopyStart(const char* from, const char* to, std
     const DWORD want = DWORD(std::min<std::int64_t>(left, kCopyBufferBytes));
     DWORD got = 0;
     DWORD written = 0;
-    if (!ReadFile(source, buffer.data(), want, &got, nullptr) || got != want ||
+    if (!ReadFile(source, buffer.data(), want, &got, nullptr) ||
         !WriteFile(target, buffer.data(), got, &written, nullptr) || written != got)
-      error = GetLastError() != 0 ? CError::FromLastSystemError() : CError::FromText(kTextShortCopy);
+      error = CError::FromLastSystemError();
+    else if (got != want)
+      error = CError::FromText(kTextShortCopy);
     left -= got;
   }
   if (!error.IsError() && !FlushFileBuffers(target))
@@ -418,11 +420,10 @@ CError LQuillonStream::Recovery::Complete(const char* path, const LQuillonRecove
       *result = RecoveryResult::MayPass;
       return noTarget;
     }
-    if (target.IsEmpty())
-      return CError::FromText(
-        XAString<char>::Format(kTextNotMade, LengthText((placed.LeftOut() ? placed.leftOut.front().fromUs : placed.endTime) -
-                                                        placed.startTime)
-                                               .CStr()));
+    if (target.IsEmpty()) {
+      const std::int64_t wholeUntil = placed.LeftOut() ? placed.leftOut.front().fromUs : placed.endTime;
+      return CError::FromText(XAString<char>::Format(kTextNotMade, LengthText(wholeUntil - placed.startTime).CStr()));
+    }
     const CError copied = CopyStart(path, target.CStr(), rawEnd);
     if (copied.IsError()) {
       *result = RecoveryResult::MayPass;
@@ -509,7 +510,7 @@ template CError LQuillonStream::CompleteInterruptedWith<LQuillonRecoveryNotes::S
   const char* path, const LQuillonRecoveryNotes::State& notes, RecoveryResult* result, const char* partlyInto);
 
 LKilledRecording::Completion LQuillonStream::CompleteKilledRecording(const char* path, const char* notesPath,
-                                                             LKilledRecording::CompletionResult& outcome)
+                                                                     LKilledRecording::CompletionResult& outcome)
 {
   outcome = LKilledRecording::CompletionResult();
   if (!HasRecords(path))
