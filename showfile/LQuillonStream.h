@@ -238,11 +238,6 @@ public:
   // nothing changes the file completed.
   static CError CompleteInterrupted(const char* path, const char* notesPath, RecoveryResult* result = nullptr,
                                     const char* partlyInto = nullptr);
-  // The same with the notes as read already (an LQuillonRecoveryNotes::State, which this header
-  // cannot name), for tests that hand it notes as damaged ones read.
-  template <class NotesState>
-  static CError CompleteInterruptedWith(const char* path, const NotesState& notes, RecoveryResult* result = nullptr,
-                                        const char* partlyInto = nullptr);
   // The completer of the start-up clean-up (LWorkFileJournal::CleanJournal) for the work file of a
   // recording whose program was killed, with one placing of its records: Completed when it is a
   // whole show now (the reason then says what it does not hold as Stop would have), Partly when

@@ -493,21 +493,11 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
   // Notes that do not read leave the records alone to complete it by.
   LQuillonRecoveryNotes::State notes;
   LQuillonRecoveryNotes::Read(notesPath, notes);
-  return CompleteInterruptedWith(path, notes, result, partlyInto);
-}
-
-template <class NotesState>
-CError LQuillonStream::CompleteInterruptedWith(const char* path, const NotesState& notes, RecoveryResult* result,
-                                              const char* partlyInto)
-{
   return Recovery::Complete(path, notes, result, [partlyInto](XAString<char>& target) {
     target = partlyInto ? partlyInto : "";
     return CError();
   });
 }
-
-template CError LQuillonStream::CompleteInterruptedWith<LQuillonRecoveryNotes::State>(
-  const char* path, const LQuillonRecoveryNotes::State& notes, RecoveryResult* result, const char* partlyInto);
 
 LKilledRecording::Completion LQuillonStream::CompleteKilledRecording(const char* path, const char* notesPath,
                                                                      LKilledRecording::CompletionResult& outcome)

@@ -2,7 +2,7 @@
 // recorded: the same deliveries, recorded on the virtual clock with notes written every turn, are
 // once finished by Stop and once left as a kill leaves them in the middle of a turn (every record
 // handed to the system, no index, the turn's notes never written) and completed: with the notes
-// as written, with their first block damaged, and without them. The completed show must hold
+// as written, with the block of their first turn damaged, and without them. The completed show must hold
 // what Stop's holds, in the same slots at the same times, or say in its box what it does not.
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -43,8 +44,10 @@ constexpr std::int64_t kMovedToleranceUs = 2 * kFrameUs;
 // The DSPs' clocks at the start of the recording.
 constexpr std::int64_t kClockA = 20000000 / kUnitUs * kUnitUs;
 constexpr std::int64_t kClockB = kClockA + 125 * kUnitUs;
-// A turn of the recording: what arrived is delivered, then the notes name it.
+// A turn of the recording: what arrived is delivered, then the notes name it; they are synced
+// once a second (ticks of 10 ms).
 constexpr std::int64_t kTurnUs = 100000;
+constexpr std::int32_t kNotesSyncTicks = 100;
 
 std::int64_t Units(std::int64_t us) { return us / kUnitUs * kUnitUs; }
 
@@ -159,8 +162,8 @@ struct Scenario {
 struct Killed {
   std::string file;
   std::string notes;
-  // The data end when each turn's notes were written.
-  std::vector<std::int32_t> turnEnds;
+  // Where the block of the first turn's notes begins in them.
+  std::uintmax_t firstTurnBlockAt { 0 };
   // The images delivered before the first turn's notes, and before the last turn's.
   std::set<int> beforeFirstTurn;
   std::set<int> beforeLastTurn;
@@ -188,7 +191,7 @@ protected:
   // the file and its notes is kept as the kill leaves them; then Stop finishes the recording.
   Killed Record(std::vector<Delivery> deliveries, const std::string& stopped, bool realClock = false)
   {
-    Killed killed { Path("killed.nzq"), Path("killed.notes"), {}, {}, {} };
+    Killed killed { Path("killed.nzq"), Path("killed.notes"), 0, {}, {} };
     std::stable_sort(deliveries.begin(), deliveries.end(),
                      [](const Delivery& a, const Delivery& b) { return a.realUs < b.realUs; });
     const std::uint64_t origin = clock_now_us();
@@ -198,7 +201,7 @@ protected:
     LQuillonStream stream;
     LQuillonRecoveryNotes notes;
     EXPECT_TRUE(stream.Create(stopped.c_str()));
-    EXPECT_TRUE(notes.Open(Path("notes").c_str()));
+    EXPECT_TRUE(notes.Open(Path("notes").c_str(), kNotesSyncTicks));
     LQuillonRecordFeed feed(stream, &notes);
     std::set<int> delivered;
     std::int64_t turnEndUs = kTurnUs;
@@ -212,10 +215,11 @@ protected:
         now = origin + std::uint64_t(d.realUs);
       }
       for (; d.realUs >= turnEndUs; turnEndUs += kTurnUs) {
-        EXPECT_TRUE(notes.Write(stream));
-        killed.turnEnds.push_back(stream.Layer().Tell());
-        if (killed.turnEnds.size() == 1)
+        if (turnEndUs == kTurnUs) {
+          killed.firstTurnBlockAt = fs::file_size(Path("notes"));
           killed.beforeFirstTurn = delivered;
+        }
+        EXPECT_TRUE(notes.Write(stream));
         killed.beforeLastTurn = delivered;
       }
       feed.OnImage(d.srv, d.imageChannel, ImageOf(d), 0, ++sequence);
@@ -282,25 +286,20 @@ void ExpectAsStopPlacedThem(const Slots& expected, const Slots& completed, const
   }
 }
 
-// A state of the notes whose first block was damaged, as a reader that goes on at the next sound
-// block reads them: the records of the first turn are named no more, and lie in a stretch the
-// damaged block may have named.
-LQuillonRecoveryNotes::State DamagedAtTheStart(const Killed& killed)
+// The notes with a byte of the block of the first turn's damaged: the reader goes on at the next
+// sound block, and the records of that turn lie in a stretch the damaged block may have named.
+std::string DamagedAtTheStart(const Killed& killed)
 {
+  const std::string damaged = killed.notes + ".damaged";
+  fs::copy_file(killed.notes, damaged, fs::copy_options::overwrite_existing);
+  std::fstream notes(damaged, std::ios::binary | std::ios::in | std::ios::out);
+  notes.seekp(std::streamoff(killed.firstTurnBlockAt + 12));
+  notes.put('\x5A');
+  notes.close();
   LQuillonRecoveryNotes::State state;
-  EXPECT_TRUE(LQuillonRecoveryNotes::Read(killed.notes.c_str(), state));
-  if (killed.turnEnds.size() < 2) {
-    ADD_FAILURE() << "a recording of two turns at least";
-    return state;
-  }
-  for (LQuillonRecoveryNotes::Slot& slot : state.slots)
-    slot.entries.erase(std::remove_if(slot.entries.begin(), slot.entries.end(),
-                                      [&](const LQuillonRecoveryNotes::Entry& entry) {
-                                        return entry.position < killed.turnEnds[0];
-                                      }),
-                       slot.entries.end());
-  state.gaps.push_back({ 0, killed.turnEnds[1] });
-  return state;
+  EXPECT_TRUE(LQuillonRecoveryNotes::Read(damaged.c_str(), state));
+  EXPECT_FALSE(state.gaps.empty()) << "the damage is in a block that names records";
+  return damaged;
 }
 
 // Completes the kept recording with its notes as written, with their first block damaged and
@@ -328,7 +327,8 @@ void ExpectCompletedAsStop(const std::string& stopped, const Killed& killed, con
       said = LQuillonStream::CompleteInterrupted(path.c_str(), killed.notes.c_str(), &result, partly.c_str());
       named = killed.beforeLastTurn;
     } else if (notes == Notes::DamagedAtTheStart) {
-      said = LQuillonStream::CompleteInterruptedWith(path.c_str(), DamagedAtTheStart(killed), &result, partly.c_str());
+      said = LQuillonStream::CompleteInterrupted(path.c_str(), DamagedAtTheStart(killed).c_str(), &result,
+                                                 partly.c_str());
       for (const int name : killed.beforeLastTurn)
         if (!killed.beforeFirstTurn.count(name))
           named.insert(name);
