@@ -181,54 +181,46 @@ bool LQuillonRecordReplay::Follows(const Line& line, const LDspImageInfo& info, 
   return otherChannels && info.startUs == line.dspEndUs;
 }
 
-int LQuillonRecordReplay::NextOnChannels(const Line& line) const
+std::vector<LQuillonRecordReplay::AheadImage> LQuillonRecordReplay::NextOnChannels(const Line& line)
 {
   int lines = 1;
   for (const std::vector<Line>& ofServer : m_lines)
     for (const Line& other : ofServer)
       lines += &other != &line && Current(other) && other.chMask == line.chMask && other.subChMask == line.subChMask;
-  return lines;
-}
-
-bool LQuillonRecordReplay::GoesOn(const Line& line)
-{
-  const int next = NextOnChannels(line);
-  for (int i = 1, seen = 0; i <= kLookAheadRecords && seen < next; ++i) {
+  std::vector<AheadImage> images;
+  for (int i = 1; i <= kLookAheadRecords && int(images.size()) < lines; ++i) {
     const Record* ahead = Ahead(i);
     if (!ahead)
       break;
     const Named named = NamedAs(ahead->position);
-    if (ahead->empty || named.replaced || !SameChannels(line, ahead->info))
-      continue;
-    ++seen;
-    if (named.slot >= 0 ? named.slot == line.slot : Follows(line, ahead->info, false))
-      return true;
+    if (!ahead->empty && !named.replaced && SameChannels(line, ahead->info))
+      images.push_back({ named, ahead->info });
   }
+  return images;
+}
+
+bool LQuillonRecordReplay::GoesOn(const Line& line)
+{
+  for (const AheadImage& next : NextOnChannels(line))
+    if (next.named.slot >= 0 ? next.named.slot == line.slot : Follows(line, next.info, false))
+      return true;
   return false;
 }
 
 bool LQuillonRecordReplay::Forks(const Line& line, const LDspImageInfo& info)
 {
   const std::int64_t early = std::max<std::int64_t>(line.dspEndUs - info.startUs, 0);
-  const int next = NextOnChannels(line);
-  for (int i = 1, seen = 0; i <= kLookAheadRecords && seen < next; ++i) {
-    const Record* ahead = Ahead(i);
-    if (!ahead)
-      break;
-    const Named named = NamedAs(ahead->position);
-    if (ahead->empty || named.replaced || !SameChannels(line, ahead->info))
-      continue;
-    ++seen;
-    if (named.slot >= 0) {
-      if (named.slot == line.slot)
-        return !Continues(info, ahead->info, early);
+  for (const AheadImage& next : NextOnChannels(line)) {
+    if (next.named.slot >= 0) {
+      if (next.named.slot == line.slot)
+        return !Continues(info, next.info, early);
       continue;
     }
     // Nearer to where the line stood than to where the image at hand ends: the line's own next.
-    const std::int64_t start = ahead->info.startUs;
-    if (Follows(line, ahead->info, false) && std::abs(start - line.dspEndUs) < std::abs(start - info.endUs))
+    const std::int64_t start = next.info.startUs;
+    if (Follows(line, next.info, false) && std::abs(start - line.dspEndUs) < std::abs(start - info.endUs))
       return true;
-    if (Continues(info, ahead->info, early))
+    if (Continues(info, next.info, early))
       return false;
   }
   return false;

@@ -211,9 +211,13 @@ private:
   // Whether an image continues the line (its window), on the line's channels only, or also
   // exactly on others.
   static bool Follows(const Line& line, const LDspImageInfo& info, bool otherChannels);
-  // How many images ahead on the line's channels its own next one comes at the latest: one of
-  // each line on them.
-  int NextOnChannels(const Line& line) const;
+  // The images ahead on the line's channels up to where its own next one comes at the latest
+  // (one of each line on them), with what the notes say of each.
+  struct AheadImage {
+    Named named;
+    LDspImageInfo info;
+  };
+  std::vector<AheadImage> NextOnChannels(const Line& line);
   // Whether its next image continues the line on its channels (a named one: is the line's slot's).
   bool GoesOn(const Line& line);
   // Whether that image continues the line from before the image at hand, nearer to that than to
