@@ -50,7 +50,7 @@ void LQuillonRecordReplay::Run(const LQuillonRecoveryNotes::State& notes)
   m_placer.SetKeepDspTimes(notes.keepDspTimes);
   std::fill(std::begin(m_slotServer), std::end(m_slotServer), -1);
   std::fill(std::begin(m_slotChannel), std::end(m_slotChannel), -1);
-  for (int slot = 0; slot < kSlots; ++slot) {
+  for (int slot = 0; slot < LQuillonStream::kMaxSlots; ++slot) {
     const int srv = notes.slots[slot].server;
     if (srv < 0 || srv >= LQuillonPlacer::kMaxServers)
       continue;
@@ -228,7 +228,7 @@ bool LQuillonRecordReplay::Forks(const Line& line, const LDspImageInfo& info)
 
 bool LQuillonRecordReplay::NamedSlotWaits() const
 {
-  for (int slot = 0; slot < kSlots; ++slot)
+  for (int slot = 0; slot < LQuillonStream::kMaxSlots; ++slot)
     if (m_notes->slots[slot].server >= 0 && m_placed[slot].empty())
       return true;
   return false;
@@ -258,7 +258,7 @@ int LQuillonRecordReplay::NewServer() const
 int LQuillonRecordReplay::NewSlot(int srv)
 {
   const int slot = m_slotsUsed;
-  if (slot >= kSlots)
+  if (slot >= LQuillonStream::kMaxSlots)
     return -1;
   // With notes, the recorder named the slot the moment it began.
   if (m_withNotes && m_notes->slots[slot].server != srv)
@@ -405,7 +405,7 @@ bool LQuillonRecordReplay::TakeImage(const Record& record)
   // The first image of a new line.
   int srv = -1;
   if (m_withNotes)
-    srv = m_slotsUsed < kSlots ? m_notes->slots[m_slotsUsed].server : -1;
+    srv = m_slotsUsed < LQuillonStream::kMaxSlots ? m_notes->slots[m_slotsUsed].server : -1;
   else
     srv = ServerForNewChannels(info);
   if (srv < 0 || srv >= LQuillonPlacer::kMaxServers)
@@ -589,7 +589,7 @@ void LQuillonRecordReplay::Estimate(const Record& record)
 void LQuillonRecordReplay::Finish()
 {
   bool any = false;
-  for (int slot = 0; slot < kSlots; ++slot) {
+  for (int slot = 0; slot < LQuillonStream::kMaxSlots; ++slot) {
     const std::vector<PlacedEntry>& placed = m_placed[slot];
     Slot& out = m_out.slots[slot];
     for (const PlacedEntry& entry : placed) {

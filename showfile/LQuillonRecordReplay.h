@@ -140,8 +140,6 @@ public:
   const Result& Placed() const { return m_out; }
 
 private:
-  static constexpr int kSlots = LQuillonStream::kMaxSlots;
-
   struct Record {
     std::int32_t position { 0 };
     std::int32_t end { 0 };
@@ -270,9 +268,9 @@ private:
   // how long the recording went on.
   std::vector<Line> m_unplaced;
   // Per slot its line (server, image channel); -1 for none.
-  int m_slotServer[kSlots] {};
-  int m_slotChannel[kSlots] {};
-  std::vector<PlacedEntry> m_placed[kSlots];
+  int m_slotServer[LQuillonStream::kMaxSlots] {};
+  int m_slotChannel[LQuillonStream::kMaxSlots] {};
+  std::vector<PlacedEntry> m_placed[LQuillonStream::kMaxSlots];
   int m_slotsUsed { 0 };
   // Per server: its latest image with words, on its own clock.
   bool m_serverSeen[LQuillonPlacer::kMaxServers] {};
