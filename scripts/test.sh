@@ -53,13 +53,15 @@ step_release() {
 }
 
 step_single() {
-  # No objects are written (-fsyntax-only), so only the compile steps are asked for, never a link.
+  # No objects are written (-fsyntax-only): ninja only prints the compile commands, which run here
+  # on their own, so that nothing waits for a link (a test program that needs others built first).
   local dir="$builds/single"
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNZQ_UNITY_BATCH=0 -DNZQ_SANITIZE=OFF \
     -DNZQ_BUILD_BENCH=ON -DCMAKE_C_FLAGS_DEBUG=-fsyntax-only -DCMAKE_CXX_FLAGS_DEBUG=-fsyntax-only >/dev/null
   local objects
   mapfile -t objects < <(ninja -C "$dir" -t targets all | sed -n 's/^\(.*\.o\): .*/\1/p')
-  ninja -C "$dir" -j "$jobs" "${objects[@]}"
+  echo "compiling ${#objects[@]} sources on their own"
+  (cd "$dir" && ninja -t commands -s "${objects[@]}" | xargs -d '\n' -P "$jobs" -n 1 sh -c 'eval "$1"' sh)
 }
 
 step_desktop() {

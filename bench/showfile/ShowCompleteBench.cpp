@@ -21,6 +21,7 @@
 #include "bench/BenchRuns.h"
 #include "bench/BenchScratch.h"
 #include "bench/showfile/ShowBenchImages.h"
+#include "bench/showfile/ShowBenchRig.h"
 #include "platform/base/Clock.h"
 #include "showfile/LQuillonRecordFeed.h"
 #include "showfile/LQuillonRecoveryNotes.h"
@@ -28,23 +29,10 @@
 
 namespace {
 
-constexpr int kDsps = 8;
-constexpr int kChannels = 4;
-constexpr int kTurns = 600;
-constexpr std::int64_t kTurnUs = 100000;
-constexpr std::int32_t kSyncTicks = 100;
-// DSP time words count 48 us: an image every 833 of them is 25.01 a second.
-constexpr std::int64_t kUnitUs = 48;
-constexpr std::int64_t kFrameUnits = 833;
-constexpr std::int64_t kStartUnits = 208375; // 10.002 s
-constexpr int kRuns = 3;
+using namespace showbench;
+
 // The words of a time word (ShowBenchImages.h's images begin with one).
 constexpr int kTimeWords = 3;
-
-double Since(std::chrono::steady_clock::time_point start)
-{
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Sets the image's first time word to its start and its last to its end, a frame later: each
 // image of an image channel starts where the one before it ended.
@@ -142,7 +130,7 @@ void BM_CompleteKilledRecording(benchmark::State& state)
       const auto start = std::chrono::steady_clock::now();
       const CError said = LQuillonStream::CompleteInterrupted(casePath.c_str(), withNotes ? killedNotes.c_str() : "",
                                                              &result);
-      const double seconds = Since(start);
+      const double seconds = showbench::SecondsSince(start);
       const auto expected = withNotes ? LQuillonStream::RecoveryResult::Completed
                                       : LQuillonStream::RecoveryResult::CompletedFromImages;
       if (result != expected)

@@ -21,6 +21,7 @@
 #include "bench/BenchRuns.h"
 #include "bench/BenchScratch.h"
 #include "bench/showfile/ShowBenchImages.h"
+#include "bench/showfile/ShowBenchRig.h"
 #include "platform/base/Clock.h"
 #include "showfile/LQuillonRecordFeed.h"
 #include "showfile/LQuillonRecoveryNotes.h"
@@ -28,22 +29,8 @@
 
 namespace {
 
-constexpr int kDsps = 8;
-constexpr int kChannels = 4;
-constexpr int kTurns = 600;
-constexpr std::int64_t kTurnUs = 100000;
-// Record's interval of the syncs: 100 ticks of 10 ms.
-constexpr std::int32_t kSyncTicks = 100;
-// DSP time words count 48 us: an image every 833 of them is 25.01 a second.
-constexpr std::int64_t kUnitUs = 48;
-constexpr std::int64_t kFrameUnits = 833;
-constexpr std::int64_t kStartUnits = 208375; // 10.002 s
-constexpr int kRuns = 3;
+using namespace showbench;
 
-double Since(std::chrono::steady_clock::time_point start)
-{
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void BM_NotesEveryTurn(benchmark::State& state)
 {
@@ -101,13 +88,13 @@ void BM_NotesEveryTurn(benchmark::State& state)
           }
         }
       }
-      deliverS += Since(start);
+      deliverS += showbench::SecondsSince(start);
       clock_advance_us(kTurnUs);
       const std::int64_t synced = notes.ProtectedUntil();
       const auto write = std::chrono::steady_clock::now();
       if (!notes.Write(stream))
         run.failure = "Write failed";
-      const double writeS = Since(write);
+      const double writeS = showbench::SecondsSince(write);
       if (notes.ProtectedUntil() != synced) {
         syncS += writeS;
         ++syncTurns;

@@ -96,8 +96,9 @@ void RecordKilled(const std::string& work, const std::string& killed, const std:
   ASSERT_TRUE(notes.empty() || noted.Open(notes.c_str()));
   for (int k = 0; k < images; ++k)
     stream.OnImage(0, 0, RecordedImage(k), 0, k + 1);
-  if (!notes.empty())
+  if (!notes.empty()) {
     ASSERT_TRUE(noted.Write(stream));
+  }
   ASSERT_TRUE(stream.Layer().WriteOut());
   std::filesystem::copy_file(work, killed, std::filesystem::copy_options::overwrite_existing);
   if (holeAt >= 0) {
