@@ -57,7 +57,7 @@ std::int64_t WallUs()
 }
 
 // Image k at the DSP's time: a coloured line from the origin to a point that moves with k, on the
-// channel given, SubCh 2, then the further points along a zigzag.
+// channel given, SubCh 2, then the further points along a zigzag, and the time it ends.
 std::vector<std::uint32_t> ImageWords(int k, std::int64_t timeUs, int points, int channel)
 {
   using namespace showtest;
@@ -67,6 +67,9 @@ std::vector<std::uint32_t> ImageWords(int k, std::int64_t timeUs, int points, in
   for (int i = 1; i < points; ++i)
     for (std::uint32_t word : Move(i % 400 * 50 - 10000, (i / 400 + k) % 2 == 0 ? -5000 : -6000))
       words.push_back(word);
+  // Its end, where the next image starts, as a DSP's images run on one after another.
+  for (std::uint32_t word : TimeWord((timeUs + kImageMs * 1000) / kUnitUs))
+    words.push_back(word);
   return words;
 }
 
@@ -159,6 +162,9 @@ int main(int argc, char** argv)
   const std::int64_t clockStartUs = std::int64_t(options.clockSeconds * 1e6);
   const std::int64_t restartUs = std::int64_t(options.restartAfter * 1e6);
   Clock::time_point showStart;
+  // The DSP's clock at its first image, and the image at which its show last started.
+  std::int64_t firstUs = 0;
+  int startedAt = 0;
   bool restarted = false;
   std::size_t answered = 0;
   int k = 0;
@@ -172,27 +178,29 @@ int main(int argc, char** argv)
       preview.Send(FakeDspPreviewPeer::Params(options.channel, 2, params));
     }
     if (answered > 0) {
-      const auto now = Clock::now();
-      const std::int64_t wallUs = WallUs();
       if (k == 0) {
-        showStart = now;
-        const std::int64_t clockUs = clockStartUs + (options.sinceUs < 0 ? 0 : wallUs - options.sinceUs);
-        std::printf("show-start %lld %lld\n", static_cast<long long>(clockUs), static_cast<long long>(wallUs));
+        showStart = Clock::now();
+        const std::int64_t wallUs = WallUs();
+        firstUs = clockStartUs + (options.sinceUs < 0 ? 0 : wallUs - options.sinceUs);
+        std::printf("show-start %lld %lld\n", static_cast<long long>(firstUs), static_cast<long long>(wallUs));
         std::fflush(stdout);
       }
-      std::int64_t playedUs = options.sinceUs < 0
-                                ? std::chrono::duration_cast<std::chrono::microseconds>(now - showStart).count()
-                                : wallUs - options.sinceUs;
+      // A DSP outputs its show frame after frame: each image starts on its clock where the one
+      // before it ended, and goes out when the wall clock has come to it.
+      std::int64_t playedUs = std::int64_t(k - startedAt) * kImageMs * 1000;
       if (!restarted && restartUs > 0 && playedUs >= restartUs) {
         restarted = true;
-        showStart = now;
+        startedAt = k;
         playedUs = 0;
       }
-      const std::vector<std::uint32_t> words = ImageWords(k, clockStartUs + playedUs, options.points, options.channel);
+      const std::vector<std::uint32_t> words = ImageWords(k, firstUs + playedUs, options.points, options.channel);
       preview.Send(FakeDspPreviewPeer::Image(0, k, k + 1, words));
       ++k;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(kImageMs));
+    if (k > 0)
+      std::this_thread::sleep_until(showStart + std::chrono::milliseconds(std::int64_t(k) * kImageMs));
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(kImageMs));
   }
   return 0;
 }
