@@ -211,11 +211,11 @@ public:
 
   // --- interrupted recordings (LQuillonStreamRecover.cpp) ---
   // A show completed in place may leave out at most this much show time of what a killed
-  // recording holds (said in its box); with more left out, the recording is kept whole beside the
-  // show of what could be placed. Behind notes that name the records of every turn lie only
-  // those of the turn the kill interrupted: a turn takes 100 to 200 ms, and on a machine loaded
-  // to twice its cores turns a second late are seen. Notes that stopped earlier than that leave
-  // more out, and so does a guess that met a doubt long before the end.
+  // recording holds (said in its box), and only where it kept notes: the records of the turn the
+  // kill interrupted, behind their last block, or of a damaged block. A turn takes 100 to 200 ms,
+  // and on a machine loaded to twice its cores turns a second late are seen. With more left out,
+  // or anything left out where there are no notes (a doubt may then come anywhere), the
+  // recording is kept whole beside the show of what could be placed.
   static constexpr std::int64_t kLeftOutInPlaceUs = 2000000;
   // What CompleteInterrupted made of a file, beyond its error: completed (from the notes, or
   // from its images alone where no notes name one that reads); completed in part (more than

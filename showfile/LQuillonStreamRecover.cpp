@@ -288,7 +288,7 @@ XAString<char> LQuillonStream::Recovery::Remarks(const LQuillonRecordReplay::Res
     add(kTextFromImagesAlone);
   if (unreadBehind) {
     add(XAString<char>::Format(kTextHoldsUnread, at(placed.endTime).CStr()));
-  } else if (partly) {
+  } else if (partly && placed.leftOut.size() == 1 && placed.leftOut.front().toEnd) {
     add(XAString<char>::Format(kTextHolds, at(placed.leftOut.front().fromUs).CStr(), at(placed.recordedEnd).CStr()));
   } else {
     for (const LQuillonRecordReplay::Stretch& stretch : placed.leftOut)
@@ -401,7 +401,11 @@ CError LQuillonStream::Recovery::Complete(const char* path, const LQuillonRecove
   // may hold records that the placing could not get to (behind a damaged record, or a hole a
   // power cut left where the notes name nothing further): the file is not cut there.
   const bool unreadBehind = !placed.LeftOut() && raw.WrittenBehind(placed.readEnd, reached);
-  const bool partly = unreadBehind || placed.LeftOutUs() > kLeftOutInPlaceUs;
+  // Left out of a show completed in place only where notes were kept: what the kill or a damaged
+  // block kept them from naming. Without them a doubt may come anywhere, and what it leaves out
+  // is kept whole beside the show, however little.
+  const bool withNotes = notes.dataEnd > 0;
+  const bool partly = unreadBehind || (placed.LeftOut() && (!withNotes || placed.LeftOutUs() > kLeftOutInPlaceUs));
   const XAString<char> remarks = Remarks(placed, partly, unreadBehind);
   // The file ends with the last block of the data placed before anything is added behind it, so
   // that the finalised show holds no room and its length is that of its data and index, also

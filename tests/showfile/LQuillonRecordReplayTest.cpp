@@ -476,6 +476,15 @@ std::vector<Scenario> Scenarios()
     all.push_back(s);
   }
   {
+    // The same 15 ms apart, killed a second in: without notes the doubt comes at once, and what
+    // it leaves out, little as it is, is kept whole beside the show rather than cut off.
+    Scenario s { "two DSPs on the same channels 15 ms apart, a second long", {}, false, Without::Doubt };
+    for (int k = 0; k < 25; ++k)
+      for (int srv = 0; srv < 2; ++srv)
+        s.deliveries.push_back(Frame(srv, 0, 0, kClockA + srv * 15024 + k * kFrameUs, k, k * kFrameUs + srv * 15024));
+    all.push_back(s);
+  }
+  {
     // Two DSPs on one channel 15 ms apart for a moment, then a third on a channel of its own for
     // 10 s: without notes nothing from the first doubt on is placed, and that is far more than
     // a turn, although no slot's clock tells how long the third DSP went on.
