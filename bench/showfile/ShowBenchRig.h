@@ -5,6 +5,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "bench/showfile/ShowBenchImages.h"
+#include "platform/base/Clock.h"
+#include "system/defines/amem/AMem.h"
 
 namespace showbench {
 
@@ -25,5 +32,29 @@ inline double SecondsSince(std::chrono::steady_clock::time_point start)
 {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+// One image per slot, of about words words, different for every slot; false without memory.
+inline bool AllocSlotImages(int words, std::vector<AMem<LDspImage>>& images)
+{
+  images.resize(kDsps * kChannels);
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    if (!images[i].Alloc(1))
+      return false;
+    *images[i] = *MakeImage(words, std::uint32_t(100 + i));
+  }
+  return true;
+}
+
+// Puts the real clock back and empties the run's folder when a run ends, however it ends.
+struct RunCleanup {
+  const std::filesystem::path& folder;
+  ~RunCleanup()
+  {
+    clock_set_real();
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+      std::filesystem::remove(entry.path(), ignored);
+  }
+};
 
 } // namespace showbench

@@ -56,16 +56,15 @@ void BM_CompleteKilledRecording(benchmark::State& state)
   const std::string killedPath = (folder / "killed.nzq").string();
   const std::string killedNotes = (folder / "killed.notes").string();
   const std::string casePath = (folder / "case.nzq").string();
-  std::vector<AMem<LDspImage>> images(kDsps * kChannels);
+  std::vector<AMem<LDspImage>> images;
+  if (!AllocSlotImages(words - kTimeWords, images)) {
+    state.SkipWithError("out of memory");
+    return;
+  }
   for (std::size_t i = 0; i < images.size(); ++i) {
-    if (!images[i].Alloc(1)) {
-      state.SkipWithError("out of memory");
-      return;
-    }
     // Image channel c of DSP d on projector channel c, sub-channel d; its last words the time
     // word of its end.
     LDspImage& image = *images[i];
-    image = *showbench::MakeImage(words - kTimeWords, std::uint32_t(100 + i));
     std::uint32_t* w = image.Words();
     w[5] = 3u << 16 | std::uint32_t(i % kChannels) << 8 | std::uint32_t(i / kChannels);
     std::copy(w, w + kTimeWords, w + image.Count());
@@ -73,16 +72,7 @@ void BM_CompleteKilledRecording(benchmark::State& state)
   }
 
   bench_runs(state, kRuns, [&](BenchRun& run) {
-    struct Cleanup {
-      const std::filesystem::path& folder;
-      ~Cleanup()
-      {
-        clock_set_real();
-        std::error_code ignored;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
-          std::filesystem::remove(entry.path(), ignored);
-      }
-    } cleanup { folder };
+    RunCleanup cleanup { folder };
     double megabytes = 0;
     {
       clock_set_virtual(clock_now_us());

@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,27 +38,15 @@ void BM_NotesEveryTurn(benchmark::State& state)
   std::filesystem::create_directories(folder);
   const std::string showPath = (folder / "show.nzq").string();
   const std::string notesPath = (folder / "show.nzq.notes").string();
-  std::vector<AMem<LDspImage>> images(kDsps * kChannels);
-  for (std::size_t i = 0; i < images.size(); ++i) {
-    if (!images[i].Alloc(1)) {
-      state.SkipWithError("out of memory");
-      return;
-    }
-    *images[i] = *showbench::MakeImage(words, std::uint32_t(100 + i));
+  std::vector<AMem<LDspImage>> images;
+  if (!AllocSlotImages(words, images)) {
+    state.SkipWithError("out of memory");
+    return;
   }
 
   bench_runs(state, kRuns, [&](BenchRun& run) {
     clock_set_virtual(clock_now_us());
-    struct Cleanup {
-      const std::filesystem::path& folder;
-      ~Cleanup()
-      {
-        clock_set_real();
-        std::error_code ignored;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
-          std::filesystem::remove(entry.path(), ignored);
-      }
-    } cleanup { folder };
+    RunCleanup cleanup { folder };
     LQuillonStream stream;
     if (!stream.Create(showPath.c_str())) {
       run.failure = "cannot create the show file";
