@@ -71,7 +71,7 @@ void LQuillonRecordReplay::Run(const LQuillonRecoveryNotes::State& notes)
       break;
     // Copied: looking ahead may move the records read.
     const Record record = *current;
-    const Named named = NamedAs(record.position);
+    const Named& named = record.named;
     m_darkNow = -1;
     if (named.slot >= 0) {
       TakeNamed(record, named);
@@ -137,6 +137,7 @@ bool LQuillonRecordReplay::ReadNext()
       record.position = at;
       record.end = end;
       record.empty = m_image.Count() == 0;
+      record.named = NamedAs(at);
       if (!record.empty)
         m_image.Analyze(record.info);
       m_nextRead = end;
@@ -181,47 +182,37 @@ bool LQuillonRecordReplay::Follows(const Line& line, const LDspImageInfo& info, 
   return otherChannels && info.startUs == line.dspEndUs;
 }
 
-std::vector<LQuillonRecordReplay::AheadImage> LQuillonRecordReplay::NextOnChannels(const Line& line)
+bool LQuillonRecordReplay::GoesOnPast(const Line& line, const LDspImageInfo& info)
 {
+  // The clock of the image at hand as the images ahead continue it, and how early its last one
+  // started.
+  LDspImageInfo chain = info;
+  std::int64_t early = SameChannels(line, info) ? std::max<std::int64_t>(line.dspEndUs - info.startUs, 0) : 0;
+  // As many images on the line's channels as its lines there send while a stalled one waits.
   int lines = 1;
   for (const std::vector<Line>& ofServer : m_lines)
     for (const Line& other : ofServer)
       lines += &other != &line && Current(other) && other.chMask == line.chMask && other.subChMask == line.subChMask;
-  std::vector<AheadImage> images;
-  for (int i = 1; i <= kLookAheadRecords && int(images.size()) < lines; ++i) {
+  int seen = 0;
+  for (int i = 1; i <= kLookAheadRecords && seen < kStallImages * lines; ++i) {
     const Record* ahead = Ahead(i);
     if (!ahead)
       break;
-    const Named named = NamedAs(ahead->position);
-    if (!ahead->empty && !named.replaced && SameChannels(line, ahead->info))
-      images.push_back({ named, ahead->info });
-  }
-  return images;
-}
-
-bool LQuillonRecordReplay::GoesOn(const Line& line)
-{
-  for (const AheadImage& next : NextOnChannels(line))
-    if (next.named.slot >= 0 ? next.named.slot == line.slot : Follows(line, next.info, false))
-      return true;
-  return false;
-}
-
-bool LQuillonRecordReplay::Forks(const Line& line, const LDspImageInfo& info)
-{
-  const std::int64_t early = std::max<std::int64_t>(line.dspEndUs - info.startUs, 0);
-  for (const AheadImage& next : NextOnChannels(line)) {
-    if (next.named.slot >= 0) {
-      if (next.named.slot == line.slot)
-        return !Continues(info, next.info, early);
+    const LDspImageInfo& next = ahead->info;
+    if (ahead->empty || ahead->named.replaced)
+      continue;
+    seen += SameChannels(line, next);
+    if (ahead->named.slot >= 0) {
+      if (ahead->named.slot == line.slot && SameChannels(line, next))
+        return !Continues(chain, next, early);
       continue;
     }
-    // Nearer to where the line stood than to where the image at hand ends: the line's own next.
-    const std::int64_t start = next.info.startUs;
-    if (Follows(line, next.info, false) && std::abs(start - line.dspEndUs) < std::abs(start - info.endUs))
+    if (Follows(line, next, false) && std::abs(next.startUs - line.dspEndUs) < std::abs(next.startUs - chain.endUs))
       return true;
-    if (Continues(info, next.info, early))
-      return false;
+    if (Continues(chain, next, early)) {
+      early = std::max<std::int64_t>(chain.endUs - next.startUs, 0);
+      chain = next;
+    }
   }
   return false;
 }
@@ -369,7 +360,7 @@ bool LQuillonRecordReplay::TakeImage(const Record& record)
         continue;
       bool in = Follows(line, info, false);
       if (!in && !SameChannels(line, info) && info.startUs == line.dspEndUs)
-        in = !GoesOn(line);
+        in = !GoesOnPast(line, info);
       if (in) {
         ++count;
         continued = &line;
@@ -379,17 +370,17 @@ bool LQuillonRecordReplay::TakeImage(const Record& record)
   if (count > 1)
     return false;
   if (continued)
-    return !NamedSlotWaits() && !Forks(*continued, info) && PlaceGuess(record, *continued);
+    return !NamedSlotWaits() && !GoesOnPast(*continued, info) && PlaceGuess(record, *continued);
 
   // A step of a line on its channels that goes on no more, its DSP's other lines neither.
   Line* stepped = nullptr;
   count = 0;
   for (std::vector<Line>& lines : m_lines) {
     for (Line& line : lines) {
-      if (!Current(line) || !SameChannels(line, info) || GoesOn(line))
+      if (!Current(line) || !SameChannels(line, info) || GoesOnPast(line, info))
         continue;
       const bool othersGoOn = std::any_of(lines.begin(), lines.end(), [&](const Line& other) {
-        return &other != &line && Current(other) && GoesOn(other);
+        return &other != &line && Current(other) && GoesOnPast(other, info);
       });
       if (othersGoOn)
         continue;
@@ -464,7 +455,7 @@ bool LQuillonRecordReplay::ArrivalKnown(const Line& line, std::int64_t arrivalUs
       break;
     if (ahead->empty)
       continue;
-    const Named named = NamedAs(ahead->position);
+    const Named& named = ahead->named;
     if (named.slot >= 0) {
       if (m_notes->slots[named.slot].server == line.srv)
         continue;
@@ -500,7 +491,7 @@ void LQuillonRecordReplay::TakeEmpty(const Record& record)
         const Record* ahead = Ahead(i);
         if (!ahead)
           break;
-        const Named named = NamedAs(ahead->position);
+        const Named& named = ahead->named;
         if (ahead->empty || named.replaced || (named.slot >= 0 && named.slot != line->slot) ||
             !SameChannels(*line, ahead->info))
           continue;

@@ -38,8 +38,11 @@
 //     DSP the notes name for that slot (a doubt where they name none); without notes, of the DSP
 //     whose frames it shares (it starts exactly where that DSP's latest image started or ended),
 //     a new DSP where none does, a doubt where two do.
-// "Ahead" and "goes on" look at the images on the line's channels up to where its own next one
-// comes at the latest (a frame on: one image of each line on them), within kLookAheadRecords.
+// "Ahead" and "goes on" look at kStallImages images of each line on the line's channels: a DSP
+// whose connection stalled delivers its next images in a burst behind those of others, and what
+// it went on with would otherwise be taken for a step.
+// An image ahead goes on the line when it continues it nearer to where it stood than to where that
+// clock has got to (one DSP that steps back and plays on reaches its old place on the new clock).
 // The notes name every slot the moment it begins, so with them every line is known and a step
 // is told by elimination; without them a DSP may begin at any time, and the show says it was
 // made from the images alone.
@@ -81,6 +84,10 @@ public:
   // How far the records are looked at ahead of a guess, at most: a line's next image comes a
   // frame later, a few records of every other image channel after it.
   static constexpr int kLookAheadRecords = 256;
+  // A DSP's connection that stalls delivers its images late, in a burst behind those of the
+  // others: a line's next image is looked for among this many images of each line on its
+  // channels (400 ms at 25 a second).
+  static constexpr int kStallImages = 10;
   // When an image arrived lies between the recording's clock before it and the end of a later
   // image of another DSP: this far apart (a frame or two, any phase), its time is Stop's.
   static constexpr std::int64_t kArrivalKnownUs = 100000;
@@ -140,18 +147,19 @@ public:
   const Result& Placed() const { return m_out; }
 
 private:
-  struct Record {
-    std::int32_t position { 0 };
-    std::int32_t end { 0 };
-    bool empty { true };
-    LDspImageInfo info;
-  };
   // What the notes say of a record: the slot that names it, or that it was replaced (below their
   // data end, outside a gap, not named), or nothing (guessed).
   struct Named {
     int slot { -1 };
     std::int64_t time { 0 };
     bool replaced { false };
+  };
+  struct Record {
+    std::int32_t position { 0 };
+    std::int32_t end { 0 };
+    bool empty { true };
+    LDspImageInfo info;
+    Named named;
   };
   struct Noted {
     std::int32_t position { 0 };
@@ -209,18 +217,11 @@ private:
   // Whether an image continues the line (its window), on the line's channels only, or also
   // exactly on others.
   static bool Follows(const Line& line, const LDspImageInfo& info, bool otherChannels);
-  // The images ahead on the line's channels up to where its own next one comes at the latest
-  // (one of each line on them), with what the notes say of each.
-  struct AheadImage {
-    Named named;
-    LDspImageInfo info;
-  };
-  std::vector<AheadImage> NextOnChannels(const Line& line);
-  // Whether its next image continues the line on its channels (a named one: is the line's slot's).
-  bool GoesOn(const Line& line);
-  // Whether that image continues the line from before the image at hand, nearer to that than to
-  // the image's end.
-  bool Forks(const Line& line, const LDspImageInfo& info);
+  // Whether an image ahead continues the line on its channels from where it stood, nearer to
+  // that than to where the clock of the image at hand has got to (a named one: is the line's
+  // slot's and does not continue that clock). Looks at kStallImages images of each line on the
+  // line's channels, within kLookAheadRecords records.
+  bool GoesOnPast(const Line& line, const LDspImageInfo& info);
   // Whether a slot the notes name has no record placed yet.
   bool NamedSlotWaits() const;
   // The DSP of a new line's first image; -1 at a doubt.

@@ -252,8 +252,13 @@ void ExpectAsStopPlacedThem(const Slots& expected, const Slots& completed, const
   bool fewer = completed.size() < expected.size();
   for (std::size_t slot = 0; slot < completed.size(); ++slot) {
     SCOPED_TRACE(slot);
-    const std::vector<Shown>& want = expected[slot];
     const std::vector<Shown>& got = completed[slot];
+    // Stop's slot of the same images: a partial show may hold another DSP's slot first.
+    std::size_t stops = slot;
+    for (std::size_t other = 0; other < expected.size() && !got.empty(); ++other)
+      if (std::any_of(expected[other].begin(), expected[other].end(), [&](const Shown& s) { return s.name == got[0].name; }))
+        stops = other;
+    const std::vector<Shown>& want = expected[stops];
     std::size_t j = 0;
     for (std::size_t i = 0; i < got.size(); ++i, ++j) {
       const std::size_t from = j;
@@ -473,6 +478,19 @@ std::vector<Scenario> Scenarios()
         for (int ich = 0; ich < 2; ++ich)
           s.deliveries.push_back(Frame(srv, ich, ich, kClockA + srv * apartUs + k * kFrameUs, k,
                                        k * kFrameUs + (apartUs < kFrameUs ? srv * apartUs : 0)));
+    all.push_back(s);
+  }
+  for (const std::int64_t apartUs : { 15024, 10000032 }) {
+    // The same on one channel, DSP 0's images arriving three at a time (its connection stalls):
+    // DSP 1's run ahead of them in the file.
+    Scenario s { apartUs < kFrameUs ? "two DSPs on one channel 15 ms apart, one arriving in bursts"
+                                    : "two DSPs on one channel 10 s apart, one arriving in bursts",
+                 {}, apartUs > kFrameUs, apartUs > kFrameUs ? Without::AsStop : Without::Doubt };
+    for (int k = 0; k < kImages; ++k) {
+      s.deliveries.push_back(Frame(0, 0, 0, kClockA + k * kFrameUs, k, (k / 3 * 3 + 2) * kFrameUs));
+      s.deliveries.push_back(Frame(1, 0, 0, kClockA + apartUs + k * kFrameUs, k,
+                                   k * kFrameUs + (apartUs < kFrameUs ? apartUs : 0)));
+    }
     all.push_back(s);
   }
   {
