@@ -7,17 +7,17 @@
 # Steps:
 #   sanitize  Debug build with AddressSanitizer and UndefinedBehaviorSanitizer; every test.
 #   release   Optimised build (-O2) with assertions on; every test. Catches what only the
-#             optimiser brings out (aliasing, uninitialised values, timing).
-#   single    Every source file compiled on its own (NZQ_UNITY_BATCH=0), checked for syntax and
-#             types only: the batches of the other builds hide a file that does not include what
-#             it uses, which then fails to build for anyone who turns the batches off.
+#             optimiser brings out (aliasing, uninitialised values, timing). Every source file is
+#             compiled on its own (NZQ_UNITY_BATCH=0): the batches of the sanitizer build hide a
+#             file that does not include what it uses, which then fails to build for anyone who
+#             turns the batches off; at -O2 the batches cost more time than they save.
 #   desktop   The window layer's demo program and nzqcreator on an X server under a window manager,
 #             driven by real input (scripts/desktop-test.sh; screenshots and logs in
 #             <debug build>/desktop-test).
 #   fuzz      Every reader's fuzz target built with clang and run briefly (scripts/fuzz.sh,
 #             NZQ_FUZZ_SECONDS per target, 10 by default; findings in <build root>/fuzz/findings).
 #
-# Environment: NZQ_TEST_STEPS picks steps ("sanitize release single desktop fuzz" by default); NZQ_TEST_BUILD_ROOT
+# Environment: NZQ_TEST_STEPS picks steps ("sanitize release desktop fuzz" by default); NZQ_TEST_BUILD_ROOT
 # holds the build folders (default: build/ of the work tree); NZQ_JOBS is the number of parallel
 # jobs (default: the number of cores).
 set -euo pipefail
@@ -48,20 +48,8 @@ step_sanitize() {
 
 step_release() {
   # The Release flags without -DNDEBUG: the program's own assertions stay on.
-  build_and_test "$builds/release-checked" -DCMAKE_BUILD_TYPE=Release -DNZQ_SANITIZE=OFF \
+  build_and_test "$builds/release-checked" -DCMAKE_BUILD_TYPE=Release -DNZQ_SANITIZE=OFF -DNZQ_UNITY_BATCH=0 \
     -DCMAKE_C_FLAGS_RELEASE=-O2 -DCMAKE_CXX_FLAGS_RELEASE=-O2
-}
-
-step_single() {
-  # No objects are written (-fsyntax-only): ninja only prints the compile commands, which run here
-  # on their own, so that nothing waits for a link (a test program that needs others built first).
-  local dir="$builds/single"
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNZQ_UNITY_BATCH=0 -DNZQ_SANITIZE=OFF \
-    -DNZQ_BUILD_BENCH=ON -DCMAKE_C_FLAGS_DEBUG=-fsyntax-only -DCMAKE_CXX_FLAGS_DEBUG=-fsyntax-only >/dev/null
-  local objects
-  mapfile -t objects < <(ninja -C "$dir" -t targets all | sed -n 's/^\(.*\.o\): .*/\1/p')
-  echo "compiling ${#objects[@]} sources on their own"
-  (cd "$dir" && ninja -t commands -s "${objects[@]}" | xargs -d '\n' -P "$jobs" -n 1 sh -c 'eval "$1"' sh)
 }
 
 step_desktop() {
@@ -74,7 +62,7 @@ step_fuzz() {
 
 "$root/scripts/deps.sh"
 
-read -r -a steps <<<"${NZQ_TEST_STEPS:-sanitize release single desktop fuzz}"
+read -r -a steps <<<"${NZQ_TEST_STEPS:-sanitize release desktop fuzz}"
 summary=()
 for step in "${steps[@]}"; do
   if ! declare -F "step_$step" >/dev/null; then
