@@ -694,6 +694,7 @@ TEST_F(FileApi, AFileLockKeepsOtherHandlesOutUntilReleasedOrClosed)
 
 TEST_F(FileApi, AFilesIdentityFollowsItThroughLinksAndRenamesAndTellsAnotherApart)
 {
+  tree.Dir("folder");
   tree.File("folder/show", "a");
   tree.File("folder/other", "b");
   ASSERT_EQ(symlink(P("folder").c_str(), P("link").c_str()), 0);
