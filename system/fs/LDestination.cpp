@@ -65,7 +65,7 @@ bool LDestination::Begin(const XAString<char>& destination, const char* extensio
 
 bool LDestination::SaveFromOwnFile()
 {
-  if (m_work->IsEmpty() || m_work->NamesItsFile())
+  if (!m_keepIfKilled || m_work->IsEmpty() || m_work->NamesItsFile())
     return true;
   const HANDLE from = m_work->Lock().Handle();
   auto saved = std::make_unique<LTmpFile>();
@@ -114,7 +114,9 @@ bool LDestination::Place()
 
 bool LDestination::Keep()
 {
-  if (m_work->IsEmpty() || !SaveFromOwnFile())
+  if (m_work->IsEmpty())
+    return false;
+  if (!SaveFromOwnFile())
     return false;
   const XAString<char> work = *m_work;
   // Out of the journal either way: what is kept is the user's now. The lock goes once it is

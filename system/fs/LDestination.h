@@ -7,10 +7,11 @@
 // beside the destination (LTmpFile::CreateWork), so that putting it in place is one rename within
 // the folder. After the run, one of:
 // - Place, after a run that completed without a write error, or that the user ended with
-//   something of value in it: where the work file's name no longer names the file the run made
-//   and locks (another program put a file of its own there), what the run wrote is first saved
-//   from the run's own open file into a new work file (SaveFromOwnFile), the other file staying
-//   as it is; the work file's bytes are synced, the file replaces the
+//   something of value in it: for a recording (keepIfKilled), where the work file's name no
+//   longer names the file the run made and locks (another program put a file of its own there),
+//   what the run wrote is first saved from the run's own open file into a new work file
+//   (SaveFromOwnFile), the other file staying as it is; the work file's bytes are synced, the
+//   file replaces the
 //   destination by one rename, and the folder is synced, so that not even a power cut leaves the
 //   destination empty or partial. Where the rename fails the result is kept as by Keep.
 // - Keep, after a failure once something of value was written: the destination stays as it was
@@ -20,6 +21,11 @@
 // - Discard, otherwise (also when the object goes): the work file is removed.
 // Reason holds the system's reason of the failure ("No space left on device", "Permission
 // denied"); the flows word their messages around it and the names.
+//
+// Other runs may write the work file by its name (a pass that renames its result over it): for
+// them the result is whatever file the name names. A recording writes its own file through its
+// own handle; where a pass of its own rewrote it, it says so by FollowRewritten, and Discard
+// never removes another file found under its name.
 //
 // The work file's and the kept file's names are made from the destination's name as held, by
 // text operations only. An object belongs to one thread at a time.
@@ -59,16 +65,15 @@ public:
   // protected, whatever NotesPath says.
   bool Journaled() const { return m_work->Journaled(); }
 
-  // Whether the work file's name still names the file the run made (LTmpFile::NamesItsFile).
-  bool NamesWork() const { return m_work->NamesItsFile(); }
   // After a pass of the run's own rewrote the work file under its name (the show's compress
   // pass): the lock goes over to the file put there (LTmpFile::FollowRewritten).
   bool FollowRewritten() { return m_work->FollowRewritten(); }
-  // Where the work file's name no longer names the file the run made: what the run wrote is
-  // copied from its own open file (the file it made, wherever its name went) into a new work
-  // file beside the destination, synced, which the run goes on with; the file under the old name
-  // is left as it is, and that name is ReplacedWork. True also where there was nothing to save
-  // (the name names the run's file). False with Reason set where the copy cannot be made.
+  // For a recording, where the work file's name no longer names the file the run made: what the
+  // run wrote is copied from its own open file (the file it made, wherever its name went) into a
+  // new work file beside the destination, synced, which the run goes on with; the file under the
+  // old name is left as it is, and that name is ReplacedWork. True also where there was nothing
+  // to save (the name names the run's file, or the run is no recording). False with Reason set
+  // where the copy cannot be made.
   bool SaveFromOwnFile();
   // The name of the work file under which another file was found (SaveFromOwnFile); empty
   // otherwise.

@@ -121,6 +121,7 @@ bool LTmpFile::CreateWork(const char* folder, const char* extension, const char*
       DropJournalEntry();
     Assign(candidate);
     m_pathToDelete = candidate;
+    m_keeps = keeps;
     return true;
   }
   SetLastError(ERROR_FILE_EXISTS);
@@ -174,11 +175,12 @@ void LTmpFile::Remove()
   if (!m_pathToDelete.IsEmpty()) {
     XAFsName<char> owned(m_pathToDelete);
     m_pathToDelete.Clear();
-    if (!owned.HasWildcard() && NamesItsFile())
+    if (!owned.HasWildcard() && (!m_keeps || NamesItsFile()))
       fs_delete(owned.CStr(), true);
   }
   DropJournalEntry();
   m_lock.Release();
+  m_keeps = false;
   Clear();
 }
 

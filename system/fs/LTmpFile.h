@@ -10,8 +10,9 @@
 // (CreateWork) is also entered in the process's journal of work files (LWorkFileJournal), whose
 // clean-up removes it, or completes and keeps it, should its run be killed. The object holds
 // the lock on the work file itself (LWorkFileLock) from its creation until it is removed or the
-// object goes, also once detached: nothing else completes, moves or removes it meanwhile. It
-// never deletes another file that has been put under the work file's name.
+// object goes, also once detached: nothing else completes, moves or removes it meanwhile. A work
+// file to be kept (a recording's) is written through its own handle: Remove never deletes
+// another file that has been put under its name.
 
 #include "system/defines/XAFsName.h"
 #include "system/defines/XAString.h"
@@ -75,9 +76,9 @@ public:
   // The lock on the work file: its handle reads the file the object made, whatever the name
   // names now.
   const LWorkFileLock& Lock() const { return m_lock; }
-  // Deletes what is owned (a folder with everything below it; a work file only while its name
-  // names the file the object made), forgets it, lets go of a work file's lock and empties the
-  // path. Failures of the deletion are not reported. A path with wildcard characters is never deleted:
+  // Deletes what is owned (a folder with everything below it; a work file to be kept only while
+  // its name names the file the object made), forgets it, lets go of a work file's lock and
+  // empties the path. Failures of the deletion are not reported. A path with wildcard characters is never deleted:
   // it would delete whatever the pattern matches rather than the one entry owned.
   void Remove();
 
@@ -102,4 +103,6 @@ private:
   bool m_journaled { false };
   // Held on the work file from its creation.
   LWorkFileLock m_lock;
+  // A work file to be kept should its run be killed.
+  bool m_keeps { false };
 };
