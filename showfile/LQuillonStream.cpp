@@ -69,6 +69,7 @@ void LQuillonStream::ResetFields()
   m_limitReached = m_limitReachedReported = false;
   m_roomEnd = 0;
   m_writeFailure = 0;
+  m_createdId = LWorkFileLock::Identity();
   m_paramIndexBytes = 0;
   for (auto& row : m_lastSequence)
     std::fill(std::begin(row), std::end(row), 0);
@@ -100,6 +101,7 @@ bool LQuillonStream::Create(const char* path)
     Close(false);
     return false;
   }
+  m_createdId = LWorkFileLock::IdentityOf(m_file.Handle());
   return true;
 }
 
@@ -145,7 +147,9 @@ bool LQuillonStream::Close(bool abort)
   const bool compressAfter = !abort && wasOpen && m_writing && !m_path.IsEmpty();
   const XAString<char> path = m_path;
   LQuillonRecordProgressInterface* progress = m_recordProgress;
+  const LWorkFileLock::Identity createdId = m_createdId;
   m_compressFailure.Clear();
+  m_fileReplaced = false;
 
   if (!abort && wasOpen && m_created && m_indexPosition == 0)
     Finalize();
@@ -164,13 +168,26 @@ bool LQuillonStream::Close(bool abort)
 
   if (m_layer.IsError())
     return false;
-  if (compressAfter) {
-    // The pass puts its result in place only when it has all of it; where it fails (no room
-    // for its work files, say), the recording stays as finalised, complete but uncompressed.
-    m_compressFailure = CompressDefault(progress, path.CStr(), nullptr, LDspImageCodec::kDefaultQuality, true, false,
-                                        20.0f);
-  }
+  // The pass reads and replaces the file by its path: never another file put under it.
+  if (compressAfter && createdId.Known() && !(LWorkFileLock::IdentityAt(path) == createdId))
+    m_fileReplaced = true;
+  else if (compressAfter)
+    m_compressFailure = CompressRecording(progress, path.CStr());
   return !m_layer.IsError();
+}
+
+CError LQuillonStream::CompressRecording(LQuillonCompressProgressInterface* progress, const char* path)
+{
+  // The pass puts its result in place only when it has all of it; where it fails (no room for
+  // its work files, say), the recording stays as finalised, complete but uncompressed.
+  return CompressDefault(progress, path, nullptr, LDspImageCodec::kDefaultQuality, true, false, 20.0f);
+}
+
+bool LQuillonStream::GetFileReplaced()
+{
+  m_lock.Lock();
+  LMutexLock guard(&m_lock);
+  return m_fileReplaced;
 }
 
 CError LQuillonStream::GetError()

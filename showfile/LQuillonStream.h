@@ -39,6 +39,7 @@
 #include "system/defines/XAString.h"
 #include "system/defines/amem/AMem.h"
 #include "system/fs/LKilledRecording.h"
+#include "system/fs/LWorkFileLock.h"
 #include "system/modules/CError.h"
 #include "system/modules/LMutex.h"
 #include "system/modules/LPlayClock.h"
@@ -108,7 +109,9 @@ public:
   // result with *needed > 0 and no error asks for at least *needed bytes.
   bool OpenPartial(const XAString<char>& buffer, int length, std::int32_t* needed, bool clampEnd);
   // Finalises a recording (unless abort), closes and resets; after a recording that set the
-  // writing flag runs the default compression pass. True when no error is held.
+  // writing flag runs the default compression pass (CompressRecording), which works on the file
+  // by its path: not where the path no longer names the file the stream created and wrote
+  // (GetFileReplaced). True when no error is held.
   bool Close(bool abort);
   CError GetError();
   std::int32_t GetImageCount();
@@ -187,6 +190,13 @@ public:
   // ran through or did not run). The pass replaces the file only with a complete result, so the
   // recording is then there as finalised, uncompressed; Close does not fail for it.
   CError GetCompressFailure();
+  // Whether the last Close found that its path no longer named the file the stream had created
+  // (another file put under its name, or none): the file it wrote was finalised through the
+  // stream's own handle, and its compression pass did not run. Kept until the next Close.
+  bool GetFileReplaced();
+  // The compression pass Close runs after a recording, on the show at path, reporting to
+  // progress.
+  static CError CompressRecording(LQuillonCompressProgressInterface* progress, const char* path);
   // The recording operations below are called with the lock held (the public entry points of a
   // recording take it; tests and the rewrite passes take it through Lock()).
   bool SetChannelParams(int srv, int ch, int subCh, const LChannelParams& params);
@@ -484,6 +494,9 @@ private:
   std::uint32_t m_writeFailure { 0 };
   // Kept from the last Close until the next.
   CError m_compressFailure;
+  bool m_fileReplaced { false };
+  // The file Create made, as the system identifies it; unknown for any other stream.
+  LWorkFileLock::Identity m_createdId;
   // The parameter records' share of the index, kept up to date as records arrive.
   std::int64_t m_paramIndexBytes { 0 };
   std::uint64_t m_paramChanges { 0 };

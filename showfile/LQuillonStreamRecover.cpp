@@ -269,8 +269,10 @@ struct LQuillonStream::Recovery {
   // made); an error where none can be had.
   using PartlyTarget = std::function<CError(XAString<char>& target)>;
 
+  // intoNew: the file at path is not to be changed at all: the show goes into the partly target
+  // also where everything is placed.
   static CError Complete(const char* path, const LQuillonRecoveryNotes::State& notes, RecoveryResult* result,
-                         const PartlyTarget& partlyTarget);
+                         const PartlyTarget& partlyTarget, bool intoNew = false);
   // What the box says of a show that does not hold all as Stop would have; partly: the show
   // made of part of the recording (beside it, kept whole).
   static XAString<char> Remarks(const LQuillonRecordReplay::Result& placed, bool partly, bool unreadBehind);
@@ -333,7 +335,7 @@ CError LQuillonStream::Recovery::CopyStart(const char* from, const char* to, std
 }
 
 CError LQuillonStream::Recovery::Complete(const char* path, const LQuillonRecoveryNotes::State& notes,
-                                          RecoveryResult* result, const PartlyTarget& partlyTarget)
+                                          RecoveryResult* result, const PartlyTarget& partlyTarget, bool intoNew)
 {
   RecoveryResult ignored;
   if (!result)
@@ -417,7 +419,7 @@ CError LQuillonStream::Recovery::Complete(const char* path, const LQuillonRecove
   // Nothing left out is lost: the show of what was placed is made from the records up to the
   // last placed, the file staying as it was left.
   XAString<char> target(path);
-  if (partly) {
+  if (partly || intoNew) {
     *result = RecoveryResult::Partly;
     const CError noTarget = partlyTarget(target);
     if (noTarget.IsError()) {
@@ -506,26 +508,35 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
 LKilledRecording::Completion LQuillonStream::CompleteKilledRecording(const char* path, const char* notesPath,
                                                                      LKilledRecording::CompletionResult& outcome)
 {
+  const bool showBeside = outcome.showBeside;
   outcome = LKilledRecording::CompletionResult();
+  outcome.showBeside = showBeside;
   if (!HasRecords(path))
     return LKilledRecording::Completion::Nothing;
   LQuillonRecoveryNotes::State notes;
   LQuillonRecoveryNotes::Read(notesPath, notes);
-  // Where not everything can be placed, the recording stays whole as it was left, and the show
-  // of what can be placed is made beside it, in a work file of its own that a killed start
-  // leaves to the next start's clean-up.
+  // Where not everything can be placed, or the caller asks for it, the recording stays whole as
+  // it was left, and the show of what can be placed is made beside it, in a work file of its own
+  // that a killed start leaves to the next start's clean-up.
   LTmpFile show;
   RecoveryResult result = RecoveryResult::Completed;
-  const CError said = Recovery::Complete(path, notes, &result, [&show, path](XAString<char>& target) {
-    if (!show.CreateWork(XAFsName<char>(path).DirPart().CStr(), "nzq"))
-      return CError::FromLastSystemError();
-    target = show.CStr();
-    return CError();
-  });
+  const CError said = Recovery::Complete(
+    path, notes, &result,
+    [&show, path](XAString<char>& target) {
+      if (!show.CreateWork(XAFsName<char>(path).DirPart().CStr(), "nzq"))
+        return CError::FromLastSystemError();
+      target = show.CStr();
+      return CError();
+    },
+    showBeside);
   switch (result) {
   case RecoveryResult::Completed:
   case RecoveryResult::CompletedFromImages:
     outcome.reason = said.GetAnyText();
+    if (show.IsEmpty())
+      return LKilledRecording::Completion::Completed;
+    outcome.show = show;
+    show.Detach();
     return LKilledRecording::Completion::Completed;
   case RecoveryResult::Partly:
     outcome.show = show;

@@ -356,7 +356,8 @@ bool LBeamscape::OpenUnfinishedRecording(int index, OpenFailure& failure)
   CloseFile();
   if (opened == LWorkFileJournal::Opened::Recording) {
     MessageBoxA(m_hWnd, (path + kStillRecorded).CStr(), kOpenErrorCaption, MB_OK | MB_ICONERROR);
-  } else {
+  } else if (!kept.made) {
+    // The show made of it before opens without a word: it was told when it was made.
     HArray<LKilledRecording::KeptFile> told;
     if (told.Append(kept))
       MessageBoxA(m_hWnd, LKilledRecording::Text(told).CStr(), LKilledRecording::kCaption, MB_OK | MB_ICONWARNING);
@@ -366,7 +367,7 @@ bool LBeamscape::OpenUnfinishedRecording(int index, OpenFailure& failure)
   currentEntry = index;
   currentPath = path;
   fileOpen = true;
-  if (opened != LWorkFileJournal::Opened::Settled || (!kept.completed && !kept.partly))
+  if (opened != LWorkFileJournal::Opened::Settled || (!kept.completed && !kept.partly && !kept.made))
     return false;
   failure = OpenFailure::Report;
   if (index >= playlist.GetSize() || !(playlist[index].path == path))

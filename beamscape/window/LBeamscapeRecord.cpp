@@ -13,10 +13,15 @@
 // these make the outcome a warning.
 //
 // The recording goes into a work file of its own beside the destination (LDestination), with
-// notes from which the next start completes it should the program be killed. Where the notes
+// notes from which the next start completes it should the program be killed. The work file is
+// locked by the recording for its whole life: no other copy of the program completes or moves
+// it meanwhile. Where something else was put under its name all the same, what the recording
+// wrote is saved from its own open file and the outcome says so. Where the notes
 // cannot be kept (their folder read-only or full, the show not reaching its disk), the
 // recording goes on and the status window says that a crash would lose it, and why, for as
-// long as that lasts: the notes keep trying. Only a
+// long as that lasts: the notes keep trying. Where they are kept beside the work file but no
+// start would find them (neither the journal nor the settings take anything), the line says
+// where a crash would leave the recording, to be opened to be completed. Only a
 // complete recording replaces the destination; a failed one with images is kept beside it, an
 // aborted one or one without images is deleted, and whatever the destination held stays as it
 // was.
@@ -81,6 +86,12 @@ constexpr char kRefusedMany[] = "\n\n%k images were refused (no free channel, or
 constexpr char kConvertHint[] = "\n\nNow consider Convert to add audio etc.\n";
 // After the reason why a complete recording could not replace the destination.
 constexpr char kKeptAs[] = "\n\nThe recording is kept as\n";
+// Another file was found under the work file's name (its path between the two): what the
+// recording wrote was saved from its own file.
+constexpr char kWorkReplaced[] = "\n\nWhile it was recorded, its work file\n";
+constexpr char kWorkReplacedAfter[] =
+  "\nwas replaced by another program's file, which is left as it is. What was recorded was saved from the "
+  "recording's own file.";
 
 // The protection line: why a crash would lose the recording, or what it recorded after a time
 // code (the end of what the notes name). The reasons name a folder and the system's reason; the
@@ -92,6 +103,10 @@ constexpr char kNotesNotWritten[] = "its recovery notes cannot be written in '";
 constexpr char kNotesNotStarted[] = "its recovery notes could not be started in '";
 constexpr char kShowNotWritten[] = "the show cannot be written to its disk";
 constexpr char kShowNotSynced[] = "the show cannot be synced to its disk";
+// Where no start would find the recording, but its notes lie beside its work file (its path
+// between the two).
+constexpr char kLeftBeside[] = "A crash would leave this recording as '";
+constexpr char kLeftBesideAfter[] = "' with its notes beside it: opening that file completes it.";
 
 // Status lines.
 constexpr char kConnectingToDsps[] = "Connecting to DSPs...";
@@ -195,15 +210,19 @@ XAString<char> WhyNoNotes()
 }
 
 // What the protection line says: empty while the notes are up to date. noNotes: why a killed run
-// would not be found at the next start (WhyNoNotes), for a recording the journal does not hold;
-// notes it may keep all the same do not protect it.
-XAString<char> ProtectionText(const LQuillonRecoveryNotes& notes, const XAString<char>& noNotes)
+// would not be found at the next start (WhyNoNotes), for a recording the journal does not hold
+// and that keeps no notes beside its work file. leftAs: the work file of one that no start would
+// find but whose notes lie beside it: opening it completes it.
+XAString<char> ProtectionText(const LQuillonRecoveryNotes& notes, const XAString<char>& noNotes,
+                              const XAString<char>& leftAs)
 {
   using Failure = LQuillonRecoveryNotes::Failure;
   XAString<char> reason = noNotes;
   if (noNotes.IsEmpty() && !notes.Path().IsEmpty()) {
     switch (notes.LastFailure()) {
     case Failure::None:
+      if (!leftAs.IsEmpty())
+        return kLeftBeside + leftAs + kLeftBesideAfter;
       return {};
     case Failure::OpenNotes:
     case Failure::WriteNotes:
@@ -313,7 +332,12 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   // Should the program be killed, the next start completes the show from these notes.
   LQuillonRecoveryNotes notes;
   XAString<char> noNotes;
-  if (!destination.Journaled())
+  // Not journaled, yet with notes: they lie beside the work file, in a folder the settings could
+  // not remember.
+  XAString<char> leftAs;
+  if (!destination.Journaled() && !destination.NotesPath().IsEmpty())
+    leftAs = destination.WorkPath();
+  else if (!destination.Journaled())
     noNotes = WhyNoNotes();
   // Kept wherever they can be, even where no start would find them.
   if (!destination.NotesPath().IsEmpty())
@@ -345,7 +369,7 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   recording.SetRecordProgress(&status, kProgressTicks);
   status.SetSizeLimit(recording.SizeLimit());
   status.SetDestination(path.CStr());
-  status.SetProtection(ProtectionText(notes, noNotes).CStr());
+  status.SetProtection(ProtectionText(notes, noNotes, leftAs).CStr());
   status.SetStatus(kConnectingToDsps);
 
   // One connection per DSP, every channel, all delivering into the file; a slot that begins is
@@ -362,7 +386,7 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
     XAString<char> dsp;
     const bool connected = previewClient.WaitConnected(kConnectWaitTicks, &text, &dsp);
     notes.Write(recording);
-    status.SetProtection(ProtectionText(notes, noNotes).CStr());
+    status.SetProtection(ProtectionText(notes, noNotes, leftAs).CStr());
     if (connected)
       break;
     if (text.IsEmpty())
@@ -399,7 +423,7 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
     }
     status.PumpMessages(true, kRecordPumpTicks);
     notes.Write(recording);
-    status.SetProtection(ProtectionText(notes, noNotes).CStr());
+    status.SetProtection(ProtectionText(notes, noNotes, leftAs).CStr());
 
     if (!recordingSeen && recording.GetImageCount() > 0) {
       recordingSeen = true;
@@ -487,10 +511,26 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   if (!recording.Close(!ok || aborted))
     ok = false;
   aborted = aborted || status.AbortRequested();
-  const CError compressFailure = recording.GetCompressFailure();
-  const XAString<char> workPath = destination.WorkPath();
+  CError compressFailure = recording.GetCompressFailure();
+  XAString<char> workPath = destination.WorkPath();
   if (error.IsEmpty())
     error = NamingTheDestination(recording.GetError().GetErrorText(), workPath, path);
+  // The compress pass put its result under the work file's name: the lock goes over to it. Where
+  // the name no longer named the recording's own file, the pass did not run: what was recorded
+  // is saved from that file, and compressed there.
+  if (!recording.GetFileReplaced()) {
+    destination.FollowRewritten();
+  } else if (!aborted && imagesRecorded) {
+    if (!destination.SaveFromOwnFile()) {
+      error = destination.ReasonText();
+      ok = false;
+    } else if (ok) {
+      workPath = destination.WorkPath();
+      compressFailure = LQuillonStream::CompressRecording(&status, workPath.CStr());
+      destination.FollowRewritten();
+      aborted = status.AbortRequested();
+    }
+  }
   if (ok && !aborted && !LQuillonStream::AdjustFileTimes(destination.WorkPath().CStr())) {
     error = kAdjustFailed;
     ok = false;
@@ -523,8 +563,11 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
     ::SetWindowPos(main, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
   }
 
+  // Never success over a file the recording did not make.
+  const XAString<char> replacedText =
+    destination.ReplacedWork().IsEmpty() ? XAString<char>() : kWorkReplaced + destination.ReplacedWork() + kWorkReplacedAfter;
   if (ok && !aborted) {
-    if (!limitReached && writeFailure == 0 && refused <= 0 && !compressFailure.IsError()) {
+    if (!limitReached && writeFailure == 0 && refused <= 0 && !compressFailure.IsError() && replacedText.IsEmpty()) {
       Report(HandleOf(mainWindow), path, kSucceeded, MB_ICONINFORMATION);
     } else {
       const XAString<char> reached = TimecodeText(reachedTime);
@@ -539,14 +582,14 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
         text = kRecorded;
       if (compressFailure.IsError())
         text += UncompressedText(compressFailure, workPath, path);
-      Report(HandleOf(mainWindow), path, text + RefusedText(refused) + kConvertHint, MB_ICONWARNING);
+      Report(HandleOf(mainWindow), path, text + replacedText + RefusedText(refused) + kConvertHint, MB_ICONWARNING);
     }
     OpenFile(path, XAString<char>(), -1, nullptr, true);
     return true;
   }
   if (aborted)
     return true;
-  error += RefusedText(refused);
+  error += replacedText + RefusedText(refused);
   if (!keptAs.IsEmpty())
     error += kKeptAs + keptAs;
   Report(HandleOf(mainWindow), path, "\n\n" + error, MB_ICONERROR);

@@ -498,6 +498,26 @@ BOOL UnlockFileEx(HANDLE handle, DWORD, DWORD, DWORD, OVERLAPPED*)
   return TRUE;
 }
 
+BOOL GetFileInformationByHandleEx(HANDLE handle, FILE_INFO_BY_HANDLE_CLASS infoClass, LPVOID info, DWORD size)
+{
+  if (infoClass != FileIdInfo || !info || size < sizeof(FILE_ID_INFO))
+    return SetError(ERROR_INVALID_PARAMETER);
+  FileRef file(handle);
+  if (!file)
+    return SetError(ERROR_INVALID_HANDLE);
+  struct stat st;
+  if (fstat(file.get()->fd, &st) != 0)
+    return FailErrno(errno);
+  FILE_ID_INFO id;
+  id.VolumeSerialNumber = ULONGLONG(st.st_dev);
+  const std::uint64_t inode = std::uint64_t(st.st_ino);
+  for (int i = 0; i < 8; ++i)
+    id.FileId.Identifier[i] = BYTE(inode >> (8 * i));
+  *static_cast<FILE_ID_INFO*>(info) = id;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
 DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD method)
 {
   FileRef file(handle);

@@ -163,6 +163,23 @@ BOOL FlushFileBuffers(HANDLE file);
 BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD bytesLow, DWORD bytesHigh, OVERLAPPED* overlapped);
 BOOL UnlockFileEx(HANDLE file, DWORD reserved, DWORD bytesLow, DWORD bytesHigh, OVERLAPPED* overlapped);
 
+// What GetFileInformationByHandleEx tells; only the file's identity (FileIdInfo) is given here.
+enum FILE_INFO_BY_HANDLE_CLASS { FileIdInfo = 18 };
+struct FILE_ID_128 {
+  BYTE Identifier[16] {};
+};
+// VolumeSerialNumber: the file system holding the file, as the system numbers it while it is
+// mounted (st_dev); FileId: the file within it (its inode number in the first eight bytes, least
+// significant first, the rest zero). Two handles name one file exactly when both are equal, also
+// where the file was reached through links or renamed meanwhile.
+struct FILE_ID_INFO {
+  ULONGLONG VolumeSerialNumber { 0 };
+  FILE_ID_128 FileId;
+};
+// Fills info (of size bytes) for the file of the handle; FileIdInfo only (ERROR_INVALID_PARAMETER
+// for any other class or a size that does not fit).
+BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS infoClass, LPVOID info, DWORD size);
+
 // Lists the entries of a folder that match the name part of pattern ("*" and "?", compared
 // without regard to ASCII case; "*.*" matches every name). A name part without wildcards looks
 // that one entry up. Wildcard listings report "." and ".." first, then the names in a fixed

@@ -8,6 +8,7 @@
 #include "system/defines/XAFsName.h"
 #include "system/fs/JournalFiles.h"
 #include "system/fs/LTmpFile.h"
+#include "system/fs/LWorkFileLock.h"
 #include "system/modules/CError.h"
 
 namespace {
@@ -53,11 +54,13 @@ XAString<char> SystemReason(DWORD code)
   return error.GetErrorText();
 }
 
-// The show a completer made of part of work, when it is one it made beside it; empty otherwise.
+// The show a completer made of work (of part of it, or of all where it was asked for the show
+// beside), when it is one it made beside it; empty otherwise.
 XAString<char> ShowMade(Completion completion, const LKilledRecording::CompletionResult& result,
                         const XAString<char>& work)
 {
-  if (completion != Completion::Partly || result.show.IsEmpty() || result.show == work ||
+  if ((completion != Completion::Partly && completion != Completion::Completed) || result.show.IsEmpty() ||
+      result.show == work ||
       !(journal_folder_of(result.show) == journal_folder_of(work)) || !journal_is_plain_file(result.show))
     return {};
   return XAFsName<char>(result.show).FullPath();
@@ -95,6 +98,83 @@ bool KeepWithNotes(const XAString<char>& work, const XAString<char>& notes, cons
     MoveFileExA(kept.CStr(), work.CStr(), 0);
   kept.Clear();
   return false;
+}
+
+// The record of the show made of a file kept whole: three paths' worth at the most.
+constexpr DWORD kMaxMadeBytes = 3 * 4096;
+constexpr char kMadeShow[] = "show ";
+constexpr char kMadeId[] = "id ";
+constexpr char kMadeOf[] = "of ";
+
+// What tells a file from any other, now and later: its identity, which a file made after it was
+// deleted may take over, then its size and the time it was last written; empty where it cannot
+// be had (a link, not a regular file).
+std::string StampOf(const XAString<char>& path)
+{
+  const LWorkFileLock::Identity id = LWorkFileLock::IdentityAt(path);
+  WIN32_FIND_DATAA found;
+  const HANDLE find = FindFirstFileA(path.CStr(), &found);
+  if (!id.Known() || find == INVALID_HANDLE_VALUE)
+    return {};
+  FindClose(find);
+  const std::uint64_t size = std::uint64_t(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
+  const std::uint64_t written =
+    std::uint64_t(found.ftLastWriteTime.dwHighDateTime) << 32 | found.ftLastWriteTime.dwLowDateTime;
+  return id.Text() + " " + std::to_string(size) + " " + std::to_string(written);
+}
+
+// Remembers beside whole (a file kept whole) that show was made of it. Where it cannot be
+// written, nothing is (a record cut short is removed): the show is then made again next time.
+void RememberMade(const XAString<char>& whole, const XAString<char>& show)
+{
+  const std::string of = StampOf(whole);
+  const std::string id = StampOf(show);
+  const XAString<char> record = whole + LKilledRecording::kMadeExtension;
+  if (of.empty() || id.empty())
+    return;
+  const std::string text = std::string(kMadeShow) + show.CStr() + "\n" + kMadeId + id + "\n" + kMadeOf + of + "\n";
+  // Never through a link or into a FIFO put under its name.
+  const HANDLE file = CreateFileA(record.CStr(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_PLAIN_FILE_ONLY, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return;
+  DWORD written = 0;
+  const bool wrote = WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
+  CloseHandle(file);
+  if (!wrote)
+    journal_delete_plain(record);
+}
+
+// The show made of the file kept whole before, where its record beside it names this very file
+// and a show that is still there as it was made; empty otherwise.
+XAString<char> MadeBefore(const XAString<char>& whole)
+{
+  const HANDLE file = journal_open_plain(whole + LKilledRecording::kMadeExtension, GENERIC_READ);
+  if (file == INVALID_HANDLE_VALUE)
+    return {};
+  std::string text(kMaxMadeBytes + 1, '\0');
+  DWORD read = 0;
+  const bool readable = ReadFile(file, text.data(), kMaxMadeBytes + 1, &read, nullptr) && read <= kMaxMadeBytes;
+  CloseHandle(file);
+  if (!readable)
+    return {};
+  text.resize(read);
+  std::string values[3];
+  const char* const tags[3] = { kMadeShow, kMadeId, kMadeOf };
+  std::size_t at = 0;
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t end = text.find('\n', at);
+    const std::size_t length = std::strlen(tags[i]);
+    if (end == std::string::npos || text.compare(at, length, tags[i]) != 0)
+      return {};
+    values[i] = text.substr(at + length, end - at - length);
+    at = end + 1;
+  }
+  const XAString<char> show(values[0].c_str());
+  if (at != text.size() || values[0].empty() || values[1].empty() || values[2] != StampOf(whole) ||
+      values[1] != StampOf(show))
+    return {};
+  return show;
 }
 
 bool IsNumber(const std::string& text)
@@ -183,6 +263,7 @@ bool LKilledRecording::Settle(LWorkFileEntry& entry, const LWorkFileEntry::Text&
       PutOff(entry, text, file.destination, why, kept, always);
       return false;
     }
+    RememberMade(file.whole, file.path);
     break;
   }
   case Completion::AsItIs: {
@@ -211,23 +292,32 @@ bool LKilledRecording::CompleteKept(const XAString<char>& path, Completer comple
       return false;
     kept.destination = file;
   }
+  // Whatever becomes of it, the file stays as it was left, with its notes.
+  kept.notes = notes;
+  const XAString<char> made = MadeBefore(file);
+  if (!made.IsEmpty()) {
+    kept.made = true;
+    kept.path = made;
+    kept.whole = file;
+    return true;
+  }
   kept.path = file;
   CompletionResult result;
+  result.showBeside = true;
   const Completion completion = complete(file.CStr(), notes.CStr(), result);
   kept.reason = result.reason;
   const XAString<char> show = ShowMade(completion, result, file);
-  if (completion == Completion::Completed) {
-    kept.completed = true;
-    journal_delete_plain(notes);
-    return true;
-  }
-  // Whatever else became of it, the file stays as it was left, with its notes.
-  kept.notes = notes;
   if (!show.IsEmpty()) {
-    kept.partly = true;
+    kept.completed = completion == Completion::Completed;
+    kept.partly = completion == Completion::Partly;
     kept.whole = file;
     if (!LTmpFile::MoveBeside(show, kept.destination, kInterruptedMark, kept.path))
       kept.path = show;
+    RememberMade(file, kept.path);
+  } else if (completion == Completion::Completed) {
+    // A whole show already (the completer found nothing to do): it opens as it is.
+    kept.completed = true;
+    kept.notes.Clear();
   } else if (completion == Completion::Nothing) {
     kept.reason = kNoImage;
   }
@@ -247,7 +337,9 @@ XAString<char> LKilledRecording::Text(const HArray<KeptFile>& kept)
       text += file.destination + kInterruptedLater + file.reason + kInterruptedLaterWhere + file.path +
               kInterruptedLaterNext;
     else if (file.completed)
-      text += file.destination + kInterruptedKept + file.path + (file.reason.IsEmpty() ? "" : "\n\n") + file.reason;
+      text += file.destination + kInterruptedKept + file.path + (file.reason.IsEmpty() ? "" : "\n\n") + file.reason +
+              (file.whole.IsEmpty() ? XAString<char>()
+                                    : (file.notes.IsEmpty() ? kInterruptedWhole : kInterruptedWholeWithNotes) + file.whole);
     else if (file.partly)
       text += file.destination + kInterruptedPartly + file.path + (file.reason.IsEmpty() ? "" : "\n\n") + file.reason +
               (file.notes.IsEmpty() ? kInterruptedWhole : kInterruptedWholeWithNotes) + file.whole;

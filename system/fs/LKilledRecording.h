@@ -10,9 +10,11 @@
 // completed now (a full disk, a disk not mounted) stays as it is, with its notes and its entry,
 // and is tried again at every start.
 //
-// A file the program kept uncompleted that the user opens (in the player) is completed in the
-// same way where it is (CompleteKept): completed, it is finalised; partly, the show of what can
-// be placed is made beside it and the file stays whole; neither is ever removed.
+// A file the program kept uncompleted that the user opens (in the player), or any file named as
+// a work file that no entry names, is never changed: the show made of it (completed, or of what
+// can be placed) is a new file beside it (CompleteKept), and it stays whole; neither is ever
+// removed. Once is enough: the show made of a file kept whole is remembered beside that file,
+// "<file>.made", and opening the file again opens that show, as long as it is there.
 //
 // Text gives the words of the box that tells the user, the start's and the player's alike.
 
@@ -29,6 +31,12 @@ public:
   static constexpr int kMaxCompletionTries = 3;
   // The caption of the box that tells what became of killed recordings: the Record flow's.
   static constexpr const char* kCaption = "Record Nzq";
+  // Beside a file kept whole: the show made of it, "show " and its full path, "id " and what
+  // tells the show from any other file (its identity as LWorkFileLock::Identity::Text, its size
+  // and the time it was last written, apart by blanks), then "of " and the same of the file kept
+  // whole itself, each line ended by a line end. A record whose file, or whose show, is another
+  // by now names nothing.
+  static constexpr const char* kMadeExtension = ".made";
 
   // What became of the work file of a killed run that was to be kept: its path now (beside the
   // destination when it could be moved there), the destination the run had, and whether the
@@ -50,6 +58,9 @@ public:
     XAString<char> whole;
     XAString<char> notes;
     XAString<char> reason;
+    // path is the show made of whole when it was opened before (CompleteKept): nothing was done
+    // now, nothing is to be told.
+    bool made { false };
   };
   // What a completer made of the work file of a killed run: complete now; partly (a show of what
   // could be placed, made beside it, while the work file stays whole); kept as it was left; not
@@ -60,10 +71,14 @@ public:
     // What the user is to know: of a file completed (from its images alone, say), for Partly how
     // long the show is against what was recorded; for AsItIs and Later, why not.
     XAString<char> reason;
-    // Partly only: the show made of what could be placed, a new file in the work file's folder
-    // that the caller owns from then on. The work file itself is left whole, exactly as the run
-    // left it.
+    // Partly (or Completed where showBeside was asked): the show made of what could be placed,
+    // a new file in the work file's folder that the caller owns from then on. The work file itself
+    // is left whole, exactly as the run left it.
     XAString<char> show;
+    // Asked by the caller, before the call: the work file is not to be changed at all; what it
+    // completes to is made in a new file beside it (show), also where everything can be placed. A
+    // file no entry names (CompleteKept) is one its caller cannot be sure is a killed recording.
+    bool showBeside { false };
   };
   // Completes the work file of a killed run with the notes the run left (an empty path when
   // none). Called before the file is moved.
@@ -81,14 +96,15 @@ public:
   // again by the next.
   static void PutOff(LWorkFileEntry& entry, const LWorkFileEntry::Text& text, const XAString<char>& destination,
                      const XAString<char>& reason, HArray<KeptFile>& kept, bool always = false);
-  // A file that the user opened and that did not open as a show, when no entry names it: where
-  // it is one the program kept of a killed recording (its name one the program gives such a
-  // file, "<name> (interrupted…).<ext>" or a work file's, or its notes beside it), it is completed
-  // with complete and its notes where it is, and kept tells what became of it: completed (the
-  // file finalised in place, its notes gone), partly (the show made beside it as
-  // "<name> (interrupted).<ext>", the file and its notes untouched), or kept as it is with the
-  // reason (also where nothing in it can be placed, or completing failed in a way that may
-  // pass). False, with nothing done, for any other file.
+  // A file that the user opened and that did not open as a show, when no entry names it (the
+  // caller holds its lock): where it is one the program kept of a killed recording (its name one
+  // the program gives such a file, "<name> (interrupted…).<ext>" or a work file's, or its notes
+  // beside it), the show made of it before is taken where it is still there (kept.made);
+  // otherwise it is completed with complete and its notes into a new file (showBeside), and kept
+  // tells what became of it: completed or partly (the show made beside it as
+  // "<name> (interrupted).<ext>", remembered beside the file; the file and its notes untouched),
+  // or kept as it is with the reason (also where nothing in it can be placed, or completing failed
+  // in a way that may pass). False, with nothing done, for any other file.
   static bool CompleteKept(const XAString<char>& path, Completer complete, KeptFile& kept);
 
   // The text of the box that tells what became of killed recordings (caption kCaption): per

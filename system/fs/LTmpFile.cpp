@@ -97,7 +97,8 @@ bool LTmpFile::CreateWork(const char* folder, const char* extension, const char*
       }
       m_journaled = placed == LWorkFileEntry::Placed::Done && LBesideFolders::Remember(journal_folder_of(candidate));
     }
-    const HANDLE file = CreateFileA(candidate.CStr(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+      CreateFileA(candidate.CStr(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       DropJournalEntry();
@@ -108,11 +109,19 @@ bool LTmpFile::CreateWork(const char* folder, const char* extension, const char*
       }
       return false;
     }
-    CloseHandle(file);
-    if (m_entry.IsOpen() && !m_entry.MarkCreated(base.StripTrailingSeparators()))
+    // Locked before anything is written: a cleaner that took the new, empty file in between
+    // (another copy of the program that found no entry of its own naming it) is left with it.
+    if (!m_lock.Hold(file)) {
+      DeleteFileA(candidate.CStr());
+      DropJournalEntry();
+      ++seed;
+      continue;
+    }
+    if (m_entry.IsOpen() && !m_entry.MarkCreated(base.StripTrailingSeparators(), m_lock.Id().Text()))
       DropJournalEntry();
     Assign(candidate);
     m_pathToDelete = candidate;
+    m_keeps = keeps;
     return true;
   }
   SetLastError(ERROR_FILE_EXISTS);
@@ -123,6 +132,24 @@ void LTmpFile::Detach()
 {
   m_pathToDelete.Clear();
   DropJournalEntry();
+}
+
+bool LTmpFile::NamesItsFile() const
+{
+  if (!m_lock.IsHeld() || !m_lock.Id().Known())
+    return true;
+  return LWorkFileLock::IdentityAt(*this) == m_lock.Id();
+}
+
+bool LTmpFile::FollowRewritten()
+{
+  if (NamesItsFile())
+    return true;
+  LWorkFileLock rewritten;
+  if (rewritten.Take(*this) != LWorkFileLock::Taken::Yes)
+    return false;
+  m_lock.Swap(rewritten);
+  return true;
 }
 
 void LTmpFile::DropJournalEntry()
@@ -148,10 +175,12 @@ void LTmpFile::Remove()
   if (!m_pathToDelete.IsEmpty()) {
     XAFsName<char> owned(m_pathToDelete);
     m_pathToDelete.Clear();
-    if (!owned.HasWildcard())
+    if (!owned.HasWildcard() && (!m_keeps || NamesItsFile()))
       fs_delete(owned.CStr(), true);
   }
   DropJournalEntry();
+  m_lock.Release();
+  m_keeps = false;
   Clear();
 }
 

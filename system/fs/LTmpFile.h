@@ -8,11 +8,16 @@
 //
 // Work files: a file that is written beside its destination and renamed into place when done
 // (CreateWork) is also entered in the process's journal of work files (LWorkFileJournal), whose
-// clean-up removes it, or completes and keeps it, should its run be killed.
+// clean-up removes it, or completes and keeps it, should its run be killed. The object holds
+// the lock on the work file itself (LWorkFileLock) from its creation until it is removed or the
+// object goes, also once detached: nothing else completes, moves or removes it meanwhile. A work
+// file to be kept (a recording's) is written through its own handle: Remove never deletes
+// another file that has been put under its name.
 
 #include "system/defines/XAFsName.h"
 #include "system/defines/XAString.h"
 #include "system/fs/LWorkFileEntry.h"
+#include "system/fs/LWorkFileLock.h"
 
 class LTmpFile : public XAFsName<char> {
 public:
@@ -58,10 +63,22 @@ public:
   // whose entry lies beside it in a folder that could not be remembered (its notes may be kept
   // all the same, but only a start told of the folder finds them).
   bool Journaled() const { return m_journaled; }
-  // Forgets what is to be deleted; the path stays readable. A work file leaves the journal.
+  // Forgets what is to be deleted; the path stays readable. A work file leaves the journal; its
+  // lock is held until Remove or the object goes.
   void Detach();
-  // Deletes what is owned (a folder with everything below it), forgets it and empties the path.
-  // Failures of the deletion are not reported. A path with wildcard characters is never deleted:
+  // Whether the name still names the work file the object made and locks (true for any other
+  // path): false once another file has been put under it, or it is gone.
+  bool NamesItsFile() const;
+  // After a pass of the run's own has rewritten the work file under its name (by a rename of
+  // its result over it): the lock and identity go over to the file the name names now. False,
+  // holding what it held, where that cannot be locked (gone, or locked by another run).
+  bool FollowRewritten();
+  // The lock on the work file: its handle reads the file the object made, whatever the name
+  // names now.
+  const LWorkFileLock& Lock() const { return m_lock; }
+  // Deletes what is owned (a folder with everything below it; a work file to be kept only while
+  // its name names the file the object made), forgets it, lets go of a work file's lock and
+  // empties the path. Failures of the deletion are not reported. A path with wildcard characters is never deleted:
   // it would delete whatever the pattern matches rather than the one entry owned.
   void Remove();
 
@@ -84,4 +101,8 @@ private:
   // The journal entry of a work file, which holds the entry's lock.
   LWorkFileEntry m_entry;
   bool m_journaled { false };
+  // Held on the work file from its creation.
+  LWorkFileLock m_lock;
+  // A work file to be kept should its run be killed.
+  bool m_keeps { false };
 };

@@ -16,6 +16,7 @@ constexpr char kHostTag[] = "host ";
 constexpr char kKeepTag[] = "keep ";
 constexpr char kVolumeTag[] = "volume ";
 constexpr char kTriesTag[] = "tries ";
+constexpr char kIdTag[] = "id ";
 constexpr char kEntryCreated[] = "created";
 // An entry is two paths and a few short lines; anything larger is not one of ours.
 constexpr DWORD kMaxEntryBytes = 8192;
@@ -152,9 +153,10 @@ LWorkFileEntry::Placed LWorkFileEntry::MakeBeside(const XAString<char>& work, co
   return Place(BesideOf(work, kNewEntryExtension), BesideOf(work, kEntryExtension), EntryTextFor(work, keepFor), true);
 }
 
-bool LWorkFileEntry::MarkCreated(const XAString<char>& folder)
+bool LWorkFileEntry::MarkCreated(const XAString<char>& folder, const std::string& id)
 {
-  if (!m_handle || !WriteAll(m_handle, std::string(kEntryCreated) + "\n"))
+  const std::string idLine = id.empty() ? std::string() : std::string(kIdTag) + id + "\n";
+  if (!m_handle || !WriteAll(m_handle, idLine + kEntryCreated + "\n"))
     return false;
   if (!m_notesPath.IsEmpty()) {
     FlushFileBuffers(m_handle);
@@ -242,7 +244,8 @@ LWorkFileEntry::Text LWorkFileEntry::ReadText(HANDLE entry)
       return true;
     };
     std::string ignored;
-    if (tagged(kWorkTag, result.work) || tagged(kKeepTag, result.keepFor) || tagged(kVolumeTag, result.volume))
+    if (tagged(kWorkTag, result.work) || tagged(kKeepTag, result.keepFor) || tagged(kVolumeTag, result.volume) ||
+        tagged(kIdTag, result.id))
       continue;
     if (tagged(kPidTag, ignored)) {
       pid = true;

@@ -11,7 +11,9 @@
 // "work " and the work file's full path, "pid " and the owner's process id, "host " and the
 // owner's machine, "volume " and the serial number of the disk the work file's folder was on
 // (where the system gives one), for a file to be kept "keep " and its destination, and "created"
-// once the owner has created the file itself (CREATE_NEW). An entry without that line (a run
+// once the owner has created the file itself (CREATE_NEW), after "id " and the identity of the
+// file it created (LWorkFileLock::Identity::Text; entries of older runs have none), by which the
+// entry is matched to its file, whatever path reaches it. An entry without "created" (a run
 // killed before or while it created its file) names a file that may not be ours: its file is
 // never removed. Behind "created" the start that could not complete a file to be kept writes
 // "tries " and the number of starts that have tried (rewritten in place through the entry's
@@ -50,6 +52,9 @@ public:
     std::string host;
     std::string keepFor;
     std::string volume;
+    // The identity of the file its run created (LWorkFileLock::Identity::Text); empty in
+    // entries of older runs.
+    std::string id;
     int tries { 0 };
     DWORD countAt { 0 };
   };
@@ -70,10 +75,11 @@ public:
   // The same beside the work file (always one to be kept). NameTaken where that name, or its
   // notes' name, is taken by a leftover of another run: work is then not to be used.
   Placed MakeBeside(const XAString<char>& work, const char* keepFor);
-  // Once the owner has created its file: "created" is written, and for a file to be kept the
-  // whole entry, then the file's name in folder, reach the disk before the run writes anything,
-  // so that a power cut early in the run still finds both. False when it cannot be written.
-  bool MarkCreated(const XAString<char>& folder);
+  // Once the owner has created its file: its identity id (where known) and "created" are
+  // written, and for a file to be kept the whole entry, then the file's name in folder, reach the
+  // disk before the run writes anything, so that a power cut early in the run still finds both.
+  // False when it cannot be written.
+  bool MarkCreated(const XAString<char>& folder, const std::string& id);
   // Deletes the notes and the entry, then lets go of the lock: a cleaner that wins the lock then
   // finds the entry gone.
   void Drop();

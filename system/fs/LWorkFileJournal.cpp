@@ -10,6 +10,7 @@
 #include "system/fs/JournalFiles.h"
 #include "system/fs/LBesideFolders.h"
 #include "system/fs/LWorkFileEntry.h"
+#include "system/fs/LWorkFileLock.h"
 
 namespace {
 
@@ -41,7 +42,25 @@ struct Cleaning {
   HArray<KeptFile>* kept { nullptr };
   // A file put off is told whatever the count of tries (the player's opening tells every time).
   bool tellEveryTry { false };
+  // Set where an entry's work file was left as it is because a run holds its lock (null: not
+  // told).
+  bool* heldSeen { nullptr };
 };
+
+using Identity = LWorkFileLock::Identity;
+
+// Whether the entry that text says names the file whose identity is id, reached at path: by the
+// identity the entry keeps, where the path the entry names reaches that same file now (a file
+// made after the entry's file was deleted may have taken over its identity); an entry of an
+// older run that keeps none by the path's text, and only where the file's identity cannot be had
+// either.
+bool NamesFile(const LWorkFileEntry::Text& text, const Identity& id, const XAString<char>& path)
+{
+  const Identity named = Identity::FromText(text.id);
+  if (named.Known())
+    return named == id && LWorkFileLock::IdentityAt(XAString<char>(text.work.c_str())) == id;
+  return !id.Known() || XAString<char>(text.work.c_str()) == path;
+}
 
 // The names in folder that end with extension; for entries beside their files, only those whose
 // rest is a work file's name.
@@ -120,17 +139,46 @@ bool CleanTaken(LWorkFileEntry& entry, const LWorkFileEntry::Text& text, bool pl
   // Another machine's runs are that machine's to clean (a home shared over the network), and
   // an entry that does not read as one is left alone; so is one beside a file it does not name.
   bool ours = text.complete && text.host == LWorkFileEntry::ThisMachine();
-  if (ours && beside)
-    ours = XAFsName<char>(LWorkFileEntry::BesideOf(work, placing ? LWorkFileEntry::kNewEntryExtension
-                                                                 : LWorkFileEntry::kEntryExtension))
-             .FullPath() == XAFsName<char>(entry.Path()).FullPath();
+  if (ours && beside) {
+    const XAString<char> extension(placing ? LWorkFileEntry::kNewEntryExtension : LWorkFileEntry::kEntryExtension);
+    const XAString<char> entryPath = XAFsName<char>(entry.Path()).FullPath();
+    // Beside the file it names: under that file's name, or, reached by another path (a link to
+    // the folder), beside the very file its identity names.
+    ours = XAFsName<char>(LWorkFileEntry::BesideOf(work, extension.CStr())).FullPath() == entryPath;
+    const int nameEnd = entryPath.Length() - extension.Length();
+    if (!ours && !text.id.empty() && nameEnd > 0 && entryPath.Sub(nameEnd, entryPath.Length()) == extension) {
+      const XAString<char> besideFile = entryPath.Sub(0, nameEnd);
+      const Identity named = Identity::FromText(text.id);
+      ours = named.Known() && LWorkFileLock::IdentityAt(besideFile) == named &&
+             LWorkFileLock::IdentityAt(work) == named;
+    }
+  }
   const bool inFolder = cleaning.onlyFolder.IsEmpty() || journal_folder_of(work) == cleaning.onlyFolder;
   const bool toKeep = !text.keepFor.empty();
   bool removed = false;
   if (ours && inFolder && (!toKeep || cleaning.kept)) {
     // An entry not yet in place (".new") never names a file its run created.
-    const WorkState state = text.created && !placing ? StateOfWorkFile(work, text.volume) : WorkState::None;
+    WorkState state = text.created && !placing ? StateOfWorkFile(work, text.volume) : WorkState::None;
     bool drop = true;
+    // The work file is completed or removed only under its lock, held while that goes on. One a
+    // run holds (its own, where its entry was lost; or another copy's that took it) stays as it
+    // is, and so does its entry. Another file under its name (of another identity) is not the
+    // entry's: it is never touched, and the entry goes.
+    LWorkFileLock lock;
+    if (state == WorkState::Touchable) {
+      switch (lock.Take(work)) {
+      case LWorkFileLock::Taken::Yes:
+        if (!NamesFile(text, lock.Id(), work))
+          state = WorkState::NotOurs;
+        break;
+      case LWorkFileLock::Taken::Held:
+        if (cleaning.heldSeen)
+          *cleaning.heldSeen = true;
+        return false;
+      case LWorkFileLock::Taken::Missing:
+        return false;
+      }
+    }
     if (state == WorkState::OutOfReach) {
       drop = false;
       if (toKeep)
@@ -206,16 +254,19 @@ int CleanBesideFolders(const Cleaning& cleaning)
   return removed;
 }
 
-// The entry of the journal that names work; empty when none does.
-XAString<char> JournalEntryOf(const XAString<char>& work)
+// The entry of the journal that names the file work (whose identity is id); empty when none
+// does.
+XAString<char> JournalEntryOf(const XAString<char>& work, const Identity& id)
 {
   const XAFsName<char> journal(LWorkFileJournal::JournalFolder());
   if (journal.IsEmpty())
     return {};
   const HArray<XAString<char>> entries = EntriesIn(journal, LWorkFileEntry::kEntryExtension, false);
-  for (int i = 0; i < entries.GetSize(); ++i)
-    if (LWorkFileEntry::Peek(entries[i]).work == work.CStr())
+  for (int i = 0; i < entries.GetSize(); ++i) {
+    const LWorkFileEntry::Text text = LWorkFileEntry::Peek(entries[i]);
+    if (!text.work.empty() && NamesFile(text, id, work))
       return entries[i];
+  }
   return {};
 }
 
@@ -274,11 +325,26 @@ LWorkFileJournal::Opened LWorkFileJournal::CompleteOpened(const char* path, LKil
     return Opened::NotARecording;
   // Its entry beside it, or else in the journal. Where an entry names it, the entry says what it
   // is; only a file no entry names is taken for one the program kept.
+  // Matched by the file's identity, not by the path's text: the file may be reached through a
+  // link to its folder.
+  const Identity id = LWorkFileLock::IdentityAt(work);
   const XAString<char> besideEntry = LWorkFileEntry::BesideOf(work, LWorkFileEntry::kEntryExtension);
   const bool beside = journal_is_plain_file(besideEntry);
-  const XAString<char> entryPath = beside ? besideEntry : JournalEntryOf(work);
-  if (entryPath.IsEmpty())
+  const XAString<char> entryPath = beside ? besideEntry : JournalEntryOf(work, id);
+  if (entryPath.IsEmpty()) {
+    // A run still writes it (its entry in a journal of its own: another user's, or another
+    // machine's), or it is completed, under its lock.
+    LWorkFileLock lock;
+    switch (lock.Take(work)) {
+    case LWorkFileLock::Taken::Held:
+      return Opened::Recording;
+    case LWorkFileLock::Taken::Missing:
+      return Opened::NotARecording;
+    case LWorkFileLock::Taken::Yes:
+      break;
+    }
     return LKilledRecording::CompleteKept(work, complete, kept) ? Opened::Settled : Opened::NotARecording;
+  }
   // Should its run be killed, or its completion be put off, the next start finds it.
   const auto rememberFolder = [&] {
     if (beside)
@@ -295,16 +361,20 @@ LWorkFileJournal::Opened LWorkFileJournal::CompleteOpened(const char* path, LKil
     break;
   }
   const LWorkFileEntry::Text text = entry.Read();
-  if (!text.complete || text.keepFor.empty() || !(XAString<char>(text.work.c_str()) == work))
+  if (!text.complete || text.keepFor.empty() || !NamesFile(text, id, work))
     return Opened::NotARecording;
   if (text.host != LWorkFileEntry::ThisMachine())
     return Opened::Recording;
   HArray<KeptFile> settled;
+  bool held = false;
   Cleaning cleaning;
   cleaning.complete = complete;
   cleaning.kept = &settled;
   cleaning.tellEveryTry = true;
+  cleaning.heldSeen = &held;
   CleanTaken(entry, text, false, beside, cleaning);
+  if (held)
+    return Opened::Recording;
   if (settled.GetSize() == 0)
     return Opened::NotARecording;
   kept = settled[0];

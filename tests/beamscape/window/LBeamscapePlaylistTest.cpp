@@ -371,13 +371,10 @@ TEST_F(PlaylistTest, ALongNameInAnotherAlphabetIsOpenedAndTitledWhole)
   ui_input_set_text_input(false);
 }
 
-// A whole recording the program kept beside the show it made of part of it (its index never
-// written), opened: it is completed as the start completes a killed recording, with the notes
-// beside it where there are, and the start's box tells how; then the show it became plays. All
-// of it placed, the file itself is finalised (its notes go); where a hole leaves a doubt, the
-// show of what can be placed is made beside it and plays, the whole recording staying as it
-// was, byte for byte.
-TEST_F(PlaylistTest, AKeptWholeRecordingOpenedIsCompletedAndPlays)
+// A recording kept whole, no entry naming it, opened: it is never changed; the show made of it
+// (completed, or of what can be placed before a doubt) is a new file beside it, which plays.
+// Opened again, and again, the show made of it plays without a word, and no other is made.
+TEST_F(PlaylistTest, AKeptWholeRecordingOpenedIsCompletedBesideItOnceAndPlays)
 {
   constexpr int kImages = 120;
   struct Case {
@@ -396,7 +393,8 @@ TEST_F(PlaylistTest, AKeptWholeRecordingOpenedIsCompletedAndPlays)
   const std::string show = m_tree.Path("gala (interrupted).nzq");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove(show);
+    for (const std::string& left : { show, notes, whole + ".made" })
+      std::filesystem::remove(left);
     RecordKilled(m_tree.Path("xy00000001.nzq"), whole, c.notes ? notes : "", kImages, c.holeAt);
     const std::string left = ReadFile(whole);
     LQuillonStream unfinished;
@@ -409,34 +407,43 @@ TEST_F(PlaylistTest, AKeptWholeRecordingOpenedIsCompletedAndPlays)
     EXPECT_EQ(boxes[0].caption, "Record Nzq");
     EXPECT_EQ(boxes[0].type, UINT(MB_OK | MB_ICONWARNING));
     const std::string& text = boxes[0].text;
-    const std::string played = c.holeAt < 0 ? whole : show;
-    if (c.holeAt < 0) {
-      const std::string kept = destination + "\n\nThe recording was interrupted. What was recorded is kept as\n" + whole;
-      EXPECT_EQ(text.substr(0, kept.size()), kept);
-      if (c.notes)
-        EXPECT_EQ(text, kept);
-      else
-        EXPECT_GT(text.size(), kept.size()) << "that it was completed from its images alone";
-      EXPECT_FALSE(std::filesystem::exists(notes));
-    } else {
-      const std::string partly =
-        destination + "\n\nThe recording was interrupted. What could be placed of it is kept as\n" + show + "\n\n";
-      const std::string beside = "\n\nThe whole recording is kept beside it as\n" + whole;
-      EXPECT_EQ(text.substr(0, partly.size()), partly);
-      ASSERT_GT(text.size(), partly.size() + beside.size());
-      EXPECT_EQ(text.substr(text.size() - beside.size()), beside) << "after how long the show is";
-      EXPECT_TRUE(ReadFile(whole) == left) << "the whole recording as it was";
-    }
-    EXPECT_EQ(Names(W()), std::vector<std::string>({ XAFsName<char>(played.c_str()).NamePart().CStr() }));
-    EXPECT_EQ(std::string(W().currentPath.CStr()), played);
-    EXPECT_TRUE(W().stream.IsOpen());
-    EXPECT_FALSE(W().paused);
-    // Every image up to the end (or the hole), and the empty one that closes the slot.
-    const std::int32_t images = W().stream.SlotList(0).GetSize();
-    if (c.holeAt < 0)
-      EXPECT_EQ(images, kImages + 1);
+    const std::string beside =
+      (c.notes ? "\n\nThe whole recording is kept beside it, with its notes, as\n" : "\n\nThe whole recording is kept beside it as\n") +
+      whole;
+    const std::string opening = destination +
+                                (c.holeAt < 0 ? "\n\nThe recording was interrupted. What was recorded is kept as\n"
+                                              : "\n\nThe recording was interrupted. What could be placed of it is kept as\n") +
+                                show;
+    EXPECT_EQ(text.substr(0, opening.size()), opening);
+    ASSERT_GE(text.size(), opening.size() + beside.size());
+    EXPECT_EQ(text.substr(text.size() - beside.size()), beside);
+    if (c.notes)
+      EXPECT_EQ(text, opening + beside);
     else
-      EXPECT_TRUE(images > 1 && images <= c.holeAt + 1) << images;
+      EXPECT_GT(text.size(), opening.size() + beside.size()) << "that it was completed from its images alone";
+    EXPECT_EQ(std::filesystem::exists(notes), c.notes);
+
+    const std::int32_t images = kImages + 1;
+    for (int open = 1; open <= 3; ++open) {
+      SCOPED_TRACE(open);
+      if (open > 1) {
+        W().CloseAll(true);
+        ASSERT_TRUE(W().OpenPaths(whole.c_str(), true));
+        EXPECT_TRUE(message_box_take_log().empty()) << "the show made before opens without a word";
+      }
+      EXPECT_TRUE(ReadFile(whole) == left) << "the whole recording as it was";
+      EXPECT_EQ(Names(W()), std::vector<std::string>({ "gala (interrupted).nzq" }));
+      EXPECT_EQ(std::string(W().currentPath.CStr()), show);
+      EXPECT_TRUE(W().stream.IsOpen());
+      EXPECT_FALSE(W().paused);
+      // Every image up to the end (or the hole), and the empty one that closes the slot.
+      const std::int32_t played = W().stream.SlotList(0).GetSize();
+      if (c.holeAt < 0)
+        EXPECT_EQ(played, images);
+      else
+        EXPECT_TRUE(played > 1 && played <= c.holeAt + 1) << played;
+      EXPECT_FALSE(std::filesystem::exists(m_tree.Path("gala (interrupted 2).nzq"))) << "one show only";
+    }
     W().CloseAll(true);
   }
 }
@@ -475,11 +482,14 @@ TEST_F(PlaylistTest, ARecordingsWorkFileOpenedIsSettledOnceItsRunIsGone)
   EXPECT_EQ(ReadFile(entry), entryText);
   EXPECT_EQ(ReadFile(notes), notesText);
 
-  // Killed: its run lets go of the entry and leaves the three files as they are.
+  // Killed: its run lets go of the entry and leaves the three files as they are (the work file
+  // the very file it was, kept by a second name while the run's own removal goes).
   const std::string savedEntry = m_tree.Path("saved.entry");
   const std::string savedNotes = m_tree.Path("saved.notes");
   std::filesystem::copy_file(entry, savedEntry);
   std::filesystem::copy_file(notes, savedNotes);
+  std::filesystem::remove(saved);
+  std::filesystem::create_hard_link(work, saved);
   recording.Discard();
   std::filesystem::rename(saved, work);
   std::filesystem::rename(savedEntry, entry);

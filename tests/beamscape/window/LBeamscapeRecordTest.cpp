@@ -1057,20 +1057,126 @@ std::string NotesIn(const std::string& journal)
   return {};
 }
 
-// The local-data folder that holds the journal of work files is read-only: the recording has no
-// notes. The status window says so from the start, with the folder and the system's reason, and
-// the recording goes on to a show that is kept and opens.
-TEST_F(LBeamscapeRecordTest, WithoutNotesTheStatusWindowSaysACrashWouldLoseTheRecordingAndItStillCompletes)
+// The recording's work file, the one file named as a work file in the destination's folder.
+std::string WorkFileIn(const std::string& folder)
+{
+  std::string found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == 14 && name.compare(0, 2, "xy") == 0 && entry.path().extension() == ".nzq")
+      found = found.empty() ? entry.path().string() : "several";
+  }
+  return found;
+}
+
+// Another copy of the program (here: the same process, its locks being those of other handles)
+// opens the work file while it is recorded, through a link to its folder, with the recording's
+// journal and with one of its own that has no entry for it, and starts: the work file is left as
+// it is and is still being recorded; Stop then keeps every image as the show.
+TEST_F(LBeamscapeRecordTest, AWorkFileOpenedByAnotherCopyWhileItIsRecordedIsLeftAndStopKeepsEveryImage)
+{
+  const std::string journal = Journal("state/Work Files");
+  const std::string otherJournal = m_tree.Path("another user/Work Files");
+  fs::create_directories(otherJournal);
+  ASSERT_EQ(symlink(m_tree.Path("shows").c_str(), m_tree.Path("link").c_str()), 0);
+  const std::string path = m_tree.Path("shows/live.nzq");
+  std::vector<std::string> opened;
+  std::vector<std::string> found;
+  ino_t before = 0;
+  ino_t after = 0;
+  message_box_preset_answers({ IDYES, IDOK });
+  m_main.script.Set({
+    { "the ready text", [] { return StatusLine() == kReady; }, [&] { Feed(6); } },
+    { "images recorded", [this] { return FedUntilShown(24); },
+      [&] {
+        const std::string work = WorkFileIn(m_tree.Path("shows"));
+        struct stat st {};
+        stat(work.c_str(), &st);
+        before = st.st_ino;
+        const std::string viaLink = m_tree.Path("link/") + fs::path(work).filename().string();
+        for (const std::string& folder : { journal, otherJournal }) {
+          LWorkFileJournal::SetJournalFolder(folder.c_str());
+          LKilledRecording::KeptFile kept;
+          const LWorkFileJournal::Opened result =
+            LWorkFileJournal::CompleteOpened(viaLink.c_str(), LQuillonStream::CompleteKilledRecording, kept);
+          opened.push_back(result == LWorkFileJournal::Opened::Recording ? "still being recorded" : "touched");
+          HArray<LKilledRecording::KeptFile> started;
+          LWorkFileJournal::CleanJournal(nullptr, LQuillonStream::CompleteKilledRecording, &started);
+          found.push_back(std::to_string(started.GetSize()));
+        }
+        LWorkFileJournal::SetJournalFolder(journal.c_str());
+        stat(work.c_str(), &st);
+        after = st.st_ino;
+        Feed(4);
+      } },
+    { "the show recorded", [this] { return FedUntilShown(96); }, [] { Press(IDOK); } },
+  });
+
+  EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
+  EXPECT_EQ(m_main.script.Outcome(), "done");
+  EXPECT_EQ(opened, std::vector<std::string>({ "still being recorded", "still being recorded" }));
+  EXPECT_EQ(found, std::vector<std::string>({ "0", "0" })) << "the starts leave it";
+  EXPECT_NE(before, 0u);
+  EXPECT_EQ(after, before) << "the same file";
+  ExpectStoppedAndRecorded(path);
+  ExpectShowsFolder({ "live.nzq" });
+  ExpectEveryImageFedFromTheFirst(path);
+}
+
+// Another program puts a file of its own under the work file's name while it is recorded: that
+// file is left as it is, Stop saves what was recorded from the recording's own file to the
+// destination, every image, and its box says what happened instead of the plain success.
+TEST_F(LBeamscapeRecordTest, AWorkFileReplacedWhileItIsRecordedIsSaidAndStopKeepsEveryImage)
+{
+  Journal("state/Work Files");
+  const std::string path = m_tree.Path("shows/live.nzq");
+  std::string work;
+  message_box_preset_answers({ IDYES, IDOK });
+  m_main.script.Set({
+    { "the ready text", [] { return StatusLine() == kReady; }, [&] { Feed(6); } },
+    { "images recorded", [this] { return FedUntilShown(24); },
+      [&] {
+        work = WorkFileIn(m_tree.Path("shows"));
+        std::ofstream(m_tree.Path("foreign"), std::ios::binary) << "another program's";
+        fs::rename(m_tree.Path("foreign"), work);
+        Feed(4);
+      } },
+    { "the show recorded", [this] { return FedUntilShown(96); }, [] { Press(IDOK); } },
+  });
+
+  EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
+  EXPECT_EQ(m_main.script.Outcome(), "done");
+  const std::vector<MessageBoxRecord> boxes = message_box_take_log();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, kStopQuestion);
+  EXPECT_EQ(boxes[1].text, path + "\n\nFile was recorded.\n\nWhile it was recorded, its work file\n" + work +
+                             "\nwas replaced by another program's file, which is left as it is. What was recorded was "
+                             "saved from the recording's own file.\n\nNow consider Convert to add audio etc.\n");
+  EXPECT_EQ(boxes[1].type & MB_ICONMASK, MB_ICONWARNING);
+  EXPECT_EQ(FileBytes(work), "another program's");
+  ExpectShowsFolder({ "live.nzq", fs::path(work).filename().string() });
+  ExpectEveryImageFedFromTheFirst(path);
+  ExpectEverythingBack();
+}
+
+// The local-data folder that holds the journal of work files is read-only, and the settings do
+// not take the folder of an entry beside the work file either: no start would find the
+// recording. Its notes lie beside its work file all the same, and the status window says so from
+// the start: a crash would leave it there, to be opened to be completed. The recording goes on to
+// a show that is kept and opens.
+TEST_F(LBeamscapeRecordTest, WithoutAJournalTheStatusWindowSaysWhereACrashWouldLeaveTheRecordingAndItStillCompletes)
 {
   const std::string journal = Journal("state/Work Files");
   const std::string path = m_tree.Path("shows/unprotected.nzq");
   std::string warning;
   std::string warningWhileRecording;
+  std::string work;
   message_box_preset_answers({ IDYES, IDOK });
   m_main.script.Set({
     { "the ready text", [] { return StatusLine() == kReady; },
       [&] {
         warning = ProtectionLine();
+        work = WorkFileIn(m_tree.Path("shows"));
         Feed(6);
       } },
     { "the show recorded", [this] { return StatusLine() == kRecording && FedUntilShown(24); },
@@ -1088,8 +1194,8 @@ TEST_F(LBeamscapeRecordTest, WithoutNotesTheStatusWindowSaysACrashWouldLoseTheRe
   }
   EXPECT_TRUE(recorded);
   EXPECT_EQ(m_main.script.Outcome(), "done");
-  EXPECT_EQ(warning, "A crash would lose this recording: its recovery notes cannot be written in '" + journal +
-                       "' (Permission denied).");
+  EXPECT_EQ(warning, "A crash would leave this recording as '" + work +
+                       "' with its notes beside it: opening that file completes it.");
   EXPECT_EQ(warningWhileRecording, warning);
   EXPECT_TRUE(fs::is_empty(journal));
   ExpectShowsFolder({ "unprotected.nzq" });

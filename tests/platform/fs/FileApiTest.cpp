@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/CodePage1252.h"
@@ -688,5 +689,37 @@ TEST_F(FileApi, AFileLockKeepsOtherHandlesOutUntilReleasedOrClosed)
   EXPECT_TRUE(LockFileEx(first, kTry, 0, 1, 0, nullptr)) << "closing a handle ends its lock";
   EXPECT_TRUE(CloseHandle(first));
   EXPECT_FALSE(LockFileEx(first, kTry, 0, 1, 0, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(FileApi, AFilesIdentityFollowsItThroughLinksAndRenamesAndTellsAnotherApart)
+{
+  tree.Dir("folder");
+  tree.File("folder/show", "a");
+  tree.File("folder/other", "b");
+  ASSERT_EQ(symlink(P("folder").c_str(), P("link").c_str()), 0);
+  const auto identity = [](const std::string& path) {
+    FILE_ID_INFO id;
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
+    EXPECT_TRUE(GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id));
+    CloseHandle(file);
+    return std::make_pair(id.VolumeSerialNumber, std::string(reinterpret_cast<const char*>(id.FileId.Identifier), 16));
+  };
+  const auto show = identity(P("folder/show"));
+  EXPECT_EQ(identity(P("link/show")), show);
+  EXPECT_NE(identity(P("folder/other")), show);
+  ASSERT_TRUE(MoveFileExA(P("folder/show").c_str(), P("folder/renamed").c_str(), 0));
+  EXPECT_EQ(identity(P("folder/renamed")), show);
+  // Another file put under the name is another file.
+  ASSERT_TRUE(MoveFileExA(P("folder/other").c_str(), P("folder/renamed").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_NE(identity(P("folder/renamed")), show);
+
+  const HANDLE file = CreateFileA(P("link/renamed").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  FILE_ID_INFO id;
+  EXPECT_FALSE(GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id - 1));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  CloseHandle(file);
+  EXPECT_FALSE(GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }

@@ -194,10 +194,16 @@ protected:
 // What the fake completers were handed: the work file's name and its notes' text.
 inline std::vector<std::pair<std::string, std::string>> g_completed;
 
+// Completes the work file; asked for the show beside it, makes that beside it ("completed").
 inline LKilledRecording::Completion RecordCompletion(const char* work, const char* notes,
-                                                     LKilledRecording::CompletionResult&)
+                                                     LKilledRecording::CompletionResult& result)
 {
   g_completed.emplace_back(NameOf(XAString<char>(work)), ReadText(notes));
+  if (result.showBeside) {
+    const std::string show = std::filesystem::path(work).parent_path() / "completed.nzq";
+    WriteText(show, "completed");
+    result.show = show.c_str();
+  }
   return LKilledRecording::Completion::Completed;
 }
 

@@ -309,13 +309,12 @@ TEST(KilledRecordingBox, SaysWhatBecameOfEach)
 }
 
 
-// A file the program kept uncompleted that the user opens, no entry naming it, is completed where
-// it is, with its notes where they lie beside it: completed, it is the show (its notes gone);
-// partly, the show made is kept beside it, named after the destination its name tells, and the
-// file and its notes stay as they were; else it is kept as it is, with the reason, also where
-// nothing of it can be placed. A file that neither its name nor notes beside it tell for one the
-// program kept is not handed to the completer.
-TEST_F(KilledRecording, AKeptFileOpenedIsCompletedWhereItIs)
+// A file the program kept uncompleted that the user opens, no entry naming it, is never changed:
+// the show made of it (completed, or of part of it) is a new file beside it, named after the
+// destination its name tells, and the file and its notes stay as they were; else it is kept as it
+// is, with the reason, also where nothing of it can be placed. A file that neither its name nor
+// notes beside it tell for one the program kept is not handed to the completer.
+TEST_F(KilledRecording, AKeptFileOpenedIsCompletedIntoANewShowBesideIt)
 {
   struct Case {
     const char* what;
@@ -325,19 +324,23 @@ TEST_F(KilledRecording, AKeptFileOpenedIsCompletedWhereItIs)
     const char* destination; // null: none of the program's
     const char* path;
     const char* reason;
+    const char* show; // what the show made holds; null: none is made
   };
   const Case cases[] = {
     { "whole, completed", "gala (interrupted, whole).nzq", true, RecordCompletion, "gala.nzq",
-      "gala (interrupted, whole).nzq", "" },
+      "gala (interrupted 2).nzq", "", "completed" },
     { "whole, a second one, partly", "gala (interrupted, whole 2).nzq", true, PlacePart, "gala.nzq",
-      "gala (interrupted 2).nzq", "The show holds 2.5 s of the 4.0 s recorded." },
+      "gala (interrupted 3).nzq", "The show holds 2.5 s of the 4.0 s recorded.", "placed" },
     { "kept as it is, damaged", "ball (interrupted).nzq", false, Damaged, "ball.nzq", "ball (interrupted).nzq",
-      "It does not read as a recording: Invalid format!" },
+      "It does not read as a recording: Invalid format!", nullptr },
     { "a work file holding nothing", "xy0000ABCD.nzq", false, HoldsNothing, "xy0000ABCD.nzq", "xy0000ABCD.nzq",
-      "No image of it can be read." },
-    { "renamed, its notes beside it", "take 3.nzq", true, RecordCompletion, "take 3.nzq", "take 3.nzq", "" },
-    { "a user's show", "gala.nzq", false, RecordCompletion, nullptr, nullptr, nullptr },
-    { "another mark", "gala (interrupted by rain).nzq", false, RecordCompletion, nullptr, nullptr, nullptr },
+      "No image of it can be read.", nullptr },
+    { "a work file no entry names", "xy0000ABCE.nzq", false, RecordCompletion, "xy0000ABCE.nzq",
+      "xy0000ABCE (interrupted).nzq", "", "completed" },
+    { "renamed, its notes beside it", "take 3.nzq", true, RecordCompletion, "take 3.nzq",
+      "take 3 (interrupted).nzq", "", "completed" },
+    { "a user's show", "gala.nzq", false, RecordCompletion, nullptr, nullptr, nullptr, nullptr },
+    { "another mark", "gala (interrupted by rain).nzq", false, RecordCompletion, nullptr, nullptr, nullptr, nullptr },
   };
   tree.File("shows/gala (interrupted).nzq", "the show an earlier start made");
   for (const Case& c : cases) {
@@ -361,17 +364,69 @@ TEST_F(KilledRecording, AKeptFileOpenedIsCompletedWhereItIs)
     EXPECT_EQ(std::string(kept.destination.CStr()), tree.Path(std::string("shows/") + c.destination));
     EXPECT_EQ(std::string(kept.path.CStr()), tree.Path(std::string("shows/") + c.path));
     EXPECT_EQ(std::string(kept.reason.CStr()), c.reason);
-    EXPECT_FALSE(kept.later || kept.removed) << "a file opened is never put off or removed";
+    EXPECT_FALSE(kept.later || kept.removed || kept.made) << "a file opened is never put off or removed";
     EXPECT_EQ(ReadText(file), "recorded");
-    const bool partly = c.completer == PlacePart;
-    EXPECT_EQ(kept.partly, partly);
+    EXPECT_EQ(kept.partly, c.completer == PlacePart);
     EXPECT_EQ(kept.completed, c.completer == RecordCompletion);
-    if (partly) {
+    if (c.show) {
       EXPECT_EQ(std::string(kept.whole.CStr()), file);
-      EXPECT_EQ(ReadText(kept.path.CStr()), "placed");
+      EXPECT_EQ(ReadText(kept.path.CStr()), c.show);
     }
-    EXPECT_EQ(std::filesystem::exists(file + ".notes"), c.notes && !kept.completed) << "notes go with completion only";
-    EXPECT_EQ(std::string(kept.notes.CStr()), c.notes && !kept.completed ? file + ".notes" : "");
+    EXPECT_EQ(std::filesystem::exists(file + ".notes"), c.notes) << "the notes stay with the file";
+    EXPECT_EQ(std::string(kept.notes.CStr()), c.notes ? file + ".notes" : "");
   }
   EXPECT_EQ(ReadText(tree.Path("shows/gala (interrupted).nzq")), "the show an earlier start made");
+}
+
+// Once is enough: a file kept whole beside the show of part of it, at the start or when opened,
+// opens that show every time it is opened again, the completer not asked again; where that show
+// has gone, or is another file by now, it is made again. A record beside the file that another
+// file left (of the same name, deleted since) names nothing.
+TEST_F(KilledRecording, AKeptWholeRecordingOpenedAgainOpensTheShowMadeOfIt)
+{
+  WorkingCopy killed(tree.Path("state/work files"), tree.Path("shows"), tree.Path("shows/gala.nzq"));
+  ASSERT_FALSE(killed.Path().empty());
+  killed.Kill();
+  tree.File("shows/prepared", "placed");
+  g_preparedShow = tree.Path("shows/prepared");
+  HArray<LKilledRecording::KeptFile> started;
+  LWorkFileJournal::CleanJournal(nullptr, PlacePart, &started);
+  ASSERT_EQ(started.GetSize(), 1);
+  ASSERT_TRUE(started[0].partly);
+  const std::string whole = tree.Path("shows/gala (interrupted, whole).nzq");
+  const std::string show = tree.Path("shows/gala (interrupted).nzq");
+  ASSERT_EQ(std::string(started[0].whole.CStr()), whole);
+  ASSERT_EQ(std::string(started[0].path.CStr()), show);
+
+  const auto open = [&](int completions) {
+    g_completed.clear();
+    tree.File("shows/prepared", "placed");
+    LKilledRecording::KeptFile kept;
+    EXPECT_EQ(LWorkFileJournal::CompleteOpened(whole.c_str(), PlacePart, kept), LWorkFileJournal::Opened::Settled);
+    EXPECT_EQ(g_completed.size(), std::size_t(completions));
+    EXPECT_EQ(kept.made, completions == 0);
+    return std::string(kept.path.CStr());
+  };
+  for (int again = 1; again <= 3; ++again) {
+    SCOPED_TRACE(again);
+    EXPECT_EQ(open(0), show);
+  }
+  EXPECT_EQ(OneEndingWith(tree.Path("shows"), "(interrupted).nzq"), show) << "one show, no second";
+  EXPECT_EQ(OneEndingWith(tree.Path("shows"), " 2).nzq"), "");
+
+  std::filesystem::remove(show);
+  EXPECT_EQ(open(1), show) << "made again where it has gone";
+  EXPECT_EQ(open(0), show);
+  // Another file under the show's name is not the show made.
+  std::filesystem::remove(show);
+  tree.File("shows/gala (interrupted).nzq", "another show");
+  EXPECT_EQ(open(1), tree.Path("shows/gala (interrupted 2).nzq"));
+
+  // The file kept whole deleted, and another one kept under its name later: its record names
+  // nothing.
+  const std::string record = ReadText(whole + LKilledRecording::kMadeExtension);
+  std::filesystem::remove(whole);
+  tree.File("shows/gala (interrupted, whole).nzq", "recorded");
+  WriteText(whole + LKilledRecording::kMadeExtension, record);
+  EXPECT_EQ(open(1), tree.Path("shows/gala (interrupted 3).nzq"));
 }

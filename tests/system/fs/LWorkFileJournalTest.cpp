@@ -530,3 +530,47 @@ TEST_F(WorkFileJournal, AWorkFileStillRecordedIsLeftAndFoundByTheNextStart)
   EXPECT_FALSE(std::filesystem::exists(running.Path() + ".entry"));
   EXPECT_TRUE(RememberedFolders().empty());
 }
+
+// Another copy of the program records (its work file locked by it, its entry in its journal):
+// this copy opens the work file through a link to its folder, with that journal and with a
+// journal of its own that has no entry for it (another user's settings), and starts: the file
+// is left as it is, said to be still recorded, and nothing is completed. Once that copy is gone,
+// the file reached through the link is settled by its entry, as the start would settle it.
+TEST_F(WorkFileJournal, AWorkFileStillRecordedIsLeftWhicheverPathAndJournalReachIt)
+{
+  const std::string journal = tree.Path("state/work files");
+  const std::string ownJournal = tree.Path("state/another user's work files");
+  WorkingCopy running(journal, tree.Path("shows"), tree.Path("shows/gala.nzq"));
+  ASSERT_FALSE(running.Path().empty());
+  WriteText(running.Path(), "recorded so far");
+  ASSERT_EQ(symlink(tree.Path("shows").c_str(), tree.Path("link").c_str()), 0);
+  const std::string viaLink = tree.Path("link/" + NameOf(XAString<char>(running.Path().c_str())));
+
+  for (const std::string& folder : { journal, ownJournal }) {
+    SCOPED_TRACE(folder);
+    ASSERT_TRUE(LWorkFileJournal::SetJournalFolder(folder.c_str()));
+    g_completed.clear();
+    LKilledRecording::KeptFile kept;
+    EXPECT_EQ(LWorkFileJournal::CompleteOpened(viaLink.c_str(), RecordCompletion, kept),
+              LWorkFileJournal::Opened::Recording);
+    HArray<LKilledRecording::KeptFile> started;
+    LWorkFileJournal::CleanJournal(nullptr, RecordCompletion, &started);
+    EXPECT_EQ(started.GetSize(), 0);
+    EXPECT_TRUE(g_completed.empty());
+    EXPECT_EQ(ReadText(running.Path()), "recorded so far");
+    EXPECT_EQ(ReadText(NotesOfEntry(OneEndingWith(journal, ".entry"))), "notes");
+  }
+  EXPECT_EQ(OneEndingWith(tree.Path("shows"), ".nzq"), running.Path()) << "nothing made beside it";
+
+  running.Kill();
+  ASSERT_TRUE(LWorkFileJournal::SetJournalFolder(journal.c_str()));
+  g_completed.clear();
+  LKilledRecording::KeptFile kept;
+  ASSERT_EQ(LWorkFileJournal::CompleteOpened(viaLink.c_str(), RecordCompletion, kept),
+            LWorkFileJournal::Opened::Settled);
+  EXPECT_TRUE(kept.completed);
+  EXPECT_EQ(std::string(kept.path.CStr()), tree.Path("shows/gala (interrupted).nzq"));
+  ASSERT_EQ(g_completed.size(), 1u);
+  EXPECT_EQ(g_completed[0].second, "notes");
+  EXPECT_EQ(OneEndingWith(journal, ".entry"), "");
+}
