@@ -20,9 +20,11 @@
 // one frame, so the decoding work per frame is that of real playback.
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -139,10 +141,12 @@ struct Player {
     const std::string ogg = (folder / "tone.ogg").string();
     const std::string recorded = (folder / "recorded.nzq").string();
     show = (folder / "show.nzq").string();
-    // The first failure's reason is kept: a full disk gives the system's.
+    // The first failure's reason is kept: a full disk gives the system's. A stream that could not
+    // be created keeps no error of its own; the system's last one is its reason then.
     const auto check = [this](bool done, const CError& error) {
+      const int system = errno;
       if (!done && failure.empty())
-        failure = error.IsError() ? error.GetErrorText().CStr() : "failed";
+        failure = error.IsError() ? error.GetErrorText().CStr() : system ? std::strerror(system) : "failed";
       return done;
     };
     ok = failure.empty();
@@ -150,8 +154,9 @@ struct Player {
       LOggVorbisEncoder encoder;
       LArchiveFile out(ogg.c_str(), int(LArchiveFileMode::Create), true);
       Tone tone(int(44100 * (kLength / kSecond)));
-      ok = check(encoder.Init(44100, 2, 16, 0.3f, false) && encoder.Encode(tone, out, nullptr) && out.Close(false),
-                 out.Error());
+      // Closed in any case: a write that failed may show only as the file is flushed.
+      const bool encoded = encoder.Init(44100, 2, 16, 0.3f, false) && encoder.Encode(tone, out, nullptr);
+      ok = check(out.Close(false) && encoded, out.Error());
     }
     std::vector<std::unique_ptr<LDspImage>> pool;
     for (int i = 0; (heavy || light) && i < kHeavyPool; ++i)

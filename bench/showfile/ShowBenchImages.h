@@ -3,7 +3,9 @@
 // holds, as recorded shows hold them, filled up to a word count.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -56,9 +58,13 @@ inline bool RecordShow(const std::string& path, int slots, int imagesPerSlot, in
   for (int i = 0; i < poolSize; ++i)
     pool.push_back(MakeImage(words, std::uint32_t(1000 + i)));
   LQuillonStream stream;
+  // A stream that could not be created keeps no error of its own: the system's last one is the
+  // reason then.
   const auto failed = [&stream, failure] {
+    const int system = errno;
+    const CError error = stream.GetError();
     if (failure)
-      *failure = stream.GetError().GetErrorText().CStr();
+      *failure = error.IsError() ? error.GetErrorText().CStr() : system ? std::strerror(system) : "failed";
     return false;
   };
   if (!stream.Create(path.c_str()))

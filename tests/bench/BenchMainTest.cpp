@@ -134,7 +134,8 @@ TEST(BenchMain, RepetitionsAreRefusedBeforeAFailingFirstRun)
       EXPECT_NE(run.output.find("BM_FailsFirst"), std::string::npos) << run.output;
     } else {
       EXPECT_EQ(WEXITSTATUS(run.status), 1);
-      EXPECT_EQ(run.errors.rfind(Refusal(NZQ_BENCH_PROBE, c.refused), 0), 0u) << run.errors;
+      // The library may warn of a variable that is no number as the program loads, before it.
+      EXPECT_NE(run.errors.find(Refusal(NZQ_BENCH_PROBE, c.refused)), std::string::npos) << run.errors;
       EXPECT_EQ(run.output, "");
     }
   }
