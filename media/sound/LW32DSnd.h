@@ -28,7 +28,8 @@ public:
                           std::int32_t size);
 
   // Bytes taken (whole frames, never between the play and the write cursor), 0 when nothing
-  // fits, -1 on a failure.
+  // fits, -1 on a failure. After ContinueAfter, the data's beginning that the ring holds already
+  // counts as taken.
   std::int32_t Write(const void* data, std::int32_t length);
   // Playing starts once a tenth of a second is buffered; until then the request is recorded.
   bool Play(bool loop);
