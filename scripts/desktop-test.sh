@@ -230,6 +230,7 @@ settled_place() {
     sleep 0.1
   done
   name=$(xdotool getwindowname "$1" 2>/dev/null || true)
+  last=${last% }
   fail "the window \"${name:-$1}\" did not stand still within ${patience}s (last at ${last:-nowhere})"
 }
 
