@@ -298,15 +298,24 @@ void ExpectNoGapAfterASeek(LBeamscape& w, LTestSoundBuffer& ring, DWORD leadByte
   ASSERT_TRUE(w.SeekFraction(0.5f));
   ring.SetCursors(ring.PlayCursor(), ring.PlayCursor() + leadBytes);
   wait();
-  std::int64_t played = 0;
-  std::int64_t written = 0;
-  ASSERT_TRUE(w.soundPlayer.GetPosition(played, written));
-  // Frames of silence the device has taken after the block: the sound is held meanwhile.
-  const std::int64_t held = std::max<std::int64_t>((played + leadBytes) / 4 - kTarget - kBlockFrames, 0);
-  const bool over = played / 4 - kTarget >= kBlockFrames;
+  // Frames of silence the device has taken after the block (the sound is held meanwhile), as the
+  // played counter stands: before Play, and after it, where the counter stands still on the
+  // device's place when the new sound went in (on the real clock, Play comes a moment later).
+  const auto taken = [&w, leadBytes] {
+    std::int64_t played = 0;
+    std::int64_t written = 0;
+    EXPECT_TRUE(w.soundPlayer.GetPosition(played, written));
+    return std::max<std::int64_t>((played + leadBytes) / 4 - kTarget - kBlockFrames, 0);
+  };
+  const std::int64_t takenBefore = taken();
+  ASSERT_TRUE(afterPress ? w.PlayAfterPress() : w.Play());
+  const std::int64_t held = std::max(takenBefore, taken());
+  // Play found the block over when it went on at the place again, or, released, right after the
+  // block (it is a tenth of a second into the block at least).
+  const std::int64_t goesOnAt = (w.playClock.Value() - kStart) * 44100 / kSecond;
+  const bool over = goesOnAt == (afterPress ? kTarget + kBlockFrames : kTarget);
   if (playedAfterTheBlock)
     *playedAfterTheBlock = over;
-  ASSERT_TRUE(afterPress ? w.PlayAfterPress() : w.Play());
   std::vector<BYTE> expected;
   if (over && !afterPress)
     expected = Sounding(DecodedSound(w.currentPath.CStr(), kTarget, int(kBlockFrames * 4)));
@@ -812,13 +821,13 @@ TEST_F(PlaybackTest, PlayInTheLastFramesOfASeeksBlockOnADeviceOfPeriodsLeavesNoG
 
 TEST_F(RealClockPlaybackTest, PlayInTheLastFramesOfASeeksBlockOnADeviceOfPeriodsLeavesNoGap)
 {
-  // 170 ms after the seek; a busy machine may play later, after the block.
+  // 150 ms after the seek; a busy machine may play later, after the block.
   ASSERT_TRUE(Open(W(), Library().sound3s));
   Ring()->SetPeriod(4096);
   RunRealMs(230);
   const int stops = m_sound.Calls(LSoundOp::Stop);
   bool over = false;
-  ExpectNoGapAfterASeek(W(), *Ring(), 4096, false, [] { RunRealMs(170); }, &RunRealMs, 441, &over);
+  ExpectNoGapAfterASeek(W(), *Ring(), 4096, false, [] { RunRealMs(150); }, &RunRealMs, 441, &over);
   if (!over) {
     EXPECT_EQ(m_sound.Calls(LSoundOp::Stop), stops) << "the device was stopped while it played the block";
   }
