@@ -549,14 +549,19 @@ std::vector<Stretch> PressWhilePlaying(LBeamscape& w, int step, const std::funct
 
 // A click on the frame bar while the show plays, released after run(holdMs) before the device has
 // reached the place's block (it still plays what it took before the press, a period at most):
-// the place's sound from its first sample on, without a silence before or inside it.
-std::vector<Stretch> ClickReleasedAtOnce(LBeamscape& w, int step, int holdMs, const std::function<void(int)>& run)
+// the place's sound from its first sample on, without a silence before or inside it. A click
+// in which the device was stopped (which may let a period of silence through) counts in stopped.
+std::vector<Stretch> ClickReleasedAtOnce(LBeamscape& w, LTestSoundBackend& device, int step, int holdMs,
+                                         const std::function<void(int)>& run, int& stopped)
 {
   const std::int64_t place = PlaceOfStep(step);
+  const int stops = device.Calls(LSoundOp::Stop);
   EXPECT_TRUE(w.Pause());
   EXPECT_TRUE(w.SeekAbsolute(kStart + place, false));
   run(holdMs);
   EXPECT_TRUE(w.PlayAfterPress());
+  if (device.Calls(LSoundOp::Stop) != stops)
+    ++stopped;
   return { { place * 44100 / kSecond } };
 }
 
@@ -778,17 +783,24 @@ TEST_F(PlaybackTest, AClickReleasedBeforeItsBlockIsHeardGoesOnWithoutSilence)
   // Released 0, 4 or 8 ms after the press, at every phase of the device's period.
   ASSERT_TRUE(Open(W(), Library().sound3s));
   Frames(230);
+  int stopped = 0;
   ExpectStretchesOneAfterAnother(
-    W(), m_sound, 60, [this](int step) { return ClickReleasedAtOnce(W(), step, step % 3 * 4, &RunFramesMs); },
+    W(), m_sound, 60,
+    [this, &stopped](int step) { return ClickReleasedAtOnce(W(), m_sound, step, step % 3 * 4, &RunFramesMs, stopped); },
     &RunFramesMs);
+  EXPECT_EQ(stopped, 0) << "clicks that stopped the device";
 }
 
 TEST_F(RealClockPlaybackTest, AClickReleasedBeforeItsBlockIsHeardGoesOnWithoutSilence)
 {
+  // A frame shown late on a busy machine may let the ring run dry, which stops the device.
   ASSERT_TRUE(Open(W(), Library().sound3s));
   RunRealMs(230);
+  int stopped = 0;
   ExpectStretchesOneAfterAnother(
-    W(), m_sound, 20, [this](int step) { return ClickReleasedAtOnce(W(), step, 0, &RunRealMs); }, &RunRealMs);
+    W(), m_sound, 20, [this, &stopped](int step) { return ClickReleasedAtOnce(W(), m_sound, step, 0, &RunRealMs, stopped); },
+    &RunRealMs);
+  EXPECT_LT(stopped, 5) << "clicks that stopped the device";
 }
 
 TEST_F(PlaybackTest, PlayInTheLastFramesOfASeeksBlockOnADeviceOfPeriodsLeavesNoGap)
