@@ -216,17 +216,22 @@ shot start
 grep -qx 'scale 100' "$log" || fail "the scale at 96 dpi is not 100 %: $(grep '^scale' "$log")"
 labels_fit
 
-# The window's place on the screen, once the window manager has left it where it is (the same
-# on two readings a tenth of a second apart, at most two seconds): a window it has just shown or
-# given back its size may still be moving, and a click meant for it would land beside its target.
+# Waits until the window manager has left the window where it is (the same place on two readings
+# a tenth of a second apart): a window it has just shown or given back its size may still be
+# moving, and a click meant for it would land beside its target. Fails, naming the window, when it
+# does not stand still within the patience.
 settled_place() {
-  local place last="" i
-  for ((i = 0; i < 20; ++i)); do
+  local place last="" end name
+  end=$(deadline_in "$patience")
+  while before "$end"; do
     place=$(xwininfo -id "$1" 2>/dev/null | sed -n 's/.*Absolute upper-left [XY]: *//p' | tr '\n' ' ')
     [ -n "$place" ] && [ "$place" = "$last" ] && return 0
     last=$place
     sleep 0.1
   done
+  name=$(xdotool getwindowname "$1" 2>/dev/null || true)
+  last=${last% }
+  fail "the window \"${name:-$1}\" did not stand still within ${patience}s (last at ${last:-nowhere})"
 }
 
 click() { # click WINDOW X Y, in client coordinates of the window

@@ -374,15 +374,17 @@ public:
   bool SyncSoundToClock(std::int64_t position, bool restart, bool clear);
   void RestartSound(bool clear);
   void HoldSound(std::int64_t position);
-  // The held sound plays again from position (-1: where the player is, without a gap).
+  // The held sound plays again from position (-1: where the player is, without a gap). The device
+  // starts afresh at position only when it plays nothing but silence; while it still plays sound,
+  // position follows that sound.
   bool ResumeSound(std::int64_t position);
   // Play, and the release of a press on the frame bar (afterPress): the show plays on from where
   // it was paused, or after the block a seek there let be heard.
   bool PlayOn(bool afterPress);
   // Where the show goes on when it plays again at position, paused after a seek that played the
-  // position's first block: while the player is still inside that block, after what of it was
-  // heard, with playing set. Once the block is over, right after it with afterPress, else
-  // position; position too when the block has not begun.
+  // position's first block: until that block is over (also before the device has reached it),
+  // after what of it was heard, with playing set. Once the block is over, right after it with
+  // afterPress, else position.
   std::int64_t AfterSoundPreview(std::int64_t position, bool afterPress, bool& playing);
   // The open show again from its start (near its end with atEnd), in place: the stream, its
   // readers and the sound player stay open. True.

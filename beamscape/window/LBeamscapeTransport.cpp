@@ -15,13 +15,15 @@
 // shown. Every start at a position (the show opened, a seek, a step, play after a pause) begins
 // with the position's first sample, and nothing the ring held before is heard after it: while
 // the device plays, right behind what it already plays, since a device stopped and started again
-// may let a period of silence through; from a pause, whose silence a stop cuts harmlessly, where
-// its play cursor stands. A seek while paused plays the position's first block (the preview a
-// click or a drag on the frame bar makes heard); play while that block still sounds goes on
-// behind it, so nothing is heard twice: right after the block in the ring, or, when the device is
-// already taking the silence that follows the block, afresh where the player stands. Once the
-// block has ended, Play starts at the chosen place, as any play after a pause does, and the
-// release of a press held on the place goes on after the block.
+// may let a period of silence through; from a pause whose silence is all the device still plays,
+// which a stop cuts harmlessly, where its play cursor stands. A seek while paused plays the
+// position's first block (the preview a click or a drag on the frame bar makes heard); play
+// while that block sounds, or before the device has reached it (a click released at once), goes
+// on behind it, so nothing is heard twice and the device is not stopped: right after the block in
+// the ring, or, when the device is about to take the silence that follows the block, at its
+// write cursor after what it plays up to there. Once the block has ended, Play starts at the
+// chosen place, as any play after a pause does, and the release of a press held on the place
+// goes on after the block.
 // Should a frame still outlast the ring (one image, or the driver, taking longer), the player has
 // gone round into blocks it played before; the next pump finds that by the time passed and puts
 // the sound where it would be by now.
@@ -707,10 +709,10 @@ bool LBeamscape::SyncSoundToClock(std::int64_t position, bool restart, bool clea
   if (position != -1) {
     soundPlayer.MoveTo(sample * frame, restart);
   } else if (!clear && writeNow && previewEndSample >= 0) {
-    // Played on while the preview sounds: the sound follows the preview's block in the ring. When
-    // the device is already taking what came after the block (silence), or is about to, the
-    // player starts afresh where it is instead, so that no part of the show is replaced by that
-    // silence.
+    // Played on while the preview sounds, or before the device has reached it: the sound follows
+    // the preview's block in the ring. When the device is already taking what came after the block
+    // (silence), or is about to, the sound goes at the device's write cursor instead, after what
+    // it plays up to there, so that no part of the show is replaced by that silence.
     soundPlayer.ContinueAfter(previewEndSample * frame);
   } else if (!clear && writeNow) {
     soundPlayer.ContinueAt(sample * frame);
@@ -763,9 +765,11 @@ bool LBeamscape::ResumeSound(std::int64_t position)
   if (!soundHeld)
     return false;
   soundHeld = false;
-  // Held, the ring plays silence: a stop cuts nothing heard, and the position's first sample then
-  // goes where the device plays rather than behind the silence it has already taken.
-  if (position != -1)
+  // Held, the ring plays silence: once the device takes nothing but that, a stop cuts nothing
+  // heard, and the position's first sample then goes where the device plays rather than behind
+  // the silence it has already taken. While it still plays the sound before the hold (a pause a
+  // moment ago), it is not stopped: the position follows that sound, as a seek while playing.
+  if (position != -1 && !soundPlayer.IsSounding())
     soundPlayer.Restart(false, false, 0);
   return SyncSoundToClock(position, false, false);
 }
@@ -784,9 +788,9 @@ std::int64_t LBeamscape::AfterSoundPreview(std::int64_t position, bool afterPres
   if (rate <= 0 || frame <= 0 || SamplesOfUs(SaturatingAdd(position, -soundOrigin), rate) != at ||
       !soundPlayer.GetPosition(played, written))
     return position;
-  const std::int64_t heard = played / frame - at;
-  if (heard <= 0)
-    return position;
+  // Before the block, the device still plays what it took before the seek (up to a period): the
+  // show goes on behind the block all the same, the device not stopped.
+  const std::int64_t heard = std::max<std::int64_t>(played / frame - at, 0);
   if (heard < soundPump.PreviewSamples()) {
     playing = true;
     return UsOfSamples(at + heard, rate) + soundOrigin;

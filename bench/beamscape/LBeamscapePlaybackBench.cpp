@@ -20,14 +20,17 @@
 // one frame, so the decoding work per frame is that of real playback.
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <malloc.h>
@@ -121,7 +124,10 @@ struct Player {
     const bool light = !heavy && lightWords > 0;
     folder = bench_scratch_folder() / (std::string("playback") + (heavy ? "-heavy" : "") + (light ? "-light" : "") +
                                        (open ? "" : "-closed"));
-    std::filesystem::create_directories(folder);
+    std::error_code folderError;
+    std::filesystem::create_directories(folder, folderError);
+    if (folderError)
+      failure = folderError.message();
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     // One window layer and one sound device for both shows.
     static LTestSoundBackend* device = nullptr;
@@ -135,17 +141,28 @@ struct Player {
     const std::string ogg = (folder / "tone.ogg").string();
     const std::string recorded = (folder / "recorded.nzq").string();
     show = (folder / "show.nzq").string();
-    {
+    // The first failure's reason is kept: a full disk gives the system's. A stream that could not
+    // be created keeps no error of its own; the system's last one is its reason then.
+    const auto check = [this](bool done, const CError& error) {
+      const int system = errno;
+      if (!done && failure.empty())
+        failure = error.IsError() ? error.GetErrorText().CStr() : system ? std::strerror(system) : "failed";
+      return done;
+    };
+    ok = failure.empty();
+    if (ok) {
       LOggVorbisEncoder encoder;
       LArchiveFile out(ogg.c_str(), int(LArchiveFileMode::Create), true);
       Tone tone(int(44100 * (kLength / kSecond)));
-      ok = encoder.Init(44100, 2, 16, 0.3f, false) && encoder.Encode(tone, out, nullptr) && out.Close(false);
+      // Closed in any case: a write that failed may show only as the file is flushed.
+      const bool encoded = encoder.Init(44100, 2, 16, 0.3f, false) && encoder.Encode(tone, out, nullptr);
+      ok = check(out.Close(false) && encoded, out.Error());
     }
     std::vector<std::unique_ptr<LDspImage>> pool;
     for (int i = 0; (heavy || light) && i < kHeavyPool; ++i)
       pool.push_back(showbench::MakeImage(heavy ? LDspImage::kMaxWords : lightWords, std::uint32_t(1000 + i)));
     LQuillonStream stream;
-    ok = ok && stream.Create(heavy ? recorded.c_str() : show.c_str());
+    ok = ok && check(stream.Create(heavy ? recorded.c_str() : show.c_str()), stream.GetError());
     if (ok) {
       stream.SetWriting(false);
       ok = stream.ImportAudioFile(ogg.c_str());
@@ -166,16 +183,19 @@ struct Player {
           }
         }
       stream.Lock().Unlock();
-      ok = stream.Close(false) && ok;
+      ok = check(stream.Close(false) && ok, stream.GetError());
     }
-    if (heavy)
-      ok = ok && !LQuillonStream::CompressDefault(nullptr, recorded.c_str(), show.c_str(), 100, false, false, 20.0f)
-                    .IsError();
+    if (heavy && ok) {
+      const CError compression =
+        LQuillonStream::CompressDefault(nullptr, recorded.c_str(), show.c_str(), 100, false, false, 20.0f);
+      ok = check(!compression.IsError(), compression);
+    }
     // The show holds its sound; the recording it was compressed from is the largest file of all.
     std::error_code ignored;
     std::filesystem::remove(recorded, ignored);
     std::filesystem::remove(ogg, ignored);
     parent.CreateEx(0, nullptr, "Parent", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 160, 120, nullptr, nullptr);
+    made = ok;
     ok = ok && window.New() && window->CreateAsChild(&parent, nullptr) && (!open || Open());
   }
   bool Open()
@@ -183,12 +203,21 @@ struct Player {
     return window->OpenFile(show.c_str(), XAString<char>(), -1, nullptr, true) && window->stream.SlotsUsed() == slots &&
       window->soundPlayer.HasBuffer();
   }
+  // What went wrong, for a benchmark's message: the show not made (with the first failure's
+  // reason), or made but not opened.
+  std::string Failure() const
+  {
+    return made ? std::string("the window could not be made or the show opened") : "the show could not be made: " + failure;
+  }
   int slots { 0 };
   std::filesystem::path folder;
   std::string show;
   CWnd parent;
   AMem<LBeamscapeDsp> window;
+  // The show was made; ok: and the window made (and the show opened, when asked).
+  bool made { false };
   bool ok { false };
+  std::string failure;
 };
 
 // Made once and never destroyed: their windows would outlive the window layer's globals at exit.
@@ -233,7 +262,7 @@ void BM_FrameTickAndImageLookup(benchmark::State& state)
   const bool draw = state.range(1) != 0;
   Player& player = ThePlayer(heavy);
   if (!player.ok) {
-    state.SkipWithError("the show could not be made or opened");
+    state.SkipWithError(player.Failure().c_str());
     return;
   }
   LBeamscapeDsp& w = *player.window;
@@ -302,7 +331,7 @@ void BM_SeekByKeyToDrawnFrame(benchmark::State& state)
 {
   Player& player = ThePlayer(state.range(0) != 0);
   if (!player.ok) {
-    state.SkipWithError("the show could not be made or opened");
+    state.SkipWithError(player.Failure().c_str());
     return;
   }
   LBeamscapeDsp& w = *player.window;
@@ -344,7 +373,7 @@ void BM_HeavyShowMemoryAfterClose(benchmark::State& state)
   static Player* fresh = new Player(true, false);
   Player& player = *fresh;
   if (!player.ok) {
-    state.SkipWithError("the show could not be made");
+    state.SkipWithError(player.Failure().c_str());
     return;
   }
   LBeamscapeDsp& w = *player.window;
@@ -394,7 +423,7 @@ void BM_PlaylistChangeLightToHeavy(benchmark::State& state)
   static Player* heavy = new Player(true, false);
   static Player* light = new Player(false, false, kLightWords);
   if (!heavy->ok || !light->ok) {
-    state.SkipWithError("the shows could not be made");
+    state.SkipWithError((heavy->ok ? light : heavy)->Failure().c_str());
     return;
   }
   LBeamscapeDsp& w = *heavy->window;

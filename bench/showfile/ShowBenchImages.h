@@ -3,7 +3,9 @@
 // holds, as recorded shows hold them, filled up to a word count.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -47,16 +49,26 @@ inline std::unique_ptr<LDspImage> MakeImage(int words, std::uint32_t seed)
 
 // Records a show of slots image channels (one server each), images per slot taken from a pool
 // of distinct images at interval microseconds, into path (the index behind the data, as a
-// recording leaves it). False on any failure.
+// recording leaves it). False on any failure, its reason (the system's, for a full disk) in
+// failure when given.
 inline bool RecordShow(const std::string& path, int slots, int imagesPerSlot, int words, std::int64_t intervalUs,
-                       int poolSize)
+                       int poolSize, std::string* failure = nullptr)
 {
   std::vector<std::unique_ptr<LDspImage>> pool;
   for (int i = 0; i < poolSize; ++i)
     pool.push_back(MakeImage(words, std::uint32_t(1000 + i)));
   LQuillonStream stream;
-  if (!stream.Create(path.c_str()))
+  // A stream that could not be created keeps no error of its own: the system's last one is the
+  // reason then.
+  const auto failed = [&stream, failure] {
+    const int system = errno;
+    const CError error = stream.GetError();
+    if (failure)
+      *failure = error.IsError() ? error.GetErrorText().CStr() : system ? std::strerror(system) : "failed";
     return false;
+  };
+  if (!stream.Create(path.c_str()))
+    return failed();
   stream.SetWriting(false); // no compression pass on close
   stream.Lock().Lock();
   bool ok = true;
@@ -67,7 +79,7 @@ inline bool RecordShow(const std::string& path, int slots, int imagesPerSlot, in
     }
   }
   stream.Lock().Unlock();
-  return stream.Close(false) && ok;
+  return (stream.Close(false) && ok) || failed();
 }
 
 } // namespace showbench

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "bench/BenchRuns.h"
 #include "bench/BenchScratch.h"
@@ -29,13 +30,20 @@ struct RecordedShow {
   std::filesystem::path folder;
   std::string path;
   bool ok { false };
+  // Why it could not be recorded (a full disk gives the system's reason).
+  std::string failure;
 
   RecordedShow()
   {
     folder = bench_scratch_folder() / "pass";
-    std::filesystem::create_directories(folder);
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
     path = (folder / "recorded.nzq").string();
-    ok = showbench::RecordShow(path, kSlots, kImagesPerSecond * kSeconds, kWords, 1000000 / kImagesPerSecond, kPool);
+    if (made)
+      failure = made.message();
+    else
+      ok = showbench::RecordShow(path, kSlots, kImagesPerSecond * kSeconds, kWords, 1000000 / kImagesPerSecond, kPool,
+                                 &failure);
   }
   ~RecordedShow() { std::filesystem::remove_all(folder); }
   std::string Output() const { return (folder / "out.nzq").string(); }
@@ -81,7 +89,7 @@ void BM_CompressionPass60s(benchmark::State& state)
 {
   RecordedShow& show = Show();
   if (!show.ok) {
-    state.SkipWithError("the show could not be recorded");
+    state.SkipWithError(("the show could not be recorded: " + show.failure).c_str());
     return;
   }
   LQuillonStream::SetPassLanes(std::int32_t(state.range(0)));
@@ -98,7 +106,7 @@ void BM_StreamablePass60s(benchmark::State& state)
 {
   RecordedShow& show = Show();
   if (!show.ok) {
-    state.SkipWithError("the show could not be recorded");
+    state.SkipWithError(("the show could not be recorded: " + show.failure).c_str());
     return;
   }
   RunPass(state, show, [&](const std::string& out) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "bench/BenchScratch.h"
@@ -27,15 +28,27 @@ struct ShowFiles {
   std::string raw;
   std::string compressed;
   bool ok { false };
+  // Why the show could not be made (a full disk gives the system's reason).
+  std::string failure;
 
   ShowFiles(int slots, int words)
   {
     folder = bench_scratch_folder() / ("read-" + std::to_string(slots) + "x" + std::to_string(words));
-    std::filesystem::create_directories(folder);
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (made) {
+      failure = made.message();
+      return;
+    }
     raw = (folder / "raw.nzq").string();
     compressed = (folder / "compressed.nzq").string();
-    ok = showbench::RecordShow(raw, slots, kTicks, words, kTickUs, kTicks * slots + 1) &&
-         !LQuillonStream::CompressDefault(nullptr, raw.c_str(), compressed.c_str(), 100, false, false, 20.0f).IsError();
+    if (!showbench::RecordShow(raw, slots, kTicks, words, kTickUs, kTicks * slots + 1, &failure))
+      return;
+    const CError compression =
+      LQuillonStream::CompressDefault(nullptr, raw.c_str(), compressed.c_str(), 100, false, false, 20.0f);
+    if (compression.IsError())
+      failure = compression.GetErrorText().CStr();
+    ok = !compression.IsError();
   }
   ~ShowFiles() { std::filesystem::remove_all(folder); }
 };
@@ -54,7 +67,7 @@ bool OpenShow(benchmark::State& state, LQuillonStream& stream)
 {
   ShowFiles& files = Files(int(state.range(0)));
   if (!files.ok) {
-    state.SkipWithError("the show could not be made");
+    state.SkipWithError(("the show could not be made: " + files.failure).c_str());
     return false;
   }
   if (!stream.Open((state.range(2) ? files.compressed : files.raw).c_str())) {

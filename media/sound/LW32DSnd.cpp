@@ -183,6 +183,7 @@ bool LW32DSnd::Restart(bool clear, bool setPosition, std::int64_t position)
   m_writeOffset = 0;
   m_lastPlayCursor = 0;
   m_moveDue = false;
+  m_followDue = false;
   m_leadIn = 0;
   m_buffer->SetCurrentPosition(0);
 
@@ -247,11 +248,15 @@ bool LW32DSnd::UpdatePosition(DWORD* playCursor, DWORD* writeCursor)
     w = static_cast<DWORD>(RingMod(p + x));
   } else {
     // What the device plays before a move's place (all of it while the move waits for its write)
-    // is not the time line's.
+    // is not the time line's, nor, while a follow waits for its write, what it plays past the
+    // sound it follows.
     const std::int64_t before = m_moveDue ? d : std::min(d, m_leadIn);
     if (!m_moveDue)
       m_leadIn -= before;
-    m_played += d - before;
+    std::int64_t counted = d - before;
+    if (m_followDue)
+      counted = std::min(counted, std::max<std::int64_t>(m_followEnd - m_played, 0));
+    m_played += counted;
     m_lastPlayCursor = static_cast<std::int32_t>(p);
   }
   if (playCursor)
@@ -261,7 +266,7 @@ bool LW32DSnd::UpdatePosition(DWORD* playCursor, DWORD* writeCursor)
 
   // The write cursor's place on the time line lies ahead of played by what is not lead-in.
   const std::int64_t ahead = std::max<std::int64_t>(RingMod(static_cast<std::int64_t>(w) - p) - m_leadIn, 0);
-  if (!m_moveDue && m_played + ahead > m_written) {
+  if (!m_moveDue && !m_followDue && m_played + ahead > m_written) {
     // The device has reached bytes that were never written: start over at written once
     // enough new data has come.
     ++m_underruns;
@@ -292,8 +297,29 @@ std::int32_t LW32DSnd::Write(const void* data, std::int32_t length)
     return -1;
 
   const std::int64_t ahead = RingMod(static_cast<std::int64_t>(w) - p);
-  const bool placing = m_moveDue;
-  if (placing) {
+  const bool placing = m_moveDue || m_followDue;
+  std::int32_t skipped = 0;
+  if (m_followDue) {
+    // The follow takes place: the data begins with the sound at the written counter, and the
+    // ring holds that sound up to the write cursor's place (at most up to the end it follows):
+    // that much of the data is there already, and the rest goes at the write cursor. The
+    // device's bytes up to there that are not that sound (lead-in, silence past the end) are
+    // not counted.
+    const std::int64_t leadIn = std::min(m_leadIn, ahead);
+    const std::int64_t at = std::max(m_played, std::min(m_played + ahead - leadIn, m_followEnd));
+    const std::int64_t there = std::max<std::int64_t>(at - m_written, 0);
+    if (there >= length) {
+      m_written += length;
+      return length;
+    }
+    skipped = static_cast<std::int32_t>(there);
+    data = static_cast<const std::uint8_t*>(data) + skipped;
+    length -= skipped;
+    m_followDue = false;
+    m_leadIn = ahead - (at - m_played);
+    m_written = at;
+    m_writeOffset = static_cast<std::int32_t>(w);
+  } else if (placing) {
     // The move takes place: its first byte goes where the device will take sound next, and
     // what lies before it, up to the play cursor, plays out first.
     m_moveDue = false;
@@ -339,7 +365,7 @@ std::int32_t LW32DSnd::Write(const void* data, std::int32_t length)
   if (placing)
     Silence(m_writeOffset, m_bufferSize - ahead - taken);
   StartIfReady();
-  return taken;
+  return skipped + taken;
 }
 
 bool LW32DSnd::Play(bool loop)
@@ -403,6 +429,7 @@ bool LW32DSnd::MoveTo(std::int64_t position, bool cut)
   if (!m_playing)
     return Restart(true, true, position);
   m_moveDue = true;
+  m_followDue = false;
   m_leadIn = 0;
   m_played = position;
   m_written = position;
@@ -420,21 +447,31 @@ bool LW32DSnd::ContinueAfter(std::int64_t soundEnd)
   DWORD w = 0;
   if (!m_buffer || !UpdatePosition(&p, &w))
     return false;
-  const std::int64_t ahead = std::max<std::int64_t>(RingMod(static_cast<std::int64_t>(w) - p) - m_leadIn, 0);
+  if (!m_playing)
+    return Restart(true, true, m_played);
+  if (m_moveDue || m_followDue)
+    return true; // the next write is placed at the write cursor already
+  const std::int64_t lead = RingMod(static_cast<std::int64_t>(w) - p);
+  // Of the bytes up to the write cursor, those before the played counter's byte are not the time
+  // line's; lead-in beyond the write cursor is written over.
+  const std::int64_t leadIn = std::min(m_leadIn, lead);
+  const std::int64_t ahead = lead - leadIn;
   const std::int64_t margin = static_cast<std::int64_t>(m_bufferFormat.nAvgBytesPerSec) / kFollowMarginDivisor;
-  if (m_playing && !m_moveDue && soundEnd <= m_written && soundEnd - m_played >= ahead + margin) {
+  if (soundEnd <= m_written && soundEnd - m_played >= ahead + margin) {
     // The ring's bytes after soundEnd are dropped: the next write goes where they began.
     m_writeOffset = static_cast<std::int32_t>(RingMod(m_writeOffset - (m_written - soundEnd)));
     m_written = soundEnd;
     return true;
   }
-  // Counted after the device has stopped, so that what it played meanwhile is not played again.
-  if (m_playing && FAILED(m_buffer->Stop()))
-    return false;
-  m_playing = false;
-  if (!UpdatePosition(nullptr, nullptr))
-    return false;
-  return Restart(true, true, m_played);
+  // Too close to the end of the sound to write behind it in time: the device is not stopped, and
+  // the next write goes at its write cursor as it finds it, heard as the sample after what the
+  // device plays up to there: the sound up to that place, or up to soundEnd and some of the
+  // silence after it. The written counter is that place as it stands now; the write skips what of
+  // its data the device has taken meanwhile.
+  m_followDue = true;
+  m_followEnd = soundEnd;
+  m_written = std::max(m_played, std::min(m_played + ahead, soundEnd));
+  return true;
 }
 
 bool LW32DSnd::Reposition(std::int64_t position, bool restart, bool clear, std::int64_t margin)
@@ -444,6 +481,7 @@ bool LW32DSnd::Reposition(std::int64_t position, bool restart, bool clear, std::
   if (!restart && !clear && UpdatePosition(&p, &w)) {
     // Whatever the ring plays is the new position's from here on.
     m_moveDue = false;
+    m_followDue = false;
     m_leadIn = 0;
     if (!m_playing) {
       // Nothing of the ring is on its way out: the next byte written is the first one heard,
@@ -463,6 +501,31 @@ bool LW32DSnd::Reposition(std::int64_t position, bool restart, bool clear, std::
     return true;
   }
   return Restart(clear, true, position);
+}
+
+bool LW32DSnd::IsSounding()
+{
+  DWORD p = 0;
+  DWORD w = 0;
+  if (!m_buffer || !UpdatePosition(&p, &w) || !m_playing)
+    return false;
+  const std::int64_t lead = RingMod(static_cast<std::int64_t>(w) - p);
+  if (lead == 0)
+    return false;
+  void* part1 = nullptr;
+  void* part2 = nullptr;
+  DWORD size1 = 0;
+  DWORD size2 = 0;
+  if (FAILED(m_buffer->Lock(p, static_cast<DWORD>(lead), &part1, &size1, &part2, &size2, 0)))
+    return false;
+  const std::uint8_t silence = m_bufferFormat.wBitsPerSample == 8 ? 0x80 : 0x00;
+  const auto silent = [silence](const void* part, DWORD size) {
+    const auto* bytes = static_cast<const std::uint8_t*>(part);
+    return std::all_of(bytes, bytes + size, [silence](std::uint8_t b) { return b == silence; });
+  };
+  const bool sounding = !silent(part1, size1) || !silent(part2, size2);
+  m_buffer->Unlock(part1, 0, part2, 0);
+  return sounding;
 }
 
 bool LW32DSnd::AdvancePosition(std::int64_t bytes)
@@ -506,6 +569,7 @@ void LW32DSnd::ReleaseBuffer()
   m_bufferFormat = WAVEFORMATEX {};
   m_underruns = 0;
   m_moveDue = false;
+  m_followDue = false;
   m_leadIn = 0;
 }
 

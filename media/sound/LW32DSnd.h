@@ -28,7 +28,8 @@ public:
                           std::int32_t size);
 
   // Bytes taken (whole frames, never between the play and the write cursor), 0 when nothing
-  // fits, -1 on a failure.
+  // fits, -1 on a failure. After ContinueAfter, the data's beginning that the ring holds already
+  // counts as taken.
   std::int32_t Write(const void* data, std::int32_t length);
   // Playing starts once a tenth of a second is buffered; until then the request is recorded.
   bool Play(bool loop);
@@ -59,11 +60,18 @@ public:
   // For a playing ring that holds the sound to go on with up to the written counter soundEnd
   // (silence after it): it plays on, both counters kept, and the next byte written follows that
   // sound, so nothing of it is written again and nothing is skipped. When the device already
-  // takes bytes past soundEnd, or will before a twentieth of a second more has passed (they would
-  // be heard as a gap), or soundEnd lies beyond what was written, the ring stops where it plays
-  // and starts afresh there, silenced: the next byte written is the first one heard after what
-  // was heard, and both counters stand on it. False only without a ring or when the device fails.
+  // takes bytes past soundEnd, or will before a twentieth of a second more has passed, or soundEnd
+  // lies beyond what was written, the device is not stopped either (a stop and start would let a
+  // device period of silence through): the next write goes at its write cursor as the write finds
+  // it, heard as the sample after what the device plays up to there (the sound up to that place,
+  // at most up to soundEnd); the written counter names that place as it stands now, and the write
+  // skips the part of its data that the device has taken meanwhile. What the ring held past the
+  // write is silenced. A ring that is not playing starts afresh where it stands, silenced. False
+  // only without a ring or when the device fails.
   bool ContinueAfter(std::int64_t soundEnd);
+  // Whether the device plays anything but silence before a byte written now could be heard: the
+  // bytes from its play cursor to its write cursor. Stopped then, it would cut that sound short.
+  bool IsSounding();
   // Adds bytes to both counters; the ring is not touched.
   bool AdvancePosition(std::int64_t bytes);
   bool GetStatus(DWORD& status);
@@ -129,4 +137,8 @@ private:
   // Bytes the device plays before the played counter's byte: the sound before a move, between the
   // play and the write cursor where the move placed its first byte. Not counted as played.
   std::int64_t m_leadIn { 0 };
+  // ContinueAfter waits for the next write to place what follows the sound the ring holds up to
+  // the written counter m_followEnd; the played counter stops there meanwhile.
+  bool m_followDue { false };
+  std::int64_t m_followEnd { 0 };
 };

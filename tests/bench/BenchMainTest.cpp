@@ -100,7 +100,8 @@ std::string Refusal(const std::string& program, const std::string& asked)
 }
 
 // A benchmark whose first run fails: the repetitions, asked for either way, are refused before
-// it runs; a single repetition runs as without the flag.
+// it runs, as are counts below 1 and values that are no number; a single repetition runs as
+// without the flag.
 TEST(BenchMain, RepetitionsAreRefusedBeforeAFailingFirstRun)
 {
   struct Case {
@@ -114,6 +115,14 @@ TEST(BenchMain, RepetitionsAreRefusedBeforeAFailingFirstRun)
     { { "--benchmark_repetitions=3" }, "BENCHMARK_REPETITIONS=1", "--benchmark_repetitions=3" },
     { { "--benchmark_repetitions=3", "--benchmark_repetitions=1" }, "", "" },
     { { "--benchmark_repetitions=1" }, "BENCHMARK_REPETITIONS=3", "" },
+    // Counts below 1 and values that are no whole number, which the library would abort on.
+    { { "--benchmark_repetitions=-3" }, "", "--benchmark_repetitions=-3" },
+    { { "--benchmark_repetitions=0" }, "", "--benchmark_repetitions=0" },
+    { { "--benchmark_repetitions=x" }, "", "--benchmark_repetitions=x" },
+    { { "--benchmark_repetitions=x", "--benchmark_repetitions=1" }, "", "--benchmark_repetitions=x" },
+    { { "--benchmark_repetitions=" }, "", "--benchmark_repetitions=" },
+    { {}, "BENCHMARK_REPETITIONS=-3", "BENCHMARK_REPETITIONS=-3" },
+    { {}, "BENCHMARK_REPETITIONS=x", "BENCHMARK_REPETITIONS=x" },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments) + " " + c.variable);
@@ -125,7 +134,8 @@ TEST(BenchMain, RepetitionsAreRefusedBeforeAFailingFirstRun)
       EXPECT_NE(run.output.find("BM_FailsFirst"), std::string::npos) << run.output;
     } else {
       EXPECT_EQ(WEXITSTATUS(run.status), 1);
-      EXPECT_EQ(run.errors.rfind(Refusal(NZQ_BENCH_PROBE, c.refused), 0), 0u) << run.errors;
+      // The library may warn of a variable that is no number as the program loads, before it.
+      EXPECT_NE(run.errors.find(Refusal(NZQ_BENCH_PROBE, c.refused)), std::string::npos) << run.errors;
       EXPECT_EQ(run.output, "");
     }
   }

@@ -18,6 +18,11 @@
 
 namespace {
 
+// Letters typed less than this apart (milliseconds, by their messages' times) make one prefix to
+// look for; after a longer pause the next letter begins a new one. About a second, as a desktop's
+// keys repeat.
+constexpr DWORD kTypeAheadMs = 1000;
+
 struct Item {
   std::string text;
   ULONG_PTR data { 0 };
@@ -39,6 +44,9 @@ public:
   // A letter the code page lacks being typed: it comes as its carried form, a character for
   // each byte (CodePage1252.h), and is looked for once whole.
   std::string m_typedLetter;
+  // The letters typed so far as one prefix (held text), and the time of the last one.
+  std::string m_typed;
+  DWORD m_typedMs { 0 };
   // A drop-down list opened from the keyboard keeps its entry under a resting pointer: only a
   // pointer that moves takes the row under it.
   UiRestingPointer m_pointer;
@@ -193,19 +201,27 @@ public:
     return index;
   }
 
-  // Whether a row begins with a prefix typed or asked for, its letters taken as the file dialog
-  // sorts names ("æ" finds "Ǣlfred"). A row in brackets is a folder of a listing ("[Shows]"):
-  // the prefix is looked for in its name as well.
-  static bool BeginsWith(const std::string& row, const char* prefix)
+  // How a row may begin with a prefix: as written, case aside (every alphabet, the marks kept:
+  // "š" finds "Škoda" but not "Skoda"); or as the file dialog sorts names, case and marks aside
+  // and a letter written as two as those two ("æ" finds "Ǣlfred", "ø" "Ǿre").
+  enum class Match { Whole, Written, Sorted };
+
+  // Whether a row begins with a prefix typed or asked for (with Whole, is the text). A row in
+  // brackets is a folder of a listing ("[Shows]"): the prefix is looked for in its name as well.
+  static bool Matches(const std::string& row, const char* prefix, Match match)
   {
-    if (letters_begin_as_sorted(row.c_str(), prefix))
+    const auto begins = [prefix, match](const char* text) {
+      return match == Match::Sorted ? letters_begin_as_sorted(text, prefix)
+                                    : letters_begin_folded(text, prefix, match == Match::Whole);
+    };
+    if (begins(row.c_str()))
       return true;
-    const bool folder = row.size() > 2 && row.front() == '[' && row.back() == ']';
-    return folder && letters_begin_as_sorted(row.c_str() + 1, prefix);
+    const bool folder = match != Match::Whole && row.size() > 2 && row.front() == '[' && row.back() == ']';
+    return folder && begins(row.c_str() + 1);
   }
 
-  // The next row after the given one, wrapping round, that is the text (exact) or begins with it.
-  int Find(int after, const char* text, bool exact) const
+  // The next row after the given one, wrapping round, that matches the text.
+  int FindMatch(int after, const char* text, Match match) const
   {
     const int n = Count();
     if (n == 0 || !text)
@@ -213,11 +229,38 @@ public:
     int start = (after < 0 || after >= n) ? 0 : after + 1;
     for (int k = 0; k < n; ++k) {
       const int i = (start + k) % n;
-      const std::string& row = m_items[std::size_t(i)].text;
-      if (exact ? letters_begin_folded(row.c_str(), text, true) : BeginsWith(row, text))
+      if (Matches(m_items[std::size_t(i)].text, text, match))
         return i;
     }
     return LB_ERR;
+  }
+
+  // The next row after the given one, wrapping round, that is the text (exact) or begins with
+  // it: as it is written where any row does, else as the list sorts.
+  int Find(int after, const char* text, bool exact) const
+  {
+    if (exact)
+      return FindMatch(after, text, Match::Whole);
+    const int written = FindMatch(after, text, Match::Written);
+    return written != LB_ERR ? written : FindMatch(after, text, Match::Sorted);
+  }
+
+  // A letter typed (held text, a carried letter whole) at the time of its message: letters typed
+  // within kTypeAheadMs of each other make one prefix, looked for from the current row on, so
+  // that a row that still begins with the longer prefix stays. The same letter typed again and
+  // again steps on to the next row that begins with it, as a single letter does.
+  int TypeAhead(const std::string& letter, DWORD timeMs)
+  {
+    if (m_typed.empty() || timeMs - m_typedMs > kTypeAheadMs)
+      m_typed.clear();
+    m_typedMs = timeMs;
+    m_typed += letter;
+    bool repeated = true;
+    for (std::size_t i = 0; i < m_typed.size() && repeated; i += letter.size())
+      repeated = m_typed.compare(i, letter.size(), letter) == 0;
+    if (repeated)
+      return Find(m_cur, letter.c_str(), false);
+    return Find(m_cur < 0 ? -1 : m_cur - 1, m_typed.c_str(), false);
   }
 
   // Moves the single selection (or the caret of a multiple selection); true when it changed.
@@ -474,7 +517,7 @@ public:
         if (cp1252_is_carried_digit(byte))
           return 0; // continues no letter: it stands for nothing
       }
-      const int found = Find(m_cur, text.c_str(), false);
+      const int found = TypeAhead(text, DWORD(GetMessageTime()));
       if (found != LB_ERR && Select(found))
         NotifyIf(LBN_SELCHANGE);
       return 0;

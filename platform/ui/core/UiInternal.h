@@ -95,6 +95,9 @@ struct UiQueue {
   HWND active { nullptr };
   HWND capture { nullptr };
   MSG last {};
+  // The message DispatchMessageA hands to its window now (the innermost, when dispatches nest);
+  // none (0) outside a dispatch.
+  MSG dispatching {};
 };
 
 std::recursive_mutex& ui_lock();

@@ -1257,7 +1257,9 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     return FALSE;
   if (g_tracking)
     return FALSE; // one menu at a time
-  const UINT chosen = RunMenu(menu, flags, x, y, owner, 0);
+  // A menu that a key opens (a window's handler of that key runs it) starts at its first item, so
+  // that Return runs it; one the mouse or a program opens starts with none.
+  const UINT chosen = RunMenu(menu, flags, x, y, owner, 0, nullptr, FromKeyboard(ui_current_queue().dispatching));
   if (flags & TPM_RETURNCMD)
     return BOOL(chosen);
   if (chosen && owner && IsWindow(owner))

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "platform/base/Clock.h"
 #include "platform/base/Handles.h"
@@ -524,7 +525,11 @@ LRESULT DispatchMessageA(const MSG* msg)
   }
   if (!msg->hwnd)
     return 0;
-  return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  UiQueue& q = ui_current_queue();
+  const MSG outer = std::exchange(q.dispatching, *msg);
+  const LRESULT result = SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  q.dispatching = outer;
+  return result;
 }
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)

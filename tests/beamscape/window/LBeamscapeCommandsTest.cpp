@@ -381,6 +381,70 @@ TEST_F(LBeamscapeCommandsTest, RightClickOpensThePopupAtTheCursorAndItsChoiceArr
   }
 }
 
+// The rows of a menu's window that show the highlight colour: first and last (-1 when none).
+std::pair<int, int> HighlightedRows(HWND menuWindow)
+{
+  std::vector<std::uint32_t> px;
+  int w = 0, h = 0;
+  EXPECT_TRUE(ui_compose_window(menuWindow, px, w, h));
+  const std::uint32_t highlight = GetSysColor(COLOR_HIGHLIGHT);
+  // The picture is 0xRRGGBB; a colour reference is 0xBBGGRR.
+  const std::uint32_t rgb = ((highlight & 0xFF) << 16) | (highlight & 0xFF00) | ((highlight >> 16) & 0xFF);
+  int first = -1, last = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((px[std::size_t(y) * std::size_t(w) + std::size_t(x)] & 0xFFFFFF) == rgb) {
+        first = first < 0 ? y : first;
+        last = y;
+      }
+  return { first, last };
+}
+
+TEST_F(LBeamscapeCommandsTest, ThePopupOpenedByItsKeyStartsAtItsFirstRowAndReturnRunsIt)
+{
+  // Ctrl+H with the pointer resting where the menu opens; the mouse's menu (a right click)
+  // starts with no row lit.
+  W().SetFocus();
+  PumpMessages();
+  RECT r {};
+  W().GetWindowRect(&r);
+  const POINT at { r.left + 40, r.top + 30 };
+  ui_input_mouse_move(at);
+  PumpMessages();
+  std::pair<int, int> lit { -1, -1 };
+  W().script = {
+    [&](HWND popup) {
+      ui_input_key(VK_CONTROL, false);
+      lit = HighlightedRows(popup);
+      Key(VK_RETURN);
+    },
+  };
+  ui_input_key(VK_CONTROL, true);
+  Key('H');
+  PumpMessages();
+  EXPECT_EQ(W().step, 1u);
+  EXPECT_GE(lit.first, 0) << "no row is lit";
+  EXPECT_LT(lit.first, 8) << "a row below the first is lit";
+  EXPECT_LT(lit.second - lit.first, 30) << "more than a row is lit";
+  EXPECT_EQ(W().commands, std::vector<UINT>({ IDM_POPUP_OPEN }));
+
+  W().commands.clear();
+  W().step = 0;
+  W().script = {
+    [&](HWND popup) {
+      lit = HighlightedRows(popup);
+      Key(VK_RETURN);
+    },
+    [](HWND) { Key(VK_ESCAPE); },
+  };
+  ui_input_mouse_button(UiMouseButton::Right, true, at);
+  ui_input_mouse_button(UiMouseButton::Right, false, at);
+  PumpMessages();
+  EXPECT_EQ(W().step, 2u);
+  EXPECT_EQ(lit.first, -1) << "a row is lit";
+  EXPECT_TRUE(W().commands.empty());
+}
+
 TEST_F(LBeamscapeCommandsTest, DismissedPopupSendsNothingAndWithoutAWindowThereIsNone)
 {
   W().script = { [](HWND) { Key(VK_ESCAPE); } };

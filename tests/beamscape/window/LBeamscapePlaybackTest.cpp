@@ -281,11 +281,13 @@ std::size_t LongestSilenceInside(const std::vector<BYTE>& bytes)
 // release of a press on the frame bar (afterPress) or by Play. None of the show's samples is
 // left out or replaced by silence: what is heard from the seek on is its sound from the middle,
 // through the seek's block and on after it; Play once that block is over starts at the middle
-// again. The only silence heard is the one played while the sound was held after that block, up
-// to slackFrames more for the time the release itself takes.
+// again. The only silence heard is the one the device had taken after that block while the sound
+// was held (played, or between its play and write cursors, which no write can reach), up to
+// slackFrames more for the time the release itself takes. Whether Play came after the block goes
+// to playedAfterTheBlock when given.
 void ExpectNoGapAfterASeek(LBeamscape& w, LTestSoundBuffer& ring, DWORD leadBytes, bool afterPress,
                            const std::function<void()>& wait, const std::function<void(int)>& run,
-                           std::size_t slackFrames)
+                           std::size_t slackFrames, bool* playedAfterTheBlock = nullptr)
 {
   constexpr std::int64_t kTarget = 66150;
   ASSERT_TRUE(w.Pause());
@@ -296,13 +298,24 @@ void ExpectNoGapAfterASeek(LBeamscape& w, LTestSoundBuffer& ring, DWORD leadByte
   ASSERT_TRUE(w.SeekFraction(0.5f));
   ring.SetCursors(ring.PlayCursor(), ring.PlayCursor() + leadBytes);
   wait();
-  std::int64_t played = 0;
-  std::int64_t written = 0;
-  ASSERT_TRUE(w.soundPlayer.GetPosition(played, written));
-  // Frames of silence the device has played after the block: the sound is held meanwhile.
-  const std::int64_t held = std::max<std::int64_t>(played / 4 - kTarget - kBlockFrames, 0);
-  const bool over = played / 4 - kTarget >= kBlockFrames;
+  // Frames of silence the device has taken after the block (the sound is held meanwhile), as the
+  // played counter stands: before Play, and after it, where the counter stands still on the
+  // device's place when the new sound went in (on the real clock, Play comes a moment later).
+  const auto taken = [&w, leadBytes] {
+    std::int64_t played = 0;
+    std::int64_t written = 0;
+    EXPECT_TRUE(w.soundPlayer.GetPosition(played, written));
+    return std::max<std::int64_t>((played + leadBytes) / 4 - kTarget - kBlockFrames, 0);
+  };
+  const std::int64_t takenBefore = taken();
   ASSERT_TRUE(afterPress ? w.PlayAfterPress() : w.Play());
+  const std::int64_t held = std::max(takenBefore, taken());
+  // Play found the block over when it went on at the place again, or, released, right after the
+  // block (it is a tenth of a second into the block at least).
+  const std::int64_t goesOnAt = (w.playClock.Value() - kStart) * 44100 / kSecond;
+  const bool over = goesOnAt == (afterPress ? kTarget + kBlockFrames : kTarget);
+  if (playedAfterTheBlock)
+    *playedAfterTheBlock = over;
   std::vector<BYTE> expected;
   if (over && !afterPress)
     expected = Sounding(DecodedSound(w.currentPath.CStr(), kTarget, int(kBlockFrames * 4)));
@@ -322,7 +335,7 @@ void ExpectNoGapAfterASeek(LBeamscape& w, LTestSoundBuffer& ring, DWORD leadByte
   ASSERT_LT(sounding.size(), expected.size());
   const auto parted = std::mismatch(sounding.begin(), sounding.end(), expected.begin()).first - sounding.begin();
   EXPECT_EQ(parted, std::ptrdiff_t(sounding.size())) << "a part of the show's sound is missing";
-  EXPECT_LE(LongestSilenceInside(heard), std::size_t(held) + slackFrames) << held << " frames played while held";
+  EXPECT_LE(LongestSilenceInside(heard), std::size_t(held) + slackFrames) << held << " frames taken while held";
 }
 
 // Pauses the 3 s show, moves it by seek() and plays it again after run(300), when the new place's
@@ -532,6 +545,24 @@ std::vector<Stretch> PressWhilePlaying(LBeamscape& w, int step, const std::funct
   EXPECT_EQ((w.playClock.Value() - kStart) * 44100 / kSecond, sample + kBlockFrames)
     << "released after the press at " << place << " us";
   return { { sample, kBlockFrames }, { sample + kBlockFrames, -1, true } };
+}
+
+// A click on the frame bar while the show plays, released after run(holdMs) before the device has
+// reached the place's block (it still plays what it took before the press, a period at most):
+// the place's sound from its first sample on, without a silence before or inside it. A click
+// in which the device was stopped (which may let a period of silence through) counts in stopped.
+std::vector<Stretch> ClickReleasedAtOnce(LBeamscape& w, LTestSoundBackend& device, int step, int holdMs,
+                                         const std::function<void(int)>& run, int& stopped)
+{
+  const std::int64_t place = PlaceOfStep(step);
+  const int stops = device.Calls(LSoundOp::Stop);
+  EXPECT_TRUE(w.Pause());
+  EXPECT_TRUE(w.SeekAbsolute(kStart + place, false));
+  run(holdMs);
+  EXPECT_TRUE(w.PlayAfterPress());
+  if (device.Calls(LSoundOp::Stop) != stops)
+    ++stopped;
+  return { { place * 44100 / kSecond } };
 }
 
 // Runs frames of the virtual clock for ms, at a millisecond's precision.
@@ -745,6 +776,73 @@ TEST_F(RealClockPlaybackTest, AHeldPressGoesOnAtTheSampleAfterItsBlock)
   RunRealMs(230);
   ExpectStretchesOneAfterAnother(
     W(), m_sound, 3, [this](int step) { return PressWhilePlaying(W(), step, &RunRealMs); }, &RunRealMs);
+}
+
+TEST_F(PlaybackTest, AClickReleasedBeforeItsBlockIsHeardGoesOnWithoutSilence)
+{
+  // Released 0, 4 or 8 ms after the press, at every phase of the device's period.
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  Frames(230);
+  int stopped = 0;
+  ExpectStretchesOneAfterAnother(
+    W(), m_sound, 60,
+    [this, &stopped](int step) { return ClickReleasedAtOnce(W(), m_sound, step, step % 3 * 4, &RunFramesMs, stopped); },
+    &RunFramesMs);
+  EXPECT_EQ(stopped, 0) << "clicks that stopped the device";
+}
+
+TEST_F(RealClockPlaybackTest, AClickReleasedBeforeItsBlockIsHeardGoesOnWithoutSilence)
+{
+  // A frame shown late on a busy machine may let the ring run dry, which stops the device.
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  RunRealMs(230);
+  int stopped = 0;
+  ExpectStretchesOneAfterAnother(
+    W(), m_sound, 20, [this, &stopped](int step) { return ClickReleasedAtOnce(W(), m_sound, step, 0, &RunRealMs, stopped); },
+    &RunRealMs);
+  EXPECT_LT(stopped, 5) << "clicks that stopped the device";
+}
+
+TEST_F(PlaybackTest, PlayInTheLastFramesOfASeeksBlockOnADeviceOfPeriodsLeavesNoGap)
+{
+  // The device takes periods of 4096 bytes (23 ms); each call costs 0.3 ms up to Play, which then
+  // finds the device where the test saw it. Play comes 130 to 199 ms after the seek, when less of
+  // the block is left than a period and a twentieth of a second, at every phase of a period: the
+  // show goes on behind the block, no silence is heard but what the device had taken after the
+  // block, and the device, still playing the block, is not stopped (stopped, it would let a
+  // period of silence through whenever one passed meanwhile).
+  for (int waitMs = 130; waitMs < 200; waitMs += 3) {
+    SCOPED_TRACE("Play after " + std::to_string(waitMs) + " ms");
+    ASSERT_TRUE(Open(W(), Library().sound3s));
+    Ring()->SetPeriod(4096);
+    m_sound.SetCallCostUs(300);
+    Frames(230);
+    const auto wait = [this, waitMs] {
+      Frames(waitMs / 10 * 10);
+      PassMs(waitMs % 10);
+      m_sound.SetCallCostUs(0);
+    };
+    const int stops = m_sound.Calls(LSoundOp::Stop);
+    bool over = false;
+    ExpectNoGapAfterASeek(W(), *Ring(), 4096, false, wait, [this](int ms) { Frames(ms); }, 2, &over);
+    if (!over) {
+      EXPECT_EQ(m_sound.Calls(LSoundOp::Stop), stops) << "the device was stopped while it played the block";
+    }
+  }
+}
+
+TEST_F(RealClockPlaybackTest, PlayInTheLastFramesOfASeeksBlockOnADeviceOfPeriodsLeavesNoGap)
+{
+  // 150 ms after the seek; a busy machine may play later, after the block.
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  Ring()->SetPeriod(4096);
+  RunRealMs(230);
+  const int stops = m_sound.Calls(LSoundOp::Stop);
+  bool over = false;
+  ExpectNoGapAfterASeek(W(), *Ring(), 4096, false, [] { RunRealMs(150); }, &RunRealMs, 441, &over);
+  if (!over) {
+    EXPECT_EQ(m_sound.Calls(LSoundOp::Stop), stops) << "the device was stopped while it played the block";
+  }
 }
 
 TEST_F(PlaybackTest, PlayAfterASeekWhilePausedStartsAtTheChosenPlace)

@@ -256,23 +256,29 @@ TEST_F(LW32DSndTest, GaplessSetPositionKeepsPlaying)
   }
 }
 
-TEST_F(LW32DSndTest, ContinueAfterFollowsTheSoundTheRingHoldsOrStartsAfreshWhereItPlays)
+TEST_F(LW32DSndTest, ContinueAfterFollowsTheSoundTheRingHoldsWithoutStoppingTheDevice)
 {
   // The ring holds 40000 bytes of sound (0x55), then silence the caller wrote after it (0x11).
   // The device leads by 3528 bytes (20 ms); ContinueAfter wants another 8820 (50 ms) before the
-  // sound's end.
+  // sound's end to write behind it. Closer to it, the next write goes at the write cursor as the
+  // write finds it (moved on by moved bytes), heard as the place of the sound there; once the
+  // device takes the silence, as the sound's end. The device is not stopped.
   struct Case {
     const char* what;
     DWORD playCursor;
     std::int64_t soundEnd;
-    bool follows;
+    DWORD moved;
+    DWORD placed;            // where the next byte written goes
+    std::int64_t heardAs;    // the written count it is heard as
   };
   const Case cases[] = {
-    { "well inside the sound", 8000, 40000, true },
-    { "just enough of it left", 40000 - 3528 - 8820, 40000, true },
-    { "the device about to take the silence", 40000 - 3528 - 8820 + 4, 40000, false },
-    { "the device taking the silence", 38000, 40000, false },
-    { "a sound end past what was written", 8000, 70000, false },
+    { "well inside the sound", 8000, 40000, 0, 40000, 40000 },
+    { "just enough of it left", 40000 - 3528 - 8820, 40000, 0, 40000, 40000 },
+    { "the device about to take the silence", 27656, 40000, 0, 27656 + 3528, 27656 + 3528 },
+    { "the same, moved on before the write", 27656, 40000, 1000, 28656 + 3528, 28656 + 3528 },
+    { "the device taking the silence", 38000, 40000, 0, 38000 + 3528, 40000 },
+    { "the same, moved on past the sound", 38000, 40000, 2000, 40000 + 3528, 40000 },
+    { "a sound end past what was written", 8000, 70000, 0, 8000 + 3528, 8000 + 3528 },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -281,29 +287,63 @@ TEST_F(LW32DSndTest, ContinueAfterFollowsTheSoundTheRingHoldsOrStartsAfreshWhere
     ASSERT_EQ(Write(40000, 0x55), 40000);
     ASSERT_EQ(Write(20000, 0x11), 20000);
     m_buffer->SetCursors(c.playCursor, c.playCursor + 3528);
+    const int stops = m_backend.Calls(LSoundOp::Stop);
     ASSERT_TRUE(m_snd.ContinueAfter(c.soundEnd));
     EXPECT_EQ(Played(), std::int64_t(c.playCursor));
-    if (c.follows) {
-      // Still playing; the next byte written goes right after the sound, the silence dropped.
-      EXPECT_TRUE(m_buffer->IsPlaying());
-      EXPECT_EQ(Written(), c.soundEnd);
-      ASSERT_EQ(Write(4, 0x44), 4);
-      const std::vector<BYTE> seam { 0x55, 0x55, 0x44, 0x44, 0x44, 0x44, 0x11, 0x11 };
-      EXPECT_EQ(m_buffer->Contents(DWORD(c.soundEnd) - 2, 8), seam);
-    } else {
-      // Stopped where it played, silenced; the next byte written is the first heard, at that count.
-      EXPECT_FALSE(m_buffer->IsPlaying());
-      EXPECT_EQ(Written(), std::int64_t(c.playCursor));
-      EXPECT_EQ(m_buffer->Contents(0, 60000), std::vector<BYTE>(60000, 0));
-      ASSERT_EQ(Write(kThreshold, 0x44), kThreshold);
-      EXPECT_TRUE(m_buffer->IsPlaying());
-      EXPECT_EQ(m_buffer->PlayCursor(), 0u);
-      EXPECT_EQ(m_buffer->Contents(0, 4), (std::vector<BYTE> { 0x44, 0x44, 0x44, 0x44 }));
+    const DWORD cursor = c.playCursor + c.moved;
+    m_buffer->SetCursors(cursor, cursor + 3528);
+    // The data's first moved bytes are the sound the device has taken meanwhile.
+    const std::int64_t written = Written();
+    const std::int32_t skipped = std::int32_t(std::max<std::int64_t>(c.heardAs - written, 0));
+    std::vector<std::uint8_t> data = Bytes(std::size_t(skipped), 0x55);
+    data.resize(data.size() + 4, 0x44);
+    ASSERT_EQ(m_snd.Write(data.data(), std::int32_t(data.size())), std::int32_t(data.size()));
+    EXPECT_EQ(Written(), c.heardAs + 4);
+    EXPECT_TRUE(m_buffer->IsPlaying());
+    EXPECT_EQ(m_backend.Calls(LSoundOp::Stop), stops);
+    // What the device plays up to the new bytes stays: the sound, then the silence after it.
+    const DWORD soundLeft = DWORD(std::min<std::int64_t>(std::max<std::int64_t>(c.soundEnd - cursor, 0), c.placed - cursor));
+    EXPECT_EQ(Contents(cursor, std::int32_t(soundLeft)), Bytes(soundLeft, 0x55));
+    EXPECT_EQ(Contents(cursor + soundLeft, std::int32_t(c.placed - cursor - soundLeft)), Bytes(c.placed - cursor - soundLeft, 0x11));
+    EXPECT_EQ(Contents(c.placed, 4), Bytes(4, 0x44));
+    if (c.placed != c.soundEnd) {
+      // Nothing after the new bytes is heard should the caller not write on in time.
+      EXPECT_EQ(Contents(c.placed + 4, 20000), Bytes(20000, 0));
     }
+    // The played counter reaches the new bytes' count as the device reaches them.
+    m_buffer->SetCursors(c.placed, c.placed + 4);
+    EXPECT_EQ(Played(), c.heardAs);
+    EXPECT_EQ(m_snd.GetUnderruns(), 0);
   }
+  // A ring that does not play starts afresh where it stands, silenced: the next byte written is
+  // the first one heard, at that count.
+  ASSERT_TRUE(m_snd.SetPosition(0, true, true));
+  ASSERT_EQ(Write(40000, 0x55), 40000);
+  ASSERT_TRUE(m_snd.Stop());
+  m_buffer->SetCursors(8000, 8000);
+  ASSERT_TRUE(m_snd.ContinueAfter(40000));
+  EXPECT_EQ(Written(), Played());
+  EXPECT_EQ(m_buffer->Contents(0, 60000), std::vector<BYTE>(60000, 0));
   // Without a ring there is nothing to go on with.
   LW32DSnd none;
   EXPECT_FALSE(none.ContinueAfter(0));
+}
+
+TEST_F(LW32DSndTest, IsSoundingTellsWhetherTheDeviceStillPlaysSound)
+{
+  // Sound between the play and the write cursor; silence there; a device that does not play.
+  PlaySound();
+  ASSERT_EQ(Write(20000, 0), 20000);
+  EXPECT_TRUE(m_snd.IsSounding());
+  m_buffer->SetCursors(60000 - 4, 60000 - 4 + kLead);
+  EXPECT_TRUE(m_snd.IsSounding());
+  m_buffer->SetCursors(60000, 60000 + kLead);
+  EXPECT_FALSE(m_snd.IsSounding());
+  EXPECT_EQ(m_snd.GetUnderruns(), 0);
+  ASSERT_TRUE(m_snd.Stop());
+  EXPECT_FALSE(m_snd.IsSounding());
+  LW32DSnd none;
+  EXPECT_FALSE(none.IsSounding());
 }
 
 TEST_F(LW32DSndTest, MoveToPutsTheNextWriteAtTheWriteCursorWithoutStoppingTheDevice)

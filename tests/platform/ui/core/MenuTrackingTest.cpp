@@ -103,6 +103,41 @@ TEST_F(MenuTrackingTest, PopupMenuChoosesByKeyboardSkippingSeparators)
   DestroyMenu(m_file);
 }
 
+// A pop-up that a key opens (the window's handler of the key runs it) starts at its first item,
+// so that Return runs it; one that a click opens starts with none, and Return there runs nothing.
+TEST_F(MenuTrackingTest, APopupAKeyOpensStartsAtItsFirstItemOneAClickOpensAtNone)
+{
+  HWND view = Make(WS_POPUP | WS_VISIBLE, 120, 320, 200, 100, nullptr, "UiTestWnd",
+    [this](HWND, UINT message, WPARAM wParam, LPARAM, LRESULT&) {
+      if ((message == WM_KEYDOWN && wParam == 'H') || message == WM_RBUTTONUP) {
+        TrackPopupMenu(m_file, TPM_RIGHTBUTTON, 150, 150, 0, m_owner, nullptr);
+        return true;
+      }
+      return false;
+    });
+  ASSERT_NE(view, nullptr);
+  SetFocus(view);
+  Pump();
+  m_steps = { [](HWND) { Key(VK_RETURN); } };
+  Key('H');
+  Pump();
+  EXPECT_EQ(m_step, 1u);
+  EXPECT_EQ(m_commands, std::vector<UINT>({ kOpen }));
+
+  m_commands.clear();
+  m_step = 0;
+  m_idle = 0;
+  m_steps = { [](HWND) { Key(VK_RETURN); }, [](HWND) { Key(VK_ESCAPE); } };
+  const POINT at { 200, 370 };
+  ui_input_mouse_move(at);
+  ui_input_mouse_button(UiMouseButton::Right, true, at);
+  ui_input_mouse_button(UiMouseButton::Right, false, at);
+  Pump();
+  EXPECT_EQ(m_step, 2u) << "Return left the menu open";
+  EXPECT_TRUE(m_commands.empty());
+  DestroyMenu(m_file);
+}
+
 TEST_F(MenuTrackingTest, MenuBarMenuOpensOnAClickAndChoosesTheClickedItem)
 {
   HMENU bar = CreateMenu();

@@ -563,10 +563,47 @@ TEST_F(FileDialogTest, ATypedLetterFindsTheNamesTheListSortsUnderIt)
   }
 }
 
+// Letters typed together make one prefix, and a name that begins with it as written comes before
+// those the list sorts under it: in a folder of Ocean, Sonne, Skoda, Škoda launch, Ørsted, Ǿre,
+// елка and ёлка, "so" chooses Sonne, "Sk" Skoda, "š" Škoda launch, "ø" Ørsted, "ё" ёлка.
+TEST_F(FileDialogTest, TypedLettersMakeOnePrefixAndANameAsWrittenComesFirst)
+{
+  struct TextInput {
+    TextInput() { ui_input_set_text_input(true); }
+    ~TextInput() { ui_input_set_text_input(false); }
+  } on;
+  std::filesystem::remove_all(m_dir);
+  std::filesystem::create_directory(m_dir);
+  for (const char* name : { "Ocean.nzq", "Sonne.nzq", "Skoda.nzq", "\xC5\xA0koda launch.nzq", "\xC3\x98rsted.nzq",
+         "\xC7\xBEre.nzq", "\xD0\xB5\xD0\xBB\xD0\xBA\xD0\xB0.nzq", "\xD1\x91\xD0\xBB\xD0\xBA\xD0\xB0.nzq" })
+    std::ofstream(m_dir + "/" + name) << "x";
+  const std::pair<std::vector<const char*>, std::string> cases[] = {
+    { { "s", "o" }, "Sonne.nzq" },
+    { { "S", "k" }, "Skoda.nzq" },
+    { { "\xC5\xA1" }, "\xC5\xA0koda launch.nzq" },                     // š
+    { { "\xC3\xB8" }, "\xC3\x98rsted.nzq" },                           // ø
+    { { "\xD1\x91" }, "\xD1\x91\xD0\xBB\xD0\xBA\xD0\xB0.nzq" }, // ё
+  };
+  for (const auto& [typed, name] : cases) {
+    OPENFILENAMEA ofn = Ofn(kOpenFlags, "Nzq Files (*.nzq)\0*.nzq\0\0");
+    Script({ [&](HWND dlg) {
+      SetFocus(ItemOf(dlg, FileDialogItem::List));
+      for (const char* letter : typed)
+        ui_input_text(letter);
+    },
+      [&](HWND) { Key(VK_RETURN); } });
+    ASSERT_TRUE(GetOpenFileNameA(&ofn)) << name;
+    EXPECT_EQ(std::string(m_buffer), m_dir + "/" + fs_ansi_from_utf8(name.c_str()));
+    // The next dialog's letters begin afresh.
+    clock_advance_us(1'500'000);
+  }
+}
+
 // A letter typed in the list finds a folder by its name, though the list shows it in brackets:
 // "s" selects "[Shows]", then "[sub]", then the first show; Enter on a folder enters it.
 TEST_F(FileDialogTest, ATypedLetterFindsAFolderByItsName)
 {
+  constexpr std::uint64_t kPauseUs = 1'500'000;
   std::filesystem::create_directory(m_dir + "/Shows");
   OPENFILENAMEA ofn = Ofn(kOpenFlags, "Nzq Files (*.nzq)\0*.nzq\0\0");
   std::vector<std::string> chosen;
@@ -590,10 +627,13 @@ TEST_F(FileDialogTest, ATypedLetterFindsAFolderByItsName)
     },
     [&](HWND dlg) {
       chosen.push_back(selected(dlg));
-      Key('A'); // the folder before the file of that letter
+      // After a pause, a letter begins a new search: the folder before the file of that letter.
+      clock_advance_us(kPauseUs);
+      Key('A');
     },
     [&](HWND dlg) {
       chosen.push_back(selected(dlg));
+      clock_advance_us(kPauseUs);
       Key('S');
       Key(VK_RETURN);
     },
