@@ -166,9 +166,17 @@ std::string NotesIn(const std::string& journal)
 std::string TwinOf(const std::string& work) { return work + ".notes2"; }
 
 // What becomes of the notes of a killed recording before the next start: kept as written, the
-// first block of their first copy damaged (a byte), 64 bytes of it damaged in its middle, the
-// same 64 bytes of both copies damaged, both copies removed or emptied.
-enum class Notes { AsWritten, FirstBlockDamaged, DamagedInTheMiddle, BothDamagedInTheMiddle, Removed, Emptied };
+// first block of their first copy damaged (a byte), or of both, 64 bytes of the first copy damaged
+// in its middle, the same 64 bytes of both copies damaged, both copies removed or emptied.
+enum class Notes {
+  AsWritten,
+  FirstBlockDamaged,
+  BothFirstBlocksDamaged,
+  DamagedInTheMiddle,
+  BothDamagedInTheMiddle,
+  Removed,
+  Emptied
+};
 void TreatNotes(const std::string& journal, const std::string& work, Notes what)
 {
   const std::string paths[2] = { NotesIn(journal), TwinOf(work) };
@@ -180,10 +188,12 @@ void TreatNotes(const std::string& journal, const std::string& work, Notes what)
       fs::remove(path);
     } else if (what == Notes::Emptied) {
       fs::resize_file(path, 0);
-    } else if (what != Notes::AsWritten && (path == paths[0] || what == Notes::BothDamagedInTheMiddle)) {
+    } else if (what != Notes::AsWritten && (path == paths[0] || what == Notes::BothDamagedInTheMiddle ||
+                                            what == Notes::BothFirstBlocksDamaged)) {
+      const bool first = what == Notes::FirstBlockDamaged || what == Notes::BothFirstBlocksDamaged;
       std::fstream notes(path, std::ios::binary | std::ios::in | std::ios::out);
-      const std::size_t at = what == Notes::FirstBlockDamaged ? 12 : std::size_t(fs::file_size(path) / 2);
-      const std::size_t bytes = what == Notes::FirstBlockDamaged ? 1 : 64;
+      const std::size_t at = first ? 12 : std::size_t(fs::file_size(path) / 2);
+      const std::size_t bytes = first ? 1 : 64;
       notes.seekp(std::streamoff(at));
       notes.write(std::string(bytes, '\x5A').data(), std::streamsize(bytes));
     }
@@ -869,6 +879,42 @@ TEST_F(QuillonRecovery, AKilledRecordingKeepsEveryImageUpToTheLastTurnOrKeepsItW
       show.Close(true);
       fs::remove(path);
     }
+  }
+}
+
+// The DSPs' channel parameters are in the notes' first block alone (they came before the first
+// image): with one copy of it damaged, the other gives them to the show; with both, the show has
+// none, and the box says so rather than leaving them out without a word (the images that block
+// named are placed from their records).
+TEST_F(QuillonRecovery, ParametersNoCopyOfTheNotesHoldsAreSaid)
+{
+  for (const Notes notesCase : { Notes::FirstBlockDamaged, Notes::BothFirstBlocksDamaged }) {
+    const bool lost = notesCase == Notes::BothFirstBlocksDamaged;
+    SCOPED_TRACE(lost ? "both copies" : "one copy");
+    const std::string destination = Path("shows/gala.nzq");
+    const std::string work = KilledRecording(Path("journal"), destination, Mode::TurnsChannelsApart);
+    ASSERT_FALSE(work.empty());
+    TreatNotes(Path("journal"), work, notesCase);
+    const HArray<LKilledRecording::KeptFile> kept = CompleteAtTheStart();
+    ASSERT_EQ(kept.GetSize(), 1);
+    ASSERT_TRUE(kept[0].completed) << kept[0].reason.CStr();
+    const std::string reason = kept[0].reason.CStr();
+    EXPECT_EQ(reason.find("Its channel parameters could not all be read from its notes") != std::string::npos, lost)
+      << reason;
+    LQuillonStream show;
+    ASSERT_TRUE(show.Open(kept[0].path.CStr())) << show.GetError().GetErrorText().CStr();
+    ASSERT_EQ(show.SlotsUsed(), 2);
+    for (int srv = 0; srv < 2; ++srv) {
+      SCOPED_TRACE(srv);
+      ASSERT_EQ(bool(show.ParamsTable(srv)), !lost);
+      if (!lost) {
+        EXPECT_EQ(show.ParamsTable(srv)->Get(srv, 1).frameRate, 33);
+      }
+    }
+    for (const SlotNames& slot : ReadSlots(show))
+      EXPECT_EQ(slot.names, CountingUp(std::size_t(kTurns * kImagesPerTurn)));
+    show.Close(true);
+    fs::remove(kept[0].path.CStr());
   }
 }
 

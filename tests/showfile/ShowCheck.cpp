@@ -11,10 +11,11 @@
 // checks that every image they name is in the show as they name it (in the slot of that number,
 // of their DSP, at their time to the millisecond a compressed index keeps), and prints how many
 // they name ("noted-images N") and up to when ("notes-end-us N"); exits with 1 where one is not.
-// --behind: of the work file WORK as the kill left it, the images behind the data the notes
+// --behind: of the work file WORK as the kill left it, the images behind the last record the notes
 // name ("behind-images N"), and the first and the last one's start on its DSP's clock
 // ("behind-first-us N", "behind-last-us N"; -1 without one).
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,7 +58,15 @@ int main(int argc, char** argv)
       std::fprintf(stderr, "show_check: %s: no notes\n", argv[2]);
       return 1;
     }
-    const std::vector<std::int64_t> starts = showcheck::ImageStartsFrom(argv[3], notes.dataEnd);
+    // From the last record named on (the notes name each record ahead of its bytes, so their data
+    // end may lie inside it), without that record.
+    std::int32_t last = -1;
+    for (const LQuillonRecoveryNotes::Slot& slot : notes.slots)
+      for (const LQuillonRecoveryNotes::Entry& entry : slot.entries)
+        last = std::max(last, entry.position);
+    std::vector<std::int64_t> starts = showcheck::ImageStartsFrom(argv[3], last >= 0 ? last : notes.dataEnd);
+    if (last >= 0 && !starts.empty())
+      starts.erase(starts.begin());
     std::printf("behind-images %zu\nbehind-first-us %lld\nbehind-last-us %lld\n", starts.size(),
                 static_cast<long long>(starts.empty() ? -1 : starts.front()),
                 static_cast<long long>(starts.empty() ? -1 : starts.back()));
