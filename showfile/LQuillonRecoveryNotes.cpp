@@ -691,23 +691,25 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
       synced[c] = FlushFileBuffers(toSync[c]) != FALSE;
       codes[c] = synced[c] ? 0 : GetLastError();
     }
-    {
-      std::lock_guard<std::mutex> lock(m_fileLock);
-      for (int c = 0; c < kCopies; ++c) {
-        if (synced[c]) {
-          m_copies[c].syncedBlocks = blocksToSync[c];
-        } else if (toSync[c] != INVALID_HANDLE_VALUE) {
-          SetLastError(codes[c]);
-          CopyFailed(m_copies[c], Failure::WriteNotes, nowTick);
-        }
-      }
-    }
+    bool showSynced = false;
     if (synced[0] || synced[1]) {
-      if (FlushFileBuffers(show)) {
+      showSynced = FlushFileBuffers(show) != FALSE;
+      if (showSynced) {
         m_synced = { true, endToSync };
       } else {
         failure = Failure::SyncShow;
         code = GetLastError();
+      }
+    }
+    // A copy counts as synced only with the show: after a failed sync of the show both are tried
+    // again.
+    std::lock_guard<std::mutex> lock(m_fileLock);
+    for (int c = 0; c < kCopies; ++c) {
+      if (synced[c] && showSynced) {
+        m_copies[c].syncedBlocks = blocksToSync[c];
+      } else if (toSync[c] != INVALID_HANDLE_VALUE && !synced[c]) {
+        SetLastError(codes[c]);
+        CopyFailed(m_copies[c], Failure::WriteNotes, nowTick);
       }
     }
   }
