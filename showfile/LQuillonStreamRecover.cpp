@@ -49,8 +49,7 @@ const char* const kTextMayBeEarly =
   "Its images from %s on may be placed too early: when they arrived is not in its file.";
 // Where the block of the notes that held the channel parameters last was lost in both copies.
 const char* const kTextParamsLost =
-  "Its channel parameters could not all be read from its notes: some channels may show with earlier or "
-  "default parameters.";
+  "Some of its channel parameters were lost with its notes: those channels keep earlier or default ones.";
 // A copy that found the file shorter than it was a moment before.
 const char* const kTextShortCopy = "The recording ended before its records could be copied.";
 
@@ -275,9 +274,8 @@ struct LQuillonStream::Recovery {
   static CError Complete(const char* path, const LQuillonRecoveryNotes::State& notes, RecoveryResult* result,
                          const PartlyTarget& partlyTarget);
   // What the box says of a show that does not hold all as Stop would have; partly: the show
-  // made of part of the recording (beside it, kept whole).
-  // partly: the show made of part of the recording (beside it, kept whole); paramsLost: the notes
-  // lost the last block that held parameters.
+  // made of part of the recording (beside it, kept whole); paramsLost: the notes lost the last
+  // block that held parameters.
   static XAString<char> Remarks(const LQuillonRecordReplay::Result& placed, bool partly, bool unreadBehind,
                                 bool paramsLost);
   // Copies the raw bytes of the file at from up to rawEnd into a new file at to.

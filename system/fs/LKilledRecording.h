@@ -6,9 +6,9 @@
 // completed, the show made of what could be placed is kept so, and the work file whole beside
 // it as "<name> (interrupted, whole).<ext>"; kept as it is (the completer could not complete it),
 // the work file is kept so; either way with its notes as "<that file>.notes" and their second
-// copy as "<that file>.notes2", so that it can still be completed later. A file that holds nothing of value is removed. One that cannot be
-// completed now (a full disk, a disk not mounted) stays as it is, with its notes and its entry,
-// and is tried again at every start.
+// copy as "<that file>.notes2", so that it can still be completed later. A file that holds
+// nothing of value is removed. One that cannot be completed now (a full disk, a disk not
+// mounted) stays as it is, with its notes and its entry, and is tried again at every start.
 //
 // A file the program kept uncompleted that the user opens (in the player) is completed in the
 // same way where it is (CompleteKept): completed, it is finalised; partly, the show of what can

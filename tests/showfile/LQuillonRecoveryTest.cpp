@@ -899,7 +899,7 @@ TEST_F(QuillonRecovery, ParametersNoCopyOfTheNotesHoldsAreSaid)
     ASSERT_EQ(kept.GetSize(), 1);
     ASSERT_TRUE(kept[0].completed) << kept[0].reason.CStr();
     const std::string reason = kept[0].reason.CStr();
-    EXPECT_EQ(reason.find("Its channel parameters could not all be read from its notes") != std::string::npos, lost)
+    EXPECT_EQ(reason.find("Some of its channel parameters were lost with its notes") != std::string::npos, lost)
       << reason;
     LQuillonStream show;
     ASSERT_TRUE(show.Open(kept[0].path.CStr())) << show.GetError().GetErrorText().CStr();
