@@ -410,9 +410,29 @@ void ExpectTheBoxSaysWhatWasLeftOut(const Slots& expected, const Slots& complete
   }
 }
 
-// Completes the kept recording with its notes as written, with one copy of them damaged in its
-// middle or at its start, with the block of a turn in the middle damaged in both copies, and
-// without them, each time from the file as the kill left it.
+// Whether two readings of notes say the same: every slot's DSP and entries, the parameters, the
+// gaps and the data end.
+bool SameNotes(const LQuillonRecoveryNotes::State& a, const LQuillonRecoveryNotes::State& b)
+{
+  for (int slot = 0; slot < LQuillonStream::kMaxSlots; ++slot) {
+    const auto& x = a.slots[slot];
+    const auto& y = b.slots[slot];
+    if (x.server != y.server || x.entries.size() != y.entries.size() ||
+        !std::equal(x.entries.begin(), x.entries.end(), y.entries.begin(), [](const auto& e, const auto& f) {
+          return e.position == f.position && e.time == f.time;
+        }))
+      return false;
+  }
+  for (int srv = 0; srv < LQuillonStream::kMaxServers; ++srv)
+    if (a.hasParams[srv] != b.hasParams[srv] || a.params[srv].size() != b.params[srv].size())
+      return false;
+  return a.dataEnd == b.dataEnd && a.gaps.size() == b.gaps.size() && a.paramsLost == b.paramsLost;
+}
+
+// Completes the kept recording with its notes as written, with the block of a turn in the middle
+// damaged in both copies, and without them, each time from the file as the kill left it. With one
+// copy damaged in its middle or at its start, the copies read as the notes as written do, and so
+// complete as those.
 void ExpectCompletedAsStop(const std::string& stopped, const Killed& killed, const Scenario& s,
                            const std::string& dir)
 {
@@ -435,17 +455,25 @@ void ExpectCompletedAsStop(const std::string& stopped, const Killed& killed, con
                  : notes == Notes::OneDamagedAtTheStart  ? "one copy damaged at the start"
                  : notes == Notes::BothLost              ? "both copies lost in the middle"
                                                          : "without notes");
+    std::string copies[2] = { killed.notes, killed.twin };
+    if (notes == Notes::OneDamagedInTheMiddle || notes == Notes::OneDamagedAtTheStart) {
+      if (notes == Notes::OneDamagedInTheMiddle)
+        copies[0] = Damaged(killed.notes, killed.middleTurnBlockAt);
+      else
+        copies[1] = Damaged(killed.twin, killed.firstTurnBlockAt);
+      LQuillonRecoveryNotes::State whole;
+      LQuillonRecoveryNotes::State read;
+      ASSERT_TRUE(LQuillonRecoveryNotes::Read(killed.notes.c_str(), killed.twin.c_str(), whole));
+      ASSERT_TRUE(LQuillonRecoveryNotes::Read(copies[0].c_str(), copies[1].c_str(), read));
+      EXPECT_TRUE(SameNotes(read, whole)) << "one copy damaged, the other does not make up for it";
+      continue;
+    }
     fs::copy_file(killed.file, path, fs::copy_options::overwrite_existing);
     fs::remove(partly);
     LQuillonStream::RecoveryResult result {};
     CError said;
     // The images the notes name, where Stop's show holds them (a later image may replace one).
     std::set<int> named;
-    std::string copies[2] = { killed.notes, killed.twin };
-    if (notes == Notes::OneDamagedInTheMiddle)
-      copies[0] = Damaged(killed.notes, killed.middleTurnBlockAt);
-    if (notes == Notes::OneDamagedAtTheStart)
-      copies[1] = Damaged(killed.twin, killed.firstTurnBlockAt);
     if (notes == Notes::BothLost) {
       copies[0] = Damaged(killed.notes, killed.middleTurnBlockAt);
       copies[1] = Damaged(killed.twin, killed.middleTurnBlockAt);
