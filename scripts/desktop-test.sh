@@ -1143,8 +1143,8 @@ case_killed_recording_completed_at_the_next_start() {
   start_recording "$home" "$frame" >/dev/null
   kill_recording_after 3 "$home"
   case $notes in
-    removed) find "$home" -name '*.notes' -delete ;;
-    emptied) find "$home" -name '*.notes' -exec truncate -s 0 {} + ;;
+    removed) find "$home" \( -name '*.notes' -o -name '*.notes2' \) -delete ;;
+    emptied) find "$home" \( -name '*.notes' -o -name '*.notes2' \) -exec truncate -s 0 {} + ;;
   esac
   start_program "$home" "killed-$notes-restart"
   wait_window '^Record Nzq$' "the box that tells of the interrupted recording" >/dev/null
@@ -1180,12 +1180,11 @@ case_killed_recording_completed_at_the_next_start() {
 # Two simulated DSPs on the same channel and on one clock (as DSPs kept together by time code),
 # images of some 2,000 words that the recording hands to the system as they come, recorded,
 # and the recording killed (kill -9) a few seconds in, its notes whole. The notes the
-# kill left (copied before the next start, with the work file) name every turn's images: the
-# show the next start keeps holds every image they name as they name it (its slot, its DSP, its
-# time; show_check), and behind the data they name the work file holds only the images of the
-# turn the kill interrupted: less than a second's, the interval between the syncs, where the
-# notes written once a second left up to a second and a turn. What the start keeps beside the
-# show and how far the notes and the show reach before the kill are said on the log.
+# kill left (both copies, copied before the next start, with the work file) name every image
+# before it reached the file: the show the next start keeps holds every image they name as they
+# name it (its slot, its DSP, its time; show_check), and behind the last record they name the work
+# file holds no image. What the start keeps beside the show and how far the notes and the show
+# reach before the kill are said on the log.
 case_killed_recording_of_two_dsps_on_one_clock() {
   local home=$out/home-killed-two frame kept listing behind_first behind_last behind clock_us start_us
   local notes_end last_us
@@ -1195,9 +1194,12 @@ case_killed_recording_of_two_dsps_on_one_clock() {
   start_recording "$home" "$frame" >/dev/null
   kill_recording_after 3 "$home"
   cp "$(find "$home" -name '*.notes')" "$out/killed-two.notes"
+  cp "$(find "$home/Shows" -name 'xy*.nzq.notes2')" "$out/killed-two.notes2" ||
+    fail "the killed recording of two DSPs left no second copy of its notes: $(ls -A "$home/Shows")"
   cp "$(find "$home/Shows" -name 'xy*.nzq')" "$out/killed-two-work.nzq" ||
     fail "the killed recording of two DSPs left no work file: $(ls -A "$home/Shows")"
-  "$show_check" --behind "$out/killed-two.notes" "$out/killed-two-work.nzq" >"$out/show_check-killed-two-behind.log" 2>&1 ||
+  "$show_check" --behind "$out/killed-two.notes" "$out/killed-two-work.nzq" "$out/killed-two.notes2" \
+    >"$out/show_check-killed-two-behind.log" 2>&1 ||
     fail "the notes of the killed recording do not read: $(cat "$out/show_check-killed-two-behind.log")"
   start_program "$home" killed-two-restart
   wait_window '^Record Nzq$' "the box that tells of the interrupted recording" >/dev/null
@@ -1205,7 +1207,7 @@ case_killed_recording_of_two_dsps_on_one_clock() {
   shot killed-recording-two-dsps-told
   kept="$home/Shows/Simulated (interrupted).nzq"
   listing=$(ls -A "$home/Shows")
-  "$show_check" "$kept" "$out/killed-two.notes" >"$out/show_check-killed-two.log" 2>&1 ||
+  "$show_check" "$kept" "$out/killed-two.notes" "$out/killed-two.notes2" >"$out/show_check-killed-two.log" 2>&1 ||
     fail "the show kept does not hold what the notes name: $(cat "$out/show_check-killed-two.log")"
   read -r clock_us start_us < <(sed -n 's/^show-start //p' "$out/dsp_simulator-killed-two.log")
   notes_end=$(sed -n 's/^notes-end-us //p' "$out/show_check-killed-two.log")
@@ -1217,8 +1219,8 @@ case_killed_recording_of_two_dsps_on_one_clock() {
     "$(((clock_us + killed_us - start_us - notes_end) / 1000)) ms before the kill, the show up to" \
     "$(((clock_us + killed_us - start_us - last_us) / 1000)) ms; $behind images behind the notes" \
     "(from $behind_first to $behind_last us); kept: $(echo $listing)" >&2
-  [ "$behind" = 0 ] || [ $((behind_last - notes_end)) -lt 1000000 ] ||
-    fail "the work file holds images $(((behind_last - notes_end) / 1000)) ms behind the notes"
+  [ "$behind" = 0 ] ||
+    fail "the work file holds $behind images behind the notes, up to $(((behind_last - notes_end) / 1000)) ms"
   timeout 5 xdotool key Return
   wait_no_window '^Record Nzq$' "the box that tells of the interrupted recording"
   frame=$(wait_window '^Nzq Creator' "the main window after the box")

@@ -1,12 +1,11 @@
 #pragma once
 // LQuillonRecordFeed: the deliveries of the preview connections into a recording. Each goes to the
-// show file (LQuillonStream, on the delivering "PreviewCli" task), and a slot that a delivery
-// begins is named in the notes kept beside the recording (LQuillonRecoveryNotes::NameSlot,
-// unsynced) in the same locked section of the stream's lock, before the slot's first record is
-// written: the layer may hand records to the system during any delivery, the one that begins the
-// slot too, and no other delivery comes between. Only a slot that a DSP's clock going back
-// begins for channels that had one is named right after its delivery: the stream alone decides
-// that. The stream and the notes never call each other: this object calls both.
+// show file (LQuillonStream, on the delivering "PreviewCli" task), and the notes kept beside the
+// recording (LQuillonRecoveryNotes) are written ahead of its records: the feed has the stream's
+// layer tell it before it hands data to the system (LArchiveCrypt::SetHandOver), in any delivery
+// or in the recording's WriteOut, and passes that on to the notes (Ahead) under the stream's lock,
+// which the layer's writer holds. The stream and the notes never call each other: this object
+// calls both.
 
 #include "showfile/LQuillonClientCallback.h"
 #include "showfile/LQuillonStream.h"
@@ -16,8 +15,12 @@ class LQuillonRecoveryNotes;
 class LQuillonRecordFeed : public LQuillonClientCallback {
 public:
   // Neither is owned; both outlive the deliveries (the connections are detached and their tasks
-  // joined first). notes may be null: the deliveries then only reach the stream.
+  // joined first) and this object, which takes its call off the layer when it goes. notes may be
+  // null: the deliveries then only reach the stream.
   LQuillonRecordFeed(LQuillonStream& stream, LQuillonRecoveryNotes* notes);
+  ~LQuillonRecordFeed();
+  LQuillonRecordFeed(const LQuillonRecordFeed&) = delete;
+  LQuillonRecordFeed& operator=(const LQuillonRecordFeed&) = delete;
 
   void OnConnected(std::int32_t server) override;
   void OnParams(std::int32_t server, std::int32_t ch, std::int32_t subCh, const LChannelParams& params) override;
@@ -25,14 +28,9 @@ public:
                std::int32_t sequenceB) override;
 
 private:
-  // Names the slot for server in the notes unless they name it so already. The stream's lock
-  // held.
-  void Name(int slot, int server);
+  // The layer's call: the stream's lock held by the thread that writes.
+  static void HandOver(void* context, std::int64_t end);
 
   LQuillonStream& m_stream;
   LQuillonRecoveryNotes* m_notes;
-  // Guarded by the stream's lock: the DSP each slot was last named for (-1: none; set by the
-  // constructor), and the slots the stream had begun at the end of the last delivery.
-  int m_named[LQuillonStream::kMaxSlots];
-  int m_begun { 0 };
 };

@@ -536,13 +536,20 @@ void LQuillonRecordReplay::LeaveOut(const Record& record)
 {
   if (record.empty)
     return;
-  if (!m_stretchOpen)
-    m_out.leftOut.push_back({ m_clockNow, m_clockNow });
+  // The show time of the image, where the clocks tell it; else when it arrived.
+  std::int64_t startUs = m_clockNow;
+  std::int64_t endUs = m_clockNow;
+  Estimate(record, startUs, endUs);
+  if (!m_stretchOpen) {
+    m_out.leftOut.push_back({ startUs, endUs });
+  } else {
+    m_out.leftOut.back().fromUs = std::min(m_out.leftOut.back().fromUs, startUs);
+    m_out.leftOut.back().toUs = std::max(m_out.leftOut.back().toUs, endUs);
+  }
   m_stretchOpen = true;
-  Estimate(record);
 }
 
-void LQuillonRecordReplay::Estimate(const Record& record)
+bool LQuillonRecordReplay::Estimate(const Record& record, std::int64_t& startUs, std::int64_t& endUs)
 {
   // Moved as the line of its channels nearest to it on its DSP's clock moved its last image; the
   // line follows it, so that the images after it are measured from it. Images far from every
@@ -569,12 +576,15 @@ void LQuillonRecordReplay::Estimate(const Record& record)
     nearest = &m_unplaced.back();
   }
   if (!nearest)
-    return;
+    return false;
   const std::int64_t offset = nearest->endUs - nearest->dspEndUs;
   nearest->dspStartUs = record.info.startUs;
   nearest->dspEndUs = record.info.endUs;
   nearest->endUs = record.info.endUs + offset;
   m_out.recordedEnd = std::max(m_out.recordedEnd, nearest->endUs);
+  startUs = record.info.startUs + offset;
+  endUs = nearest->endUs;
+  return true;
 }
 
 void LQuillonRecordReplay::Finish()

@@ -104,8 +104,8 @@ public:
     bool endsEmpty { false };
     std::vector<Entry> entries;
   };
-  // Show time (microseconds of the recording's clock) whose images were left out; toEnd: up to
-  // the end of the recording.
+  // Show time (microseconds of the recording's clock) whose images were left out, from the
+  // earliest start of one to the latest end, as estimated; toEnd: up to the end of the recording.
   struct Stretch {
     std::int64_t fromUs { 0 };
     std::int64_t toUs { 0 };
@@ -241,8 +241,9 @@ private:
   bool ArrivalKnown(const Line& line, std::int64_t arrivalUs);
   void Trail(Line& line, const Record& record, int slot, const LQuillonPlacer::Times& times);
   void AddEntry(int slot, const Record& record, std::int64_t time, std::int64_t end, bool replace, bool named);
-  // Estimates where a record left out would have ended on the recording's clock.
-  void Estimate(const Record& record);
+  // Estimates where a record left out would have started and ended on the recording's clock
+  // (into startUs and endUs); false where nothing tells.
+  bool Estimate(const Record& record, std::int64_t& startUs, std::int64_t& endUs);
   void Finish();
   std::uint32_t Reading() const { return std::uint32_t(m_clockNow); }
 

@@ -64,12 +64,14 @@ struct Block {
   std::vector<SlotPart> slots;
   std::vector<ParamsPart> params;
   int flags { 0 };
+  // 0 where the block has none (notes of older runs).
+  std::int32_t serial { 0 };
+  std::int32_t paramsSerial { 0 };
 };
 
-// Reads one block's payload as a change of state; false when it does not read as one, or would
-// leave a slot whose positions are not in order, lie beyond the data or leave no room for the
-// closing image (the notes end before it).
-bool ParseBlock(LArchiveBase& in, int length, const LQuillonRecoveryNotes::State& state, Block& block)
+// Reads one block's payload; false when it does not read as one, or a slot part's own entries
+// are not in order, lie beyond the data or leave no room for the closing image.
+bool ParseBlock(LArchiveBase& in, int length, Block& block)
 {
   block.startTime = in.ReadInt64();
   block.endTime = in.ReadInt64();
@@ -86,18 +88,10 @@ bool ParseBlock(LArchiveBase& in, int length, const LQuillonRecoveryNotes::State
     part.from = in.ReadInt32();
     const std::int32_t count = in.ReadInt32();
     if (in.IsError() || part.slot < 0 || part.slot >= LQuillonStream::kMaxSlots || seen[part.slot] ||
-        part.server < 0 || part.server >= LQuillonStream::kMaxServers || count < 0 || count > length / kEntryBytes)
+        part.server < 0 || part.server >= LQuillonStream::kMaxServers || count < 0 || count > length / kEntryBytes ||
+        part.from < 0)
       return false;
     seen[part.slot] = true;
-    if (part.from < 0)
-      return false;
-    // A part that goes on from beyond the entries kept (a block between them was lost) follows
-    // the last one kept.
-    const std::vector<LQuillonRecoveryNotes::Entry>& kept = state.slots[part.slot].entries;
-    const std::size_t before = std::min(std::size_t(part.from), kept.size());
-    LQuillonRecoveryNotes::Entry previous { -1, INT64_MIN };
-    if (before > 0)
-      previous = kept[before - 1];
     part.entries.reserve(std::size_t(count));
     for (std::int32_t k = 0; k < count; ++k) {
       LQuillonRecoveryNotes::Entry entry;
@@ -105,11 +99,10 @@ bool ParseBlock(LArchiveBase& in, int length, const LQuillonRecoveryNotes::State
       entry.time = in.ReadInt64();
       // Times are taken as the stream held them: a DSP whose clock stepped back a little has its
       // last entry replaced by an earlier time, and the show completed after Stop keeps that too.
-      if (entry.position <= previous.position || entry.position >= block.dataEnd || entry.time < 0 ||
-          entry.time >= LQuillonRecoveryNotes::kTimeLimit)
+      if (entry.position < 0 || (k > 0 && entry.position <= part.entries.back().position) ||
+          entry.position >= block.dataEnd || entry.time < 0 || entry.time >= LQuillonRecoveryNotes::kTimeLimit)
         return false;
       part.entries.push_back(entry);
-      previous = entry;
     }
     block.slots.push_back(std::move(part));
   }
@@ -137,7 +130,27 @@ bool ParseBlock(LArchiveBase& in, int length, const LQuillonRecoveryNotes::State
   }
   if (!in.IsError() && in.Tell() < length)
     block.flags = in.ReadCount();
+  if (!in.IsError() && in.Tell() < length) {
+    block.serial = in.ReadInt32();
+    block.paramsSerial = in.ReadInt32();
+    if (block.serial <= 0 || block.paramsSerial < 0 || block.paramsSerial > block.serial)
+      return false;
+  }
   return !in.IsError();
+}
+
+// Whether each slot part goes on after the entries the state keeps before it: its first
+// position beyond the last kept (a part that goes on from beyond the entries kept, a block
+// between them being lost, follows the last one kept).
+bool Fits(const Block& block, const LQuillonRecoveryNotes::State& state)
+{
+  for (const SlotPart& part : block.slots) {
+    const std::vector<LQuillonRecoveryNotes::Entry>& kept = state.slots[part.slot].entries;
+    const std::size_t before = std::min(std::size_t(part.from), kept.size());
+    if (before > 0 && !part.entries.empty() && part.entries.front().position <= kept[before - 1].position)
+      return false;
+  }
+  return true;
 }
 
 void ApplyBlock(Block& block, LQuillonRecoveryNotes::State& state)
@@ -148,13 +161,20 @@ void ApplyBlock(Block& block, LQuillonRecoveryNotes::State& state)
   for (SlotPart& part : block.slots) {
     LQuillonRecoveryNotes::Slot& slot = state.slots[part.slot];
     slot.server = part.server;
-    // A part of no entries from the first on names the slot alone: the block that names a slot
-    // may follow one that already holds its first entries.
+    // A part of no entries from the first on names the slot alone (older notes named a slot so,
+    // maybe behind a block that held its first entries).
     if (part.from == 0 && part.entries.empty())
       continue;
     slot.endsEmpty = part.endsEmpty;
     slot.entries.resize(std::min(std::size_t(part.from), slot.entries.size()));
     slot.entries.insert(slot.entries.end(), part.entries.begin(), part.entries.end());
+  }
+  // A block with serials that holds parameters holds those of every DSP that has any.
+  if (block.serial > 0 && !block.params.empty()) {
+    for (int srv = 0; srv < LQuillonStream::kMaxServers; ++srv) {
+      state.params[srv].clear();
+      state.hasParams[srv] = false;
+    }
   }
   for (ParamsPart& part : block.params) {
     state.params[part.srv] = std::move(part.records);
@@ -163,9 +183,9 @@ void ApplyBlock(Block& block, LQuillonRecoveryNotes::State& state)
   state.keepDspTimes = (block.flags & LQuillonRecoveryNotes::kKeepsDspTimes) != 0;
 }
 
-// The bytes of the block at the start of the left bytes at when it is whole and sound, taken
-// apart into block; 0 when it is not.
-int SoundBlock(const char* at, int left, const LQuillonRecoveryNotes::State& state, Block& block)
+// The block at the start of the left bytes at when it is whole and sound, taken apart into
+// block: its bytes, 0 when it is not.
+int SoundBlock(const char* at, int left, Block& block)
 {
   if (left < kBlockOverhead || std::memcmp(at, LQuillonRecoveryNotes::kMagic, kMagicBytes) != 0)
     return 0;
@@ -178,60 +198,247 @@ int SoundBlock(const char* at, int left, const LQuillonRecoveryNotes::State& sta
   if (std::uint32_t(tail.ReadInt32()) != crc32_calc(payload, length))
     return 0;
   LArchiveXString<XAString<char>> in(payload, length, false);
-  return ParseBlock(in, length, state, block) ? kBlockOverhead + length : 0;
+  return ParseBlock(in, length, block) ? kBlockOverhead + length : 0;
+}
+
+// One copy of the notes as read: its bytes, and where its sound blocks lie, in its order.
+struct ReadCopy {
+  std::string bytes;
+  struct Found {
+    int at { 0 };
+    int size { 0 };
+    std::int32_t serial { 0 };
+    // Bytes that are no sound block lie before it.
+    bool damageBefore { false };
+  };
+  std::vector<Found> found;
+
+  // Reads the copy at path (a plain file only: no link followed, no FIFO waited on) and finds
+  // its sound blocks: bytes that are none cost only the blocks they touch, the next sound block
+  // being found by its magic.
+  void Load(const char* path)
+  {
+    if (!path || !*path)
+      return;
+    const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_PLAIN_FILE_ONLY, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+      return;
+    DWORD high = 0;
+    const DWORD low = GetFileSize(file, &high);
+    const std::int64_t length = low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS
+                                  ? 0
+                                  : std::int64_t(std::uint64_t(high) << 32 | low);
+    bytes.assign(std::size_t(std::min<std::int64_t>(length, LQuillonRecoveryNotes::kMaxNotesBytes)), '\0');
+    DWORD got = 0;
+    if (bytes.empty() || !ReadFile(file, bytes.data(), DWORD(bytes.size()), &got, nullptr))
+      got = 0;
+    CloseHandle(file);
+    bytes.resize(got);
+    const char* const all = bytes.data();
+    const int size = int(bytes.size());
+    bool damaged = false;
+    for (int at = 0; at < size;) {
+      Block block;
+      const int taken = SoundBlock(all + at, size - at, block);
+      if (taken > 0) {
+        found.push_back({ at, taken, block.serial, damaged });
+        damaged = false;
+        at += taken;
+        continue;
+      }
+      damaged = true;
+      at = int(std::search(all + at + 1, all + size, std::begin(LQuillonRecoveryNotes::kMagic),
+                           std::end(LQuillonRecoveryNotes::kMagic)) -
+               all);
+    }
+  }
+  // The block found, taken apart again.
+  void Take(const Found& where, Block& block) const { SoundBlock(bytes.data() + where.at, where.size, block); }
+};
+
+// Applies the blocks of one copy of notes without serials in their order; one that does not fit
+// what the blocks before it kept counts as damaged.
+bool ReadInOrder(const ReadCopy& copy, LQuillonRecoveryNotes::State& state)
+{
+  bool any = false;
+  bool damaged = false;
+  std::int32_t damagedFrom = 0;
+  for (const ReadCopy::Found& found : copy.found) {
+    if (found.damageBefore && !damaged) {
+      damaged = true;
+      damagedFrom = state.dataEnd;
+    }
+    Block block;
+    copy.Take(found, block);
+    if (!Fits(block, state)) {
+      if (!damaged)
+        damagedFrom = state.dataEnd;
+      damaged = true;
+      continue;
+    }
+    if (damaged && block.dataEnd > damagedFrom)
+      state.gaps.push_back({ damagedFrom, block.dataEnd });
+    damaged = false;
+    ApplyBlock(block, state);
+    any = true;
+  }
+  return any;
+}
+
+// Applies the blocks of the copies by their serials, each from the first copy that holds it
+// sound and fitting what the blocks before it kept.
+bool ReadBySerial(const ReadCopy (&copies)[2], LQuillonRecoveryNotes::State& state)
+{
+  // Per serial, where each copy holds it (the first of a serial a copy holds twice).
+  struct At {
+    std::int32_t serial;
+    int copy;
+    std::size_t index;
+  };
+  std::vector<At> all;
+  for (int c = 0; c < 2; ++c)
+    for (std::size_t i = 0; i < copies[c].found.size(); ++i)
+      if (copies[c].found[i].serial > 0)
+        all.push_back({ copies[c].found[i].serial, c, i });
+  std::stable_sort(all.begin(), all.end(), [](const At& a, const At& b) {
+    return a.serial != b.serial ? a.serial < b.serial : a.copy < b.copy;
+  });
+  bool any = false;
+  bool lost = false;
+  std::int32_t lostFrom = 0;
+  std::int32_t next = 1;
+  std::int32_t paramsSerial = 0;
+  std::int32_t paramsTaken = 0;
+  auto lose = [&] {
+    if (!lost)
+      lostFrom = state.dataEnd;
+    lost = true;
+  };
+  for (std::size_t i = 0; i < all.size();) {
+    const std::int32_t serial = all[i].serial;
+    if (serial != next)
+      lose(); // the serials between are in neither copy
+    next = serial + 1;
+    bool taken = false;
+    for (; i < all.size() && all[i].serial == serial; ++i) {
+      if (taken)
+        continue;
+      Block block;
+      copies[all[i].copy].Take(copies[all[i].copy].found[all[i].index], block);
+      if (!Fits(block, state))
+        continue;
+      if (lost && block.dataEnd > lostFrom)
+        state.gaps.push_back({ lostFrom, block.dataEnd });
+      lost = false;
+      if (!block.params.empty())
+        paramsTaken = serial;
+      paramsSerial = block.paramsSerial;
+      ApplyBlock(block, state);
+      any = true;
+      taken = true;
+    }
+    if (!taken)
+      lose();
+  }
+  state.paramsLost = paramsSerial > paramsTaken;
+  return any;
 }
 
 } // namespace
 
-bool LQuillonRecoveryNotes::Open(const char* path, std::int32_t intervalTicks)
+bool LQuillonRecoveryNotes::Passed(std::uint32_t sinceTick, std::uint32_t nowTick) const
 {
-  Close();
-  m_path = path;
-  m_intervalTicks = std::max<std::int32_t>(intervalTicks, 0);
-  if (m_path.IsEmpty())
-    return false;
-  m_lastSyncTick = GetSysTicks();
-  return OpenFile();
+  // Tick readings wrap: their distance is a signed 32-bit difference.
+  return std::abs(std::int64_t(std::int32_t(nowTick - sinceTick))) >= m_intervalTicks;
 }
 
-bool LQuillonRecoveryNotes::OpenFile()
+bool LQuillonRecoveryNotes::Open(const char* path, const char* twinPath, std::int32_t intervalTicks)
 {
+  Close();
   std::lock_guard<std::mutex> lock(m_fileLock);
+  m_copies[0].path = path ? path : "";
+  m_copies[1].path = twinPath ? twinPath : "";
+  m_intervalTicks = std::max<std::int32_t>(intervalTicks, 0);
+  const std::uint32_t nowTick = GetSysTicks();
+  m_lastSyncTick = nowTick;
+  bool any = false;
+  bool opened = false;
+  for (Copy& copy : m_copies) {
+    if (copy.path.IsEmpty())
+      continue;
+    any = true;
+    if (OpenCopy(copy))
+      opened = true;
+    else
+      CopyFailed(copy, Failure::OpenNotes, nowTick);
+  }
+  if (any)
+    SetFailure(Failure::None, 0, nowTick);
+  return opened;
+}
+
+bool LQuillonRecoveryNotes::OpenCopy(Copy& copy)
+{
   // Notes may lie beside the show, in a folder others write into: nothing is written through an
   // entry put there under their name.
-  m_file = CreateFileA(m_path.CStr(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_PLAIN_FILE_ONLY,
-                       nullptr);
-  if (m_file == INVALID_HANDLE_VALUE)
-    return Fail(Failure::OpenNotes, GetLastError());
-  m_wholeBytes = 0;
-  m_cutOff = false;
+  copy.file = CreateFileA(copy.path.CStr(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_PLAIN_FILE_ONLY, nullptr);
+  if (copy.file == INVALID_HANDLE_VALUE)
+    return false;
+  copy.wholeBytes = 0;
+  copy.cutOff = false;
   return true;
 }
 
-bool LQuillonRecoveryNotes::Fail(Failure failure, std::uint32_t code)
+void LQuillonRecoveryNotes::CopyFailed(Copy& copy, Failure failure, std::uint32_t nowTick)
 {
+  copy.failing = true;
+  copy.failure = failure;
+  copy.code = GetLastError();
+  copy.failTick = nowTick;
+}
+
+bool LQuillonRecoveryNotes::AnyUpToDate() const
+{
+  return std::any_of(std::begin(m_copies), std::end(m_copies),
+                     [](const Copy& copy) { return copy.file != INVALID_HANDLE_VALUE && !copy.failing; });
+}
+
+void LQuillonRecoveryNotes::SetFailure(Failure failure, std::uint32_t code, std::uint32_t nowTick)
+{
+  m_failurePath.Clear();
+  if (failure == Failure::None && !AnyUpToDate()) {
+    // Neither copy is up to date: the first that has a path says why.
+    for (const Copy& copy : m_copies) {
+      if (copy.path.IsEmpty())
+        continue;
+      failure = copy.failing ? copy.failure : Failure::WriteNotes;
+      code = copy.failing ? copy.code : 0;
+      m_failurePath = copy.path;
+      break;
+    }
+  }
+  if (failure != Failure::None)
+    m_failTick = nowTick;
   m_failure = failure;
   m_failureCode = code;
-  m_lastSyncTick = GetSysTicks();
-  return false;
 }
 
 void LQuillonRecoveryNotes::Close()
 {
   std::lock_guard<std::mutex> lock(m_fileLock);
-  if (m_file != INVALID_HANDLE_VALUE)
-    CloseHandle(m_file);
-  m_file = INVALID_HANDLE_VALUE;
-  m_path.Clear();
+  for (Copy& copy : m_copies) {
+    if (copy.file != INVALID_HANDLE_VALUE)
+      CloseHandle(copy.file);
+    copy = Copy();
+  }
   m_failure = Failure::None;
   m_failureCode = 0;
-  m_wholeBytes = 0;
-  m_cutOff = false;
-  m_inFile = InFile();
+  m_failurePath.Clear();
   m_said = Said();
+  m_covered = 0;
   m_synced = Synced();
-  m_unsynced = false;
 }
 
 std::int32_t LQuillonRecoveryNotes::ChangedFrom(LQuillonStream& stream, int slot) const
@@ -262,26 +469,26 @@ XAString<char> LQuillonRecoveryNotes::Frame(const XAString<char>& payload)
   return block.IsError() ? XAString<char>() : block.GetString();
 }
 
-bool LQuillonRecoveryNotes::AppendBlock(const XAString<char>& block)
+bool LQuillonRecoveryNotes::AppendBlock(Copy& copy, const XAString<char>& block)
 {
-  if (m_file == INVALID_HANDLE_VALUE) {
+  if (copy.file == INVALID_HANDLE_VALUE) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
   // A block that failed part way left bytes behind the last whole one; they go before the next,
   // which would otherwise follow them and never be read.
-  LONG high = LONG(m_wholeBytes >> 32);
-  if (SetFilePointer(m_file, LONG(std::uint32_t(m_wholeBytes)), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+  LONG high = LONG(copy.wholeBytes >> 32);
+  if (SetFilePointer(copy.file, LONG(std::uint32_t(copy.wholeBytes)), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
       GetLastError() != ERROR_SUCCESS)
     return false;
-  if (m_cutOff && !SetEndOfFile(m_file))
+  if (copy.cutOff && !SetEndOfFile(copy.file))
     return false;
-  m_cutOff = true;
+  copy.cutOff = true;
   const char* at = block.CStr();
   DWORD left = DWORD(block.Length());
   while (left > 0) {
     DWORD written = 0;
-    if (!WriteFile(m_file, at, left, &written, nullptr))
+    if (!WriteFile(copy.file, at, left, &written, nullptr))
       return false;
     if (written == 0) {
       SetLastError(ERROR_WRITE_FAULT);
@@ -290,40 +497,16 @@ bool LQuillonRecoveryNotes::AppendBlock(const XAString<char>& block)
     at += written;
     left -= written;
   }
-  m_cutOff = false;
-  m_wholeBytes += block.Length();
+  copy.cutOff = false;
+  copy.wholeBytes += block.Length();
+  ++copy.blocks;
   return true;
 }
 
-void LQuillonRecoveryNotes::NameSlot(int slot, int server)
+bool LQuillonRecoveryNotes::AppendChanges(LQuillonStream& stream, std::int32_t dataEnd, std::uint32_t nowTick,
+                                          bool retry)
 {
-  if (slot < 0 || slot >= LQuillonStream::kMaxSlots || server < 0 || server >= LQuillonStream::kMaxServers)
-    return;
-  std::lock_guard<std::mutex> lock(m_fileLock);
-  // The state as the last block in the file leaves it, and the slot with its DSP, no entries
-  // (the slot's first record is not yet with the system). A block that cannot be written leaves
-  // the slot unnamed: the next Write names it with its entries, and says why when it cannot
-  // either.
-  LArchiveXString<XAString<char>> out(64);
-  out.WriteInt64(m_inFile.startTime);
-  out.WriteInt64(m_inFile.endTime);
-  out.WriteInt32(m_inFile.dataEnd);
-  out.WriteCount(1);
-  out.WriteCount(slot);
-  out.WriteCount(server);
-  out.WriteBool(false);
-  out.WriteInt32(0);
-  out.WriteInt32(0);
-  out.WriteCount(0);
-  out.WriteCount(m_inFile.flags);
-  const XAString<char> block = Frame(out.GetString());
-  if (!block.IsEmpty())
-    AppendBlock(block);
-}
-
-bool LQuillonRecoveryNotes::AppendChanges(LQuillonStream& stream)
-{
-  // A block that fails leaves the notes saying what they said before it.
+  // A block that no copy takes leaves the notes saying what they said before it.
   const Said before = m_said;
   std::int32_t from[LQuillonStream::kMaxSlots];
   int slotParts = 0;
@@ -331,7 +514,8 @@ bool LQuillonRecoveryNotes::AppendChanges(LQuillonStream& stream)
     from[slot] = slot < stream.SlotsUsed() ? ChangedFrom(stream, slot) : -1;
     slotParts += from[slot] >= 0 ? 1 : 0;
   }
-  // The tables are made into parts only when they may have changed.
+  // The tables are made into parts only when they may have changed; where one has, every
+  // server's part goes into the block.
   XAString<char> params[LQuillonStream::kMaxServers];
   bool paramsChanged = false;
   if (!m_said.paramsRead || stream.ParamChanges() != m_said.paramChanges) {
@@ -341,7 +525,6 @@ bool LQuillonRecoveryNotes::AppendChanges(LQuillonStream& stream)
     m_said.paramChanges = stream.ParamChanges();
     paramsChanged = !std::equal(std::begin(params), std::end(params), std::begin(m_said.params));
   }
-  const std::int32_t dataEnd = stream.Layer().Tell();
   const bool keepDspTimes = stream.KeepDspTimes();
   if (m_said.anyBlock && slotParts == 0 && !paramsChanged && stream.StartTime() == m_said.startTime &&
       stream.EndTime() == m_said.endTime && dataEnd == m_said.dataEnd && keepDspTimes == m_said.keepDspTimes)
@@ -351,6 +534,7 @@ bool LQuillonRecoveryNotes::AppendChanges(LQuillonStream& stream)
   m_said.endTime = stream.EndTime();
   m_said.dataEnd = dataEnd;
   m_said.keepDspTimes = keepDspTimes;
+  ++m_said.serial;
   LArchiveXString<XAString<char>> out(4096);
   out.WriteInt64(m_said.startTime);
   out.WriteInt64(m_said.endTime);
@@ -378,119 +562,176 @@ bool LQuillonRecoveryNotes::AppendChanges(LQuillonStream& stream)
   }
   int paramParts = 0;
   for (int srv = 0; paramsChanged && srv < LQuillonStream::kMaxServers; ++srv)
-    paramParts += params[srv] != m_said.params[srv] ? 1 : 0;
+    paramParts += params[srv].IsEmpty() ? 0 : 1;
   out.WriteCount(paramParts);
   for (int srv = 0; paramsChanged && srv < LQuillonStream::kMaxServers; ++srv) {
-    if (params[srv] == m_said.params[srv])
+    m_said.params[srv] = params[srv];
+    if (params[srv].IsEmpty())
       continue;
     out.WriteCount(srv);
     out.WriteRaw(params[srv].CStr(), params[srv].Length());
-    m_said.params[srv] = params[srv];
   }
-  const int flags = m_said.keepDspTimes ? kKeepsDspTimes : 0;
-  out.WriteCount(flags);
+  if (paramParts > 0)
+    m_said.paramsSerial = m_said.serial;
+  out.WriteCount(m_said.keepDspTimes ? kKeepsDspTimes : 0);
+  out.WriteInt32(m_said.serial);
+  out.WriteInt32(m_said.paramsSerial);
   const XAString<char> block = Frame(out.GetString());
-  std::lock_guard<std::mutex> lock(m_fileLock);
-  if (block.IsEmpty())
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-  if (block.IsEmpty() || !AppendBlock(block)) {
+  bool taken = false;
+  for (Copy& copy : m_copies) {
+    if (copy.file == INVALID_HANDLE_VALUE || (copy.failing && (!retry || !Passed(copy.failTick, nowTick))))
+      continue;
+    if (block.IsEmpty())
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    if (block.IsEmpty() || !AppendBlock(copy, block)) {
+      CopyFailed(copy, Failure::WriteNotes, nowTick);
+      continue;
+    }
+    copy.failing = false;
+    taken = true;
+  }
+  if (!taken) {
     m_said = before;
     return false;
   }
-  m_inFile = { m_said.startTime, m_said.endTime, m_said.dataEnd, flags };
-  m_unsynced = true;
+  m_covered = dataEnd;
   return true;
+}
+
+void LQuillonRecoveryNotes::Ahead(LQuillonStream& stream, std::int64_t handedEnd)
+{
+  std::lock_guard<std::mutex> lock(m_fileLock);
+  if (handedEnd <= m_covered || !AnyUpToDate())
+    return;
+  const std::uint32_t nowTick = GetSysTicks();
+  if (m_failure != Failure::None && !Passed(m_failTick, nowTick))
+    return;
+  // The records about to go are named already where no entry changed since the last block: a
+  // record's entry comes before its bytes, and every one to come starts behind the data handed.
+  // A block's data end lies beyond every entry (the record whose bytes fill the buffer may begin
+  // behind the data handed).
+  bool changed = false;
+  std::int64_t dataEnd = handedEnd;
+  for (int slot = 0; slot < stream.SlotsUsed() && slot < LQuillonStream::kMaxSlots; ++slot) {
+    changed = changed || ChangedFrom(stream, slot) >= 0;
+    const LQuillonIndex& list = stream.SlotList(slot);
+    if (list.GetSize() > 0)
+      dataEnd = std::max<std::int64_t>(dataEnd, std::int64_t(list[list.GetSize() - 1].position) + 1);
+  }
+  if (!changed) {
+    m_covered = handedEnd;
+    return;
+  }
+  AppendChanges(stream, std::int32_t(std::min<std::int64_t>(dataEnd, INT32_MAX)), nowTick, false);
 }
 
 bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
 {
   const std::uint32_t nowTick = GetSysTicks();
-  // Tick readings wrap: their distance is a signed 32-bit difference.
-  const std::int64_t sinceSyncTicks = std::abs(std::int64_t(std::int32_t(nowTick - m_lastSyncTick)));
-  const bool intervalPassed = sinceSyncTicks >= m_intervalTicks;
+  const bool intervalPassed = Passed(m_lastSyncTick, nowTick);
+  const bool withNotes = !m_copies[0].path.IsEmpty() || !m_copies[1].path.IsEmpty();
   HANDLE show = INVALID_HANDLE_VALUE;
+  // Per copy, the handle to sync and the blocks it holds then.
+  HANDLE toSync[kCopies] { INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE };
+  std::uint64_t blocksToSync[kCopies] {};
+  std::int64_t endToSync = 0;
+  bool waiting = false;
   {
-    // Every turn the records reach the system, which keeps them however the program ends, notes
-    // or none, and the block that names them follows before a delivery can add more.
+    // The block that names the turn's records comes before they go to the system, which keeps
+    // them however the program ends, notes or none; a delivery may add more only after both.
     stream.Lock().Lock();
     LMutexLock guard(&stream.Lock());
-    if (!stream.Layer().WriteOut())
-      return Fail(Failure::WriteShow, GetLastError());
-    if (m_path.IsEmpty())
+    {
+      std::lock_guard<std::mutex> lock(m_fileLock);
+      // While failing, the next attempt waits for the interval, whatever is new.
+      waiting = m_failure != Failure::None && !Passed(m_failTick, nowTick);
+      if (withNotes && !waiting) {
+        for (Copy& copy : m_copies) {
+          if (!copy.path.IsEmpty() && copy.file == INVALID_HANDLE_VALUE && Passed(copy.failTick, nowTick) &&
+              !OpenCopy(copy))
+            CopyFailed(copy, Failure::OpenNotes, nowTick);
+        }
+        AppendChanges(stream, stream.Layer().Tell(), nowTick, true);
+        if (AnyUpToDate())
+          m_covered = std::max<std::int64_t>(m_covered, stream.Layer().Tell());
+      }
+      for (int c = 0; c < kCopies; ++c) {
+        const Copy& copy = m_copies[c];
+        if (copy.file != INVALID_HANDLE_VALUE && !copy.failing && copy.blocks != copy.syncedBlocks) {
+          toSync[c] = copy.file;
+          blocksToSync[c] = copy.blocks;
+        }
+      }
+      endToSync = m_said.endTime;
+    }
+    if (!stream.Layer().WriteOut()) {
+      const std::uint32_t code = GetLastError();
+      std::lock_guard<std::mutex> lock(m_fileLock);
+      SetFailure(Failure::WriteShow, code, nowTick);
       return false;
-    // While failing, the next attempt waits for the interval, whatever is new.
-    if (m_failure != Failure::None && !intervalPassed)
-      return false;
-    if (m_file == INVALID_HANDLE_VALUE && !OpenFile())
-      return false;
-    if (!AppendChanges(stream))
-      return Fail(Failure::WriteNotes, GetLastError());
+    }
     show = stream.File().Handle();
   }
-  // Synced at the first block, then once per interval while blocks come (an attempt while failing
-  // comes only then). Outside the stream's lock: the deliveries go on while the disk catches up.
-  // The data first, so that a block on the disk names records on the disk. Only the thread that
-  // calls this closes the stream, or opens and closes the notes.
-  if (m_unsynced && (intervalPassed || !m_synced.anyBlock)) {
+  if (!withNotes || waiting)
+    return false;
+  // Synced at the first block, then once per interval while blocks come. Outside the stream's
+  // lock: the deliveries go on while the disk catches up. The notes first: a power cut may keep
+  // a record they name from the disk (it is then absent), never one they do not name. Only the
+  // thread that calls this closes the stream, or opens and closes the notes.
+  const bool unsynced = toSync[0] != INVALID_HANDLE_VALUE || toSync[1] != INVALID_HANDLE_VALUE;
+  Failure failure = Failure::None;
+  std::uint32_t code = 0;
+  if (unsynced && (intervalPassed || !m_synced.anyBlock)) {
     m_lastSyncTick = nowTick;
-    if (!FlushFileBuffers(show))
-      return Fail(Failure::SyncShow, GetLastError());
-    if (!FlushFileBuffers(m_file))
-      return Fail(Failure::WriteNotes, GetLastError());
-    m_unsynced = false;
-    m_synced = { true, m_said.endTime };
+    bool synced[kCopies] {};
+    std::uint32_t codes[kCopies] {};
+    for (int c = 0; c < kCopies; ++c) {
+      if (toSync[c] == INVALID_HANDLE_VALUE)
+        continue;
+      synced[c] = FlushFileBuffers(toSync[c]) != FALSE;
+      codes[c] = synced[c] ? 0 : GetLastError();
+    }
+    bool showSynced = false;
+    if (synced[0] || synced[1]) {
+      showSynced = FlushFileBuffers(show) != FALSE;
+      if (showSynced) {
+        m_synced = { true, endToSync };
+      } else {
+        failure = Failure::SyncShow;
+        code = GetLastError();
+      }
+    }
+    // A copy counts as synced only with the show: after a failed sync of the show both are tried
+    // again.
+    std::lock_guard<std::mutex> lock(m_fileLock);
+    for (int c = 0; c < kCopies; ++c) {
+      if (synced[c] && showSynced) {
+        m_copies[c].syncedBlocks = blocksToSync[c];
+      } else if (toSync[c] != INVALID_HANDLE_VALUE && !synced[c]) {
+        SetLastError(codes[c]);
+        CopyFailed(m_copies[c], Failure::WriteNotes, nowTick);
+      }
+    }
   }
-  m_failure = Failure::None;
-  m_failureCode = 0;
-  return true;
+  std::lock_guard<std::mutex> lock(m_fileLock);
+  // Neither copy up to date says so first.
+  if (!AnyUpToDate())
+    failure = Failure::None;
+  SetFailure(failure, code, nowTick);
+  return m_failure == Failure::None;
 }
 
-bool LQuillonRecoveryNotes::Read(const char* path, State& state)
+bool LQuillonRecoveryNotes::Read(const char* path, const char* twinPath, State& state)
 {
   state = State();
-  if (!path || !*path)
-    return false;
-  // Only a plain file: no link followed, no FIFO waited on.
-  const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_PLAIN_FILE_ONLY, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
-    return false;
-  DWORD high = 0;
-  const DWORD low = GetFileSize(file, &high);
-  const std::int64_t length = low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS
-                                ? 0
-                                : std::int64_t(std::uint64_t(high) << 32 | low);
-  std::string notes(std::size_t(std::min<std::int64_t>(length, kMaxNotesBytes)), '\0');
-  DWORD got = 0;
-  const bool read = !notes.empty() && ReadFile(file, notes.data(), DWORD(notes.size()), &got, nullptr);
-  CloseHandle(file);
-  const int size = int(got);
-  if (!read || size <= 0)
-    return false;
-  bool any = false;
-  // Bytes that do not read as a sound block cost only the blocks they touch: the next sound
-  // block, found by its magic, goes on, and the stretch of data the lost ones may have named
-  // (from the data end the blocks before them said) goes into the gaps.
-  bool damaged = false;
-  std::int32_t damagedFrom = 0;
-  const char* const bytes = notes.data();
-  int at = 0;
-  while (at < size) {
-    Block block;
-    const int taken = SoundBlock(bytes + at, size - at, state, block);
-    if (taken > 0) {
-      if (damaged && block.dataEnd > damagedFrom)
-        state.gaps.push_back({ damagedFrom, block.dataEnd });
-      damaged = false;
-      ApplyBlock(block, state);
-      any = true;
-      at += taken;
-      continue;
-    }
-    if (!damaged)
-      damagedFrom = state.dataEnd;
-    damaged = true;
-    at = int(std::search(bytes + at + 1, bytes + size, std::begin(kMagic), std::end(kMagic)) - bytes);
-  }
-  return any;
+  ReadCopy copies[2];
+  copies[0].Load(path);
+  copies[1].Load(twinPath);
+  const bool bySerial = std::any_of(std::begin(copies), std::end(copies), [](const ReadCopy& copy) {
+    return std::any_of(copy.found.begin(), copy.found.end(), [](const ReadCopy::Found& f) { return f.serial > 0; });
+  });
+  if (bySerial)
+    return ReadBySerial(copies, state);
+  // Notes of older runs: one copy.
+  return ReadInOrder(copies[0].found.empty() ? copies[1] : copies[0], state);
 }

@@ -14,41 +14,46 @@
 // entries from that index on (a part of no entries from index 0 names the slot's DSP alone, and
 // leaves its entries); a count of parameter parts, each a server (count) and its records: a
 // count, then channel, sub-channel (counts) and the record (LChannelParams, compact), the part
-// replacing the server's records; then the recording's flags (count: kKeepsDspTimes), which notes
-// of older runs lack. A block holds only what changed since the one before (a turn that changed
-// nothing writes none), so the notes grow with the images, not with the time. A block is applied
-// only whole and sound: each slot's positions ascend below the data end, its times do not go back
-// and leave room for the closing image behind them.
+// replacing the server's records; then the recording's flags (count: kKeepsDspTimes), the
+// block's serial number and the serial of the last block that held parameter parts (int32 each;
+// 0: none). Notes of older runs lack the flags, or the serials. A block that holds parameter parts
+// holds one for every DSP that has parameters, so that the last such block says all of them. A
+// block holds only what changed since the one before (a turn that changed nothing writes none),
+// so the notes grow with the images, not with the time. A block is applied only whole and sound:
+// each slot's positions ascend below the data end, its times do not go back and leave room for
+// the closing image behind them.
 //
 // Every block reads on its own: its times, data end and flags are the recording's, and each slot
-// part names the slot's DSP. A block that does not read (damaged, or cut short by the kill) costs
-// only itself: reading goes on at the next sound block, whose parts follow what the blocks before
-// the damage kept (a part that continues a slot beyond the entries kept leaves those between
-// unnamed), and the stretch of data the lost blocks may have named is kept in State::gaps.
+// part names the slot's DSP. The notes are kept twice, the same blocks in two files in different
+// places (the journal's and one beside the show file, say): a copy that cannot be written does
+// not stop the other, and the recording is protected while one of them is up to date. Reading
+// takes each block, by its serial, from whichever copy holds it sound. A block that neither holds
+// (damaged, or cut short by the kill) costs only itself: reading goes on at the next, whose parts
+// follow what the blocks before the loss kept (a part that continues a slot beyond the entries
+// kept leaves those between unnamed), and the stretch of data the lost blocks may have named is
+// kept in State::gaps. Notes without serials (older runs) are one copy, read in their order.
 //
-// Every Write hands what the recording holds to the system and appends the block that names it,
-// in one locked section of the stream's lock (LQuillonStream::Lock): a block names exactly the
-// records the system has, and a killed program, whose data the system keeps, leaves behind the
-// last block at most the records of the turn it interrupted, which the completion places by the
-// recorder's own rules (LQuillonRecordReplay). A power cut may keep from the disk whatever was
-// not synced, in any order: at most once per interval, outside the lock, the show file's data is
-// synced and then the notes, so that it loses at most what came after the last sync (the
-// completion reads a record only where it was written). The syncs are not free, and no delivery
-// waits for them.
-//
-// A slot is named by a block of its own (no entries) before any of its records can reach the
-// file: the delivery that begins it names it in the same locked section (LQuillonRecordFeed; a
-// slot that a DSP's clock going back begins, right after that delivery), so that what a killed
-// program left behind the last block never has a slot the notes do not name, and a record such
-// a slot could have sent is never taken for another's.
+// The notes are written ahead of the records: no byte of a record reaches the system before a
+// block names it. The layer says when it is about to hand data over (LArchiveCrypt::SetHandOver:
+// its buffer full, a piece of a large image, WriteOut); the feed (LQuillonRecordFeed) passes that
+// on to Ahead, which, where the data goes beyond what the blocks cover, appends a block naming
+// every entry the stream holds, in the same locked section of the stream's lock. The stream adds
+// a record's entry before it writes the record, so a killed program leaves no record in the file
+// that the notes do not name, and nothing is guessed; a record named whose bytes never reached
+// the file is simply absent (the completion reads a record only where it was written). Every
+// Write (a turn of the recording) appends the block of what changed and then hands the records to
+// the system (LArchiveCrypt::WriteOut), both under the stream's lock. A power cut may keep from
+// the disk whatever was not synced, in any order: at most once per interval, outside the lock,
+// the notes are synced and then the show file's data, so that what the synced notes name is on
+// the disk, or absent.
 //
 // Written by the thread that drives the recording and by the delivering threads, all holding the
-// stream's lock; the notes' own lock, taken after it, guards the file against the recording's
-// thread opening or closing it. No sync is made under either. The stream knows nothing of its
-// notes. Failures to write are not the recording's: the recording goes on, and Failure says why
-// it is not protected meanwhile. The notes keep trying, once per interval: a block that failed
-// is cut off again and what it held goes into the next, so that the notes read whole up to the
-// last block written, however many failed.
+// stream's lock; the notes' own lock, taken after it, guards the copies and what the blocks said
+// against the recording's thread opening or closing them. No sync is made under either. The
+// stream knows nothing of its notes. Failures to write are not the recording's: the recording
+// goes on, and Failure says why it is not protected meanwhile. The notes keep trying, once per
+// interval: a block that failed is cut off again and what it held goes into the next, so that
+// each copy reads whole up to the last block written to it, however many failed.
 
 #include <climits>
 #include <cstdint>
@@ -85,13 +90,15 @@ public:
     Slot slots[LQuillonStream::kMaxSlots];
     std::vector<ParamRecord> params[LQuillonStream::kMaxServers];
     bool hasParams[LQuillonStream::kMaxServers] {};
+    // The last block that held parameters was lost in both copies: the parameters are those of
+    // an earlier block, or missing.
+    bool paramsLost { false };
     // The recording kept the DSPs' own times (LQuillonStream::SetKeepDspTimes).
     bool keepDspTimes { false };
-    // Stretches of the data whose records a damaged block may have named: from the data end of
-    // the last sound block before the damage (0, before the data, where none is) to that of the
-    // first sound block behind it, in the order of the notes. A record there that no sound block
-    // names is not known to have been replaced: it is placed as the records behind the notes
-    // are.
+    // Stretches of the data whose records a lost block may have named: from the data end of the
+    // last block read before the loss (0, before the data, where none is) to that of the first
+    // read behind it, in the order of the notes. A record there that no block read names is not
+    // known to have been replaced: it is placed as the records behind the notes are.
     struct Gap {
       std::int32_t from { 0 };
       std::int32_t to { 0 };
@@ -103,9 +110,9 @@ public:
 
   // Raw magic of a block.
   static constexpr char kMagic[4] = { 'N', 'Q', 'R', 'N' };
-  // Only the blocks within the notes' first this many bytes are read: a recording is completed as
-  // it stood when the last of them was written (the notes of a recording within the show file's
-  // size limit can still reach this with many slots of small or empty images over hours).
+  // Only the blocks within each copy's first this many bytes are read: a recording is completed
+  // as it stood when the last of them was written (the notes of a recording within the show
+  // file's size limit can still reach this with many slots of small or empty images over hours).
   static constexpr int kMaxNotesBytes = 256 * 1024 * 1024;
   // A time that leaves no room behind it for the closing image.
   static constexpr std::int64_t kTimeLimit = INT64_MAX - LQuillonStream::kClosingImageDelayUs;
@@ -115,40 +122,49 @@ public:
   LQuillonRecoveryNotes(const LQuillonRecoveryNotes&) = delete;
   LQuillonRecoveryNotes& operator=(const LQuillonRecoveryNotes&) = delete;
 
-  // What keeps the notes from being up to date: nothing, the notes file cannot be made, a block
-  // cannot be written into it or synced, or the show file cannot be handed to the system (no
-  // block may name its records) or synced (a power cut may lose what the blocks name).
+  // What keeps the notes from being up to date: nothing, neither copy can be made, a block can be
+  // written into neither or synced in neither, or the show file cannot be handed to the system or
+  // synced (a power cut may lose what the blocks name).
   enum class Failure { None, OpenNotes, WriteNotes, WriteShow, SyncShow };
 
-  // Starts notes in a new file at path (empty: no notes are kept; Write still hands the records
-  // to the system). Write syncs the show and the notes at the first block and then, while blocks
-  // come, once intervalTicks (system ticks of 10 ms) have passed since the last sync. False when
-  // the file cannot be made (Failure says why); Write then tries again.
-  bool Open(const char* path, std::int32_t intervalTicks = 0);
-  // Hands what the stream recorded to the system, with or without notes, and appends the block
-  // that names what changed since the last block, unsynced, both under the stream's lock; then,
-  // when due, syncs the show's data and the notes, outside it. False when any of it failed, or
+  // Starts notes in two new files, the copies at path and twinPath (either empty: that copy is
+  // not kept; both: no notes are kept, and Write still hands the records to the system). Write
+  // syncs the notes and the show at the first block and then, while blocks come, once
+  // intervalTicks (system ticks of 10 ms) have passed since the last sync. False when neither
+  // copy can be made (Failure says why); Write then tries again, and tries a copy that could not
+  // be made once per interval.
+  bool Open(const char* path, const char* twinPath, std::int32_t intervalTicks = 0);
+  // Appends the block that names what changed since the last block, unsynced, and hands what the
+  // stream recorded to the system, with or without notes, both under the stream's lock; then,
+  // when due, syncs the notes and the show's data, outside it. False when any of it failed, or
   // there are no notes (Failure says why); while it fails, blocks and syncs are tried again once
   // intervalTicks have passed, and the first attempt that succeeds clears Failure. Called by the
   // thread that drives the recording, which alone closes the stream.
   bool Write(LQuillonStream& stream);
-  // Appends a block that names a slot and its DSP, unsynced, before any of the slot's records can
-  // reach the file. Called with the stream's lock held (any thread); takes the notes' own.
-  void NameSlot(int slot, int server);
+  // The layer is about to hand the stream's data up to handedEnd to the system: where that goes
+  // beyond what the blocks cover and a record is not yet named, appends the block that names it,
+  // unsynced, to each copy that is up to date. Called with the stream's lock held (any thread;
+  // the feed passes the layer's call on); takes the notes' own.
+  void Ahead(LQuillonStream& stream, std::int64_t handedEnd);
   void Close();
 
-  const XAString<char>& Path() const { return m_path; }
+  // The copies' paths, as Open took them.
+  const XAString<char>& Path() const { return m_copies[0].path; }
+  const XAString<char>& TwinPath() const { return m_copies[1].path; }
+  // Failure, its system's error code (0 where the system gave none) and, for the notes' own
+  // failures, the copy that failed (the first that has a path). The recording's thread only.
   Failure LastFailure() const { return m_failure; }
-  // The system's error code of the failure (0 where the system gave none).
   std::uint32_t FailureCode() const { return m_failureCode; }
+  const XAString<char>& FailurePath() const { return m_failurePath; }
   // Whether a block has been synced with the show's data: a recording killed or cut off by a
   // power cut is completed from the notes at least up to the end time the last such block says
   // (ProtectedUntil, microseconds of show time); a kill keeps the blocks written since, too.
   bool AnyBlock() const { return m_synced.anyBlock; }
   std::int64_t ProtectedUntil() const { return m_synced.endTime; }
 
-  // Reads the notes at path, every sound block applied in order; false when they hold none.
-  static bool Read(const char* path, State& state);
+  // Reads the notes from their copies at path and twinPath (either empty or null: none there),
+  // every sound block applied in the order of their serials; false when they hold none.
+  static bool Read(const char* path, const char* twinPath, State& state);
 
 private:
   // What a slot's parts in the notes have said so far: its entry count and last entry (which
@@ -161,7 +177,8 @@ private:
   };
 
   // What the blocks written so far say: the header of the last, per slot its parts, per server
-  // the parameter part last written and the stream's ParamChanges when it was read.
+  // the parameter part last written and the stream's ParamChanges when it was read, the serial
+  // of the last block and of the last that held parameters.
   struct Said {
     bool anyBlock { false };
     std::int64_t startTime { 0 };
@@ -172,30 +189,51 @@ private:
     bool paramsRead { false };
     std::uint64_t paramChanges { 0 };
     bool keepDspTimes { false };
+    std::int32_t serial { 0 };
+    std::int32_t paramsSerial { 0 };
   };
+
+  // One copy of the notes.
+  struct Copy {
+    XAString<char> path;
+    HANDLE file { INVALID_HANDLE_VALUE };
+    // The bytes of the whole blocks written; a failed block may have left more behind them.
+    std::int64_t wholeBytes { 0 };
+    bool cutOff { false };
+    // The last attempt to make or write it failed, when (GetSysTicks) and why: it is tried again
+    // at a turn once the interval has passed.
+    bool failing { false };
+    Failure failure { Failure::None };
+    std::uint32_t code { 0 };
+    std::uint32_t failTick { 0 };
+    // Blocks written, and how many of them the last sync covered.
+    std::uint64_t blocks { 0 };
+    std::uint64_t syncedBlocks { 0 };
+  };
+  static constexpr int kCopies = 2;
 
   // The index of the first of the slot's entries that its next part is to hold; -1 when the
   // slot has nothing new. The stream's lock held.
   std::int32_t ChangedFrom(LQuillonStream& stream, int slot) const;
-  // Appends the block of what changed since the last one, when anything did; false with the
-  // system's error when it cannot be written (the notes then say what they said before). The
-  // stream's lock held.
-  bool AppendChanges(LQuillonStream& stream);
-  bool OpenFile();
-  // Appends a framed block behind the last whole one (cutting off what a failed one left). The
-  // notes' lock held.
-  bool AppendBlock(const XAString<char>& block);
+  // Appends the block of what changed since the last one, when anything did, its data end
+  // dataEnd, to every copy that is open and up to date (retry: and to those failing whose
+  // interval has passed); false when no copy took it (the notes then say what they said before).
+  // The stream's lock and the notes' held.
+  bool AppendChanges(LQuillonStream& stream, std::int32_t dataEnd, std::uint32_t nowTick, bool retry);
+  // Makes the copy's file; false with the system's error.
+  static bool OpenCopy(Copy& copy);
+  // Appends a framed block behind the copy's last whole one (cutting off what a failed one left);
+  // false with the system's error.
+  static bool AppendBlock(Copy& copy, const XAString<char>& block);
+  static void CopyFailed(Copy& copy, Failure failure, std::uint32_t nowTick);
   // The block of a payload: magic, length, payload and CRC; empty when memory ran out.
   static XAString<char> Frame(const XAString<char>& payload);
-  bool Fail(Failure failure, std::uint32_t code);
-
-  // The header values of the last block in the file, which a block naming a slot repeats.
-  struct InFile {
-    std::int64_t startTime { 0 };
-    std::int64_t endTime { 0 };
-    std::int32_t dataEnd { 0 };
-    int flags { 0 };
-  };
+  // Whether intervalTicks have passed from sinceTick to nowTick.
+  bool Passed(std::uint32_t sinceTick, std::uint32_t nowTick) const;
+  // Whether a copy is open and up to date. The notes' lock held.
+  bool AnyUpToDate() const;
+  // Sets what Failure says (failure None: the copies' state), under the notes' lock.
+  void SetFailure(Failure failure, std::uint32_t code, std::uint32_t nowTick);
 
   // What the last block synced with the show's data said.
   struct Synced {
@@ -203,23 +241,22 @@ private:
     std::int64_t endTime { 0 };
   };
 
-  XAString<char> m_path;
-  // Guards the file handle, its position, its byte counts and m_inFile: the delivering threads
-  // append the blocks that name a slot while the recording's thread may open or close the
-  // notes. Taken after the stream's lock; never held for a sync.
+  // Guards the copies, m_said, m_covered and (for the delivering threads, which read them) the
+  // failure: the delivering threads append blocks while the recording's thread may write, open or
+  // close the notes. Taken after the stream's lock; never held for a sync.
   std::mutex m_fileLock;
-  HANDLE m_file { INVALID_HANDLE_VALUE };
-  InFile m_inFile;
+  Copy m_copies[kCopies];
   std::int32_t m_intervalTicks { 0 };
-  // When the last sync was made, or the last attempt failed (GetSysTicks).
+  // When the last sync was made (GetSysTicks). The recording's thread only.
   std::uint32_t m_lastSyncTick { 0 };
+  // Written by the recording's thread under the notes' lock. While failing, nothing is written
+  // before the interval from m_failTick has passed.
   Failure m_failure { Failure::None };
   std::uint32_t m_failureCode { 0 };
-  // The bytes of the whole blocks written; a failed block may have left more behind them.
-  std::int64_t m_wholeBytes { 0 };
-  bool m_cutOff { false };
+  XAString<char> m_failurePath;
+  std::uint32_t m_failTick { 0 };
   Said m_said;
+  // Every entry whose record begins below this is named by the blocks written.
+  std::int64_t m_covered { 0 };
   Synced m_synced;
-  // A block was written since the last sync.
-  bool m_unsynced { false };
 };

@@ -220,42 +220,37 @@ public:
   bool Finalize();
 
   // --- interrupted recordings (LQuillonStreamRecover.cpp) ---
-  // A show completed in place may leave out at most this much show time of what a killed
-  // recording holds (said in its box), and only where it kept notes: the records of the turn the
-  // kill interrupted, behind their last block, or of a damaged block. A turn takes 100 to 200 ms,
-  // and on a machine loaded to twice its cores turns a second late are seen. With more left out,
-  // or anything left out where there are no notes (a doubt may then come anywhere), the
-  // recording is kept whole beside the show of what could be placed.
-  static constexpr std::int64_t kLeftOutInPlaceUs = 2000000;
   // What CompleteInterrupted made of a file, beyond its error: completed (from the notes, or
-  // from its images alone where no notes name one that reads); completed in part (more than
-  // kLeftOutInPlaceUs of its records could not be placed beyond doubt, or written data follows
-  // where they stop reading); no image in it reads; it cannot be completed and is best kept as it
-  // is (it does not read as a recording); or it failed in a way that may pass (memory, reading or
-  // writing a file: a full disk, a lost right).
+  // from its images alone where no notes name one that reads); completed in part (records could
+  // not be placed beyond doubt, or written data follows where they stop reading); no image in it
+  // reads; it cannot be completed and is best kept as it is (it does not read as a recording); or
+  // it failed in a way that may pass (memory, reading or writing a file: a full disk, a lost
+  // right).
   enum class RecoveryResult { Completed, CompletedFromImages, Partly, NoImage, KeptAsItIs, MayPass };
   // Completes the show file at path that a recording left when its program was killed, as Stop
   // would have: its records are placed by the recorder's own decisions (LQuillonRecordReplay),
-  // as the notes (LQuillonRecoveryNotes) name them, and the rest where they can be placed beyond
-  // doubt; the records placed get their closing images, the channel parameters and the index,
-  // the compress pass runs and the time range is set to the images. The file is first cut behind
-  // the last record placed (the room set aside ahead of the records goes). A file that is whole
-  // already is left as it is. Completed, the error is none or information: what the show does
-  // not hold as Stop would have (images left out, times that may be early, no notes). Partly, the
-  // file at path is left as it is: the show of what was placed is made at partlyInto from the
-  // file's records up to the last placed (nothing behind them is copied), the error saying how
-  // long it is against what was recorded; without partlyInto it is not made. Before the cut,
-  // nothing changes the file completed.
-  static CError CompleteInterrupted(const char* path, const char* notesPath, RecoveryResult* result = nullptr,
-                                    const char* partlyInto = nullptr);
+  // as the notes (LQuillonRecoveryNotes, read from their copies at notesPath and twinNotesPath,
+  // either empty) name them, and the rest where they can be placed beyond doubt; the records
+  // placed get their closing images, the channel parameters and the index, the compress pass runs
+  // and the time range is set to the images. The file is first cut behind the last record placed
+  // (the room set aside ahead of the records goes). A file that is whole already is left as it
+  // is. Completed, the error is none or information: what the show does not hold as Stop would
+  // have (times that may be early, parameters the notes lost, no notes). Partly (a record that
+  // reads could not be placed), the file at path is left as it is, never cut: the show of what was
+  // placed is made at partlyInto from the file's records up to the last placed (nothing behind
+  // them is copied), the error saying what it leaves out of what was recorded; without
+  // partlyInto it is not made. Before the cut, nothing changes the file completed.
+  static CError CompleteInterrupted(const char* path, const char* notesPath, const char* twinNotesPath,
+                                    RecoveryResult* result = nullptr, const char* partlyInto = nullptr);
   // The completer of the start-up clean-up (LWorkFileJournal::CleanJournal) for the work file of a
   // recording whose program was killed, with one placing of its records: Completed when it is a
   // whole show now (the reason then says what it does not hold as Stop would have), Partly when
-  // too much could not be placed (the show of what could is made in a work file beside it, which
+  // records could not be placed (the show of what could is made in a work file beside it, which
   // the outcome names, the file itself staying as it was left), Nothing when it holds no record
   // that reads, AsItIs with the reason when it cannot be completed (it is then kept as it is),
   // Later with the reason when completing failed in a way that may pass (the disk full, say).
   static LKilledRecording::Completion CompleteKilledRecording(const char* path, const char* notesPath,
+                                                              const char* twinNotesPath,
                                                               LKilledRecording::CompletionResult& outcome);
   // Whether the file at path holds a record behind its headers that reads and was written (a
   // recording killed before its first image, or before it first handed its records to the

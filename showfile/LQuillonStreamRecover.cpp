@@ -2,9 +2,8 @@
 // neither index nor time range, and its layer's header still has the length it started with.
 // Its records are placed by the recorder's own decisions (LQuillonRecordReplay), as the notes
 // kept beside it (LQuillonRecoveryNotes) name them, and the rest where they can be placed beyond
-// doubt. A little left out (the turn the kill interrupted) is said in the box of a show completed
-// in place; where more is, the file is not touched: the show of what could be placed is made in
-// a new file from its records up to the last placed.
+// doubt. Where anything that reads is left out, however little, the file is not touched: the
+// show of what could be placed is made in a new file from its records up to the last placed.
 //
 // What the file holds behind its records is not data: the room a recording sets aside ahead of
 // them is zeros, and so are records that a power cut kept from the disk. A record counts only
@@ -48,6 +47,9 @@ const char* const kTextLeftOutBetween =
 // Where a DSP's clock was taken afresh while nothing in the file tells when its image arrived.
 const char* const kTextMayBeEarly =
   "Its images from %s on may be placed too early: when they arrived is not in its file.";
+// Where the block of the notes that held the channel parameters last was lost in both copies.
+const char* const kTextParamsLost =
+  "Some of its channel parameters were lost with its notes: those channels keep earlier or default ones.";
 // A copy that found the file shorter than it was a moment before.
 const char* const kTextShortCopy = "The recording ended before its records could be copied.";
 
@@ -274,20 +276,24 @@ struct LQuillonStream::Recovery {
   static CError Complete(const char* path, const LQuillonRecoveryNotes::State& notes, RecoveryResult* result,
                          const PartlyTarget& partlyTarget, bool intoNew = false);
   // What the box says of a show that does not hold all as Stop would have; partly: the show
-  // made of part of the recording (beside it, kept whole).
-  static XAString<char> Remarks(const LQuillonRecordReplay::Result& placed, bool partly, bool unreadBehind);
+  // made of part of the recording (beside it, kept whole); paramsLost: the notes lost the last
+  // block that held parameters.
+  static XAString<char> Remarks(const LQuillonRecordReplay::Result& placed, bool partly, bool unreadBehind,
+                                bool paramsLost);
   // Copies the raw bytes of the file at from up to rawEnd into a new file at to.
   static CError CopyStart(const char* from, const char* to, std::int64_t rawEnd);
 };
 
 XAString<char> LQuillonStream::Recovery::Remarks(const LQuillonRecordReplay::Result& placed, bool partly,
-                                                 bool unreadBehind)
+                                                 bool unreadBehind, bool paramsLost)
 {
   XAString<char> text;
   auto add = [&text](const XAString<char>& sentence) { text = text.IsEmpty() ? sentence : text + "\n" + sentence; };
   auto at = [&placed](std::int64_t timeUs) { return LengthText(timeUs - placed.startTime); };
   if (placed.fromImagesAlone)
     add(kTextFromImagesAlone);
+  else if (paramsLost)
+    add(kTextParamsLost);
   if (unreadBehind) {
     add(XAString<char>::Format(kTextHoldsUnread, at(placed.endTime).CStr()));
   } else if (partly && placed.leftOut.size() == 1 && placed.leftOut.front().toEnd) {
@@ -403,12 +409,11 @@ CError LQuillonStream::Recovery::Complete(const char* path, const LQuillonRecove
   // may hold records that the placing could not get to (behind a damaged record, or a hole a
   // power cut left where the notes name nothing further): the file is not cut there.
   const bool unreadBehind = !placed.LeftOut() && raw.WrittenBehind(placed.readEnd, reached);
-  // Left out of a show completed in place only where notes were kept: what the kill or a damaged
-  // block kept them from naming. Without them a doubt may come anywhere, and what it leaves out
-  // is kept whole beside the show, however little.
-  const bool withNotes = notes.dataEnd > 0;
-  const bool partly = unreadBehind || (placed.LeftOut() && (!withNotes || placed.LeftOutUs() > kLeftOutInPlaceUs));
-  const XAString<char> remarks = Remarks(placed, partly, unreadBehind);
+  // Nothing that reads is dropped from the file: what a doubt leaves out, however little, is kept
+  // whole beside the show (the notes name every record a kill leaves; only a stretch both their
+  // copies lost is guessed).
+  const bool partly = unreadBehind || placed.LeftOut();
+  const XAString<char> remarks = Remarks(placed, partly, unreadBehind, notes.paramsLost);
   // The file ends with the last block of the data placed before anything is added behind it, so
   // that the finalised show holds no room and its length is that of its data and index, also
   // where the compress pass then fails (the disk still full, say).
@@ -493,12 +498,12 @@ CError LQuillonStream::Recovery::Complete(const char* path, const LQuillonRecove
   return said;
 }
 
-CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPath, RecoveryResult* result,
-                                          const char* partlyInto)
+CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPath, const char* twinNotesPath,
+                                          RecoveryResult* result, const char* partlyInto)
 {
   // Notes that do not read leave the records alone to complete it by.
   LQuillonRecoveryNotes::State notes;
-  LQuillonRecoveryNotes::Read(notesPath, notes);
+  LQuillonRecoveryNotes::Read(notesPath, twinNotesPath, notes);
   return Recovery::Complete(path, notes, result, [partlyInto](XAString<char>& target) {
     target = partlyInto ? partlyInto : "";
     return CError();
@@ -506,6 +511,7 @@ CError LQuillonStream::CompleteInterrupted(const char* path, const char* notesPa
 }
 
 LKilledRecording::Completion LQuillonStream::CompleteKilledRecording(const char* path, const char* notesPath,
+                                                                     const char* twinNotesPath,
                                                                      LKilledRecording::CompletionResult& outcome)
 {
   const bool showBeside = outcome.showBeside;
@@ -514,7 +520,7 @@ LKilledRecording::Completion LQuillonStream::CompleteKilledRecording(const char*
   if (!HasRecords(path))
     return LKilledRecording::Completion::Nothing;
   LQuillonRecoveryNotes::State notes;
-  LQuillonRecoveryNotes::Read(notesPath, notes);
+  LQuillonRecoveryNotes::Read(notesPath, twinNotesPath, notes);
   // Where not everything can be placed, or the caller asks for it, the recording stays whole as
   // it was left, and the show of what can be placed is made beside it, in a work file of its own
   // that a killed start leaves to the next start's clean-up.

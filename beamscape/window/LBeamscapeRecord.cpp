@@ -13,11 +13,12 @@
 // these make the outcome a warning.
 //
 // The recording goes into a work file of its own beside the destination (LDestination), with
-// notes from which the next start completes it should the program be killed. The work file is
-// locked by the recording for its whole life: no other copy of the program completes or moves
-// it meanwhile. Where something else was put under its name all the same, what the recording
-// wrote is saved from its own open file and the outcome says so. Where the notes
-// cannot be kept (their folder read-only or full, the show not reaching its disk), the
+// notes from which the next start completes it should the program be killed, kept twice (in the
+// journal and beside the work file) and written ahead of the records. The work file is locked by
+// the recording for its whole life: no other copy of the program completes or moves it
+// meanwhile. Where something else was put under its name all the same, what the recording wrote
+// is saved from its own open file and the outcome says so. Where neither copy of the notes can be
+// kept (their folders read-only or full, the show not reaching its disk), the
 // recording goes on and the status window says that a crash would lose it, and why, for as
 // long as that lasts: the notes keep trying. Where they are kept beside the work file but no
 // start would find them (neither the journal nor the settings take anything), the line says
@@ -133,9 +134,10 @@ constexpr std::int32_t kRecordPumpTicks = 10;
 constexpr std::int32_t kRecordSleepTicks = 10;
 // A turn of the recording loop waits at most this long for input or a posted message.
 constexpr DWORD kRecordWaitMs = 1000;
-// Every turn hands its records to the system and names them in the recovery notes, unsynced: a
-// crash loses at most the turn it interrupts. The show file and the notes are synced at most
-// this often (1 s): what a power cut can lose beyond the images still on their way.
+// The recovery notes name every record before it reaches the system, unsynced, and every turn
+// hands the records to the system: a crash loses at most the images still on their way. The
+// notes and the show file are synced at most this often (1 s): what a power cut can lose beyond
+// those.
 constexpr std::int32_t kNotesIntervalTicks = 100;
 
 XAString<char> RefusedText(std::int32_t refused)
@@ -226,7 +228,8 @@ XAString<char> ProtectionText(const LQuillonRecoveryNotes& notes, const XAString
       return {};
     case Failure::OpenNotes:
     case Failure::WriteNotes:
-      reason = NotesNotWritten(XAFsName<char>(notes.Path()).DirPart().StripTrailingSeparators(), notes.FailureCode());
+      reason = NotesNotWritten(XAFsName<char>(notes.FailurePath()).DirPart().StripTrailingSeparators(),
+                               notes.FailureCode());
       break;
     case Failure::WriteShow:
       reason = kShowNotWritten + SystemReason(notes.FailureCode());
@@ -341,7 +344,7 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
     noNotes = WhyNoNotes();
   // Kept wherever they can be, even where no start would find them.
   if (!destination.NotesPath().IsEmpty())
-    notes.Open(destination.NotesPath().CStr(), kNotesIntervalTicks);
+    notes.Open(destination.NotesPath().CStr(), destination.TwinNotesPath().CStr(), kNotesIntervalTicks);
   LWindowShower mainShower(mainWindow);
 
   // The selection that is recorded, and given back to the live view at the end.
@@ -372,8 +375,8 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   status.SetProtection(ProtectionText(notes, noNotes, leftAs).CStr());
   status.SetStatus(kConnectingToDsps);
 
-  // One connection per DSP, every channel, all delivering into the file; a slot that begins is
-  // named in the notes before its records can reach the file.
+  // One connection per DSP, every channel, all delivering into the file; the notes name every
+  // record before it can reach the file.
   LQuillonRecordFeed feed(recording, &notes);
   SetDspList(nullptr, 0, false, nullptr);
   previewClient.SetCallback(&feed);
@@ -469,7 +472,6 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   }
 
   // Ending. From here on the show is finished or given up by this run itself.
-  notes.Close();
   priority.Set(false);
   sequencer.Restore();
   status.EnableStopAndAuto(false);
@@ -477,6 +479,8 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   // No delivery reaches the file from here: the tasks are joined.
   previewClient.SetCallback(nullptr);
   SetDspList(nullptr, 0, false, nullptr);
+  // The last deliveries are named too; the closing images and the index are Stop's.
+  notes.Close();
   // Read before Close, which forgets them. The recording may also have stopped after the last
   // turn.
   const bool limitReached = recording.GetLimitReached();

@@ -1,10 +1,10 @@
 // What completing a killed recording costs the next start: a minute of 8 DSPs of 4 image
 // channels each (32 slots), 25 images a second per channel, each DSP on projector channels of
-// its own, delivered through the feed with the notes written every turn of 100 ms (synced once
-// a second), on the virtual clock; killed in the middle of its last turn (that turn's records
-// handed to the system, its notes never written). Each run completes a copy as the kill left it,
-// once with its notes and once without them (from its images alone); the completion includes
-// the compress pass that Stop runs too. Three runs, their median reported (BenchRuns.h).
+// its own, delivered through the feed with the notes written every turn of 100 ms and ahead of
+// the records (synced once a second), on the virtual clock; killed in the middle of its last turn
+// (that turn's records handed to the system and named ahead, the turn's Write never come). Each
+// run completes a copy as the kill left it, once with its notes (both copies) and once without
+// them (from its images alone); the completion includes the compress pass that Stop runs too. Three runs, their median reported (BenchRuns.h).
 // Argument: the words of an image.
 //
 // Counters: the seconds of each completion per minute of recording, and the recording's
@@ -52,9 +52,11 @@ void BM_CompleteKilledRecording(benchmark::State& state)
   const std::filesystem::path folder = bench_scratch_folder() / "complete";
   std::filesystem::create_directories(folder);
   const std::string showPath = (folder / "show.nzq").string();
-  const std::string notesPath = (folder / "show.nzq.notes").string();
+  const std::string notesPath = (folder / "show.notes").string();
+  const std::string twinPath = (folder / "show.nzq.notes2").string();
   const std::string killedPath = (folder / "killed.nzq").string();
   const std::string killedNotes = (folder / "killed.notes").string();
+  const std::string killedTwin = (folder / "killed.nzq.notes2").string();
   const std::string casePath = (folder / "case.nzq").string();
   std::vector<AMem<LDspImage>> images;
   if (!AllocSlotImages(words - kTimeWords, images)) {
@@ -78,7 +80,7 @@ void BM_CompleteKilledRecording(benchmark::State& state)
       clock_set_virtual(clock_now_us());
       LQuillonStream stream;
       LQuillonRecoveryNotes notes;
-      if (!stream.Create(showPath.c_str()) || !notes.Open(notesPath.c_str(), kSyncTicks)) {
+      if (!stream.Create(showPath.c_str()) || !notes.Open(notesPath.c_str(), twinPath.c_str(), kSyncTicks)) {
         run.failure = "cannot create the show file or its notes";
         return;
       }
@@ -106,6 +108,7 @@ void BM_CompleteKilledRecording(benchmark::State& state)
       std::error_code ignored;
       std::filesystem::copy_file(showPath, killedPath, std::filesystem::copy_options::overwrite_existing, ignored);
       std::filesystem::copy_file(notesPath, killedNotes, std::filesystem::copy_options::overwrite_existing, ignored);
+      std::filesystem::copy_file(twinPath, killedTwin, std::filesystem::copy_options::overwrite_existing, ignored);
       notes.Close();
       stream.Close(true);
       clock_set_real();
@@ -119,7 +122,7 @@ void BM_CompleteKilledRecording(benchmark::State& state)
       LQuillonStream::RecoveryResult result {};
       const auto start = std::chrono::steady_clock::now();
       const CError said = LQuillonStream::CompleteInterrupted(casePath.c_str(), withNotes ? killedNotes.c_str() : "",
-                                                             &result);
+                                                             withNotes ? killedTwin.c_str() : "", &result);
       const double seconds = showbench::SecondsSince(start);
       const auto expected = withNotes ? LQuillonStream::RecoveryResult::Completed
                                       : LQuillonStream::RecoveryResult::CompletedFromImages;

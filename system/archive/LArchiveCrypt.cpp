@@ -501,6 +501,7 @@ void LArchiveCrypt::LoadPartialBlock()
 
 void LArchiveCrypt::WriteOutBlockBuffer()
 {
+  HandingOver(m_position);
   const std::int64_t start = m_position - m_blockFill;
   Encipher(m_block, m_blockFill, start + kHeaderBytes);
   RawWriteAt(start + kDataOffset, m_block, m_blockFill);
@@ -511,6 +512,7 @@ void LArchiveCrypt::CompleteBlockBuffer()
 {
   if (m_blockFill == 0)
     return;
+  HandingOver(m_position);
   const int oldFill = m_blockFill;
   if (m_blockFill % kBlockBytes != 0) {
     int missing = kBlockBytes - m_blockFill % kBlockBytes;
@@ -584,6 +586,7 @@ int LArchiveCrypt::WriteBulk(const char* source, int count)
       m_blockFill = 0;
     }
     CipherRun(bulk + lead, source + taken, n, m_position + kHeaderBytes, true);
+    HandingOver(m_position + n);
     StartRawWrite(start + kDataOffset, bulk, lead + n);
     m_bulkTurn = 1 - m_bulkTurn;
     m_position += n;

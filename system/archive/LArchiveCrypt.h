@@ -30,6 +30,10 @@
 //
 // The raw archive is not owned (never deleted) but is closed by Close. No lock: the owner (the
 // show-file stream) serialises all use.
+//
+// Writing, an owner may be told before data is handed to the raw archive (SetHandOver): a
+// recording names its records in notes of its own before any of their bytes can reach the
+// system.
 
 #include <cstdint>
 #include <memory>
@@ -76,6 +80,17 @@ public:
   // The per-file value of the attached layer (0 when detached).
   std::uint64_t FileValue() const { return m_fileValue; }
 
+  // Called, on the thread that writes, before the layer hands the data up to end (a plaintext
+  // position) to the raw archive: a full block buffer, a piece of a large write, or WriteOut and
+  // what completes the last block. Not for the header. Kept across Attach and Close; null
+  // clears it.
+  using HandOverCall = void (*)(void* context, std::int64_t end);
+  void SetHandOver(HandOverCall call, void* context)
+  {
+    m_handOver = call;
+    m_handOverContext = context;
+  }
+
 private:
   enum class Mode { Detached, Reading, Writing };
 
@@ -113,6 +128,12 @@ private:
   int WriteBulk(const char* source, int count);
   bool FillGapToPosition();
   void LoadPartialBlock();
+  // Tells the owner (SetHandOver) that the data up to end goes to the raw archive now.
+  void HandingOver(std::int64_t end)
+  {
+    if (m_handOver)
+      m_handOver(m_handOverContext, end);
+  }
   void WriteOutBlockBuffer();
   void CompleteBlockBuffer();
   void LoadReadBlocks();
@@ -144,4 +165,6 @@ private:
   AMem<char> m_bulk;
   int m_bulkTurn { 0 };
   std::unique_ptr<PendingWrite> m_pending; // made with m_bulk; active while a write runs
+  HandOverCall m_handOver { nullptr };
+  void* m_handOverContext { nullptr };
 };

@@ -57,8 +57,10 @@ public:
   const XAString<char>& WorkPath() const { return *m_work; }
   // Where the run may keep notes for completing its work file should it be killed (keepIfKilled
   // runs): beside its entry in the journal, or beside the work file where the journal cannot
-  // take the entry; empty where no entry could be made anywhere.
+  // take the entry; empty where no entry could be made anywhere. The notes' second copy lies
+  // beside the work file (TwinNotesPath, empty where NotesPath is).
   const XAString<char>& NotesPath() const { return m_work->NotesPath(); }
+  const XAString<char>& TwinNotesPath() const { return m_work->TwinNotesPath(); }
   // Whether a start would find the work file should the run be killed now, and complete it from
   // the notes: false where its entry could be made nowhere, or only beside the work file in a
   // folder the start cannot be told of (LTmpFile::Journaled). A run that is not journaled is not

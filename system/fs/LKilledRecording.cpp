@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "platform/fs/FileApi.h"
@@ -66,31 +67,47 @@ XAString<char> ShowMade(Completion completion, const LKilledRecording::Completio
   return XAFsName<char>(result.show).FullPath();
 }
 
-// Moves the notes beside the kept file as "<kept>.notes" (a copy where that is on another disk);
-// kept notes into keptNotes. None: nothing to move. False with the reason when they cannot be
-// moved (they are then where they were).
-bool MoveNotesBeside(const XAString<char>& notes, const XAString<char>& kept, XAString<char>& keptNotes,
+// The copies of a file's notes beside it: "<file>.notes" and "<file>.notes2".
+constexpr const char* kNotesExtensions[2] = { LWorkFileEntry::kNotesExtension, LWorkFileEntry::kTwinNotesExtension };
+
+// Moves the copies of the notes (empty: not there) beside the kept file as "<kept>.notes" and
+// "<kept>.notes2" (a copy where that is on another disk); the kept notes into keptNotes (the
+// first copy's, where there is one). None: nothing to move. False with the reason when they
+// cannot be moved (they are then where they were).
+bool MoveNotesBeside(const XAString<char> (&notes)[2], const XAString<char>& kept, XAString<char>& keptNotes,
                      XAString<char>& reason)
 {
   keptNotes.Clear();
-  if (notes.IsEmpty())
-    return true;
-  const XAString<char> target = kept + LWorkFileEntry::kNotesExtension;
-  if (target == notes || MoveFileExA(notes.CStr(), target.CStr(), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
-    keptNotes = target;
-    return true;
+  bool moved[2] {};
+  for (int c = 0; c < 2; ++c) {
+    if (notes[c].IsEmpty())
+      continue;
+    const XAString<char> target = kept + kNotesExtensions[c];
+    moved[c] = target == notes[c] ||
+               MoveFileExA(notes[c].CStr(), target.CStr(), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH);
+    if (!moved[c]) {
+      reason = kNotesNotBeside + SystemReason(GetLastError()) + ")";
+      // All or none: the copy moved goes back.
+      for (int back = 0; back < c; ++back)
+        if (moved[back] && !(kept + kNotesExtensions[back] == notes[back]))
+          MoveFileExA((kept + kNotesExtensions[back]).CStr(), notes[back].CStr(), MOVEFILE_COPY_ALLOWED);
+      return false;
+    }
+    if (keptNotes.IsEmpty())
+      keptNotes = target;
   }
-  reason = kNotesNotBeside + SystemReason(GetLastError()) + ")";
-  return false;
+  return true;
 }
 
 // Moves the work file beside the destination under mark, with its notes beside it; where it
 // cannot be moved it stays under its own name, its notes beside it there. False with the reason
 // when the notes cannot be put beside it: the work file is then back where the entry names it.
-bool KeepWithNotes(const XAString<char>& work, const XAString<char>& notes, const XAString<char>& destination,
+bool KeepWithNotes(const XAString<char>& work, const XAString<char> (&notes)[2], const XAString<char>& destination,
                    const char* mark, XAString<char>& kept, XAString<char>& keptNotes, XAString<char>& reason)
 {
-  if (!LTmpFile::MoveBeside(work, destination, mark, kept, notes.IsEmpty() ? nullptr : LWorkFileEntry::kNotesExtension))
+  const bool withNotes = !notes[0].IsEmpty() || !notes[1].IsEmpty();
+  const std::initializer_list<const char*> free = { kNotesExtensions[0], kNotesExtensions[1] };
+  if (!LTmpFile::MoveBeside(work, destination, mark, kept, withNotes ? free : std::initializer_list<const char*>()))
     kept = work;
   if (MoveNotesBeside(notes, kept, keptNotes, reason))
     return true;
@@ -223,13 +240,16 @@ void LKilledRecording::PutOff(LWorkFileEntry& entry, const LWorkFileEntry::Text&
 }
 
 bool LKilledRecording::Settle(LWorkFileEntry& entry, const LWorkFileEntry::Text& text, const XAString<char>& notes,
-                              Completer complete, HArray<KeptFile>& kept, bool& removed, bool always)
+                              const XAString<char>& twinNotes, Completer complete, HArray<KeptFile>& kept,
+                              bool& removed, bool always)
 {
   const XAString<char> work(text.work.c_str());
+  const XAString<char> copies[2] = { notes, twinNotes };
   KeptFile file;
   file.destination = text.keepFor.c_str();
   CompletionResult result;
-  Completion completion = complete ? complete(work.CStr(), notes.CStr(), result) : Completion::AsItIs;
+  Completion completion =
+    complete ? complete(work.CStr(), notes.CStr(), twinNotes.CStr(), result) : Completion::AsItIs;
   file.reason = result.reason;
   const XAString<char> show = ShowMade(completion, result, work);
   if (completion == Completion::Partly && show.IsEmpty())
@@ -245,19 +265,21 @@ bool LKilledRecording::Settle(LWorkFileEntry& entry, const LWorkFileEntry::Text&
     removed = true;
     file.removed = true;
     journal_delete_plain(notes);
+    journal_delete_plain(twinNotes);
     break;
   case Completion::Completed:
     file.completed = true;
     if (!LTmpFile::MoveBeside(work, file.destination, kInterruptedMark, file.path))
       file.path = work;
     journal_delete_plain(notes);
+    journal_delete_plain(twinNotes);
     break;
   case Completion::Partly: {
     file.partly = true;
     if (!LTmpFile::MoveBeside(show, file.destination, kInterruptedMark, file.path))
       file.path = show;
     XAString<char> why;
-    if (!KeepWithNotes(work, notes, file.destination, kWholeMark, file.whole, file.notes, why)) {
+    if (!KeepWithNotes(work, copies, file.destination, kWholeMark, file.whole, file.notes, why)) {
       // Made again from the whole file at the next start.
       DeleteFileA(file.path.CStr());
       PutOff(entry, text, file.destination, why, kept, always);
@@ -268,7 +290,7 @@ bool LKilledRecording::Settle(LWorkFileEntry& entry, const LWorkFileEntry::Text&
   }
   case Completion::AsItIs: {
     XAString<char> why;
-    if (!KeepWithNotes(work, notes, file.destination, kInterruptedMark, file.path, file.notes, why)) {
+    if (!KeepWithNotes(work, copies, file.destination, kInterruptedMark, file.path, file.notes, why)) {
       PutOff(entry, text, file.destination, why, kept, always);
       return false;
     }
@@ -285,15 +307,20 @@ bool LKilledRecording::CompleteKept(const XAString<char>& path, Completer comple
   const XAFsName<char> file = XAFsName<char>(path).FullPath();
   if (file.IsEmpty() || !complete || !journal_is_plain_file(file))
     return false;
-  const XAString<char> besideNotes = file + LWorkFileEntry::kNotesExtension;
-  const XAString<char> notes = journal_is_plain_file(besideNotes) ? besideNotes : XAString<char>();
+  XAString<char> notes[2];
+  for (int c = 0; c < 2; ++c) {
+    const XAString<char> beside = file + kNotesExtensions[c];
+    if (journal_is_plain_file(beside))
+      notes[c] = beside;
+  }
+  const bool withNotes = !notes[0].IsEmpty() || !notes[1].IsEmpty();
   if (!DestinationOfKept(file, kept.destination)) {
-    if (notes.IsEmpty() && !journal_is_work_file_name(file.NamePart()))
+    if (!withNotes && !journal_is_work_file_name(file.NamePart()))
       return false;
     kept.destination = file;
   }
   // Whatever becomes of it, the file stays as it was left, with its notes.
-  kept.notes = notes;
+  kept.notes = notes[0].IsEmpty() ? notes[1] : notes[0];
   const XAString<char> made = MadeBefore(file);
   if (!made.IsEmpty()) {
     kept.made = true;
@@ -304,7 +331,7 @@ bool LKilledRecording::CompleteKept(const XAString<char>& path, Completer comple
   kept.path = file;
   CompletionResult result;
   result.showBeside = true;
-  const Completion completion = complete(file.CStr(), notes.CStr(), result);
+  const Completion completion = complete(file.CStr(), notes[0].CStr(), notes[1].CStr(), result);
   kept.reason = result.reason;
   const XAString<char> show = ShowMade(completion, result, file);
   if (!show.IsEmpty()) {

@@ -5,10 +5,10 @@
 // beside its destination as "<name> (interrupted).<ext>" (LTmpFile::MoveBeside). Partly
 // completed, the show made of what could be placed is kept so, and the work file whole beside
 // it as "<name> (interrupted, whole).<ext>"; kept as it is (the completer could not complete it),
-// the work file is kept so; either way with its notes as "<that file>.notes", so that it can
-// still be completed later. A file that holds nothing of value is removed. One that cannot be
-// completed now (a full disk, a disk not mounted) stays as it is, with its notes and its entry,
-// and is tried again at every start.
+// the work file is kept so; either way with its notes as "<that file>.notes" and their second
+// copy as "<that file>.notes2", so that it can still be completed later. A file that holds
+// nothing of value is removed. One that cannot be completed now (a full disk, a disk not
+// mounted) stays as it is, with its notes and its entry, and is tried again at every start.
 //
 // A file the program kept uncompleted that the user opens (in the player), or any file named as
 // a work file that no entry names, is never changed: the show made of it (completed, or of what
@@ -43,7 +43,8 @@ public:
   // completer completed it (or kept it as it is), with the completer's reason.
   // partly: path is the show made of what could be placed, whole the work file as the run left
   // it, beside it. notes: where the run's notes are kept beside the file left uncompleted (whole,
-  // or path when kept as it is), "<that file>.notes"; empty when there were none.
+  // or path when kept as it is), "<that file>.notes" (or, where only their second copy was left,
+  // "<that file>.notes2"); empty when there were none.
   // removed: it held nothing of value and is gone (the path is then empty); the user is told so
   // all the same, once. later: it could not be completed now, for the reason given, and stays
   // where it is, with its notes and entry, for the next start (said at the first
@@ -80,16 +81,19 @@ public:
     // file no entry names (CompleteKept) is one its caller cannot be sure is a killed recording.
     bool showBeside { false };
   };
-  // Completes the work file of a killed run with the notes the run left (an empty path when
-  // none). Called before the file is moved.
-  using Completer = Completion (*)(const char* workFile, const char* notes, CompletionResult& result);
+  // Completes the work file of a killed run with the two copies of the notes the run left (an
+  // empty path for a copy that is not there). Called before the file is moved.
+  using Completer = Completion (*)(const char* workFile, const char* notes, const char* twinNotes,
+                                   CompletionResult& result);
 
-  // Completes the work file the taken entry names (text: what it says; notes: its notes when
-  // they are a regular file, else empty) with complete (none: kept as it is) and keeps it beside
-  // its destination, adding what became of it to kept. removed: the file was removed. False when
-  // the entry is to stay: the file could not be completed, or removed, now (PutOff, with always).
+  // Completes the work file the taken entry names (text: what it says; notes and twinNotes: the
+  // copies of its notes when they are regular files, else empty) with complete (none: kept as it
+  // is) and keeps it beside its destination, adding what became of it to kept. removed: the file
+  // was removed. False when the entry is to stay: the file could not be completed, or removed,
+  // now (PutOff, with always).
   static bool Settle(LWorkFileEntry& entry, const LWorkFileEntry::Text& text, const XAString<char>& notes,
-                     Completer complete, HArray<KeptFile>& kept, bool& removed, bool always = false);
+                     const XAString<char>& twinNotes, Completer complete, HArray<KeptFile>& kept, bool& removed,
+                     bool always = false);
   // A file to be kept that is not completed now: it stays, with its notes and entry, and the
   // count of starts that tried goes up. The first kMaxCompletionTries starts say so (added to
   // kept), or every one with always; where the count cannot be written, this start is counted
@@ -98,13 +102,13 @@ public:
                      const XAString<char>& reason, HArray<KeptFile>& kept, bool always = false);
   // A file that the user opened and that did not open as a show, when no entry names it (the
   // caller holds its lock): where it is one the program kept of a killed recording (its name one
-  // the program gives such a file, "<name> (interrupted…).<ext>" or a work file's, or its notes
-  // beside it), the show made of it before is taken where it is still there (kept.made);
-  // otherwise it is completed with complete and its notes into a new file (showBeside), and kept
-  // tells what became of it: completed or partly (the show made beside it as
-  // "<name> (interrupted).<ext>", remembered beside the file; the file and its notes untouched),
-  // or kept as it is with the reason (also where nothing in it can be placed, or completing failed
-  // in a way that may pass). False, with nothing done, for any other file.
+  // the program gives such a file, "<name> (interrupted…).<ext>" or a work file's, or either copy
+  // of its notes beside it), the show made of it before is taken where it is still there
+  // (kept.made); otherwise it is completed with complete and its notes into a new file
+  // (showBeside), and kept tells what became of it: completed or partly (the show made beside it
+  // as "<name> (interrupted).<ext>", remembered beside the file; the file and its notes
+  // untouched), or kept as it is with the reason (also where nothing in it can be placed, or
+  // completing failed in a way that may pass). False, with nothing done, for any other file.
   static bool CompleteKept(const XAString<char>& path, Completer complete, KeptFile& kept);
 
   // The text of the box that tells what became of killed recordings (caption kCaption): per

@@ -1,5 +1,7 @@
 #include "system/fs/LTmpFile.h"
 
+#include <algorithm>
+
 #include "platform/base/Process.h"
 #include "platform/base/TimeFunctions.h"
 #include "platform/fs/FileApi.h"
@@ -29,7 +31,7 @@ std::uint32_t NameSeed()
 } // namespace
 
 bool LTmpFile::MoveBeside(const XAString<char>& file, const XAString<char>& destination, const char* mark,
-                          XAString<char>& moved, const char* alsoFree)
+                          XAString<char>& moved, std::initializer_list<const char*> alsoFree)
 {
   moved.Clear();
   const XAFsName<char> target(destination);
@@ -44,7 +46,8 @@ bool LTmpFile::MoveBeside(const XAString<char>& file, const XAString<char>& dest
     XAFsName<char> candidate = target.DirPart() + name + ")";
     if (!extension.IsEmpty())
       candidate = candidate.AddExtension(extension.CStr());
-    if (alsoFree && journal_name_taken(candidate + alsoFree))
+    if (std::any_of(alsoFree.begin(), alsoFree.end(),
+                    [&candidate](const char* extension) { return journal_name_taken(candidate + extension); }))
       continue;
     // Without replacing: a file of that name, whoever made it, stays.
     if (MoveFileExA(file.CStr(), candidate.CStr(), MOVEFILE_WRITE_THROUGH)) {
@@ -84,6 +87,11 @@ bool LTmpFile::CreateWork(const char* folder, const char* extension, const char*
     if (candidate.IsEmpty()) {
       SetLastError(ERROR_BAD_PATHNAME);
       return false;
+    }
+    // A leftover's second copy of notes beside the name would be taken for this run's.
+    if (keeps && journal_name_taken(LWorkFileEntry::TwinNotesOf(candidate))) {
+      ++seed;
+      continue;
     }
     // The entry comes first, so that no moment passes with the file made and not journaled. A
     // file to be kept whose entry the journal cannot take has it beside it; where it cannot be

@@ -14,6 +14,8 @@
 // file to be kept (a recording's) is written through its own handle: Remove never deletes
 // another file that has been put under its name.
 
+#include <initializer_list>
+
 #include "system/defines/XAFsName.h"
 #include "system/defines/XAString.h"
 #include "system/fs/LWorkFileEntry.h"
@@ -55,9 +57,11 @@ public:
   // folder missing, not writable, ...), owning nothing and with an empty path.
   bool CreateWork(const char* folder, const char* extension, const char* keepFor = nullptr);
   // Where the run may keep notes for completing its work file should it be killed: a file beside
-  // the journal entry (or beside the work file, where the entry is), removed with it. Empty for
-  // an unjournaled file or one not to be kept.
+  // the journal entry (or beside the work file, where the entry is), and their second copy beside
+  // the work file (LWorkFileEntry::TwinNotesOf), removed with it. Empty for an unjournaled file or
+  // one not to be kept.
   const XAString<char>& NotesPath() const { return m_entry.NotesPath(); }
+  const XAString<char>& TwinNotesPath() const { return m_entry.TwinNotesPath(); }
   // Whether a start would find the file should its run be killed now: its entry is in the journal,
   // or beside it in a folder the start is told of. False for a file not journaled, and for one
   // whose entry lies beside it in a folder that could not be remembered (its notes may be kept
@@ -88,11 +92,11 @@ public:
   // Moves file to "<name> (<mark>).<ext>" in the folder of destination, <name> and <ext> being
   // the destination's name and extension (the file's own extension where the destination has
   // none), or to "<name> (<mark> 2).<ext>" and so on: never over an existing entry, nor to a name
-  // whose companion "<name> (<mark>).<ext><alsoFree>" exists (when alsoFree is given). The new
-  // path into moved. False with the reason as the thread's last error when no name could be
+  // whose companion "<name> (<mark>).<ext><extension>" exists for an extension of alsoFree. The
+  // new path into moved. False with the reason as the thread's last error when no name could be
   // taken.
   static bool MoveBeside(const XAString<char>& file, const XAString<char>& destination, const char* mark,
-                         XAString<char>& moved, const char* alsoFree = nullptr);
+                         XAString<char>& moved, std::initializer_list<const char*> alsoFree = {});
 
 private:
   void DropJournalEntry();

@@ -97,7 +97,7 @@ XAString<char> LWorkFileEntry::NotesOf(const XAString<char>& entryPath)
 }
 
 LWorkFileEntry::Placed LWorkFileEntry::Place(const XAString<char>& placingPath, const XAString<char>& entryPath,
-                                             const std::string& text, bool keeps)
+                                             const XAString<char>& work, const std::string& text, bool keeps)
 {
   HANDLE entry = CreateFileA(placingPath.CStr(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -121,6 +121,7 @@ LWorkFileEntry::Placed LWorkFileEntry::Place(const XAString<char>& placingPath, 
     m_handle = entry;
     m_path = entryPath;
     m_notesPath = keeps ? NotesOf(entryPath) : XAString<char>();
+    m_twinNotesPath = keeps ? TwinNotesOf(work) : XAString<char>();
     return Placed::Done;
   }
   CloseHandle(entry);
@@ -137,7 +138,7 @@ bool LWorkFileEntry::MakeInJournal(const XAFsName<char>& journal, const XAString
     const XAString<char> name =
       XAString<char>::Format("%h-%h", int(GetCurrentProcessId()), int(random_next() ^ seed ^ std::uint32_t(attempt)));
     const Placed placed =
-      Place(journal.Combine(name + kNewEntryExtension), journal.Combine(name + kEntryExtension), text, keeps);
+      Place(journal.Combine(name + kNewEntryExtension), journal.Combine(name + kEntryExtension), work, text, keeps);
     if (placed != Placed::NameTaken)
       return placed == Placed::Done;
   }
@@ -147,10 +148,11 @@ bool LWorkFileEntry::MakeInJournal(const XAFsName<char>& journal, const XAString
 LWorkFileEntry::Placed LWorkFileEntry::MakeBeside(const XAString<char>& work, const char* keepFor)
 {
   Close();
-  // A leftover's notes under the name would be taken for this run's.
-  if (journal_name_taken(work + kNotesExtension))
+  // A leftover's notes under either name would be taken for this run's.
+  if (journal_name_taken(work + kNotesExtension) || journal_name_taken(TwinNotesOf(work)))
     return Placed::NameTaken;
-  return Place(BesideOf(work, kNewEntryExtension), BesideOf(work, kEntryExtension), EntryTextFor(work, keepFor), true);
+  return Place(BesideOf(work, kNewEntryExtension), BesideOf(work, kEntryExtension), work, EntryTextFor(work, keepFor),
+               true);
 }
 
 bool LWorkFileEntry::MarkCreated(const XAString<char>& folder, const std::string& id)
@@ -170,7 +172,9 @@ void LWorkFileEntry::Drop()
   if (!m_handle)
     return;
   if (!m_notesPath.IsEmpty())
-    DeleteFileA(m_notesPath.CStr());
+    journal_delete_plain(m_notesPath);
+  if (!m_twinNotesPath.IsEmpty())
+    journal_delete_plain(m_twinNotesPath);
   DeleteFileA(m_path.CStr());
   Close();
 }
@@ -282,6 +286,9 @@ void LWorkFileEntry::RemoveTaken()
   if (!m_handle)
     return;
   journal_delete_plain(NotesOf(m_path));
+  const XAString<char> work(Read().work.c_str());
+  if (!work.IsEmpty() && journal_is_work_file_name(XAFsName<char>(work).NamePart()))
+    journal_delete_plain(TwinNotesOf(work));
   DeleteFileA(m_path.CStr());
   Close();
 }
@@ -293,4 +300,5 @@ void LWorkFileEntry::Close()
   m_handle = nullptr;
   m_path.Clear();
   m_notesPath.Clear();
+  m_twinNotesPath.Clear();
 }

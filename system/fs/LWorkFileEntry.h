@@ -22,7 +22,8 @@
 // An entry is written and locked under its name with ".new" for ".entry" and only then renamed
 // into place, so that no cleaner can take an entry between its creation and its lock. A ".new"
 // entry left without its lines (its run killed meanwhile) is removed by the next start's
-// clean-up. The notes of an entry's file lie beside the entry, "<entry's name less .entry>.notes".
+// clean-up. The notes of an entry's file are kept twice: beside the entry, "<entry's name less
+// .entry>.notes", and beside the work file, "<work file>.notes2".
 // An object belongs to one thread at a time; it lets go of its lock when it goes.
 
 #include <cstdint>
@@ -38,6 +39,8 @@ public:
   static constexpr const char* kEntryExtension = ".entry";
   static constexpr const char* kNewEntryExtension = ".new";
   static constexpr const char* kNotesExtension = ".notes";
+  // The second copy of the notes, beside the work file (or beside a kept file).
+  static constexpr const char* kTwinNotesExtension = ".notes2";
   // The count of tries as older runs kept it, a file of its own beside the entry.
   static constexpr const char* kTriesExtension = ".tries";
 
@@ -72,16 +75,16 @@ public:
   // same, or its entry goes beside it). keepFor: the destination of a file to be kept.
   bool MakeInJournal(const XAFsName<char>& journal, const XAString<char>& work, std::uint32_t seed,
                      const char* keepFor);
-  // The same beside the work file (always one to be kept). NameTaken where that name, or its
-  // notes' name, is taken by a leftover of another run: work is then not to be used.
+  // The same beside the work file (always one to be kept). NameTaken where that name, or a name
+  // of its notes, is taken by a leftover of another run: work is then not to be used.
   Placed MakeBeside(const XAString<char>& work, const char* keepFor);
   // Once the owner has created its file: its identity id (where known) and "created" are
   // written, and for a file to be kept the whole entry, then the file's name in folder, reach the
   // disk before the run writes anything, so that a power cut early in the run still finds both.
   // False when it cannot be written.
   bool MarkCreated(const XAString<char>& folder, const std::string& id);
-  // Deletes the notes and the entry, then lets go of the lock: a cleaner that wins the lock then
-  // finds the entry gone.
+  // Deletes the notes (both copies, where they are plain files) and the entry, then lets go of
+  // the lock: a cleaner that wins the lock then finds the entry gone.
   void Drop();
 
   // A cleaner's side: opens and locks the entry at path. Held: a run still holds it; Missing: it
@@ -96,18 +99,22 @@ public:
   // and brings it to the disk. False when it cannot be written (a full disk, an entry that opened
   // read-only).
   bool WriteCount(DWORD countAt, int tries);
-  // Deletes the entry taken and its notes (when they are a regular file).
+  // Deletes the entry taken and its notes (both copies, where they are regular files: the second
+  // beside the work file the entry names, where that has a work file's name).
   void RemoveTaken();
 
   // Lets go of the entry (and its lock) without removing it.
   void Close();
   bool IsOpen() const { return m_handle != nullptr; }
   const XAString<char>& Path() const { return m_path; }
-  // The owner's notes for a file to be kept; empty otherwise.
+  // The owner's notes for a file to be kept, and their second copy; empty otherwise.
   const XAString<char>& NotesPath() const { return m_notesPath; }
+  const XAString<char>& TwinNotesPath() const { return m_twinNotesPath; }
 
   // The notes beside an entry: its path with the notes extension for its own.
   static XAString<char> NotesOf(const XAString<char>& entryPath);
+  // The second copy of the notes of a work file (or of a kept file): beside it.
+  static XAString<char> TwinNotesOf(const XAString<char>& file) { return file + kTwinNotesExtension; }
   // The entry beside a work file (with kEntryExtension, or kNewEntryExtension while it is placed).
   static XAString<char> BesideOf(const XAString<char>& work, const char* extension) { return work + extension; }
   // The machine the entries of this process name; empty when the system does not say.
@@ -116,13 +123,15 @@ public:
 private:
   // Reads an entry from where entry's handle stands.
   static Text ReadText(HANDLE entry);
-  // Makes an entry under placingPath, locks it, writes text into it and renames it to entryPath;
-  // on Done the object holds it. keeps: the entry of a file to be kept, which reaches the disk,
-  // name included, before the run writes anything of value.
-  Placed Place(const XAString<char>& placingPath, const XAString<char>& entryPath, const std::string& text, bool keeps);
+  // Makes an entry for work under placingPath, locks it, writes text into it and renames it to
+  // entryPath; on Done the object holds it. keeps: the entry of a file to be kept, which reaches
+  // the disk, name included, before the run writes anything of value.
+  Placed Place(const XAString<char>& placingPath, const XAString<char>& entryPath, const XAString<char>& work,
+               const std::string& text, bool keeps);
 
   XAString<char> m_path;
   // The handle holds the entry's lock.
   HANDLE m_handle { nullptr };
   XAString<char> m_notesPath;
+  XAString<char> m_twinNotesPath;
 };

@@ -189,8 +189,10 @@ bool CleanTaken(LWorkFileEntry& entry, const LWorkFileEntry::Text& text, bool pl
       removed = DeleteFileA(work.CStr()) != FALSE;
     } else if (state == WorkState::Touchable) {
       const XAString<char> notes = LWorkFileEntry::NotesOf(entry.Path());
+      const XAString<char> twin = LWorkFileEntry::TwinNotesOf(work);
       drop = LKilledRecording::Settle(entry, text, journal_is_plain_file(notes) ? notes : XAString<char>(),
-                                      cleaning.complete, *cleaning.kept, removed, cleaning.tellEveryTry);
+                                      journal_is_plain_file(twin) ? twin : XAString<char>(), cleaning.complete,
+                                      *cleaning.kept, removed, cleaning.tellEveryTry);
     }
     if (drop)
       entry.RemoveTaken();

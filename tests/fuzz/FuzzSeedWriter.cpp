@@ -465,9 +465,10 @@ Bytes RecoveryRecord(int k, int srv, bool empty)
   return { 0, std::uint8_t(srv), std::uint8_t(start >> 16), std::uint8_t(start >> 8), std::uint8_t(start), 40 };
 }
 
-// A notes block that names the first records of each DSP in its slot, at their DSP times, the
-// records lying 16 bytes apart from position 64 on, DSP 0's first.
-Bytes RecoveryNotes(int named)
+// A notes block that names records from..named - 1 of each DSP in its slot, at their DSP times,
+// the records lying 16 bytes apart from position 64 on, DSP 0's first; with a serial (0: none,
+// as older runs wrote them).
+Bytes RecoveryNotes(int named, int from = 0, std::int32_t serial = 0)
 {
   LArchiveXString<XAString<char>> payload(1024);
   payload.WriteInt64(20000000);
@@ -478,15 +479,19 @@ Bytes RecoveryNotes(int named)
     payload.WriteCount(srv);
     payload.WriteCount(srv);
     payload.WriteBool(false);
-    payload.WriteInt32(0);
-    payload.WriteInt32(named);
-    for (int k = 0; k < named; ++k) {
+    payload.WriteInt32(from);
+    payload.WriteInt32(named - from);
+    for (int k = from; k < named; ++k) {
       payload.WriteInt32(64 + 16 * (2 * k + srv));
       payload.WriteInt64((20000000 / 48 + k * 834 + srv * 125) * 48);
     }
   }
   payload.WriteCount(0);
   payload.WriteCount(0);
+  if (serial > 0) {
+    payload.WriteInt32(serial);
+    payload.WriteInt32(0);
+  }
   const XAString<char> bytes = payload.GetString();
   return Written([&bytes](LArchiveBase& a) {
     a.WriteRaw(LQuillonRecoveryNotes::kMagic, int(sizeof LQuillonRecoveryNotes::kMagic));
@@ -508,6 +513,16 @@ void RecoverySeeds()
   Seed("recovery", "notes", { std::uint8_t(notes.size() >> 8), std::uint8_t(notes.size()) },
        [&] {
          Bytes body = notes;
+         body.insert(body.end(), records.begin(), records.end());
+         return body;
+       }());
+  // Two blocks with serials, the second going on from the first's entries.
+  Bytes serials = RecoveryNotes(5, 0, 1);
+  const Bytes second = RecoveryNotes(10, 5, 2);
+  serials.insert(serials.end(), second.begin(), second.end());
+  Seed("recovery", "notes-serials", { std::uint8_t(serials.size() >> 8), std::uint8_t(serials.size()) },
+       [&] {
+         Bytes body = serials;
          body.insert(body.end(), records.begin(), records.end());
          return body;
        }());

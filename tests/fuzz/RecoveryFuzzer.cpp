@@ -1,5 +1,5 @@
 // The completion of a killed recording: its notes read from a file of the input's first bytes
-// (a 16-bit length, then the notes), then the records the rest of the input stands for placed
+// (a 16-bit length, then the notes; the file stands for both copies), then the records the rest of the input stands for placed
 // behind and beside what the notes name. A record is a kind byte (bit 0: an image without
 // words) and for an image its channels (a byte), its start on the DSP's clock (three bytes of 48
 // us) and its length (a byte, in milliseconds); the records lie 16 bytes apart from position 64
@@ -33,7 +33,7 @@ NZQ_FUZZ_TARGET(recovery)
   {
     FuzzTempFile file("notes", notesBytes.data(), notesBytes.size());
     if (file.IsValid())
-      LQuillonRecoveryNotes::Read(file.Path(), notes);
+      LQuillonRecoveryNotes::Read(file.Path(), file.Path(), notes);
   }
   std::vector<FuzzRecord> records;
   while (input.RestSize() > 0 && records.size() < 4096) {

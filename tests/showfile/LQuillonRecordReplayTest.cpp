@@ -1,9 +1,10 @@
 // The completion of a killed recording places its records as the recorder placed them while it
 // recorded: the same deliveries, recorded on the virtual clock with notes written every turn, are
 // once finished by Stop and once left as a kill leaves them in the middle of a turn (every record
-// handed to the system, no index, the turn's notes never written) and completed: with the notes
-// as written, with the block of their first turn damaged, and without them. The completed show must hold
-// what Stop's holds, in the same slots at the same times, or say in its box what it does not.
+// handed to the system, named ahead by the notes, no index, the turn's Write never come) and
+// completed: with the notes as written, with one copy of them damaged in its middle or at its
+// start, with a stretch both copies lost, and without them. The completed show must hold what
+// Stop's holds, in the same slots at the same times, or say in its box what it does not.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -162,11 +167,17 @@ struct Scenario {
 struct Killed {
   std::string file;
   std::string notes;
-  // Where the block of the first turn's notes begins in them.
+  std::string twin;
+  // Where the blocks of the first turn's notes and of a turn in the middle begin in them (the
+  // copies hold the same blocks).
   std::uintmax_t firstTurnBlockAt { 0 };
-  // The images delivered before the first turn's notes, and before the last turn's.
+  std::uintmax_t middleTurnBlockAt { 0 };
+  // The images delivered before the first turn's notes, before the turn's notes before the middle
+  // turn's (those the blocks before the middle turn's name), and before the kill (all of them
+  // named ahead).
   std::set<int> beforeFirstTurn;
-  std::set<int> beforeLastTurn;
+  std::set<int> beforeMiddleTurn;
+  std::set<int> delivered;
 };
 
 class RecordReplay : public ::testing::Test {
@@ -187,11 +198,13 @@ protected:
 
   // Records the deliveries as they arrive, on the virtual clock or on the real one, as Record
   // does: every turn delivers what arrived, then writes the notes (a block every turn). The
-  // deliveries of the last turn arrive, and the program is killed before its notes: a copy of
-  // the file and its notes is kept as the kill leaves them; then Stop finishes the recording.
+  // deliveries of the last turn arrive and reach the file as the layer hands them over (the
+  // notes naming them ahead), and the program is killed before the turn's Write: a copy of the
+  // file and both copies of its notes is kept as the kill leaves them; then Stop finishes the
+  // recording.
   Killed Record(std::vector<Delivery> deliveries, const std::string& stopped, bool realClock = false)
   {
-    Killed killed { Path("killed.nzq"), Path("killed.notes"), 0, {}, {} };
+    Killed killed { Path("killed.nzq"), Path("killed.notes"), Path("killed.nzq.notes2"), 0, 0, {}, {}, {} };
     std::stable_sort(deliveries.begin(), deliveries.end(),
                      [](const Delivery& a, const Delivery& b) { return a.realUs < b.realUs; });
     const std::uint64_t origin = clock_now_us();
@@ -201,10 +214,12 @@ protected:
     LQuillonStream stream;
     LQuillonRecoveryNotes notes;
     EXPECT_TRUE(stream.Create(stopped.c_str()));
-    EXPECT_TRUE(notes.Open(Path("notes").c_str(), kNotesSyncTicks));
+    EXPECT_TRUE(notes.Open(Path("notes").c_str(), Path("notes2").c_str(), kNotesSyncTicks));
     LQuillonRecordFeed feed(stream, &notes);
     std::set<int> delivered;
+    std::set<int> deliveredTurnBefore;
     std::int64_t turnEndUs = kTurnUs;
+    const std::int64_t middleUs = deliveries.empty() ? 0 : deliveries.back().realUs / 2 / kTurnUs * kTurnUs;
     std::int32_t sequence = 0;
     for (const Delivery& d : deliveries) {
       if (realClock) {
@@ -219,8 +234,12 @@ protected:
           killed.firstTurnBlockAt = fs::file_size(Path("notes"));
           killed.beforeFirstTurn = delivered;
         }
+        if (turnEndUs == std::max(middleUs, 2 * kTurnUs)) {
+          killed.middleTurnBlockAt = fs::file_size(Path("notes"));
+          killed.beforeMiddleTurn = deliveredTurnBefore;
+        }
         EXPECT_TRUE(notes.Write(stream));
-        killed.beforeLastTurn = delivered;
+        deliveredTurnBefore = delivered;
       }
       feed.OnImage(d.srv, d.imageChannel, ImageOf(d), 0, ++sequence);
       if (!d.empty)
@@ -228,8 +247,10 @@ protected:
     }
     // The last turn's records reach the file as the layer hands them over when its buffer fills.
     EXPECT_TRUE(stream.Layer().WriteOut());
+    killed.delivered = delivered;
     fs::copy_file(stopped, killed.file, fs::copy_options::overwrite_existing);
     fs::copy_file(Path("notes"), killed.notes, fs::copy_options::overwrite_existing);
+    fs::copy_file(Path("notes2"), killed.twin, fs::copy_options::overwrite_existing);
     notes.Close();
     EXPECT_TRUE(stream.Close(false)) << stream.GetError().GetErrorText().CStr();
     clock_set_real();
@@ -291,28 +312,131 @@ void ExpectAsStopPlacedThem(const Slots& expected, const Slots& completed, const
   }
 }
 
-// The notes with a byte of the block of the first turn's damaged: the reader goes on at the next
-// sound block, and the records of that turn lie in a stretch the damaged block may have named.
-std::string DamagedAtTheStart(const Killed& killed)
+// A copy of the notes with a byte of the block that begins at blockAt damaged: read alone, the
+// copy goes on at the next sound block, and the records that block named lie in a stretch it may
+// have named.
+std::string Damaged(const std::string& notes, std::uintmax_t blockAt)
 {
-  const std::string damaged = killed.notes + ".damaged";
-  fs::copy_file(killed.notes, damaged, fs::copy_options::overwrite_existing);
-  std::fstream notes(damaged, std::ios::binary | std::ios::in | std::ios::out);
-  notes.seekp(std::streamoff(killed.firstTurnBlockAt + 12));
-  notes.put('\x5A');
-  notes.close();
+  const std::string damaged = notes + ".damaged";
+  fs::copy_file(notes, damaged, fs::copy_options::overwrite_existing);
+  std::fstream file(damaged, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(std::streamoff(blockAt + 12));
+  file.put('\x5A');
+  file.close();
   LQuillonRecoveryNotes::State state;
-  EXPECT_TRUE(LQuillonRecoveryNotes::Read(damaged.c_str(), state));
+  EXPECT_TRUE(LQuillonRecoveryNotes::Read(damaged.c_str(), "", state));
   EXPECT_FALSE(state.gaps.empty()) << "the damage is in a block that names records";
   return damaged;
 }
 
-// Completes the kept recording with its notes as written, with their first block damaged and
-// without them, each time from the file as the kill left it.
+// A time code of a box ("0:00:02,03": 25 frames a second) in microseconds; -1 where none is.
+std::int64_t TimecodeUs(const std::string& text)
+{
+  int hours = 0, minutes = 0, seconds = 0, frames = 0;
+  if (std::sscanf(text.c_str(), "%d:%d:%d,%d", &hours, &minutes, &seconds, &frames) != 4)
+    return -1;
+  return ((std::int64_t(hours) * 60 + minutes) * 60 + seconds) * 1000000 + std::int64_t(frames) * 40000;
+}
+
+// The images of Stop's show that the completed one lacks (their show times from the completed
+// show's start, their lengths from the images themselves) are what the box says was left out
+// ("Its images from A to B were left out", "from A on", "It holds A of the B recorded": from A
+// on): each said stretch runs from the start of the first image left out in it to the end of the
+// last, to the frame its time codes count (within what the records cannot tell, where the DSP's
+// clock is moved), and every image left out lies in one.
+void ExpectTheBoxSaysWhatWasLeftOut(const Slots& expected, const Slots& completed, std::int64_t completedStartUs,
+                                    const Scenario& s, const std::string& box)
+{
+  constexpr std::int64_t kFrameCodeUs = 40000;
+  const std::int64_t tolerance = s.moved ? kMovedToleranceUs : 0;
+  std::set<int> shown;
+  for (const std::vector<Shown>& slot : completed)
+    for (const Shown& image : slot)
+      shown.insert(image.name);
+  std::map<int, std::int64_t> lengthUs;
+  for (const Delivery& d : s.deliveries)
+    lengthUs[d.name] = d.endUs - d.startUs;
+  // The images left out: start and end on the completed show's clock.
+  std::vector<std::pair<std::int64_t, std::int64_t>> missing;
+  for (const std::vector<Shown>& slot : expected) {
+    for (const Shown& image : slot) {
+      if (!shown.count(image.name))
+        missing.emplace_back(image.timeUs - completedStartUs, image.timeUs - completedStartUs + lengthUs[image.name]);
+    }
+  }
+  struct Said {
+    std::int64_t fromUs;
+    std::int64_t toUs; // INT64_MAX: on to the end
+    std::int64_t firstStartUs { INT64_MAX };
+    std::int64_t lastEndUs { INT64_MIN };
+  };
+  std::vector<Said> said;
+  for (std::size_t at = 0; at < box.size();) {
+    std::size_t end = box.find('\n', at);
+    end = end == std::string::npos ? box.size() : end;
+    const std::string line = box.substr(at, end - at);
+    at = end + 1;
+    const std::size_t from = line.find("images from ");
+    const std::size_t holds = line.find("It holds ");
+    if (from != std::string::npos && line.find("were left out") != std::string::npos) {
+      const std::size_t to = line.find(" to ", from);
+      said.push_back({ TimecodeUs(line.substr(from + 12)), to != std::string::npos ? TimecodeUs(line.substr(to + 4))
+                                                                                  : INT64_MAX });
+    } else if (holds != std::string::npos) {
+      said.push_back({ TimecodeUs(line.substr(holds + 9)), INT64_MAX });
+    }
+  }
+  for (const auto& [startUs, endUs] : missing) {
+    const auto in = std::find_if(said.begin(), said.end(), [&, start = startUs](const Said& stretch) {
+      // A box's time codes begin at 0: from there, the images before the show's start too.
+      return stretch.fromUs >= 0 && (start >= stretch.fromUs - tolerance || stretch.fromUs == 0) &&
+             (stretch.toUs == INT64_MAX || start < stretch.toUs + kFrameCodeUs + tolerance);
+    });
+    if (in == said.end()) {
+      ADD_FAILURE() << "an image at " << startUs << " us of the show was left out, and the box says\n" << box;
+      continue;
+    }
+    in->firstStartUs = std::min(in->firstStartUs, startUs);
+    in->lastEndUs = std::max(in->lastEndUs, endUs);
+  }
+  for (const Said& stretch : said) {
+    ASSERT_NE(stretch.firstStartUs, INT64_MAX) << "a stretch said left out holds no image left out:\n" << box;
+    EXPECT_LE(std::abs(stretch.fromUs - std::max<std::int64_t>(stretch.firstStartUs, 0) / kFrameCodeUs * kFrameCodeUs),
+              tolerance)
+      << box;
+    if (stretch.toUs != INT64_MAX) {
+      EXPECT_LE(std::abs(stretch.toUs - stretch.lastEndUs / kFrameCodeUs * kFrameCodeUs), tolerance) << box;
+    }
+  }
+}
+
+// Whether two readings of notes say the same: every slot's DSP and entries, the parameters, the
+// gaps and the data end.
+bool SameNotes(const LQuillonRecoveryNotes::State& a, const LQuillonRecoveryNotes::State& b)
+{
+  for (int slot = 0; slot < LQuillonStream::kMaxSlots; ++slot) {
+    const auto& x = a.slots[slot];
+    const auto& y = b.slots[slot];
+    if (x.server != y.server || x.entries.size() != y.entries.size() ||
+        !std::equal(x.entries.begin(), x.entries.end(), y.entries.begin(), [](const auto& e, const auto& f) {
+          return e.position == f.position && e.time == f.time;
+        }))
+      return false;
+  }
+  for (int srv = 0; srv < LQuillonStream::kMaxServers; ++srv)
+    if (a.hasParams[srv] != b.hasParams[srv] || a.params[srv].size() != b.params[srv].size())
+      return false;
+  return a.dataEnd == b.dataEnd && a.gaps.size() == b.gaps.size() && a.paramsLost == b.paramsLost;
+}
+
+// Completes the kept recording with its notes as written, with the block of a turn in the middle
+// damaged in both copies, and without them, each time from the file as the kill left it. With one
+// copy damaged in its middle or at its start, the copies read as the notes as written do, and so
+// complete as those.
 void ExpectCompletedAsStop(const std::string& stopped, const Killed& killed, const Scenario& s,
                            const std::string& dir)
 {
-  enum class Notes { AsWritten, DamagedAtTheStart, None };
+  enum class Notes { AsWritten, OneDamagedInTheMiddle, OneDamagedAtTheStart, BothLost, None };
   const Slots expected = ReadSlots(stopped);
   std::set<int> stopShows;
   for (const std::vector<Shown>& slot : expected)
@@ -320,36 +444,71 @@ void ExpectCompletedAsStop(const std::string& stopped, const Killed& killed, con
       stopShows.insert(image.name);
   const std::string path = dir + "/case.nzq";
   const std::string partly = dir + "/partly.nzq";
-  for (const Notes notes : { Notes::AsWritten, Notes::DamagedAtTheStart, Notes::None }) {
-    SCOPED_TRACE(notes == Notes::AsWritten ? "notes as written" : notes == Notes::None ? "without notes" : "notes damaged at their start");
+  const std::string left = [&] {
+    std::ifstream in(killed.file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
+  for (const Notes notes :
+       { Notes::AsWritten, Notes::OneDamagedInTheMiddle, Notes::OneDamagedAtTheStart, Notes::BothLost, Notes::None }) {
+    SCOPED_TRACE(notes == Notes::AsWritten               ? "notes as written"
+                 : notes == Notes::OneDamagedInTheMiddle ? "one copy damaged in the middle"
+                 : notes == Notes::OneDamagedAtTheStart  ? "one copy damaged at the start"
+                 : notes == Notes::BothLost              ? "both copies lost in the middle"
+                                                         : "without notes");
+    std::string copies[2] = { killed.notes, killed.twin };
+    if (notes == Notes::OneDamagedInTheMiddle || notes == Notes::OneDamagedAtTheStart) {
+      if (notes == Notes::OneDamagedInTheMiddle)
+        copies[0] = Damaged(killed.notes, killed.middleTurnBlockAt);
+      else
+        copies[1] = Damaged(killed.twin, killed.firstTurnBlockAt);
+      LQuillonRecoveryNotes::State whole;
+      LQuillonRecoveryNotes::State read;
+      ASSERT_TRUE(LQuillonRecoveryNotes::Read(killed.notes.c_str(), killed.twin.c_str(), whole));
+      ASSERT_TRUE(LQuillonRecoveryNotes::Read(copies[0].c_str(), copies[1].c_str(), read));
+      EXPECT_TRUE(SameNotes(read, whole)) << "one copy damaged, the other does not make up for it";
+      continue;
+    }
     fs::copy_file(killed.file, path, fs::copy_options::overwrite_existing);
     fs::remove(partly);
     LQuillonStream::RecoveryResult result {};
     CError said;
     // The images the notes name, where Stop's show holds them (a later image may replace one).
     std::set<int> named;
-    if (notes == Notes::AsWritten) {
-      said = LQuillonStream::CompleteInterrupted(path.c_str(), killed.notes.c_str(), &result, partly.c_str());
-      named = killed.beforeLastTurn;
-    } else if (notes == Notes::DamagedAtTheStart) {
-      said = LQuillonStream::CompleteInterrupted(path.c_str(), DamagedAtTheStart(killed).c_str(), &result,
-                                                 partly.c_str());
-      for (const int name : killed.beforeLastTurn)
-        if (!killed.beforeFirstTurn.count(name))
-          named.insert(name);
-    } else {
-      said = LQuillonStream::CompleteInterrupted(path.c_str(), "", &result, partly.c_str());
+    if (notes == Notes::BothLost) {
+      copies[0] = Damaged(killed.notes, killed.middleTurnBlockAt);
+      copies[1] = Damaged(killed.twin, killed.middleTurnBlockAt);
     }
+    if (notes == Notes::None)
+      copies[0] = copies[1] = "";
+    said = LQuillonStream::CompleteInterrupted(path.c_str(), copies[0].c_str(), copies[1].c_str(), &result,
+                                               partly.c_str());
+    if (notes == Notes::BothLost)
+      named = killed.beforeMiddleTurn;
+    else if (notes != Notes::None)
+      named = killed.delivered;
     for (auto at = named.begin(); at != named.end();)
       at = stopShows.count(*at) ? std::next(at) : named.erase(at);
     const std::string box = said.GetAnyText().CStr();
-    // With notes, nothing that matters is left out: the show is completed in place.
-    const bool doubt = notes == Notes::None && s.without == Without::Doubt;
-    const auto completed = notes != Notes::None ? LQuillonStream::RecoveryResult::Completed
-                           : doubt              ? LQuillonStream::RecoveryResult::Partly
-                                                : LQuillonStream::RecoveryResult::CompletedFromImages;
+    // With a copy of the notes whole everywhere, every record is named: the show is completed in
+    // place as Stop's. Where both lost a stretch, a doubt in it keeps the recording whole beside
+    // the show of what was placed.
+    const bool whole = notes != Notes::None && notes != Notes::BothLost;
+    const bool doubt = (notes == Notes::None && s.without == Without::Doubt) ||
+                       (notes == Notes::BothLost && result == LQuillonStream::RecoveryResult::Partly);
+    const auto completed = notes == Notes::None ? (doubt ? LQuillonStream::RecoveryResult::Partly
+                                                         : LQuillonStream::RecoveryResult::CompletedFromImages)
+                           : doubt ? LQuillonStream::RecoveryResult::Partly
+                                   : LQuillonStream::RecoveryResult::Completed;
     ASSERT_EQ(int(result), int(completed)) << box;
     EXPECT_EQ(fs::exists(partly), doubt);
+    if (doubt) {
+      std::ifstream in(path, std::ios::binary);
+      EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == left)
+        << "the recording kept whole, as the kill left it";
+    }
+    if (whole) {
+      EXPECT_TRUE(box.empty()) << box;
+    }
     if (notes == Notes::None && s.without == Without::MayBeEarly) {
       EXPECT_NE(box.find("may be placed too early"), std::string::npos) << box;
     }
@@ -359,7 +518,12 @@ void ExpectCompletedAsStop(const std::string& stopped, const Killed& killed, con
     EXPECT_TRUE(showcheck::ReadShow(show, independent, why)) << why;
     const Slots got = ReadSlots(show);
     ExpectAsStopPlacedThem(expected, got, named, s.moved, box);
-    if (notes == Notes::None && !doubt) {
+    if (doubt) {
+      LQuillonStream opened;
+      ASSERT_TRUE(opened.Open(show.c_str()));
+      ExpectTheBoxSaysWhatWasLeftOut(expected, got, opened.StartTime(), s, box);
+    }
+    if ((notes == Notes::None && !doubt) || whole) {
       ASSERT_EQ(got.size(), expected.size());
       for (std::size_t slot = 0; slot < got.size(); ++slot)
         EXPECT_EQ(got[slot].size(), expected[slot].size()) << "slot " << slot;
@@ -601,7 +765,7 @@ TEST_F(RecordReplay, OnANearlyFullDiskAPartialShowIsMade)
   {
     FileSizeLimit full(1024 * 1024);
     ASSERT_TRUE(full.Ok());
-    said = LQuillonStream::CompleteInterrupted(killed.file.c_str(), "", &result, partly.c_str());
+    said = LQuillonStream::CompleteInterrupted(killed.file.c_str(), "", "", &result, partly.c_str());
   }
   ASSERT_EQ(int(result), int(LQuillonStream::RecoveryResult::Partly)) << said.GetErrorText().CStr();
   const Slots got = ReadSlots(partly);

@@ -85,8 +85,8 @@ enum class Mode {
   Blocks = 0,
   // One image, never handed to the system.
   FirstImageOnly = 1,
-  // The notes' first block before any image; then images handed to the system (as the layer
-  // does by itself when its buffer fills), and no block after them.
+  // The notes' first block before any image; then images handed to the system that no block
+  // names (delivered past the feed, as while the notes could not be written).
   NoBlockNamesAnImage = 2,
   // Turns of 100 ms on the virtual clock as the recording makes them, notes at their interval
   // of a second; two images per DSP and turn, kTurns turns. The DSPs on channels of their own,
@@ -95,8 +95,8 @@ enum class Mode {
   TurnsOneChannel = 4,
   TurnsOneChannelClocksApart = 5,
   // As TurnsOneChannel, but one DSP's images begin only in the last turn (DSP 1, or DSP 0),
-  // and that turn's records reach the file: the joining DSP's slot begins behind the notes' last
-  // block of entries.
+  // and that turn's records reach the file (WriteOut, as the layer hands them over when its
+  // buffer fills), the turn's Write never coming.
   DspOneJoinsInTheLastTurn = 6,
   DspZeroJoinsInTheLastTurn = 7,
   // As TurnsChannelsApart, but its notes cannot be made (their folder is missing): every turn
@@ -109,15 +109,19 @@ constexpr std::int32_t kNotesIntervalTicks = 100;
 
 // Image k of a DSP, named by its move (srv * 1000 + k + 1), on Ch srv SubCh 1 (or Ch 0 for
 // every DSP), its clock shifted by clockUnits; it ends where image k + 1 starts, that one's
-// clock shifted by nextClockUnits.
+// clock shifted by nextClockUnits; held to at least words words.
 AMem<LDspImage> MakeImage(int srv, int k, bool oneChannel = false, std::int64_t clockUnits = 0,
-                          std::int64_t nextClockUnits = -1)
+                          std::int64_t nextClockUnits = -1, int words = 0)
 {
   AMem<LDspImage> image;
-  if (image.Alloc(1))
-    SetWords(*image, Cat({ TimeWord(ImageUnits(srv, k) + clockUnits), Header(0x0F0000, oneChannel ? 0 : srv, 1),
-                           Move(srv * 1000 + k + 1, k + 1),
-                           TimeWord(ImageUnits(srv, k + 1) + (nextClockUnits < 0 ? clockUnits : nextClockUnits)) }));
+  if (!image.Alloc(1))
+    return image;
+  std::vector<std::uint32_t> w = Cat({ TimeWord(ImageUnits(srv, k) + clockUnits),
+                                       Header(0x0F0000, oneChannel ? 0 : srv, 1), Move(srv * 1000 + k + 1, k + 1) });
+  while (int(w.size()) + 3 < words)
+    w.push_back(Hold(1)[0]);
+  SetWords(*image,
+           Cat({ w, TimeWord(ImageUnits(srv, k + 1) + (nextClockUnits < 0 ? clockUnits : nextClockUnits)) }));
   return image;
 }
 
@@ -158,30 +162,50 @@ std::string NotesIn(const std::string& journal)
   return path;
 }
 
-// What becomes of the notes of a killed recording before the next start: kept as written, their
-// first block damaged (a byte), 64 bytes damaged in their middle, removed or emptied.
-enum class Notes { AsWritten, FirstBlockDamaged, DamagedInTheMiddle, Removed, Emptied };
-void TreatNotes(const std::string& journal, Notes what)
+// The second copy of the notes of the work file, beside it.
+std::string TwinOf(const std::string& work) { return work + ".notes2"; }
+
+// What becomes of the notes of a killed recording before the next start: kept as written, the
+// first block of their first copy damaged (a byte), or of both, 64 bytes of the first copy damaged
+// in its middle, the same 64 bytes of both copies damaged, both copies removed or emptied.
+enum class Notes {
+  AsWritten,
+  FirstBlockDamaged,
+  BothFirstBlocksDamaged,
+  DamagedInTheMiddle,
+  BothDamagedInTheMiddle,
+  Removed,
+  Emptied
+};
+void TreatNotes(const std::string& journal, const std::string& work, Notes what)
 {
-  const std::string path = NotesIn(journal);
-  ASSERT_FALSE(path.empty()) << "the killed recording left no notes";
-  if (what == Notes::Removed) {
-    fs::remove(path);
-  } else if (what == Notes::Emptied) {
-    fs::resize_file(path, 0);
-  } else if (what != Notes::AsWritten) {
-    std::fstream notes(path, std::ios::binary | std::ios::in | std::ios::out);
-    const std::size_t at = what == Notes::FirstBlockDamaged ? 12 : std::size_t(fs::file_size(path) / 2);
-    const std::size_t bytes = what == Notes::FirstBlockDamaged ? 1 : 64;
-    notes.seekp(std::streamoff(at));
-    notes.write(std::string(bytes, '\x5A').data(), std::streamsize(bytes));
+  const std::string paths[2] = { NotesIn(journal), TwinOf(work) };
+  ASSERT_FALSE(paths[0].empty()) << "the killed recording left no notes";
+  ASSERT_TRUE(fs::exists(paths[1])) << "the killed recording left no second copy of its notes";
+  ASSERT_EQ(ReadText(paths[0]), ReadText(paths[1])) << "the copies differ";
+  for (const std::string& path : paths) {
+    if (what == Notes::Removed) {
+      fs::remove(path);
+    } else if (what == Notes::Emptied) {
+      fs::resize_file(path, 0);
+    } else if (what != Notes::AsWritten && (path == paths[0] || what == Notes::BothDamagedInTheMiddle ||
+                                            what == Notes::BothFirstBlocksDamaged)) {
+      const bool first = what == Notes::FirstBlockDamaged || what == Notes::BothFirstBlocksDamaged;
+      std::fstream notes(path, std::ios::binary | std::ios::in | std::ios::out);
+      const std::size_t at = first ? 12 : std::size_t(fs::file_size(path) / 2);
+      const std::size_t bytes = first ? 1 : 64;
+      notes.seekp(std::streamoff(at));
+      notes.write(std::string(bytes, '\x5A').data(), std::streamsize(bytes));
+    }
   }
 }
 
 using Entry = LQuillonRecoveryNotes::Entry;
 
-// A notes block whose one slot part puts entries into the slot from its entry from on.
-std::string NotesBlock(std::int32_t dataEnd, int slot, int srv, std::int32_t from, const std::vector<Entry>& entries)
+// A notes block whose one slot part puts entries into the slot from its entry from on; with a
+// serial (0: none, as older runs wrote them).
+std::string NotesBlock(std::int32_t dataEnd, int slot, int srv, std::int32_t from, const std::vector<Entry>& entries,
+                       std::int32_t serial)
 {
   LArchiveXString<XAString<char>> payload(256);
   payload.WriteInt64(entries.empty() ? 0 : entries.front().time);
@@ -198,6 +222,11 @@ std::string NotesBlock(std::int32_t dataEnd, int slot, int srv, std::int32_t fro
     payload.WriteInt64(entry.time);
   }
   payload.WriteCount(0);
+  if (serial > 0) {
+    payload.WriteCount(0);
+    payload.WriteInt32(serial);
+    payload.WriteInt32(0);
+  }
   const XAString<char> bytes = payload.GetString();
   LArchiveXString<XAString<char>> block(256);
   block.WriteRaw(LQuillonRecoveryNotes::kMagic, int(sizeof LQuillonRecoveryNotes::kMagic));
@@ -258,7 +287,7 @@ protected:
     LQuillonStream stream;
     ASSERT_TRUE(stream.Create(work.c_str()));
     LQuillonRecoveryNotes notes;
-    ASSERT_TRUE(notes.Open(notesPath.c_str()));
+    ASSERT_TRUE(notes.Open(notesPath.c_str(), ""));
     for (int k = 0; k < images; ++k)
       stream.OnImage(0, 0, MakeImage(0, k), 0, k + 1);
     ASSERT_TRUE(notes.Write(stream));
@@ -294,11 +323,12 @@ TEST(QuillonRecoveryChild, DISABLED_RecordsUntilKilled)
   LQuillonRecoveryNotes notes;
   if (mode == Mode::NotesCannotBeMade) {
     const std::string nowhere = std::string(journal) + "/missing/notes";
-    ASSERT_FALSE(notes.Open(nowhere.c_str(), kNotesIntervalTicks));
+    ASSERT_FALSE(notes.Open(nowhere.c_str(), (nowhere + "2").c_str(), kNotesIntervalTicks));
   } else {
-    ASSERT_TRUE(notes.Open(destination.NotesPath().CStr(), turns ? kNotesIntervalTicks : 0));
+    ASSERT_TRUE(notes.Open(destination.NotesPath().CStr(), destination.TwinNotesPath().CStr(),
+                           turns ? kNotesIntervalTicks : 0));
   }
-  // As Record delivers: a slot that begins is named in the notes at once.
+  // As Record delivers: the notes name every record before it reaches the file.
   LQuillonRecordFeed feed(stream, &notes);
   LChannelParams params;
   params.frameRate = 33;
@@ -319,9 +349,10 @@ TEST(QuillonRecoveryChild, DISABLED_RecordsUntilKilled)
     break;
   case Mode::NoBlockNamesAnImage:
     ASSERT_TRUE(notes.Write(stream));
+    notes.Close();
     for (int k = 0; k < 3; ++k)
       for (int srv = 0; srv < 2; ++srv)
-        feed.OnImage(srv, 0, MakeImage(srv, k), 0, k + 1);
+        stream.OnImage(srv, 0, MakeImage(srv, k), 0, k + 1);
     ASSERT_TRUE(stream.Layer().WriteOut());
     break;
   default: {
@@ -340,7 +371,7 @@ TEST(QuillonRecoveryChild, DISABLED_RecordsUntilKilled)
         ASSERT_EQ(notes.Write(stream), mode != Mode::NotesCannotBeMade);
       } else if (joins >= 0) {
         // The joining DSP's first records reach the file, as the layer hands them over when its
-        // buffer fills, before any block could name them with their entries.
+        // buffer fills, before the turn's Write.
         ASSERT_TRUE(stream.Layer().WriteOut());
       }
     }
@@ -501,7 +532,7 @@ TEST_F(QuillonRecovery, ARecordingWhoseNotesAreLostIsCompletedFromItsRecordsOrKe
     const std::string destination = Path("shows/gala.nzq");
     const std::string work = KilledRecording(Path("journal"), destination, c.mode);
     ASSERT_FALSE(work.empty());
-    TreatNotes(Path("journal"), c.notes);
+    TreatNotes(Path("journal"), work, c.notes);
     const std::string left = ReadText(work);
 
     const HArray<LKilledRecording::KeptFile> kept = CompleteAtTheStart();
@@ -625,13 +656,13 @@ TEST_F(QuillonRecovery, WithoutNotesTheRecordsTimesTellOneDspFromTwo)
     }
     const std::string left = ReadText(killed);
     LQuillonStream::RecoveryResult result = LQuillonStream::RecoveryResult::Completed;
-    const CError error = LQuillonStream::CompleteInterrupted(killed.c_str(), "", &result);
+    const CError error = LQuillonStream::CompleteInterrupted(killed.c_str(), "", "", &result);
     EXPECT_EQ(int(result), int(c.result)) << error.GetErrorText().CStr();
     if (c.slots == 0) {
       EXPECT_TRUE(ReadText(killed) == left) << "left as it was";
       // Made in a copy: the images before the doubt, none of them another DSP's.
       const std::string partly = Path("shows/partly.nzq");
-      LQuillonStream::CompleteInterrupted(killed.c_str(), "", &result, partly.c_str());
+      LQuillonStream::CompleteInterrupted(killed.c_str(), "", "", &result, partly.c_str());
       EXPECT_EQ(int(result), int(LQuillonStream::RecoveryResult::Partly));
       EXPECT_TRUE(ReadText(killed) == left) << "left as it was";
       LQuillonStream show;
@@ -654,13 +685,13 @@ TEST_F(QuillonRecovery, WithoutNotesTheRecordsTimesTellOneDspFromTwo)
 }
 
 // A DSP whose images begin within the last turn before the kill, on the same channels as another
-// with their clocks together: its slot is named in the notes right after its first image, so its
-// images never land in the other DSP's slot; the other DSP's images up to the notes' last block
-// are kept, and what cannot be told apart behind it (the turn the kill interrupted) is left out,
-// said in the box, with nothing kept beside the show.
-TEST_F(QuillonRecovery, ADspJoiningInTheLastTurnNeverPutsItsImagesIntoAnotherDspsSlot)
+// with their clocks together, its first records handed to the system before the turn's Write:
+// the notes named them before, so its images never land in the other DSP's slot and nothing is
+// guessed: the show holds every image of both DSPs that reached the file, each in its own slot,
+// nothing left out, nothing kept beside.
+TEST_F(QuillonRecovery, ADspJoiningInTheLastTurnIsNamedAheadOfItsRecords)
 {
-  constexpr int kImagesToTheLastBlock = (kTurns - 11) * kImagesPerTurn;
+  constexpr int kImagesToTheLastTurn = (kTurns + 1) * kImagesPerTurn;
   for (const Mode mode : { Mode::DspOneJoinsInTheLastTurn, Mode::DspZeroJoinsInTheLastTurn }) {
     const int joins = mode == Mode::DspOneJoinsInTheLastTurn ? 1 : 0;
     SCOPED_TRACE(joins);
@@ -671,25 +702,24 @@ TEST_F(QuillonRecovery, ADspJoiningInTheLastTurnNeverPutsItsImagesIntoAnotherDsp
     ASSERT_EQ(kept.GetSize(), 1);
     ASSERT_TRUE(kept[0].completed) << kept[0].reason.CStr();
     EXPECT_TRUE(kept[0].whole.IsEmpty()) << "nothing kept beside";
-    EXPECT_NE(std::string(kept[0].reason.CStr()).find("were left out"), std::string::npos) << kept[0].reason.CStr();
+    EXPECT_TRUE(kept[0].reason.IsEmpty()) << kept[0].reason.CStr();
     const std::string path = kept[0].path.CStr();
     showcheck::Show independent;
     std::string why;
     ASSERT_TRUE(showcheck::ReadShow(path, independent, why)) << why;
     LQuillonStream show;
     ASSERT_TRUE(show.Open(path.c_str())) << show.GetError().GetErrorText().CStr();
-    bool steadySeen = false;
-    for (const SlotNames& slot : ReadSlots(show)) {
+    const std::vector<SlotNames> slots = ReadSlots(show);
+    ASSERT_EQ(slots.size(), 2u);
+    for (const SlotNames& slot : slots) {
       SCOPED_TRACE(slot.srv);
       EXPECT_TRUE(slot.allOwn) << "images of another DSP in the slot";
-      if (slot.names.empty())
-        continue;
-      EXPECT_NE(slot.srv, joins);
-      steadySeen = true;
-      EXPECT_EQ(slot.names, CountingUp(slot.names.size()));
-      EXPECT_GE(int(slot.names.size()), kImagesToTheLastBlock);
+      if (slot.srv == joins) {
+        EXPECT_EQ(slot.names, std::vector<int>({ kTurns * kImagesPerTurn + 1, kTurns * kImagesPerTurn + 2 }));
+      } else {
+        EXPECT_EQ(slot.names, CountingUp(kImagesToTheLastTurn));
+      }
     }
-    EXPECT_TRUE(steadySeen);
     show.Close(true);
     fs::remove(path);
   }
@@ -744,15 +774,16 @@ void ExpectNamedAsNoted(LQuillonStream& show, const LQuillonRecoveryNotes::State
 }
 
 // A recording killed a few seconds in, between two turns of the recording (the images of the
-// last turn arrived, its Write did not come), its notes as they were written, damaged at their
-// start (a byte) or in the middle (64 bytes), removed or emptied: the next start completes it,
-// and every image a sound block of its notes names is in the show as they name it. The notes
-// name every turn's images: with them whole, the show holds every image up to the last turn, in
-// its own DSP's slot, and nothing is kept beside it, also where two DSPs share their channels
-// and their clocks run together. Without them, the records' channels, DSP times and clocks tell
-// the DSPs apart where they can; where they cannot, the show holds what was placed before the
-// first doubt and the recording is kept whole beside it. Every show opens in the program and in
-// an independent reader.
+// last turn arrived, its Write did not come), its notes as they were written, one copy damaged at
+// its start (a byte) or in the middle (64 bytes), both copies damaged there, both removed or
+// emptied: the next start completes it, and every image a sound block of its notes names is in
+// the show as they name it. The notes name every turn's images, and with one copy whole where
+// the other is damaged the show holds every image up to the last turn, in its own DSP's slot,
+// and nothing is kept beside it, also where two DSPs share their channels and their clocks run
+// together. Where both copies lost a stretch, or without notes, the records' channels, DSP times
+// and clocks tell the DSPs apart where they can; where they cannot, the show holds what was
+// placed, the box says what it leaves out, and the recording is kept whole beside it. Every show
+// opens in the program and in an independent reader.
 TEST_F(QuillonRecovery, AKilledRecordingKeepsEveryImageUpToTheLastTurnOrKeepsItWholeBeside)
 {
   struct Mode_ {
@@ -768,8 +799,9 @@ TEST_F(QuillonRecovery, AKilledRecordingKeepsEveryImageUpToTheLastTurnOrKeepsItW
   };
   const std::pair<Notes, const char*> notesCases[] = {
     { Notes::AsWritten, "notes as written" },
-    { Notes::FirstBlockDamaged, "notes damaged at their start" },
-    { Notes::DamagedInTheMiddle, "notes damaged in the middle" },
+    { Notes::FirstBlockDamaged, "one copy damaged at its start" },
+    { Notes::DamagedInTheMiddle, "one copy damaged in the middle" },
+    { Notes::BothDamagedInTheMiddle, "both copies damaged in the middle" },
     { Notes::Removed, "notes removed" },
     { Notes::Emptied, "notes emptied" },
   };
@@ -780,26 +812,30 @@ TEST_F(QuillonRecovery, AKilledRecordingKeepsEveryImageUpToTheLastTurnOrKeepsItW
       const std::string destination = Path("shows/gala.nzq");
       const std::string work = KilledRecording(Path("journal"), destination, m.mode);
       ASSERT_FALSE(work.empty());
-      TreatNotes(Path("journal"), notesCase);
+      TreatNotes(Path("journal"), work, notesCase);
       LQuillonRecoveryNotes::State noted;
-      LQuillonRecoveryNotes::Read(NotesIn(Path("journal")).c_str(), noted);
-      const bool whole = notesCase == Notes::AsWritten || notesCase == Notes::FirstBlockDamaged;
+      LQuillonRecoveryNotes::Read(NotesIn(Path("journal")).c_str(), TwinOf(work).c_str(), noted);
+      const bool whole = notesCase == Notes::AsWritten || notesCase == Notes::FirstBlockDamaged ||
+                         notesCase == Notes::DamagedInTheMiddle;
       // The images only the damaged block named lie in the notes' gaps.
-      const bool damaged = notesCase == Notes::DamagedInTheMiddle;
+      const bool damaged = notesCase == Notes::BothDamagedInTheMiddle;
       const std::string left = ReadText(work);
       const HArray<LKilledRecording::KeptFile> kept = CompleteAtTheStart();
       ASSERT_EQ(kept.GetSize(), 1);
       const std::string path = kept[0].path.CStr();
       EXPECT_EQ(path, Path("shows/gala (interrupted).nzq"));
-      if (!damaged || m.apart) {
-        EXPECT_EQ(kept[0].completed, m.apart || whole);
-        EXPECT_EQ(kept[0].partly, !m.apart && !whole);
+      EXPECT_EQ(kept[0].completed, m.apart || whole) << kept[0].reason.CStr();
+      EXPECT_EQ(kept[0].partly, !m.apart && !whole);
+      if (kept[0].completed && whole) {
+        EXPECT_TRUE(kept[0].reason.IsEmpty()) << kept[0].reason.CStr();
       }
       if (kept[0].partly) {
         EXPECT_TRUE(ReadText(kept[0].whole.CStr()) == left) << "kept whole, as it was left";
         const std::string reason = kept[0].reason.CStr();
-        EXPECT_NE(reason.find("It holds "), std::string::npos) << reason;
+        EXPECT_NE(reason.find(damaged ? "were left out" : "It holds "), std::string::npos) << reason;
         fs::remove(kept[0].whole.CStr());
+        fs::remove(std::string(kept[0].whole.CStr()) + ".notes");
+        fs::remove(std::string(kept[0].whole.CStr()) + ".notes2");
       }
 
       showcheck::Show independent;
@@ -843,6 +879,42 @@ TEST_F(QuillonRecovery, AKilledRecordingKeepsEveryImageUpToTheLastTurnOrKeepsItW
       show.Close(true);
       fs::remove(path);
     }
+  }
+}
+
+// The DSPs' channel parameters are in the notes' first block alone (they came before the first
+// image): with one copy of it damaged, the other gives them to the show; with both, the show has
+// none, and the box says so rather than leaving them out without a word (the images that block
+// named are placed from their records).
+TEST_F(QuillonRecovery, ParametersNoCopyOfTheNotesHoldsAreSaid)
+{
+  for (const Notes notesCase : { Notes::FirstBlockDamaged, Notes::BothFirstBlocksDamaged }) {
+    const bool lost = notesCase == Notes::BothFirstBlocksDamaged;
+    SCOPED_TRACE(lost ? "both copies" : "one copy");
+    const std::string destination = Path("shows/gala.nzq");
+    const std::string work = KilledRecording(Path("journal"), destination, Mode::TurnsChannelsApart);
+    ASSERT_FALSE(work.empty());
+    TreatNotes(Path("journal"), work, notesCase);
+    const HArray<LKilledRecording::KeptFile> kept = CompleteAtTheStart();
+    ASSERT_EQ(kept.GetSize(), 1);
+    ASSERT_TRUE(kept[0].completed) << kept[0].reason.CStr();
+    const std::string reason = kept[0].reason.CStr();
+    EXPECT_EQ(reason.find("Some of its channel parameters were lost with its notes") != std::string::npos, lost)
+      << reason;
+    LQuillonStream show;
+    ASSERT_TRUE(show.Open(kept[0].path.CStr())) << show.GetError().GetErrorText().CStr();
+    ASSERT_EQ(show.SlotsUsed(), 2);
+    for (int srv = 0; srv < 2; ++srv) {
+      SCOPED_TRACE(srv);
+      ASSERT_EQ(bool(show.ParamsTable(srv)), !lost);
+      if (!lost) {
+        EXPECT_EQ(show.ParamsTable(srv)->Get(srv, 1).frameRate, 33);
+      }
+    }
+    for (const SlotNames& slot : ReadSlots(show))
+      EXPECT_EQ(slot.names, CountingUp(std::size_t(kTurns * kImagesPerTurn)));
+    show.Close(true);
+    fs::remove(kept[0].path.CStr());
   }
 }
 
@@ -935,7 +1007,7 @@ TEST_F(QuillonRecovery, ACompletedShowHoldsOnlyWrittenRecordsAndEndsWithItsData)
       zeroEnd = (recordEnd(c.zeroTo - 1) + 7) / 8 * 8;
       ZeroBlocks(path, zeroBegin, zeroEnd);
     }
-    const CError result = LQuillonStream::CompleteInterrupted(path.c_str(), notesPath.c_str());
+    const CError result = LQuillonStream::CompleteInterrupted(path.c_str(), notesPath.c_str(), "");
     ASSERT_FALSE(result.IsError()) << result.GetErrorText().CStr();
 
     LQuillonStream show;
@@ -1029,7 +1101,7 @@ TEST_F(QuillonRecovery, WithoutNotesNothingWrittenBehindARecordThatDoesNotReadIs
     c.damage(path);
     const std::string before = ReadText(path);
     LQuillonStream::RecoveryResult result {};
-    const CError said = LQuillonStream::CompleteInterrupted(path.c_str(), "", &result, partly.c_str());
+    const CError said = LQuillonStream::CompleteInterrupted(path.c_str(), "", "", &result, partly.c_str());
     std::vector<int> expected(std::size_t(c.shown));
     std::iota(expected.begin(), expected.end(), 1);
     if (c.whole) {
@@ -1127,7 +1199,7 @@ TEST_F(QuillonRecovery, TheNotesGrowWithTheImagesNotWithTheTurns)
   LQuillonStream stream;
   ASSERT_TRUE(stream.Create(Path("shows/turns.nzq").c_str()));
   LQuillonRecoveryNotes notes;
-  ASSERT_TRUE(notes.Open(notesPath.c_str()));
+  ASSERT_TRUE(notes.Open(notesPath.c_str(), ""));
   LChannelParams params;
   params.frameRate = 33;
   for (int srv = 0; srv < 2; ++srv)
@@ -1144,15 +1216,15 @@ TEST_F(QuillonRecovery, TheNotesGrowWithTheImagesNotWithTheTurns)
   stream.OnImage(0, 0, MakeImage(0, 10), 0, 11);
   ASSERT_TRUE(notes.Write(stream));
   const auto second = fs::file_size(notesPath);
-  // Block (12), times and data end (20), part counts (2), the slot's part (11), its entry (12)
-  // and the flags (1).
-  EXPECT_EQ(second - first, 58u);
+  // Block (12), times and data end (20), part counts (2), the slot's part (11), its entry (12),
+  // the flags (1) and the serials (8).
+  EXPECT_EQ(second - first, 66u);
   stream.OnImage(0, 0, MakeImage(0, 10), 0, 12);
   ASSERT_TRUE(notes.Write(stream));
-  EXPECT_EQ(fs::file_size(notesPath) - second, 58u);
+  EXPECT_EQ(fs::file_size(notesPath) - second, 66u);
 
   LQuillonRecoveryNotes::State state;
-  ASSERT_TRUE(LQuillonRecoveryNotes::Read(notesPath.c_str(), state));
+  ASSERT_TRUE(LQuillonRecoveryNotes::Read(notesPath.c_str(), "", state));
   for (int slot = 0; slot < 2; ++slot) {
     SCOPED_TRACE(slot);
     EXPECT_EQ(state.slots[slot].server, stream.SlotServer(slot));
@@ -1165,16 +1237,16 @@ TEST_F(QuillonRecovery, TheNotesGrowWithTheImagesNotWithTheTurns)
   stream.Close(true);
 }
 
-// Naming a slot that has just begun holds up no delivery: while the recording's thread waits for
-// a sync of its notes (the disk slow, here stopped), a new DSP's first image is delivered, and
-// its slot is named in the notes all the same.
-TEST_F(QuillonRecovery, NamingASlotWaitsForNoSync)
+// Notes written ahead hold up no delivery: while the recording's thread waits for a sync of its
+// notes (the disk slow, here stopped), a new DSP's first image, large enough to fill the layer's
+// buffer, is delivered, and its record is named in the notes all the same.
+TEST_F(QuillonRecovery, NotesWrittenAheadWaitForNoSync)
 {
   const std::string notesPath = Path("notes");
   LQuillonStream stream;
   ASSERT_TRUE(stream.Create(Path("shows/slow.nzq").c_str()));
   LQuillonRecoveryNotes notes;
-  ASSERT_TRUE(notes.Open(notesPath.c_str()));
+  ASSERT_TRUE(notes.Open(notesPath.c_str(), ""));
   LQuillonRecordFeed feed(stream, &notes);
   feed.OnImage(0, 0, MakeImage(0, 0), 0, 1);
   ASSERT_TRUE(notes.Write(stream));
@@ -1183,7 +1255,8 @@ TEST_F(QuillonRecovery, NamingASlotWaitsForNoSync)
   g_syncGate.Set(true);
   std::thread recording([&] { notes.Write(stream); });
   ASSERT_TRUE(g_syncGate.WaitForWaiter());
-  auto delivered = std::async(std::launch::async, [&] { feed.OnImage(1, 0, MakeImage(1, 0, true), 0, 1); });
+  auto delivered =
+    std::async(std::launch::async, [&] { feed.OnImage(1, 0, MakeImage(1, 0, true, 0, -1, 10000), 0, 1); });
   const bool inTime = delivered.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
   g_syncGate.Set(false);
   recording.join();
@@ -1191,35 +1264,28 @@ TEST_F(QuillonRecovery, NamingASlotWaitsForNoSync)
   EXPECT_TRUE(inTime) << "the delivery waited for the sync";
 
   LQuillonRecoveryNotes::State state;
-  ASSERT_TRUE(LQuillonRecoveryNotes::Read(notesPath.c_str(), state));
+  ASSERT_TRUE(LQuillonRecoveryNotes::Read(notesPath.c_str(), "", state));
   EXPECT_EQ(state.slots[1].server, 1) << "the new slot named";
+  EXPECT_EQ(Pairs(state.slots[1].entries), Pairs(EntriesOf(stream, 1))) << "its record named";
   stream.Close(true);
 }
 
-// The block that names a slot is written by the delivering thread, which may come to it only
-// after the recording's thread has written a block with the slot's first entries: it names the
-// slot and leaves those entries, and the blocks after it go on from them.
-TEST_F(QuillonRecovery, ANameWrittenAfterItsSlotsEntriesLeavesThem)
+// Older runs named a slot by a block of its own, which the delivering thread could write only
+// after the recording's thread had written a block with the slot's first entries: such a block
+// names the slot and leaves those entries, and the blocks after it go on from them.
+TEST_F(QuillonRecovery, OlderNotesThatNameASlotAfterItsEntriesLeaveThem)
 {
+  std::vector<Entry> entries;
+  for (int k = 0; k < 6; ++k)
+    entries.push_back({ 100 * (k + 1), ImageUnits(0, k) * kUnitUs });
   const std::string notesPath = Path("notes");
-  LQuillonStream stream;
-  ASSERT_TRUE(stream.Create(Path("shows/late.nzq").c_str()));
-  LQuillonRecoveryNotes notes;
-  ASSERT_TRUE(notes.Open(notesPath.c_str()));
-  for (int k = 0; k < 3; ++k)
-    stream.OnImage(0, 0, MakeImage(0, k), 0, k + 1);
-  ASSERT_TRUE(notes.Write(stream));
-  notes.NameSlot(0, 0);
-  for (int k = 3; k < 6; ++k)
-    stream.OnImage(0, 0, MakeImage(0, k), 0, k + 1);
-  ASSERT_TRUE(notes.Write(stream));
-
+  std::ofstream(notesPath, std::ios::binary)
+    << NotesBlock(350, 0, 0, 0, { entries.begin(), entries.begin() + 3 }, 0) << NotesBlock(350, 0, 0, 0, {}, 0)
+    << NotesBlock(650, 0, 0, 3, { entries.begin() + 3, entries.end() }, 0);
   LQuillonRecoveryNotes::State state;
-  ASSERT_TRUE(LQuillonRecoveryNotes::Read(notesPath.c_str(), state));
+  ASSERT_TRUE(LQuillonRecoveryNotes::Read(notesPath.c_str(), "", state));
   EXPECT_EQ(state.slots[0].server, 0);
-  EXPECT_EQ(Pairs(state.slots[0].entries), Pairs(EntriesOf(stream, 0)));
-  EXPECT_EQ(state.slots[0].entries.size(), 6u);
-  stream.Close(true);
+  EXPECT_EQ(Pairs(state.slots[0].entries), Pairs(entries));
 }
 
 // Every turn that recorded something writes its block, unsynced; the show and the notes are
@@ -1239,7 +1305,7 @@ TEST_F(QuillonRecovery, NotesAreSyncedASecondApart)
     LQuillonStream stream;
     ASSERT_TRUE(stream.Create(Path("shows/virtual.nzq").c_str()));
     LQuillonRecoveryNotes notes;
-    ASSERT_TRUE(notes.Open(notesPath.c_str(), kSecondTicks));
+    ASSERT_TRUE(notes.Open(notesPath.c_str(), "", kSecondTicks));
     const int before = g_syncGate.Passed();
     stream.OnImage(0, 0, MakeImage(0, 0), 0, 1);
     ASSERT_TRUE(notes.Write(stream));
@@ -1266,7 +1332,7 @@ TEST_F(QuillonRecovery, NotesAreSyncedASecondApart)
   LQuillonStream stream;
   ASSERT_TRUE(stream.Create(Path("shows/real.nzq").c_str()));
   LQuillonRecoveryNotes notes;
-  ASSERT_TRUE(notes.Open(notesPath.c_str(), kSecondTicks));
+  ASSERT_TRUE(notes.Open(notesPath.c_str(), "", kSecondTicks));
   struct Turn {
     Clock::time_point before, after;
   };
@@ -1311,7 +1377,7 @@ TEST_F(QuillonRecovery, NotesThatCannotBeWrittenKeepTryingAndReadWholeOnceAWrite
   LQuillonStream stream;
   ASSERT_TRUE(stream.Create(Path("shows/failing.nzq").c_str()));
   LQuillonRecoveryNotes notes;
-  EXPECT_FALSE(notes.Open(notesPath.c_str(), kSecondTicks));
+  EXPECT_FALSE(notes.Open(notesPath.c_str(), "", kSecondTicks));
   EXPECT_EQ(notes.LastFailure(), Failure::OpenNotes);
   EXPECT_EQ(notes.FailureCode(), std::uint32_t(ERROR_PATH_NOT_FOUND));
   EXPECT_FALSE(notes.AnyBlock());
@@ -1324,7 +1390,7 @@ TEST_F(QuillonRecovery, NotesThatCannotBeWrittenKeepTryingAndReadWholeOnceAWrite
   };
   auto expectEveryImageNoted = [&] {
     LQuillonRecoveryNotes::State state;
-    ASSERT_TRUE(LQuillonRecoveryNotes::Read(notesPath.c_str(), state));
+    ASSERT_TRUE(LQuillonRecoveryNotes::Read(notesPath.c_str(), "", state));
     for (int slot = 0; slot < 2; ++slot)
       EXPECT_EQ(Pairs(state.slots[slot].entries), Pairs(EntriesOf(stream, slot))) << slot;
     EXPECT_EQ(state.endTime, stream.EndTime());
@@ -1400,9 +1466,9 @@ TEST_F(QuillonRecovery, ABlockWithEntriesOutOfOrderOrOutOfRangeEndsTheNotes)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::ofstream(notesPath, std::ios::binary | std::ios::trunc) << good << NotesBlock(dataEnd, 0, 0, c.from, { c.entry });
+    std::ofstream(notesPath, std::ios::binary | std::ios::trunc) << good << NotesBlock(dataEnd, 0, 0, c.from, { c.entry }, 2);
     LQuillonRecoveryNotes::State state;
-    ASSERT_TRUE(LQuillonRecoveryNotes::Read(notesPath.c_str(), state));
+    ASSERT_TRUE(LQuillonRecoveryNotes::Read(notesPath.c_str(), "", state));
     std::vector<Entry> expected = noted;
     if (c.applied) {
       expected.resize(std::size_t(c.from));
@@ -1413,8 +1479,8 @@ TEST_F(QuillonRecovery, ABlockWithEntriesOutOfOrderOrOutOfRangeEndsTheNotes)
 
   // The last entry again, at a time that would run past the largest time with its closing image.
   std::ofstream(notesPath, std::ios::binary | std::ios::trunc)
-    << good << NotesBlock(dataEnd, 0, 0, size - 1, { { last.position, INT64_MAX - 1 } });
-  EXPECT_FALSE(LQuillonStream::CompleteInterrupted(killed.c_str(), notesPath.c_str()).IsError());
+    << good << NotesBlock(dataEnd, 0, 0, size - 1, { { last.position, INT64_MAX - 1 } }, 2);
+  EXPECT_FALSE(LQuillonStream::CompleteInterrupted(killed.c_str(), notesPath.c_str(), "").IsError());
   LQuillonStream show;
   ASSERT_TRUE(show.Open(killed.c_str())) << show.GetError().GetErrorText().CStr();
   ASSERT_EQ(show.SlotsUsed(), 1);

@@ -1,19 +1,21 @@
 // show_check: reads a show file by its format, apart from the program's show-file stream
 // (ShowFileCheck.h), for scripts: the desktop test reads the show a killed recording left with it.
 //
-//   show_check FILE [NOTES]
-//   show_check --behind NOTES WORK
+//   show_check FILE [NOTES [TWIN]]
+//   show_check --behind NOTES WORK [TWIN]
 //
 // Prints the slots with their images and the time of the latest image with words
 // ("last-image-us N"); exits with 1 and the reason when the file does not read as a whole show.
-// With NOTES, the notes the killed recording left (read by the program's own reader): also
+// With NOTES (and TWIN, their second copy), the notes the killed recording left (read by the
+// program's own reader): also
 // checks that every image they name is in the show as they name it (in the slot of that number,
 // of their DSP, at their time to the millisecond a compressed index keeps), and prints how many
 // they name ("noted-images N") and up to when ("notes-end-us N"); exits with 1 where one is not.
-// --behind: of the work file WORK as the kill left it, the images behind the data the notes
+// --behind: of the work file WORK as the kill left it, the images behind the last record the notes
 // name ("behind-images N"), and the first and the last one's start on its DSP's clock
 // ("behind-first-us N", "behind-last-us N"; -1 without one).
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,20 +52,28 @@ std::string NotedMissing(const showcheck::Show& show, const LQuillonRecoveryNote
 
 int main(int argc, char** argv)
 {
-  if (argc == 4 && std::strcmp(argv[1], "--behind") == 0) {
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--behind") == 0) {
     LQuillonRecoveryNotes::State notes;
-    if (!LQuillonRecoveryNotes::Read(argv[2], notes)) {
+    if (!LQuillonRecoveryNotes::Read(argv[2], argc == 5 ? argv[4] : "", notes)) {
       std::fprintf(stderr, "show_check: %s: no notes\n", argv[2]);
       return 1;
     }
-    const std::vector<std::int64_t> starts = showcheck::ImageStartsFrom(argv[3], notes.dataEnd);
+    // From the last record named on (the notes name each record ahead of its bytes, so their data
+    // end may lie inside it), without that record.
+    std::int32_t last = -1;
+    for (const LQuillonRecoveryNotes::Slot& slot : notes.slots)
+      for (const LQuillonRecoveryNotes::Entry& entry : slot.entries)
+        last = std::max(last, entry.position);
+    std::vector<std::int64_t> starts = showcheck::ImageStartsFrom(argv[3], last >= 0 ? last : notes.dataEnd);
+    if (last >= 0 && !starts.empty())
+      starts.erase(starts.begin());
     std::printf("behind-images %zu\nbehind-first-us %lld\nbehind-last-us %lld\n", starts.size(),
                 static_cast<long long>(starts.empty() ? -1 : starts.front()),
                 static_cast<long long>(starts.empty() ? -1 : starts.back()));
     return 0;
   }
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: show_check FILE [NOTES] | show_check --behind NOTES WORK\n");
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr, "usage: show_check FILE [NOTES [TWIN]] | show_check --behind NOTES WORK [TWIN]\n");
     return 2;
   }
   showcheck::Show show;
@@ -81,9 +91,9 @@ int main(int argc, char** argv)
     std::printf("slot %d server %d entries %zu images %d\n", slot.slot, slot.server, slot.images.size(), words);
   }
   std::printf("last-image-us %lld\n", static_cast<long long>(show.LastImageUs()));
-  if (argc == 3) {
+  if (argc >= 3) {
     LQuillonRecoveryNotes::State notes;
-    if (!LQuillonRecoveryNotes::Read(argv[2], notes)) {
+    if (!LQuillonRecoveryNotes::Read(argv[2], argc == 4 ? argv[3] : "", notes)) {
       std::fprintf(stderr, "show_check: %s: no notes\n", argv[2]);
       return 1;
     }

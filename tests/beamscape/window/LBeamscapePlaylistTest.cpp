@@ -84,16 +84,17 @@ AMem<LDspImage> RecordedImage(int k)
   return image;
 }
 
-// Records images into work as Record does, its notes (when notes is given) naming all of them,
-// and leaves in killed what a kill at the end leaves: the records, no index. holeAt: the images
-// from there on are behind a cipher block of zeros, as a power cut leaves one (negative: none).
+// Records images into work as Record does, its notes (when notes is given, with their second copy
+// at twin) naming all of them, and leaves in killed what a kill at the end leaves: the records,
+// no index. holeAt: the images from there on are behind a cipher block of zeros, as a power cut
+// leaves one (negative: none).
 void RecordKilled(const std::string& work, const std::string& killed, const std::string& notes, int images,
-                  int holeAt = -1)
+                  int holeAt = -1, const std::string& twin = "")
 {
   LQuillonStream stream;
   ASSERT_TRUE(stream.Create(work.c_str()));
   LQuillonRecoveryNotes noted;
-  ASSERT_TRUE(notes.empty() || noted.Open(notes.c_str()));
+  ASSERT_TRUE(notes.empty() || noted.Open(notes.c_str(), twin.c_str()));
   for (int k = 0; k < images; ++k)
     stream.OnImage(0, 0, RecordedImage(k), 0, k + 1);
   if (!notes.empty()) {
@@ -393,9 +394,10 @@ TEST_F(PlaylistTest, AKeptWholeRecordingOpenedIsCompletedBesideItOnceAndPlays)
   const std::string show = m_tree.Path("gala (interrupted).nzq");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const std::string& left : { show, notes, whole + ".made" })
+    for (const std::string& left : { show, notes, whole + ".notes2", whole + ".made" })
       std::filesystem::remove(left);
-    RecordKilled(m_tree.Path("xy00000001.nzq"), whole, c.notes ? notes : "", kImages, c.holeAt);
+    RecordKilled(m_tree.Path("xy00000001.nzq"), whole, c.notes ? notes : "", kImages, c.holeAt,
+                 c.notes ? whole + ".notes2" : "");
     const std::string left = ReadFile(whole);
     LQuillonStream unfinished;
     ASSERT_FALSE(unfinished.Open(whole.c_str())) << "it does not open as a show";
@@ -422,6 +424,7 @@ TEST_F(PlaylistTest, AKeptWholeRecordingOpenedIsCompletedBesideItOnceAndPlays)
     else
       EXPECT_GT(text.size(), opening.size() + beside.size()) << "that it was completed from its images alone";
     EXPECT_EQ(std::filesystem::exists(notes), c.notes);
+    EXPECT_EQ(std::filesystem::exists(whole + ".notes2"), c.notes);
 
     const std::int32_t images = kImages + 1;
     for (int open = 1; open <= 3; ++open) {
@@ -465,8 +468,9 @@ TEST_F(PlaylistTest, ARecordingsWorkFileOpenedIsSettledOnceItsRunIsGone)
   const std::string entry = work + ".entry";
   const std::string notes = recording.NotesPath().CStr();
   ASSERT_EQ(notes, work + ".notes");
+  const std::string twin = recording.TwinNotesPath().CStr();
   const std::string saved = m_tree.Path("saved");
-  RecordKilled(work, saved, notes, kImages);
+  RecordKilled(work, saved, notes, kImages, -1, twin);
   std::filesystem::copy_file(saved, work, std::filesystem::copy_options::overwrite_existing);
   const std::string entryText = ReadFile(entry);
   const std::string notesText = ReadFile(notes);
@@ -482,18 +486,21 @@ TEST_F(PlaylistTest, ARecordingsWorkFileOpenedIsSettledOnceItsRunIsGone)
   EXPECT_EQ(ReadFile(entry), entryText);
   EXPECT_EQ(ReadFile(notes), notesText);
 
-  // Killed: its run lets go of the entry and leaves the three files as they are (the work file
+  // Killed: its run lets go of the entry and leaves the four files as they are (the work file
   // the very file it was, kept by a second name while the run's own removal goes).
   const std::string savedEntry = m_tree.Path("saved.entry");
   const std::string savedNotes = m_tree.Path("saved.notes");
+  const std::string savedTwin = m_tree.Path("saved.notes2");
   std::filesystem::copy_file(entry, savedEntry);
   std::filesystem::copy_file(notes, savedNotes);
   std::filesystem::remove(saved);
   std::filesystem::create_hard_link(work, saved);
+  std::filesystem::copy_file(twin, savedTwin);
   recording.Discard();
   std::filesystem::rename(saved, work);
   std::filesystem::rename(savedEntry, entry);
   std::filesystem::rename(savedNotes, notes);
+  std::filesystem::rename(savedTwin, twin);
 
   message_box_preset_answers({ IDOK });
   EXPECT_TRUE(W().OpenPaths(work.c_str(), true));
@@ -508,5 +515,6 @@ TEST_F(PlaylistTest, ARecordingsWorkFileOpenedIsSettledOnceItsRunIsGone)
   EXPECT_FALSE(std::filesystem::exists(work));
   EXPECT_FALSE(std::filesystem::exists(entry));
   EXPECT_FALSE(std::filesystem::exists(notes));
+  EXPECT_FALSE(std::filesystem::exists(twin));
   W().CloseAll(true);
 }

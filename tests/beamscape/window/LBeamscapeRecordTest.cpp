@@ -1221,7 +1221,8 @@ TEST_F(LBeamscapeRecordTest, WhileADspCannotBeReachedTheOthersImagesAreProtected
       [&] {
         LQuillonRecoveryNotes::State state;
         const std::string notes = NotesIn(journal);
-        noted = !notes.empty() && LQuillonRecoveryNotes::Read(notes.c_str(), state) ? state.slots[0].entries.size() : 0;
+        noted = !notes.empty() && LQuillonRecoveryNotes::Read(notes.c_str(), "", state) ? state.slots[0].entries.size()
+                                                                                       : 0;
         if (noted >= 8)
           return true;
         Feed(1);
@@ -1248,78 +1249,122 @@ TEST_F(LBeamscapeRecordTest, WhileADspCannotBeReachedTheOthersImagesAreProtected
   show.Close(true);
 }
 
-// The disk of the journal fills while the recording runs: a notes block stops part way, and the
-// status window says from when on a crash would lose what is recorded, the folder and the
-// system's reason. Room again: the next block is written, the line goes, and the notes read
-// whole, naming the images recorded meanwhile. The recording goes on throughout.
-TEST_F(LBeamscapeRecordTest, NotesThatCannotBeWrittenForAWhileAreSaidAndProtectionResumes)
+// The second copy of the recovery notes, beside the work file in folder; empty when there is none.
+std::string TwinNotesIn(const std::string& folder)
 {
-  const std::string journal = Journal("journal");
-  constexpr off_t kDiskBytes = 256 * 1024;
-  SmallDisk disk(journal, kDiskBytes);
-  ASSERT_TRUE(disk.Ok());
-  const std::string path = m_tree.Path("shows/gala.nzq");
-  const std::string filler = journal + "/filler";
-  std::string notes;
-  std::string warning;
-  std::size_t notedBefore = 0;
-  std::size_t notedAfter = 0;
-  int shownThen = 0;
-  auto noted = [&notes] {
-    LQuillonRecoveryNotes::State state;
-    if (notes.empty() || !LQuillonRecoveryNotes::Read(notes.c_str(), state))
-      return std::size_t(0);
-    return state.slots[0].entries.size() + state.slots[1].entries.size();
-  };
-  message_box_preset_answers({ IDYES, IDOK });
-  m_main.script.Set({
-    { "the ready text", [] { return StatusLine() == kReady; }, [&] { Feed(6); } },
-    { "the first notes", [&] {
-        notes = NotesIn(journal);
-        return StatusLine() == kRecording && noted() >= 12;
-      },
-      [&] {
-        EXPECT_EQ(ProtectionLine(), "");
-        // All the room but a few bytes: the next block begins and stops part way.
-        std::uintmax_t used = 0;
-        for (const auto& entry : fs::directory_iterator(journal))
-          used += entry.is_regular_file() ? entry.file_size() : 0;
-        const std::string bytes(std::size_t(kDiskBytes) - std::size_t(used) - 20, 'f');
-        const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-        close(fd);
-      } },
-    { "the warning", [&] {
-        warning = ProtectionLine();
-        if (!warning.empty())
-          return true;
-        Feed(2);
-        return false;
-      },
-      [&] {
-        notedBefore = noted();
-        Screenshot({ StatusWindow() }, "record_notes_disk_full");
-        fs::remove(filler);
-        Feed(4);
-      } },
-    { "the warning gone", [] { return ProtectionLine().empty(); },
-      [&] {
-        notedAfter = noted();
-        shownThen = ShownImages();
-      } },
-    { "the show recorded", [&] { return FedUntilShown(shownThen + 8); }, [] { Press(IDOK); } },
-  });
-  EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
-  EXPECT_EQ(m_main.script.Outcome(), "done");
-  const std::string head = "A crash would lose what was recorded after ";
-  EXPECT_EQ(warning.rfind(head, 0), 0u) << warning;
-  const std::string reason = ": its recovery notes cannot be written in '" + journal + "' (No space left on device).";
-  EXPECT_EQ(warning.size() > reason.size() ? warning.substr(warning.size() - reason.size()) : warning, reason);
-  EXPECT_GE(notedBefore, 12u);
-  EXPECT_GT(notedAfter, notedBefore) << "the notes read on behind the block that failed";
-  ExpectStoppedAndRecorded(path);
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".notes2")
+      return entry.path().string();
+  return {};
 }
+
+// The bytes of the files below folder.
+off_t BytesBelow(const std::string& folder)
+{
+  off_t used = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    used += entry.is_regular_file() ? off_t(entry.file_size()) : 0;
+  return used;
+}
+
+// A disk fills while the recording runs, all but a few bytes: the journal's alone, or the one the
+// journal and the show share. The notes' copy on it stops part way; the show goes on in the room
+// set aside ahead of its records. Where the other copy (beside the work file) goes on, the
+// recording stays protected and the status window says nothing; where neither copy can be
+// written, it says from when on a crash would lose what is recorded, the journal's folder and the
+// system's reason, and once there is room again the line goes and the notes read whole, naming
+// the images recorded meanwhile. The recording goes on throughout.
+class NotesDiskFull : public LBeamscapeRecordTest {
+protected:
+  void Run(bool showsDiskToo)
+  {
+    const std::string journal = Journal("journal");
+    const std::string path = m_tree.Path("shows/gala.nzq");
+    const std::string diskFolder = showsDiskToo ? fs::path(journal).parent_path().string() : journal;
+    std::optional<SmallDisk> disk;
+    std::string notes;
+    std::string twin;
+    std::string warning = "not read";
+    std::size_t notedBefore = 0;
+    std::size_t notedAfter = 0;
+    int shownThen = 0;
+    auto noted = [&notes, &twin] {
+      LQuillonRecoveryNotes::State state;
+      if (notes.empty() || !LQuillonRecoveryNotes::Read(notes.c_str(), twin.c_str(), state))
+        return std::size_t(0);
+      return state.slots[0].entries.size() + state.slots[1].entries.size();
+    };
+    message_box_preset_answers({ IDYES, IDOK });
+    std::vector<TimerScript::Step> steps {
+      { "the ready text", [] { return StatusLine() == kReady; }, [&] { Feed(6); } },
+      { "the first notes",
+        [&] {
+          notes = NotesIn(journal);
+          twin = TwinNotesIn(m_tree.Path("shows"));
+          return StatusLine() == kRecording && noted() >= 12;
+        },
+        [&] {
+          EXPECT_EQ(ProtectionLine(), "");
+          disk.emplace(diskFolder, BytesBelow(diskFolder) + 20);
+          ASSERT_TRUE(disk->Ok());
+          notedBefore = noted();
+          shownThen = ShownImages();
+        } },
+    };
+    if (showsDiskToo) {
+      steps.push_back({ "the warning",
+                        [&] {
+                          warning = ProtectionLine();
+                          if (!warning.empty())
+                            return true;
+                          Feed(2);
+                          return false;
+                        },
+                        [&] {
+                          Screenshot({ StatusWindow() }, "record_notes_disk_full");
+                          disk.reset();
+                          Feed(4);
+                        } });
+      steps.push_back({ "the warning gone", [] { return ProtectionLine().empty(); },
+                        [&] {
+                          notedAfter = noted();
+                          shownThen = ShownImages();
+                        } });
+    } else {
+      steps.push_back({ "images recorded with the journal full",
+                        [&] {
+                          warning = ProtectionLine();
+                          return !warning.empty() || (FedUntilShown(shownThen + 12) && noted() > notedBefore);
+                        },
+                        [&] {
+                          notedAfter = noted();
+                          disk.reset();
+                          shownThen = ShownImages();
+                        } });
+    }
+    steps.push_back({ "the show recorded", [&] { return FedUntilShown(shownThen + 8); }, [] { Press(IDOK); } });
+    m_main.script.Set(steps);
+    EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
+    disk.reset();
+    EXPECT_EQ(m_main.script.Outcome(), "done");
+    if (showsDiskToo) {
+      const std::string head = "A crash would lose what was recorded after ";
+      EXPECT_EQ(warning.rfind(head, 0), 0u) << warning;
+      const std::string reason =
+        ": its recovery notes cannot be written in '" + journal + "' (No space left on device).";
+      EXPECT_EQ(warning.size() > reason.size() ? warning.substr(warning.size() - reason.size()) : warning, reason);
+    } else {
+      EXPECT_EQ(warning, "") << "the copy beside the work file protects the recording";
+    }
+    EXPECT_GE(notedBefore, 12u);
+    EXPECT_GT(notedAfter, notedBefore) << "the notes read on behind the block that failed";
+    ExpectStoppedAndRecorded(path);
+  }
+};
+
+TEST_F(NotesDiskFull, TheJournalsDiskFullLeavesTheRecordingProtectedByTheCopyBesideIt) { Run(false); }
+
+TEST_F(NotesDiskFull, BothCopiesThatCannotBeWrittenForAWhileAreSaidAndProtectionResumes) { Run(true); }
 
 // 33 image channels deliver one image each, one more than a show has slots: the image that
 // finds no slot is counted in the status window and named in the outcome, which is a warning.

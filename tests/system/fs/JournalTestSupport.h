@@ -191,14 +191,28 @@ protected:
   TempTree tree;
 };
 
-// What the fake completers were handed: the work file's name and its notes' text.
+// What the fake completers were handed: the work file's name and its notes' text, and the text
+// of the notes' second copy.
 inline std::vector<std::pair<std::string, std::string>> g_completed;
+inline std::vector<std::string> g_completedTwins;
 
-// Completes the work file; asked for the show beside it, makes that beside it ("completed").
-inline LKilledRecording::Completion RecordCompletion(const char* work, const char* notes,
-                                                     LKilledRecording::CompletionResult& result)
+inline void ForgetCompleted()
+{
+  g_completed.clear();
+  g_completedTwins.clear();
+}
+
+inline void Handed(const char* work, const char* notes, const char* twinNotes)
 {
   g_completed.emplace_back(NameOf(XAString<char>(work)), ReadText(notes));
+  g_completedTwins.push_back(ReadText(twinNotes));
+}
+
+// Completes the work file; asked for the show beside it, makes that beside it ("completed").
+inline LKilledRecording::Completion RecordCompletion(const char* work, const char* notes, const char* twinNotes,
+                                                     LKilledRecording::CompletionResult& result)
+{
+  Handed(work, notes, twinNotes);
   if (result.showBeside) {
     const std::string show = std::filesystem::path(work).parent_path() / "completed.nzq";
     WriteText(show, "completed");
@@ -207,10 +221,10 @@ inline LKilledRecording::Completion RecordCompletion(const char* work, const cha
   return LKilledRecording::Completion::Completed;
 }
 
-inline LKilledRecording::Completion NotNow(const char* work, const char* notes,
+inline LKilledRecording::Completion NotNow(const char* work, const char* notes, const char* twinNotes,
                                            LKilledRecording::CompletionResult& result)
 {
-  g_completed.emplace_back(NameOf(XAString<char>(work)), ReadText(notes));
+  Handed(work, notes, twinNotes);
   result.reason = "No space left on device";
   return LKilledRecording::Completion::Later;
 }
@@ -219,10 +233,10 @@ inline LKilledRecording::Completion NotNow(const char* work, const char* notes,
 // beside the work file.
 inline std::string g_preparedShow;
 
-inline LKilledRecording::Completion PlacePart(const char* work, const char* notes,
+inline LKilledRecording::Completion PlacePart(const char* work, const char* notes, const char* twinNotes,
                                               LKilledRecording::CompletionResult& result)
 {
-  g_completed.emplace_back(NameOf(XAString<char>(work)), ReadText(notes));
+  Handed(work, notes, twinNotes);
   const std::string show = std::filesystem::path(work).parent_path() / "placed.nzq";
   std::filesystem::rename(g_preparedShow, show);
   result.show = show.c_str();
@@ -230,18 +244,18 @@ inline LKilledRecording::Completion PlacePart(const char* work, const char* note
   return LKilledRecording::Completion::Partly;
 }
 
-inline LKilledRecording::Completion Damaged(const char* work, const char* notes,
+inline LKilledRecording::Completion Damaged(const char* work, const char* notes, const char* twinNotes,
                                             LKilledRecording::CompletionResult& result)
 {
-  g_completed.emplace_back(NameOf(XAString<char>(work)), ReadText(notes));
+  Handed(work, notes, twinNotes);
   result.reason = "It does not read as a recording: Invalid format!";
   return LKilledRecording::Completion::AsItIs;
 }
 
-inline LKilledRecording::Completion HoldsNothing(const char* work, const char* notes,
+inline LKilledRecording::Completion HoldsNothing(const char* work, const char* notes, const char* twinNotes,
                                                  LKilledRecording::CompletionResult&)
 {
-  g_completed.emplace_back(NameOf(XAString<char>(work)), ReadText(notes));
+  Handed(work, notes, twinNotes);
   return LKilledRecording::Completion::Nothing;
 }
 

@@ -170,9 +170,9 @@ TEST_F(Destination, TheResultIsPlacedKeptBesideOrRemovedAndTheDestinationNeverHa
   }
 }
 
-// Without a journal a recording's notes lie beside its work file, with its entry; Journaled says
-// whether a start would find them (the folder remembered in the settings). Placed or kept, the
-// result leaves neither behind.
+// Without a journal a recording's notes (both copies) lie beside its work file, with its entry;
+// Journaled says whether a start would find them (the folder remembered in the settings). Placed
+// or kept, the result leaves none of them behind.
 TEST_F(Destination, ARecordingWithoutAJournalKeepsItsNotesBesideItsWorkFile)
 {
   ASSERT_TRUE(LWorkFileJournal::SetJournalFolder(nullptr));
@@ -189,9 +189,11 @@ TEST_F(Destination, ARecordingWithoutAJournalKeepsItsNotesBesideItsWorkFile)
       ASSERT_TRUE(destination.Begin(XAString<char>(tree.Path("shows/gala.nzq").c_str()), "nzq", true));
       const std::string work = destination.WorkPath().CStr();
       EXPECT_EQ(std::string(destination.NotesPath().CStr()), work + ".notes");
+      EXPECT_EQ(std::string(destination.TwinNotesPath().CStr()), work + ".notes2");
       EXPECT_EQ(destination.Journaled(), remembered);
       Write(destination, "new");
       std::ofstream(destination.NotesPath().CStr()) << "notes";
+      std::ofstream(destination.TwinNotesPath().CStr()) << "notes2";
       EXPECT_TRUE(place ? destination.Place() : destination.Keep());
       EXPECT_EQ(Entries(tree.Path("shows")),
                 std::vector<std::string>({ place ? "gala.nzq" : "gala (unfinished).nzq" }));

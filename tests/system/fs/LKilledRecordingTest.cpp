@@ -21,7 +21,8 @@ using namespace journaltest;
 class KilledRecording : public WorkFileJournal {};
 
 // A killed run whose file is to be kept (a recording): a run in its folder leaves it, the next
-// start completes it with its notes and moves it beside its destination, never over a file.
+// start completes it with both copies of its notes (which then go) and moves it beside its
+// destination, never over a file.
 TEST_F(KilledRecording, AKeptWorkFileIsCompletedAndMovedBesideItsDestinationAtTheStart)
 {
   tree.File("shows/gala (interrupted).nzq", "an older one");
@@ -35,12 +36,14 @@ TEST_F(KilledRecording, AKeptWorkFileIsCompletedAndMovedBesideItsDestinationAtTh
   EXPECT_EQ(LWorkFileJournal::CleanJournal(), 0);
   EXPECT_TRUE(tree.Exists("shows/" + work)) << "only the start takes it";
 
-  g_completed.clear();
+  ForgetCompleted();
   HArray<LKilledRecording::KeptFile> kept;
   EXPECT_EQ(LWorkFileJournal::CleanJournal(nullptr, RecordCompletion, &kept), 0);
   ASSERT_EQ(g_completed.size(), 1u);
   EXPECT_EQ(g_completed[0].first, work);
   EXPECT_EQ(g_completed[0].second, "notes");
+  EXPECT_EQ(g_completedTwins[0], "notes2");
+  EXPECT_FALSE(std::filesystem::exists(killed.Path() + ".notes2"));
   ASSERT_EQ(kept.GetSize(), 1);
   EXPECT_EQ(std::string(kept[0].path.CStr()), tree.Path("shows/gala (interrupted 2).nzq"));
   EXPECT_EQ(std::string(kept[0].destination.CStr()), tree.Path("shows/gala.nzq"));
@@ -69,7 +72,7 @@ TEST_F(KilledRecording, AFileThatCannotBeCompletedIsTriedAtEveryStartWithItsNote
   ASSERT_FALSE(entry.empty());
   for (int start = 1; start <= LKilledRecording::kMaxCompletionTries + 2; ++start) {
     SCOPED_TRACE(start);
-    g_completed.clear();
+    ForgetCompleted();
     HArray<LKilledRecording::KeptFile> kept;
     LWorkFileJournal::CleanJournal(nullptr, NotNow, &kept);
     ASSERT_EQ(g_completed.size(), 1u);
@@ -87,7 +90,7 @@ TEST_F(KilledRecording, AFileThatCannotBeCompletedIsTriedAtEveryStartWithItsNote
     EXPECT_EQ(ReadText(NotesOfEntry(entry)), "notes");
     EXPECT_FALSE(tree.Exists("shows/gala (interrupted).nzq"));
   }
-  g_completed.clear();
+  ForgetCompleted();
   HArray<LKilledRecording::KeptFile> kept;
   LWorkFileJournal::CleanJournal(nullptr, RecordCompletion, &kept);
   ASSERT_EQ(g_completed.size(), 1u);
@@ -115,7 +118,7 @@ TEST_F(KilledRecording, ACountThatCannotBeWrittenLeavesTheFileForTheNextStart)
     ASSERT_TRUE(full.Ok());
     for (int start = 1; start <= 2; ++start) {
       SCOPED_TRACE(start);
-      g_completed.clear();
+      ForgetCompleted();
       HArray<LKilledRecording::KeptFile> kept;
       LWorkFileJournal::CleanJournal(nullptr, NotNow, &kept);
       ASSERT_EQ(g_completed.size(), 1u);
@@ -127,7 +130,7 @@ TEST_F(KilledRecording, ACountThatCannotBeWrittenLeavesTheFileForTheNextStart)
       EXPECT_EQ(ReadText(NotesOfEntry(entry)), "notes");
     }
   }
-  g_completed.clear();
+  ForgetCompleted();
   HArray<LKilledRecording::KeptFile> kept;
   LWorkFileJournal::CleanJournal(nullptr, RecordCompletion, &kept);
   ASSERT_EQ(kept.GetSize(), 1);
@@ -136,28 +139,29 @@ TEST_F(KilledRecording, ACountThatCannotBeWrittenLeavesTheFileForTheNextStart)
   EXPECT_EQ(g_completed[0].second, "notes");
 }
 
-// What is kept uncompleted keeps its notes, beside it, so that the recording can still be
-// completed later: partly completed, the show made is kept beside the destination, the work file
-// whole beside it with its notes; kept as it is, the work file with its notes. A pair of names
-// is taken only where both are free. Where the notes cannot be put beside it (the show's disk
-// full), everything stays in the journal for the next start, and the show made goes (it is made
-// again from the whole file).
+// What is kept uncompleted keeps its notes, both copies, beside it, so that the recording can
+// still be completed later: partly completed, the show made is kept beside the destination, the
+// work file whole beside it with its notes; kept as it is, the work file with its notes. Names
+// are taken only where all are free. Where the notes cannot be put beside it (the show's disk
+// full), everything stays as it was for the next start, and the show made goes (it is made again
+// from the whole file).
 TEST_F(KilledRecording, WhatIsKeptUncompletedKeepsItsNotesBesideIt)
 {
   struct Case {
     const char* what;
     LKilledRecording::Completer completer;
-    bool oldNotes;       // notes of an earlier recording, whose file the user removed, beside
+    const char* oldNotes; // notes of an earlier recording, whose file the user removed, beside
     bool showsFull;      // the show's folder on a full disk of its own
     const char* kept;    // the kept file's name (the show, when partly); null: put off
     const char* whole;   // partly: the whole work file's name
   };
   const Case cases[] = {
-    { "partly", PlacePart, false, false, "gala (interrupted).nzq", "gala (interrupted, whole).nzq" },
-    { "as it is", Damaged, false, false, "gala (interrupted).nzq", nullptr },
-    { "as it is, old notes beside", Damaged, true, false, "gala (interrupted 2).nzq", nullptr },
-    { "partly, notes not beside", PlacePart, false, true, nullptr, nullptr },
-    { "as it is, notes not beside", Damaged, false, true, nullptr, nullptr },
+    { "partly", PlacePart, nullptr, false, "gala (interrupted).nzq", "gala (interrupted, whole).nzq" },
+    { "as it is", Damaged, nullptr, false, "gala (interrupted).nzq", nullptr },
+    { "as it is, old notes beside", Damaged, ".notes", false, "gala (interrupted 2).nzq", nullptr },
+    { "as it is, an old second copy beside", Damaged, ".notes2", false, "gala (interrupted 2).nzq", nullptr },
+    { "partly, notes not beside", PlacePart, nullptr, true, nullptr, nullptr },
+    { "as it is, notes not beside", Damaged, nullptr, true, nullptr, nullptr },
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -165,7 +169,7 @@ TEST_F(KilledRecording, WhatIsKeptUncompletedKeepsItsNotesBesideIt)
     const std::string folder = "shows/" + std::to_string(n++);
     tree.Dir(folder);
     if (c.oldNotes)
-      tree.File(folder + "/gala (interrupted).nzq.notes", "older notes");
+      tree.File(folder + "/gala (interrupted).nzq" + c.oldNotes, "older notes");
     WorkingCopy killed(tree.Path("state/work files"), tree.Path(folder), tree.Path(folder + "/gala.nzq"));
     ASSERT_FALSE(killed.Path().empty());
     killed.Kill();
@@ -175,7 +179,7 @@ TEST_F(KilledRecording, WhatIsKeptUncompletedKeepsItsNotesBesideIt)
     const std::string entry = JournalEntry();
     ASSERT_FALSE(entry.empty());
 
-    g_completed.clear();
+    ForgetCompleted();
     HArray<LKilledRecording::KeptFile> kept;
     {
       std::optional<SmallDisk> full;
@@ -194,6 +198,7 @@ TEST_F(KilledRecording, WhatIsKeptUncompletedKeepsItsNotesBesideIt)
         << file.reason.CStr();
       EXPECT_EQ(ReadText(killed.Path()), "recorded");
       EXPECT_EQ(ReadText(NotesOfEntry(entry)), "notes");
+      EXPECT_EQ(ReadText(killed.Path() + ".notes2"), "notes2");
       EXPECT_TRUE(std::filesystem::exists(entry));
       EXPECT_EQ(OneEndingWith(tree.Path(folder), ")"), "");
       EXPECT_EQ(OneEndingWith(tree.Path(folder), ").nzq"), "") << "nothing kept beside yet";
@@ -206,6 +211,7 @@ TEST_F(KilledRecording, WhatIsKeptUncompletedKeepsItsNotesBesideIt)
       ASSERT_EQ(next.GetSize(), 1);
       EXPECT_FALSE(next[0].later);
       EXPECT_EQ(ReadText(std::string(next[0].notes.CStr())), "notes");
+      EXPECT_EQ(ReadText(std::string(next[0].notes.CStr()) + "2"), "notes2");
       EXPECT_EQ(JournalEntries(), 0u);
       continue;
     }
@@ -221,9 +227,11 @@ TEST_F(KilledRecording, WhatIsKeptUncompletedKeepsItsNotesBesideIt)
     EXPECT_EQ(ReadText(uncompleted), "recorded");
     EXPECT_EQ(std::string(file.notes.CStr()), uncompleted + ".notes");
     EXPECT_EQ(ReadText(uncompleted + ".notes"), "notes");
+    EXPECT_EQ(ReadText(uncompleted + ".notes2"), "notes2");
     EXPECT_FALSE(std::filesystem::exists(killed.Path()));
+    EXPECT_FALSE(std::filesystem::exists(killed.Path() + ".notes2"));
     if (c.oldNotes) {
-      EXPECT_EQ(ReadText(tree.Path(folder + "/gala (interrupted).nzq.notes")), "older notes");
+      EXPECT_EQ(ReadText(tree.Path(folder + "/gala (interrupted).nzq" + c.oldNotes)), "older notes");
     }
     EXPECT_EQ(JournalEntries(), 0u) << "entry and notes gone from the journal";
   }
@@ -311,15 +319,16 @@ TEST(KilledRecordingBox, SaysWhatBecameOfEach)
 
 // A file the program kept uncompleted that the user opens, no entry naming it, is never changed:
 // the show made of it (completed, or of part of it) is a new file beside it, named after the
-// destination its name tells, and the file and its notes stay as they were; else it is kept as it
-// is, with the reason, also where nothing of it can be placed. A file that neither its name nor
-// notes beside it tell for one the program kept is not handed to the completer.
+// destination its name tells, and the file and its notes (either copy, or both) stay as they
+// were; else it is kept as it is, with the reason, also where nothing of it can be placed. A file
+// that neither its name nor notes beside it tell for one the program kept is not handed to the
+// completer.
 TEST_F(KilledRecording, AKeptFileOpenedIsCompletedIntoANewShowBesideIt)
 {
   struct Case {
     const char* what;
     const char* name;
-    bool notes;
+    int notes; // beside it: 1 the notes, 2 their second copy, 3 both
     LKilledRecording::Completer completer;
     const char* destination; // null: none of the program's
     const char* path;
@@ -327,31 +336,35 @@ TEST_F(KilledRecording, AKeptFileOpenedIsCompletedIntoANewShowBesideIt)
     const char* show; // what the show made holds; null: none is made
   };
   const Case cases[] = {
-    { "whole, completed", "gala (interrupted, whole).nzq", true, RecordCompletion, "gala.nzq",
+    { "whole, completed", "gala (interrupted, whole).nzq", 3, RecordCompletion, "gala.nzq",
       "gala (interrupted 2).nzq", "", "completed" },
-    { "whole, a second one, partly", "gala (interrupted, whole 2).nzq", true, PlacePart, "gala.nzq",
+    { "whole, a second one, partly", "gala (interrupted, whole 2).nzq", 3, PlacePart, "gala.nzq",
       "gala (interrupted 3).nzq", "The show holds 2.5 s of the 4.0 s recorded.", "placed" },
-    { "kept as it is, damaged", "ball (interrupted).nzq", false, Damaged, "ball.nzq", "ball (interrupted).nzq",
+    { "kept as it is, damaged", "ball (interrupted).nzq", 0, Damaged, "ball.nzq", "ball (interrupted).nzq",
       "It does not read as a recording: Invalid format!", nullptr },
-    { "a work file holding nothing", "xy0000ABCD.nzq", false, HoldsNothing, "xy0000ABCD.nzq", "xy0000ABCD.nzq",
+    { "a work file holding nothing", "xy0000ABCD.nzq", 0, HoldsNothing, "xy0000ABCD.nzq", "xy0000ABCD.nzq",
       "No image of it can be read.", nullptr },
-    { "a work file no entry names", "xy0000ABCE.nzq", false, RecordCompletion, "xy0000ABCE.nzq",
+    { "a work file no entry names", "xy0000ABCE.nzq", 0, RecordCompletion, "xy0000ABCE.nzq",
       "xy0000ABCE (interrupted).nzq", "", "completed" },
-    { "renamed, its notes beside it", "take 3.nzq", true, RecordCompletion, "take 3.nzq",
+    { "renamed, its notes beside it", "take 3.nzq", 1, RecordCompletion, "take 3.nzq",
       "take 3 (interrupted).nzq", "", "completed" },
-    { "a user's show", "gala.nzq", false, RecordCompletion, nullptr, nullptr, nullptr, nullptr },
-    { "another mark", "gala (interrupted by rain).nzq", false, RecordCompletion, nullptr, nullptr, nullptr, nullptr },
+    { "renamed, the second copy of its notes beside it", "take 4.nzq", 2, Damaged, "take 4.nzq", "take 4.nzq",
+      "It does not read as a recording: Invalid format!", nullptr },
+    { "a user's show", "gala.nzq", 0, RecordCompletion, nullptr, nullptr, nullptr, nullptr },
+    { "another mark", "gala (interrupted by rain).nzq", 0, RecordCompletion, nullptr, nullptr, nullptr, nullptr },
   };
   tree.File("shows/gala (interrupted).nzq", "the show an earlier start made");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string file = tree.Path(std::string("shows/") + c.name);
     tree.File(std::string("shows/") + c.name, "recorded");
-    if (c.notes)
+    if (c.notes & 1)
       tree.File(std::string("shows/") + c.name + ".notes", "notes");
+    if (c.notes & 2)
+      tree.File(std::string("shows/") + c.name + ".notes2", "notes2");
     tree.File("shows/prepared", "placed");
     g_preparedShow = tree.Path("shows/prepared");
-    g_completed.clear();
+    ForgetCompleted();
     LKilledRecording::KeptFile kept;
     const bool isOne = LKilledRecording::CompleteKept(XAString<char>(file.c_str()), c.completer, kept);
     ASSERT_EQ(isOne, c.destination != nullptr);
@@ -360,7 +373,8 @@ TEST_F(KilledRecording, AKeptFileOpenedIsCompletedIntoANewShowBesideIt)
       continue;
     }
     ASSERT_EQ(g_completed.size(), 1u);
-    EXPECT_EQ(g_completed[0].second, c.notes ? "notes" : "");
+    EXPECT_EQ(g_completed[0].second, c.notes & 1 ? "notes" : "");
+    EXPECT_EQ(g_completedTwins[0], c.notes & 2 ? "notes2" : "");
     EXPECT_EQ(std::string(kept.destination.CStr()), tree.Path(std::string("shows/") + c.destination));
     EXPECT_EQ(std::string(kept.path.CStr()), tree.Path(std::string("shows/") + c.path));
     EXPECT_EQ(std::string(kept.reason.CStr()), c.reason);
@@ -372,8 +386,10 @@ TEST_F(KilledRecording, AKeptFileOpenedIsCompletedIntoANewShowBesideIt)
       EXPECT_EQ(std::string(kept.whole.CStr()), file);
       EXPECT_EQ(ReadText(kept.path.CStr()), c.show);
     }
-    EXPECT_EQ(std::filesystem::exists(file + ".notes"), c.notes) << "the notes stay with the file";
-    EXPECT_EQ(std::string(kept.notes.CStr()), c.notes ? file + ".notes" : "");
+    EXPECT_EQ(std::filesystem::exists(file + ".notes"), (c.notes & 1) != 0) << "the notes stay with the file";
+    EXPECT_EQ(std::filesystem::exists(file + ".notes2"), (c.notes & 2) != 0);
+    const std::string keptNotes = c.notes == 0 ? "" : file + (c.notes & 1 ? ".notes" : ".notes2");
+    EXPECT_EQ(std::string(kept.notes.CStr()), keptNotes);
   }
   EXPECT_EQ(ReadText(tree.Path("shows/gala (interrupted).nzq")), "the show an earlier start made");
 }

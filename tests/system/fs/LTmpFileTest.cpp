@@ -275,8 +275,10 @@ TEST_F(TmpFileWork, AKeptWorkFileAndItsWholeEntryAreOnTheDiskBeforeItIsWritten)
   EXPECT_TRUE(disk.NameSynced(tree.Path("shows"), NameOf(work)));
 }
 
-// Where a work file's entry went, its notes go with it; Journaled tells whether a start would
-// find it: in the journal, or beside it in a folder that could be remembered.
+// Where a work file's entry went, its notes go with it, their second copy beside the work file;
+// both go with the file. An entry is not made beside a work file whose notes' names a leftover
+// holds. Journaled tells whether a start would find it: in the journal, or beside it in a folder
+// that could be remembered.
 TEST_F(TmpFileWork, NotesGoWhereverTheEntryCanAndJournaledSaysWhetherAStartFindsThem)
 {
   {
@@ -284,6 +286,21 @@ TEST_F(TmpFileWork, NotesGoWhereverTheEntryCanAndJournaledSaysWhetherAStartFinds
     ASSERT_TRUE(work.CreateWork(tree.Path("shows").c_str(), "nzq", tree.Path("shows/gala.nzq").c_str()));
     EXPECT_TRUE(work.Journaled());
     EXPECT_EQ(std::string(work.NotesPath().CStr()), NotesOfEntry(JournalEntry()));
+    const std::string path = work.CStr();
+    EXPECT_EQ(std::string(work.TwinNotesPath().CStr()), path + ".notes2");
+    WriteText(path + ".notes2", "notes2");
+    work.Remove();
+    EXPECT_FALSE(std::filesystem::exists(path + ".notes2"));
+  }
+  for (const char* extension : { ".notes", ".notes2" }) {
+    const std::string work = tree.Path("shows/xy0000BEEF.nzq");
+    WriteText(work + extension, "a leftover's");
+    LWorkFileEntry entry;
+    EXPECT_EQ(entry.MakeBeside(XAString<char>(work.c_str()), tree.Path("shows/gala.nzq").c_str()),
+              LWorkFileEntry::Placed::NameTaken)
+      << extension;
+    EXPECT_FALSE(std::filesystem::exists(work + ".entry"));
+    std::filesystem::remove(work + extension);
   }
   ASSERT_TRUE(LWorkFileJournal::SetJournalFolder(nullptr));
   for (const bool remembered : { true, false }) {
@@ -294,16 +311,20 @@ TEST_F(TmpFileWork, NotesGoWhereverTheEntryCanAndJournaledSaysWhetherAStartFinds
     EXPECT_EQ(work.Journaled(), remembered);
     const std::string path = work.CStr();
     EXPECT_EQ(std::string(work.NotesPath().CStr()), path + ".notes");
+    EXPECT_EQ(std::string(work.TwinNotesPath().CStr()), path + ".notes2");
     EXPECT_TRUE(std::filesystem::exists(path + ".entry"));
     WriteText(path + ".notes", "notes");
+    WriteText(path + ".notes2", "notes2");
     work.Remove();
     EXPECT_FALSE(std::filesystem::exists(path + ".entry"));
     EXPECT_FALSE(std::filesystem::exists(path + ".notes"));
+    EXPECT_FALSE(std::filesystem::exists(path + ".notes2"));
   }
   LTmpFile conversion;
   ASSERT_TRUE(conversion.CreateWork(tree.Path("shows").c_str(), "nzq"));
   EXPECT_FALSE(conversion.Journaled());
   EXPECT_TRUE(conversion.NotesPath().IsEmpty());
+  EXPECT_TRUE(conversion.TwinNotesPath().IsEmpty());
   EXPECT_FALSE(std::filesystem::exists(std::string(conversion.CStr()) + ".entry"));
 }
 

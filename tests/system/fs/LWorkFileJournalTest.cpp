@@ -71,6 +71,8 @@ TEST(TmpFileJournalChild, DISABLED_MakesAWorkFileAndWaits)
   ASSERT_TRUE(work.CreateWork(folder, "nzq", keepFor && *keepFor ? keepFor : nullptr));
   if (!work.NotesPath().IsEmpty())
     WriteText(work.NotesPath().CStr(), "notes");
+  if (!work.TwinNotesPath().IsEmpty())
+    WriteText(work.TwinNotesPath().CStr(), "notes2");
   std::printf("%s%s\n", kWorkLine, work.CStr());
   std::fflush(stdout);
   for (int i = 0; i < HelperProcess::kWaitMs / 100; ++i)
@@ -262,7 +264,7 @@ TEST_F(WorkFileJournal, OldCountsAreNeitherWrittenThroughNorWaitedOn)
 // An entry whose work file's folder cannot be reached (a disk not mounted) stays with its notes,
 // and the start says so; once the folder is back, the file is completed (or removed, for one not
 // to be kept). An entry whose folder is there but whose file is gone has nothing left to
-// complete: it goes, with its notes, unsaid.
+// complete: it goes, with both copies of its notes, unsaid.
 TEST_F(WorkFileJournal, AnEntryWhoseFolderCannotBeReachedStaysUntilItCan)
 {
   tree.Dir("shows/stick");
@@ -278,7 +280,7 @@ TEST_F(WorkFileJournal, AnEntryWhoseFolderCannotBeReachedStaysUntilItCan)
   std::filesystem::remove(gone.Path());
   std::filesystem::rename(tree.Path("shows/stick"), tree.Path("unmounted"));
 
-  g_completed.clear();
+  ForgetCompleted();
   HArray<LKilledRecording::KeptFile> kept;
   EXPECT_EQ(LWorkFileJournal::CleanJournal(nullptr, RecordCompletion, &kept), 0);
   EXPECT_TRUE(g_completed.empty());
@@ -287,6 +289,7 @@ TEST_F(WorkFileJournal, AnEntryWhoseFolderCannotBeReachedStaysUntilItCan)
   EXPECT_EQ(std::string(kept[0].path.CStr()), recording.Path());
   EXPECT_EQ(std::string(kept[0].reason.CStr()), "its folder '" + tree.Path("shows/stick") + "' cannot be reached");
   EXPECT_EQ(JournalEntries(), 3u) << "the two entries on the missing folder, with the recording's notes";
+  EXPECT_FALSE(std::filesystem::exists(gone.Path() + ".notes2")) << "the second copy beside the file that is gone";
 
   std::filesystem::rename(tree.Path("unmounted"), tree.Path("shows/stick"));
   HArray<LKilledRecording::KeptFile> back;
@@ -295,7 +298,9 @@ TEST_F(WorkFileJournal, AnEntryWhoseFolderCannotBeReachedStaysUntilItCan)
   EXPECT_TRUE(back[0].completed);
   ASSERT_EQ(g_completed.size(), 1u);
   EXPECT_EQ(g_completed[0].second, "notes");
+  EXPECT_EQ(g_completedTwins[0], "notes2");
   EXPECT_TRUE(tree.Exists("shows/stick/gala (interrupted).nzq"));
+  EXPECT_FALSE(std::filesystem::exists(recording.Path() + ".notes2"));
   EXPECT_FALSE(std::filesystem::exists(converting.Path()));
   EXPECT_EQ(JournalEntries(), 0u);
 }
@@ -339,9 +344,9 @@ TEST_F(WorkFileJournal, AnEmptyMountPointIsNotTheFolderTheFileWasIn)
 }
 
 // Where the journal cannot take a recording's entry (there is no journal folder, or it is
-// read-only or full), entry and notes lie beside the work file and the folder is remembered: a
-// start leaves them while the run goes on, and once it was killed completes the recording with
-// its notes, as one of the journal's own, and forgets the folder.
+// read-only or full), entry and notes (both copies) lie beside the work file and the folder is
+// remembered: a start leaves them while the run goes on, and once it was killed completes the
+// recording with its notes, as one of the journal's own, and forgets the folder.
 TEST_F(WorkFileJournal, ARecordingWhoseJournalCannotTakeItsEntryIsFoundAtTheNextStart)
 {
   const std::string journal = tree.Path("state/work files");
@@ -358,6 +363,7 @@ TEST_F(WorkFileJournal, ARecordingWhoseJournalCannotTakeItsEntryIsFoundAtTheNext
     EXPECT_EQ(JournalEntries(), 0u);
     EXPECT_TRUE(std::filesystem::exists(running.Path() + ".entry"));
     EXPECT_EQ(ReadText(running.Path() + ".notes"), "notes");
+    EXPECT_EQ(ReadText(running.Path() + ".notes2"), "notes2");
     EXPECT_EQ(RememberedFolders(), std::vector<std::string>({ full }));
 
     HArray<LKilledRecording::KeptFile> whileRunning;
@@ -367,7 +373,7 @@ TEST_F(WorkFileJournal, ARecordingWhoseJournalCannotTakeItsEntryIsFoundAtTheNext
     EXPECT_EQ(RememberedFolders(), std::vector<std::string>({ full }));
 
     running.Kill();
-    g_completed.clear();
+    ForgetCompleted();
     HArray<LKilledRecording::KeptFile> kept;
     LWorkFileJournal::CleanJournal(nullptr, RecordCompletion, &kept);
     ASSERT_EQ(kept.GetSize(), 1);
@@ -375,8 +381,10 @@ TEST_F(WorkFileJournal, ARecordingWhoseJournalCannotTakeItsEntryIsFoundAtTheNext
     EXPECT_EQ(std::string(kept[0].path.CStr()), tree.Path(folder + "/gala (interrupted).nzq"));
     ASSERT_EQ(g_completed.size(), 1u);
     EXPECT_EQ(g_completed[0].second, "notes");
+    EXPECT_EQ(g_completedTwins[0], "notes2");
     EXPECT_FALSE(std::filesystem::exists(running.Path() + ".entry"));
     EXPECT_FALSE(std::filesystem::exists(running.Path() + ".notes"));
+    EXPECT_FALSE(std::filesystem::exists(running.Path() + ".notes2"));
     EXPECT_TRUE(RememberedFolders().empty());
   }
 }
@@ -403,7 +411,7 @@ TEST_F(WorkFileJournal, AJournalInAHomeNamedInCyrillicCleansUpAfterKilledRuns)
   EXPECT_TRUE(tree.Exists(cars + "/" + removedName));
   EXPECT_TRUE(tree.Exists(shows + "/" + recordingName));
 
-  g_completed.clear();
+  ForgetCompleted();
   HArray<LKilledRecording::KeptFile> kept;
   EXPECT_EQ(LWorkFileJournal::CleanJournal(nullptr, RecordCompletion, &kept), 1);
   EXPECT_FALSE(tree.Exists(cars + "/" + removedName));
@@ -434,7 +442,7 @@ TEST_F(WorkFileJournal, ARememberedFolderIsKeptByItsDisk)
 
   std::filesystem::rename(stick, tree.Path("unmounted"));
   tree.Dir("stick");
-  g_completed.clear();
+  ForgetCompleted();
   HArray<LKilledRecording::KeptFile> away;
   LWorkFileJournal::CleanJournal(nullptr, RecordCompletion, &away);
   EXPECT_EQ(away.GetSize(), 0);
@@ -469,7 +477,7 @@ TEST_F(WorkFileJournal, AWorkFileOpenedIsSettledAsTheStartWouldSettleIt)
   putOff.Kill();
   conversion.Kill();
 
-  g_completed.clear();
+  ForgetCompleted();
   LKilledRecording::KeptFile kept;
   ASSERT_EQ(LWorkFileJournal::CompleteOpened(recording.Path().c_str(), RecordCompletion, kept),
             LWorkFileJournal::Opened::Settled);
@@ -490,7 +498,7 @@ TEST_F(WorkFileJournal, AWorkFileOpenedIsSettledAsTheStartWouldSettleIt)
     EXPECT_EQ(std::string(kept.path.CStr()), putOff.Path());
   }
 
-  g_completed.clear();
+  ForgetCompleted();
   EXPECT_EQ(LWorkFileJournal::CompleteOpened(conversion.Path().c_str(), RecordCompletion, kept),
             LWorkFileJournal::Opened::NotARecording);
   EXPECT_TRUE(g_completed.empty());
@@ -509,7 +517,7 @@ TEST_F(WorkFileJournal, AWorkFileStillRecordedIsLeftAndFoundByTheNextStart)
   ASSERT_TRUE(RememberedFolders().empty());
   const std::string entry = ReadText(running.Path() + ".entry");
 
-  g_completed.clear();
+  ForgetCompleted();
   LKilledRecording::KeptFile kept;
   EXPECT_EQ(LWorkFileJournal::CompleteOpened(running.Path().c_str(), RecordCompletion, kept),
             LWorkFileJournal::Opened::Recording);
