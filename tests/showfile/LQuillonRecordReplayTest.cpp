@@ -450,8 +450,11 @@ void ExpectCompletedAsStop(const std::string& stopped, const Killed& killed, con
 // The rows, with images drawn for their whole frame or half of it. Two DSPs, each on its own
 // channel and its clocks 6 ms apart, both 400 frames; what breaks their steady output is each
 // row's. Then one DSP or two whose images follow one another in ways that tell one DSP from two
-// only by how each starts after the one before it. Some rows only with whole frames: with half,
-// two DSPs 20 ms apart on one clock are one DSP of 20 ms frames as far as the records tell.
+// only by how each starts after the one before it. With half frames the rows where how long an
+// image is drawn matters: two DSPs on channels of their own, on the same channels 15 ms and 10 s
+// apart, one DSP's image channels, and the one DSP's pause, frames of two lengths and darkness.
+// Not 20 ms apart: two DSPs drawing 20 ms of their frames 20 ms apart on one clock are one DSP of
+// 20 ms frames as far as the records tell.
 std::vector<Scenario> Scenarios(Drawn drawn)
 {
   constexpr int kFrames = 400;
@@ -555,6 +558,8 @@ std::vector<Scenario> Scenarios(Drawn drawn)
 
   constexpr int kImages = 300;
   for (const auto& [shortUs, longUs] : { std::pair<std::int64_t, std::int64_t> { 24000, 56000 }, { 10080, 20016 } }) {
+    if (shortUs == 24000 && !whole)
+      continue;
     // An effect of two figures: its frames last one length and the other by turns.
     Scenario s { shortUs == 24000 ? "one DSP alternating 24 and 56 ms" : "one DSP alternating 10 and 20 ms", {}, false };
     std::int64_t at = 0;
