@@ -3,13 +3,15 @@
 // once finished by Stop and once left as a kill leaves them in the middle of a turn (every record
 // handed to the system, no index, the turn's notes never written) and completed: with the notes
 // as written, with the block of their first turn damaged, and without them. The completed show must hold
-// what Stop's holds, in the same slots at the same times, or say in its box what it does not.
+// what Stop's holds, in the same slots at the same times, or say in its box what it does not; never
+// two DSPs in one slot, and every figure in its box true.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -187,7 +190,10 @@ protected:
   void SetUp() override
   {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    m_dir = fs::temp_directory_path() / (std::string("nzq_replay_") + info->name() + "_" + std::to_string(getpid()));
+    // A row of the table is named after its test and the row.
+    std::string name = info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    m_dir = fs::temp_directory_path() / ("nzq_replay_" + name + "_" + std::to_string(getpid()));
     fs::remove_all(m_dir);
     fs::create_directories(m_dir);
   }
@@ -667,19 +673,44 @@ std::vector<Scenario> Scenarios(Drawn drawn)
   return all;
 }
 
-TEST_F(RecordReplay, AKilledRecordingIsCompletedAsStopPlacedItOrSaysWhatItLeftOut)
+// A row of the table: its images drawn for their whole frame or half of it. Each row is a test of
+// its own, so that a loaded machine gives every row the time a test may take.
+struct Row {
+  Drawn drawn { Drawn::WholeFrame };
+  Scenario s;
+};
+
+std::vector<Row> Rows()
 {
-  for (const Drawn drawn : { Drawn::WholeFrame, Drawn::HalfFrame }) {
-    SCOPED_TRACE(drawn == Drawn::WholeFrame ? "images filling their frame" : "images of half a frame");
-    for (const Scenario& s : Scenarios(drawn)) {
-      SCOPED_TRACE(s.what);
-      const std::string stopped = Path("stopped.nzq");
-      const Killed killed = Record(s.deliveries, stopped);
-      ExpectCompletedAsStop(stopped, killed, s, m_dir.string());
-      fs::remove(stopped);
-    }
-  }
+  std::vector<Row> rows;
+  for (const Drawn drawn : { Drawn::WholeFrame, Drawn::HalfFrame })
+    for (Scenario& s : Scenarios(drawn))
+      rows.push_back({ drawn, std::move(s) });
+  return rows;
 }
+
+std::string RowName(const Row& row)
+{
+  std::string name = std::string(row.s.what) + (row.drawn == Drawn::WholeFrame ? " whole frames" : " half frames");
+  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  name.erase(std::unique(name.begin(), name.end(), [](char a, char b) { return a == '_' && b == '_'; }), name.end());
+  return name;
+}
+
+void PrintTo(const Row& row, std::ostream* out) { *out << RowName(row); }
+
+class RecordReplayTable : public RecordReplay, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(RecordReplayTable, AKilledRecordingIsCompletedAsStopPlacedItOrSaysWhatItLeftOut)
+{
+  const Row& row = GetParam();
+  const std::string stopped = Path("stopped.nzq");
+  const Killed killed = Record(row.s.deliveries, stopped);
+  ExpectCompletedAsStop(stopped, killed, row.s, m_dir.string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecordReplayTable, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<Row>& info) { return RowName(info.param); });
 
 // The same on the real clock, for a DSP whose clock the recording moves: wound back at a frame
 // of four seconds' recording, a second DSP on the same channels, their images drawn for half of
