@@ -20,12 +20,14 @@ bool SameChannels(const LDspImageInfo& a, const LDspImageInfo& b)
 
 // Whether next continues the image before it of its image channel: on its channels, starting
 // where it ended, up to the overlap a DSP shows before, or up to lateUs after (as much as the
-// image before started early).
+// image before started early, and the rest of its frame where it was drawn shorter).
 bool Continues(const LDspImageInfo& before, const LDspImageInfo& next, std::int64_t lateUs)
 {
   return SameChannels(before, next) && next.startUs >= before.endUs - LQuillonRecordReplay::kOverlapUs &&
          next.startUs <= before.endUs + lateUs;
 }
+
+std::int64_t Distance(std::int64_t a, std::int64_t b) { return a > b ? a - b : b - a; }
 
 } // namespace
 
@@ -73,6 +75,7 @@ void LQuillonRecordReplay::Run(const LQuillonRecoveryNotes::State& notes)
     const Record record = *current;
     const Named& named = record.named;
     m_darkNow = -1;
+    m_darkCountedNow = false;
     if (named.slot >= 0) {
       TakeNamed(record, named);
     } else if (named.replaced) {
@@ -86,6 +89,7 @@ void LQuillonRecordReplay::Run(const LQuillonRecoveryNotes::State& notes)
       LeaveOut(record);
     }
     m_darkBefore = m_darkNow;
+    m_darkCountedBefore = m_darkCountedNow;
     Advance();
   }
   Finish();
@@ -175,11 +179,18 @@ bool LQuillonRecordReplay::SameChannels(const Line& line, const LDspImageInfo& i
   return info.chMask == line.chMask && info.subChMask == line.subChMask;
 }
 
+std::int64_t LQuillonRecordReplay::RestUs(const Line& line)
+{
+  return line.gapUs > 0 ? line.gapUs + kGapJitterUs : line.gapUs < 0 ? kFrameGapUs : 0;
+}
+
 bool LQuillonRecordReplay::Follows(const Line& line, const LDspImageInfo& info, bool otherChannels)
 {
   if (SameChannels(line, info))
-    return info.startUs >= line.dspEndUs - kOverlapUs && info.startUs <= line.dspEndUs + line.earlyUs;
-  return otherChannels && info.startUs == line.dspEndUs;
+    return info.startUs >= line.dspEndUs - kOverlapUs && info.startUs <= line.dspEndUs + line.earlyUs + RestUs(line);
+  // Its next frame, where its image channel moved: the image starts where the line's next would.
+  return otherChannels && Distance(info.startUs, line.dspEndUs + std::max<std::int64_t>(line.gapUs, 0)) <=
+                            (line.gapUs > 0 ? kGapJitterUs : 0);
 }
 
 bool LQuillonRecordReplay::GoesOnPast(const Line& line, const LDspImageInfo& info)
@@ -188,6 +199,12 @@ bool LQuillonRecordReplay::GoesOnPast(const Line& line, const LDspImageInfo& inf
   // started.
   LDspImageInfo chain = info;
   std::int64_t early = SameChannels(line, info) ? std::max<std::int64_t>(line.dspEndUs - info.startUs, 0) : 0;
+  // Where the line's images are drawn shorter than their frame, the next begins after the rest
+  // of the frame, on the line's clock as on the chain's. How much of its frame a DSP draws may
+  // change from image to image (an effect of frames of two lengths): the chain goes on after any
+  // rest of a frame.
+  const std::int64_t rest = std::max<std::int64_t>(line.gapUs, 0);
+  const std::int64_t restLate = line.gapUs == 0 ? 0 : kFrameGapUs;
   // As many images on the line's channels as its lines there send while a stalled one waits.
   int lines = 1;
   for (const std::vector<Line>& ofServer : m_lines)
@@ -204,12 +221,16 @@ bool LQuillonRecordReplay::GoesOnPast(const Line& line, const LDspImageInfo& inf
     seen += SameChannels(line, next);
     if (ahead->named.slot >= 0) {
       if (ahead->named.slot == line.slot && SameChannels(line, next))
-        return !Continues(chain, next, early);
+        return !Continues(chain, next, early + restLate);
       continue;
     }
-    if (Follows(line, next, false) && std::abs(next.startUs - line.dspEndUs) < std::abs(next.startUs - chain.endUs))
+    // Nearer to where the line stood; or after its end, where on the chain it would begin
+    // before the end of the chain's image (a DSP's images overlap only where it catches up).
+    if (Follows(line, next, false) &&
+        (Distance(next.startUs, line.dspEndUs + rest) < Distance(next.startUs, chain.endUs + rest) ||
+         (next.startUs >= line.dspEndUs && next.startUs < chain.endUs)))
       return true;
-    if (Continues(chain, next, early)) {
+    if (Continues(chain, next, early + restLate)) {
       early = std::max<std::int64_t>(chain.endUs - next.startUs, 0);
       chain = next;
     }
@@ -229,7 +250,9 @@ int LQuillonRecordReplay::ServerForNewChannels(const LDspImageInfo& info) const
 {
   int found = -1;
   for (int srv = 0; srv < LQuillonPlacer::kMaxServers; ++srv) {
-    if (!m_serverSeen[srv] || (info.startUs != m_serverStartUs[srv] && info.startUs != m_serverEndUs[srv]))
+    // The DSP's frame: its latest image's or the next.
+    if (!m_serverSeen[srv] || (Distance(info.startUs, m_serverStartUs[srv]) > kSameFrameUs &&
+                               Distance(info.startUs, m_serverNextUs[srv]) > kSameFrameUs))
       continue;
     if (found >= 0)
       return -1; // two DSPs' clocks: either may have begun these channels
@@ -285,8 +308,23 @@ LQuillonRecordReplay::Line* LQuillonRecordReplay::LineOfSlot(int slot, int srv)
 
 void LQuillonRecordReplay::Trail(Line& line, const Record& record, int slot, const LQuillonPlacer::Times& times)
 {
-  line.earlyUs =
-    line.any && SameChannels(line, record.info) ? std::max<std::int64_t>(line.dspEndUs - record.info.startUs, 0) : 0;
+  const bool next = line.any && SameChannels(line, record.info);
+  if (next) {
+    // How its images follow one another: where one begins right after the one before ended (as
+    // late as that one began early), they fill their frames; where a little later, they are drawn
+    // shorter than their frames, the rest of each dark. Further (a pause, a jump) says nothing.
+    const std::int64_t gap = record.info.startUs - line.dspEndUs;
+    const std::int64_t period = record.info.startUs - line.dspStartUs;
+    if (gap >= -kOverlapUs && gap <= line.earlyUs)
+      line.gapUs = 0;
+    else if (gap > 0 && gap <= kFrameGapUs)
+      line.gapUs = gap;
+    if (period > 0 && gap >= -kOverlapUs && gap <= kFrameGapUs) {
+      line.periodSumUs += period;
+      ++line.periods;
+    }
+  }
+  line.earlyUs = next ? std::max<std::int64_t>(line.dspEndUs - record.info.startUs, 0) : 0;
   line.slot = slot;
   line.any = true;
   line.chMask = record.info.chMask;
@@ -299,7 +337,14 @@ void LQuillonRecordReplay::Trail(Line& line, const Record& record, int slot, con
   ++line.lengths;
   m_serverSeen[line.srv] = true;
   m_serverStartUs[line.srv] = record.info.startUs;
-  m_serverEndUs[line.srv] = record.info.endUs;
+  m_serverNextUs[line.srv] = record.info.endUs + std::max<std::int64_t>(line.gapUs, 0);
+}
+
+std::int64_t LQuillonRecordReplay::FrameUs(const Line& line)
+{
+  if (line.periods > 0)
+    return line.periodSumUs / line.periods;
+  return line.lengths > 0 ? line.lengthSumUs / line.lengths : 0;
 }
 
 void LQuillonRecordReplay::AddEntry(int slot, const Record& record, std::int64_t time, std::int64_t end, bool replace,
@@ -369,8 +414,13 @@ bool LQuillonRecordReplay::TakeImage(const Record& record)
   }
   if (count > 1)
     return false;
-  if (continued)
+  if (continued) {
+    // Begun before the end of a line's image, where nothing yet tells whether the line's images
+    // fill their frames: the line's catching up, or another DSP's image on its channels.
+    if (continued->gapUs < 0 && SameChannels(*continued, info) && info.startUs < continued->dspEndUs)
+      return false;
     return !NamedSlotWaits() && !GoesOnPast(*continued, info) && PlaceGuess(record, *continued);
+  }
 
   // A step of a line on its channels that goes on no more, its DSP's other lines neither.
   Line* stepped = nullptr;
@@ -384,6 +434,14 @@ bool LQuillonRecordReplay::TakeImage(const Record& record)
       });
       if (othersGoOn)
         continue;
+      // A line dark on its channels while images without words go on coming: its DSP still
+      // says every frame that it shows nothing there, and the image is another's. Where another
+      // line is dark too, they may be that one's.
+      if (Dark(line) && DarkGoesOn()) {
+        if (DarkLines() > 1)
+          return false;
+        continue;
+      }
       ++count;
       stepped = &line;
     }
@@ -446,8 +504,9 @@ bool LQuillonRecordReplay::PlaceGuess(const Record& record, Line& line)
 
 bool LQuillonRecordReplay::ArrivalKnown(const Line& line, std::int64_t arrivalUs)
 {
-  // Its DSP was dark on a channel, an image without words every frame up to this one.
-  if (m_darkBefore == line.srv)
+  // Its DSP was dark on a channel, an image without words every frame up to this one; or
+  // another DSP dark, whose images without words the guess counted a frame each up to this one.
+  if (m_darkBefore == line.srv || m_darkCountedBefore)
     return true;
   for (int i = 1; i <= kLookAheadRecords; ++i) {
     const Record* ahead = Ahead(i);
@@ -502,14 +561,18 @@ void LQuillonRecordReplay::TakeEmpty(const Record& record)
       return false;
     };
     candidates.erase(std::remove_if(candidates.begin(), candidates.end(), sendsOn), candidates.end());
-    if (candidates.size() > 1) {
+    const auto dark = [this](const Line* line) { return Dark(*line); };
+    if (candidates.size() > 1 && !std::all_of(candidates.begin(), candidates.end(), dark)) {
       // One that is dark already shows nothing more by another.
-      candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                      [this](const Line* line) { return m_placed[line->slot].back().empty; }),
-                       candidates.end());
+      candidates.erase(std::remove_if(candidates.begin(), candidates.end(), dark), candidates.end());
       // The DSP whose image ended first stopped first.
       std::sort(candidates.begin(), candidates.end(),
                 [](const Line* a, const Line* b) { return a->endUs < b->endUs; });
+    } else if (candidates.size() > 1) {
+      // All dark: each sends one a frame, so the one whose last came the longest ago sends next,
+      // and a DSP dark on several channels counts a frame a round of them, not one each.
+      std::stable_sort(candidates.begin(), candidates.end(),
+                       [](const Line* a, const Line* b) { return a->arrivalUs < b->arrivalUs; });
     }
   }
   // Passed over where no slot could have sent it: an image without words shows nothing new.
@@ -518,8 +581,7 @@ void LQuillonRecordReplay::TakeEmpty(const Record& record)
   Line& line = *candidates[0];
   const int slot = line.slot;
   // A dark DSP sends one a frame: this one arrived a frame after its last record, at the least.
-  const std::int64_t frame = line.lengths > 0 ? line.lengthSumUs / line.lengths : 0;
-  m_clockNow = std::max(m_clockNow, line.arrivalUs + frame);
+  m_clockNow = std::max(m_clockNow, line.arrivalUs + FrameUs(line));
   line.arrivalUs = m_clockNow;
   std::int64_t time = m_placer.TimeEmpty(line.srv, Reading());
   // The recorder wrote it, so its time was after the slot's last entry.
@@ -530,6 +592,38 @@ void LQuillonRecordReplay::TakeEmpty(const Record& record)
   }
   AddEntry(slot, record, time, time, false, false);
   m_darkNow = line.srv;
+  m_darkCountedNow = true;
+}
+
+bool LQuillonRecordReplay::Dark(const Line& line) const
+{
+  return line.any && line.slot >= 0 && !m_placed[line.slot].empty() && m_placed[line.slot].back().empty;
+}
+
+int LQuillonRecordReplay::DarkLines() const
+{
+  int dark = 0;
+  for (const std::vector<Line>& lines : m_lines)
+    for (const Line& line : lines)
+      dark += m_placer.SlotOf(line.srv, line.imageChannel) == line.slot && Dark(line);
+  return dark;
+}
+
+bool LQuillonRecordReplay::DarkGoesOn()
+{
+  // Every line that sends sends once a frame: within two rounds of them, a dark DSP says so again.
+  int lines = 0;
+  for (const std::vector<Line>& ofServer : m_lines)
+    for (const Line& line : ofServer)
+      lines += Current(line);
+  for (int i = 1; i <= std::min(2 * lines + 2, kLookAheadRecords); ++i) {
+    const Record* ahead = Ahead(i);
+    if (!ahead)
+      break;
+    if (ahead->empty && ahead->named.slot < 0 && !ahead->named.replaced)
+      return true;
+  }
+  return false;
 }
 
 void LQuillonRecordReplay::LeaveOut(const Record& record)

@@ -13,42 +13,56 @@
 //
 // A record holds its image, and the image its channels and its start and end on its DSP's clock;
 // not the DSP, not the image channel the recorder keyed its slot by, not when it arrived. The
-// guessing rests on how the images of one image channel follow one another: each starts where
-// the one before ended, or up to kOverlapUs before (a DSP catching up after a stall stamps an
-// image early; the image after such a one starts as much after its end); not on how long they
-// are. The images of a slot so far make its line, and a record continues a line (is in its
-// window) when
+// guessing rests on how the images of one image channel follow one another; not on how long they
+// are, nor on their frames filling a steady rhythm. Where a DSP draws its images for their whole
+// frame, each starts where the one before ended, or up to kOverlapUs before (a DSP catching up
+// after a stall stamps an image early; the image after such a one starts as much after its end).
+// Where it draws them shorter than their frame (a short image drawn faster), each starts after
+// the rest of the frame, which the line learns from its images (its gap, up to kFrameGapUs); an
+// image starting before the one before it ended is rare there (a catch-up by more than that
+// rest). A line that has had one image may be either. The images of a slot so far make its line,
+// and a record continues a line (is in its window) when
 //  - it is on the line's channels and starts from kOverlapUs before the end of the line's last
-//    image up to that end, or as much after it as that image started early, or
-//  - it is on other channels, starts exactly at that end, and the line goes on no more on its
-//    own channels (the image channel moved to other projector channels).
+//    image up to that end, or as much after it as that image started early, and the rest of its
+//    frame later (with kGapJitterUs; while the line has had one image, any rest of a frame), or
+//  - it is on other channels, starts where the line's next would (exactly where its images fill
+//    their frame), and the line goes on no more on its own channels (the image channel moved to
+//    other projector channels).
 // A guessed image with words is placed by the first of these rules that applies:
 //  1. In the windows of two lines: a doubt (two clocks interleave on the same channels).
-//  2. In the window of one line: that line's, unless a slot the notes name has no record yet
-//     (the record may be its first), or the line's next image ahead continues it from where it
-//     stood before this record, nearer to that than to this record's end (two records continue
-//     one line, and this may be another's: a second layer begun, a DSP that joined on the
-//     line's channels, two clocks interleaving). Those are doubts.
+//  2. In the window of one line: that line's, unless it begins before the end of the line's only
+//     image (the line's catching up, or another DSP's image: nothing tells which yet), a slot the
+//     notes name has no record yet (the record may be its first), or the line goes on past this
+//     record (below: two records continue one line, and this may be another's: a second layer
+//     begun, a DSP that joined on the line's channels, two clocks interleaving). Those are doubts.
 //  3. In no window: a step of a line on its channels (a pause, a lost image, a jump back) where
 //     that line goes on no more and neither does another line of its DSP: a DSP steps on all its
 //     channels together, and one of its lines going on with the old clock says that the record
-//     is another DSP's. Two such lines, or one while a slot the notes name has no record yet: a
-//     doubt.
+//     is another DSP's. Nor a line that is dark while images without words go on coming within
+//     two rounds of records: its DSP is still dark there, and the image another's; where another
+//     line is dark too, they may be that one's, a doubt. Two such lines, or one while a slot the
+//     notes name has no record yet: a doubt.
 //  4. Else the first image of a new line, in the next slot as the recorder numbered them: of the
 //     DSP the notes name for that slot (a doubt where they name none); without notes, of the DSP
-//     whose frames it shares (it starts exactly where that DSP's latest image started or ended),
-//     a new DSP where none does, a doubt where two do.
+//     whose frames it shares (it starts within kSameFrameUs of where that DSP's latest image
+//     started, or of where its next would), a new DSP where none does, a doubt where two do.
 // "Ahead" and "goes on" look at kStallImages images of each line on the line's channels: a DSP
 // whose connection stalled delivers its next images in a burst behind those of others, and what
 // it went on with would otherwise be taken for a step.
 // An image ahead goes on the line when it continues it nearer to where it stood than to where that
-// clock has got to (one DSP that steps back and plays on reaches its old place on the new clock).
+// clock has got to (one DSP that steps back and plays on reaches its old place on the new clock),
+// or continues it after its end where on that clock it would begin before the end of the image
+// there (a DSP's images overlap only where it catches up; another DSP's overlap at every frame).
 // The notes name every slot the moment it begins, so with them every line is known and a step
 // is told by elimination; without them a DSP may begin at any time, and the show says it was
-// made from the images alone.
+// made from the images alone. Two DSPs on the same channels kept together by one clock whose
+// images never overlap are, as far as the records tell, one DSP with frames of two lengths: that
+// is how they are placed.
 // An image without words ends the slot of a line that is not going on on its channels right
 // after (which sends images, not darkness); of several, one not dark yet, the one whose image
 // ended first: a darkness that begins in the wrong one of two going dark together is a frame off.
+// Where all of them are dark, the one whose last came the longest ago: each sends one a frame,
+// so a DSP dark on several channels counts a frame a round of them.
 //
 // At the first doubt the guessing stops for good: what was placed before it stands, every later
 // record the notes do not name is left out (those they name are still placed), and Placed() says
@@ -57,11 +71,11 @@
 // Where a DSP's clock is far from the recording's, the placer times its image by when it arrived
 // whenever it takes that DSP's clock afresh (its first image, a jump back). A record arrives just
 // after its image was output, so the end of the latest image placed tells the recording's clock;
-// a DSP dark on a channel sends an image without words every frame, each telling a frame more.
-// Silence tells nothing: such an image's time counts as known only where the record before it is
-// an image without words of its DSP, or where an image of another DSP ahead, on that DSP's kept
-// clock, ends within kArrivalKnownUs of the time taken; otherwise Placed() says from when the
-// times may be early.
+// a DSP dark on a channel sends an image without words every frame, each telling a frame (start
+// to start of its images) more. Silence tells nothing: such an image's time counts as known only
+// where the record before it is an image without words of its DSP or one the guess counted,
+// or where an image of another DSP ahead, on that DSP's kept clock, ends within kArrivalKnownUs
+// of the time taken; otherwise Placed() says from when the times may be early.
 
 #include <cstdint>
 #include <functional>
@@ -94,6 +108,14 @@ public:
   // An image without words belongs to no line whose next image starts this soon after its last
   // ended: that line is sending, not dark.
   static constexpr std::int64_t kDarkGapUs = 100000;
+  // The rest of its frame after an image drawn shorter than the frame, at most (at 25 frames a
+  // second): an image starting this long after the end of one may be its image channel's next.
+  static constexpr std::int64_t kFrameGapUs = 40000;
+  // How much that rest varies from frame to frame (a unit of the clock words either way, and a
+  // little more).
+  static constexpr std::int64_t kGapJitterUs = 1000;
+  // The images of one frame of a DSP start this close together on its image channels.
+  static constexpr std::int64_t kSameFrameUs = 2000;
 
   struct Entry {
     std::int32_t position { 0 };
@@ -181,8 +203,14 @@ private:
     std::int64_t endUs { 0 };
     // How long before the end of the image before it that image started (stamped early).
     std::int64_t earlyUs { 0 };
-    // When its last record arrived, and its images' length (for a frame of darkness).
+    // What comes between its images: 0 where they fill their frames, the rest of the frame where
+    // they are drawn shorter; -1 while that is not known (it has had one image).
+    std::int64_t gapUs { -1 };
+    // When its last record arrived, and its frames' and images' lengths (for a frame of
+    // darkness).
     std::int64_t arrivalUs { 0 };
+    std::int64_t periodSumUs { 0 };
+    std::int64_t periods { 0 };
     std::int64_t lengthSumUs { 0 };
     std::int64_t lengths { 0 };
   };
@@ -214,9 +242,21 @@ private:
   // also those whose DSP forgot its slots (they go on in new ones).
   bool Current(const Line& line) const;
   static bool SameChannels(const Line& line, const LDspImageInfo& info);
+  // How long after the end of the line's last image its next may start besides as much as that
+  // one started early: the rest of its frame where its images are drawn shorter, while it has
+  // had one image the rest of a frame.
+  static std::int64_t RestUs(const Line& line);
   // Whether an image continues the line (its window), on the line's channels only, or also
   // exactly on others.
   static bool Follows(const Line& line, const LDspImageInfo& info, bool otherChannels);
+  // The length of the line's frames (start to start), or where not known its images'.
+  static std::int64_t FrameUs(const Line& line);
+  // Whether the line's slot shows nothing now: its last entry an image without words.
+  bool Dark(const Line& line) const;
+  // The lines dark in the slot their DSP keeps.
+  int DarkLines() const;
+  // Whether an image without words comes within the next two rounds of records of every line.
+  bool DarkGoesOn();
   // Whether an image ahead continues the line on its channels from where it stood, nearer to
   // that than to where the clock of the image at hand has got to (a named one: is the line's
   // slot's and does not continue that clock). Looks at kStallImages images of each line on the
@@ -274,10 +314,11 @@ private:
   int m_slotChannel[LQuillonStream::kMaxSlots] {};
   std::vector<PlacedEntry> m_placed[LQuillonStream::kMaxSlots];
   int m_slotsUsed { 0 };
-  // Per server: its latest image with words, on its own clock.
+  // Per server: where its latest image with words started on its own clock, and where its next
+  // would.
   bool m_serverSeen[LQuillonPlacer::kMaxServers] {};
   std::int64_t m_serverStartUs[LQuillonPlacer::kMaxServers] {};
-  std::int64_t m_serverEndUs[LQuillonPlacer::kMaxServers] {};
+  std::int64_t m_serverNextUs[LQuillonPlacer::kMaxServers] {};
   // The recording's time when the current record arrived, as far as the records tell.
   std::int64_t m_clockNow { 0 };
   bool m_clockSet { false };
@@ -285,6 +326,9 @@ private:
   // the current one; -1 for none.
   int m_darkBefore { -1 };
   int m_darkNow { -1 };
+  // Whether that image without words was guessed, its arrival counted on the recording's clock.
+  bool m_darkCountedBefore { false };
+  bool m_darkCountedNow { false };
   std::int32_t m_namedPlaced { 0 };
   bool m_stopped { false };
   bool m_stretchOpen { false };

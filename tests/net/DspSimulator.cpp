@@ -8,7 +8,7 @@
 // the wall clock (microseconds since 1970), from which a script tells the DSP's time at a moment.
 //
 //   dsp_simulator [SECONDS] [--address 127.X.Y.Z] [--points N] [--clock SECONDS]
-//                 [--since WALL] [--restart-after SECONDS] [--channel CH]
+//                 [--since WALL] [--restart-after SECONDS] [--channel CH] [--draw-ms MS]
 //
 // --address: the loopback address to listen on (127.0.0.1 by default), so that several DSPs can
 // run side by side. --points: points per image besides the first (1 by default); a few thousand
@@ -18,7 +18,9 @@
 // image and runs with the wall clock, so that DSPs given the same moment share one clock, as
 // DSPs kept together by time code do. --restart-after (not with --since): after that long the
 // show starts again, its clock back at --clock. --channel: the Ch its images are on (0 by
-// default, SubCh 2 always), to play DSPs on channels of their own.
+// default, SubCh 2 always), to play DSPs on channels of their own. --draw-ms: how long each image
+// is drawn of its 40 ms frame (40 by default: it ends where the next starts); less plays a DSP
+// that draws short images faster than its frames, an image's end time that much after its start.
 
 #include <chrono>
 #include <cstdio>
@@ -48,6 +50,7 @@ struct Options {
   double restartAfter { 0.0 };
   int channel { 0 };
   long long sinceUs { -1 };
+  int drawMs { kImageMs };
 };
 
 std::int64_t WallUs()
@@ -57,8 +60,9 @@ std::int64_t WallUs()
 }
 
 // Image k at the DSP's time: a coloured line from the origin to a point that moves with k, on the
-// channel given, SubCh 2, then the further points along a zigzag, and the time it ends.
-std::vector<std::uint32_t> ImageWords(int k, std::int64_t timeUs, int points, int channel)
+// channel given, SubCh 2, then the further points along a zigzag, and the time it ends, drawMs
+// after it starts.
+std::vector<std::uint32_t> ImageWords(int k, std::int64_t timeUs, int points, int channel, int drawMs)
 {
   using namespace showtest;
   std::vector<std::uint32_t> words = Cat({ TimeWord(timeUs / kUnitUs), Header(0x0F0000, channel, 2),
@@ -67,8 +71,9 @@ std::vector<std::uint32_t> ImageWords(int k, std::int64_t timeUs, int points, in
   for (int i = 1; i < points; ++i)
     for (std::uint32_t word : Move(i % 400 * 50 - 10000, (i / 400 + k) % 2 == 0 ? -5000 : -6000))
       words.push_back(word);
-  // Its end, where the next image starts, as a DSP's images run on one after another.
-  for (std::uint32_t word : TimeWord((timeUs + kImageMs * 1000) / kUnitUs))
+  // Its end: where the next image starts, as a DSP's images run on one after another, or earlier
+  // for an image drawn shorter than its frame.
+  for (std::uint32_t word : TimeWord((timeUs + std::int64_t(drawMs) * 1000) / kUnitUs))
     words.push_back(word);
   return words;
 }
@@ -123,12 +128,15 @@ bool ParseOptions(int argc, char** argv, Options& options)
       options.channel = std::atoi(value);
     else if (name == "--since")
       options.sinceUs = std::atoll(value);
+    else if (name == "--draw-ms")
+      options.drawMs = std::atoi(value);
     else
       return false;
   }
   return i == argc && options.seconds > 0 && options.seconds <= 600 && options.address != 0 && options.points >= 1 &&
     options.points <= kMostPoints && options.clockSeconds >= 0.0 && options.clockSeconds < 86400.0 &&
-    options.restartAfter >= 0.0 && options.channel >= 0 && options.channel < 16 &&
+    options.restartAfter >= 0.0 && options.channel >= 0 && options.channel < 16 && options.drawMs >= 1 &&
+    options.drawMs <= kImageMs &&
     (options.sinceUs < 0 || (options.sinceUs > 0 && options.sinceUs <= WallUs() && options.restartAfter == 0.0));
 }
 
@@ -140,8 +148,8 @@ int main(int argc, char** argv)
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr, "usage: dsp_simulator [SECONDS (1 to 600)] [--address 127.X.Y.Z] [--points N (1 to %d)] "
                          "[--clock SECONDS] [--since WALL (us since 1970, past)] [--restart-after SECONDS] "
-                         "[--channel CH (0 to 15)]\n",
-                 kMostPoints);
+                         "[--channel CH (0 to 15)] [--draw-ms MS (1 to %d)]\n",
+                 kMostPoints, kImageMs);
     return 2;
   }
   net_restrict_to_loopback(true);
@@ -185,7 +193,7 @@ int main(int argc, char** argv)
         std::printf("show-start %lld %lld\n", static_cast<long long>(firstUs), static_cast<long long>(wallUs));
         std::fflush(stdout);
       }
-      // A DSP outputs its show frame after frame: each image starts on its clock where the one
+      // A DSP outputs its show frame after frame: each image starts on its clock where the frame
       // before it ended, and goes out when the wall clock has come to it.
       std::int64_t playedUs = std::int64_t(k - startedAt) * kImageMs * 1000;
       if (!restarted && restartUs > 0 && playedUs >= restartUs) {
@@ -193,7 +201,8 @@ int main(int argc, char** argv)
         startedAt = k;
         playedUs = 0;
       }
-      const std::vector<std::uint32_t> words = ImageWords(k, firstUs + playedUs, options.points, options.channel);
+      const std::vector<std::uint32_t> words =
+        ImageWords(k, firstUs + playedUs, options.points, options.channel, options.drawMs);
       preview.Send(FakeDspPreviewPeer::Image(0, k, k + 1, words));
       ++k;
     }

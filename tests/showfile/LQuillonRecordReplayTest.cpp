@@ -4,13 +4,15 @@
 // handed to the system, named ahead by the notes, no index, the turn's Write never come) and
 // completed: with the notes as written, with one copy of them damaged in its middle or at its
 // start, with a stretch both copies lost, and without them. The completed show must hold what
-// Stop's holds, in the same slots at the same times, or say in its box what it does not.
+// Stop's holds, in the same slots at the same times, or say in its box what it does not; never
+// two DSPs in one slot, and every figure in its box true.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -70,8 +73,9 @@ struct Delivery {
 };
 
 // An image is named by the DSP and image channel that sent it and its number k: its owner is
-// name / 1000.
+// name / 1000, its DSP name / 4000.
 int NameFor(int srv, int imageChannel, int k) { return (srv * 4 + imageChannel) * 1000 + k % 1000; }
+int DspOf(int name) { return name / 4000; }
 
 AMem<LDspImage> ImageOf(const Delivery& d)
 {
@@ -98,10 +102,16 @@ Delivery Image(int srv, int imageChannel, int ch, std::int64_t startUs, std::int
   return d;
 }
 
-// A frame-long image k of a DSP that outputs a frame every kFrameUs.
-Delivery Frame(int srv, int imageChannel, int ch, std::int64_t clockUs, int k, std::int64_t realUs)
+// How long a DSP draws an image of its frame: all of it, or half of it (a short image drawn
+// faster than its frame, nothing shown for the rest; real DSPs were seen to draw 22 ms of 40).
+enum class Drawn { WholeFrame, HalfFrame };
+std::int64_t DrawnUs(std::int64_t frameUs, Drawn drawn) { return drawn == Drawn::HalfFrame ? Units(frameUs / 2) : frameUs; }
+
+// Image k of a DSP that outputs a frame every kFrameUs, drawn for the whole frame or half of it.
+Delivery Frame(int srv, int imageChannel, int ch, std::int64_t clockUs, int k, std::int64_t realUs,
+               Drawn drawn = Drawn::WholeFrame)
 {
-  return Image(srv, imageChannel, ch, clockUs, clockUs + kFrameUs, k, realUs);
+  return Image(srv, imageChannel, ch, clockUs, clockUs + DrawnUs(kFrameUs, drawn), k, realUs);
 }
 
 Delivery Dark(int srv, int imageChannel, std::int64_t realUs)
@@ -125,7 +135,8 @@ struct Shown {
   std::int64_t darkFromUs { -1 };
 };
 using Slots = std::vector<std::vector<Shown>>;
-Slots ReadSlots(const std::string& path)
+// The show's slots; servers, where given: the DSP the show names for each.
+Slots ReadSlots(const std::string& path, std::vector<int>* servers = nullptr)
 {
   Slots slots;
   LQuillonStream show;
@@ -146,6 +157,8 @@ Slots ReadSlots(const std::string& path)
         shown.back().darkFromUs = list[i].time;
     }
     slots.push_back(shown);
+    if (servers)
+      servers->push_back(show.SlotServer(slot));
   }
   return slots;
 }
@@ -185,7 +198,10 @@ protected:
   void SetUp() override
   {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    m_dir = fs::temp_directory_path() / (std::string("nzq_replay_") + info->name() + "_" + std::to_string(getpid()));
+    // A row of the table is named after its test and the row.
+    std::string name = info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    m_dir = fs::temp_directory_path() / ("nzq_replay_" + name + "_" + std::to_string(getpid()));
     fs::remove_all(m_dir);
     fs::create_directories(m_dir);
   }
@@ -262,14 +278,15 @@ protected:
 
 // The show completed against Stop's: every slot holds images of Stop's slot, in its order, none
 // missing unless the box says what was left out; the images the notes name at the very times
-// Stop gave them, the others within what the records cannot tell (later than that only where
-// the box says times may be early); dark where Stop's slot is, from about the same time.
+// Stop gave them, the others within what the records cannot tell; dark where Stop's slot is, from
+// about the same time. Only where mayBeEarly are the times allowed to be early, and the box must
+// say so; elsewhere it must not.
 void ExpectAsStopPlacedThem(const Slots& expected, const Slots& completed, const std::set<int>& named, bool moved,
-                            const std::string& box)
+                            const std::string& box, bool mayBeEarly = false)
 {
   ASSERT_LE(completed.size(), expected.size());
   const std::int64_t tolerance = moved ? kMovedToleranceUs : 0;
-  const bool mayBeEarly = box.find("may be placed too early") != std::string::npos;
+  EXPECT_EQ(box.find("may be placed too early") != std::string::npos, mayBeEarly) << box;
   bool fewer = completed.size() < expected.size();
   for (std::size_t slot = 0; slot < completed.size(); ++slot) {
     SCOPED_TRACE(slot);
@@ -310,6 +327,60 @@ void ExpectAsStopPlacedThem(const Slots& expected, const Slots& completed, const
   if (fewer) {
     EXPECT_TRUE(box.find("were left out") != std::string::npos || box.find("It holds ") != std::string::npos) << box;
   }
+}
+
+// The show time from the first image of a show to the last one's start.
+std::int64_t SpanUs(const Slots& slots)
+{
+  std::int64_t first = INT64_MAX;
+  std::int64_t last = INT64_MIN;
+  for (const std::vector<Shown>& slot : slots)
+    for (const Shown& image : slot) {
+      first = std::min(first, image.timeUs);
+      last = std::max(last, image.timeUs);
+    }
+  return last >= first ? last - first : 0;
+}
+
+// Where a box says how much of the recording the show holds, the figures are the show's and the
+// recording's (time codes of frames of 40 ms, cut to the frame: a frame either way, and the last
+// image's length).
+void ExpectItHoldsWhatItHolds(const std::string& box, const Slots& completed, const Slots& expected)
+{
+  const std::size_t at = box.find("It holds ");
+  if (at == std::string::npos)
+    return;
+  int held[4] {};
+  int recorded[4] {};
+  ASSERT_EQ(std::sscanf(box.c_str() + at, "It holds %d:%d:%d,%d of the %d:%d:%d,%d recorded", &held[0], &held[1],
+                        &held[2], &held[3], &recorded[0], &recorded[1], &recorded[2], &recorded[3]),
+            8)
+    << box;
+  auto us = [](const int* code) { return (((code[0] * 60LL + code[1]) * 60 + code[2]) * 25 + code[3]) * 40000; };
+  EXPECT_NEAR(double(us(held)), double(SpanUs(completed)), double(2 * kFrameUs)) << box;
+  EXPECT_NEAR(double(us(recorded)), double(SpanUs(expected)), double(2 * kFrameUs)) << box;
+}
+
+// Never two DSPs in one slot, nor one DSP under two numbers or two under one: every slot holds
+// images of one DSP, and the slots of one DSP, and only those, share its number.
+void ExpectEachDspInItsOwnSlots(const Slots& completed, const std::vector<int>& servers)
+{
+  std::map<int, std::set<int>> dspsOfServer;
+  std::map<int, std::set<int>> serversOfDsp;
+  for (std::size_t slot = 0; slot < completed.size(); ++slot) {
+    std::set<int> dsps;
+    for (const Shown& image : completed[slot])
+      dsps.insert(DspOf(image.name));
+    EXPECT_LE(dsps.size(), 1u) << "slot " << slot << " holds images of " << dsps.size() << " DSPs";
+    for (const int dsp : dsps) {
+      dspsOfServer[servers[slot]].insert(dsp);
+      serversOfDsp[dsp].insert(servers[slot]);
+    }
+  }
+  for (const auto& [server, dsps] : dspsOfServer)
+    EXPECT_EQ(dsps.size(), 1u) << "DSP " << server << " of the show is " << dsps.size() << " DSPs";
+  for (const auto& [dsp, numbers] : serversOfDsp)
+    EXPECT_EQ(numbers.size(), 1u) << "DSP " << dsp << " is " << numbers.size() << " DSPs in the show";
 }
 
 // A copy of the notes with a byte of the block that begins at blockAt damaged: read alone, the
@@ -437,7 +508,9 @@ void ExpectCompletedAsStop(const std::string& stopped, const Killed& killed, con
                            const std::string& dir)
 {
   enum class Notes { AsWritten, OneDamagedInTheMiddle, OneDamagedAtTheStart, BothLost, None };
-  const Slots expected = ReadSlots(stopped);
+  std::vector<int> stopServers;
+  const Slots expected = ReadSlots(stopped, &stopServers);
+  ExpectEachDspInItsOwnSlots(expected, stopServers);
   std::set<int> stopShows;
   for (const std::vector<Shown>& slot : expected)
     for (const Shown& image : slot)
@@ -509,15 +582,15 @@ void ExpectCompletedAsStop(const std::string& stopped, const Killed& killed, con
     if (whole) {
       EXPECT_TRUE(box.empty()) << box;
     }
-    if (notes == Notes::None && s.without == Without::MayBeEarly) {
-      EXPECT_NE(box.find("may be placed too early"), std::string::npos) << box;
-    }
     showcheck::Show independent;
     std::string why;
     const std::string show = doubt ? partly : path;
     EXPECT_TRUE(showcheck::ReadShow(show, independent, why)) << why;
-    const Slots got = ReadSlots(show);
-    ExpectAsStopPlacedThem(expected, got, named, s.moved, box);
+    std::vector<int> servers;
+    const Slots got = ReadSlots(show, &servers);
+    ExpectEachDspInItsOwnSlots(got, servers);
+    ExpectItHoldsWhatItHolds(box, got, expected);
+    ExpectAsStopPlacedThem(expected, got, named, s.moved, box, notes == Notes::None && s.without == Without::MayBeEarly);
     if (doubt) {
       LQuillonStream opened;
       ASSERT_TRUE(opened.Open(show.c_str()));
@@ -537,101 +610,132 @@ void ExpectCompletedAsStop(const std::string& stopped, const Killed& killed, con
   }
 }
 
-// Two DSPs, each on its own channel and its clocks 6 ms apart, both 400 frames; what breaks
-// their steady output is each scenario's. Then one DSP or two whose images follow one another in
-// ways that tell one DSP from two only by how each starts where the one before it ended.
-std::vector<Scenario> Scenarios()
+// The rows, with images drawn for their whole frame or half of it. Two DSPs, each on its own
+// channel and its clocks 6 ms apart, both 400 frames; what breaks their steady output is each
+// row's. Then one DSP or two whose images follow one another in ways that tell one DSP from two
+// only by how each starts after the one before it. With half frames the rows where how long an
+// image is drawn matters: two DSPs on channels of their own, on the same channels 15 ms and 10 s
+// apart, one DSP's image channels, and the one DSP's pause, frames of two lengths and darkness.
+// Not 20 ms apart: two DSPs drawing 20 ms of their frames 20 ms apart on one clock are one DSP of
+// 20 ms frames as far as the records tell.
+std::vector<Scenario> Scenarios(Drawn drawn)
 {
   constexpr int kFrames = 400;
+  const bool whole = drawn == Drawn::WholeFrame;
+  auto frame = [drawn](int srv, int imageChannel, int ch, std::int64_t clockUs, int k, std::int64_t realUs) {
+    return Frame(srv, imageChannel, ch, clockUs, k, realUs, drawn);
+  };
   std::vector<Scenario> all;
   {
     // Each image stamped when the DSP built it: after a stall it catches up, an image starting
-    // up to 21 ms before the one before it ended.
+    // up to 21 ms before its frame (before the one before it ended, where that fills its frame).
     Scenario s { "overlapping frame times", {}, false };
     for (int k = 0; k < kFrames; ++k) {
       const std::int64_t early = (k % 7 == 3) ? Units(2000 + (k * 4096) % 19000) : 0;
       for (int srv = 0; srv < 2; ++srv)
-        s.deliveries.push_back(Frame(srv, 0, srv, (srv ? kClockB : kClockA) + k * kFrameUs - early, k, k * kFrameUs));
+        s.deliveries.push_back(frame(srv, 0, srv, (srv ? kClockB : kClockA) + k * kFrameUs - early, k, k * kFrameUs));
     }
     all.push_back(s);
   }
-  {
+  if (whole) {
     // DSP 0 is wound back 30 s at frame 150; the recording goes on after what it gave.
     Scenario s { "a rewind", {}, true };
     for (int k = 0; k < kFrames; ++k) {
       const std::int64_t back = k >= 150 ? Units(30000000) : 0;
-      s.deliveries.push_back(Frame(0, 0, 0, kClockA + Units(30000000) + k * kFrameUs - back, k, k * kFrameUs));
-      s.deliveries.push_back(Frame(1, 0, 1, kClockB + k * kFrameUs, k, k * kFrameUs));
+      s.deliveries.push_back(frame(0, 0, 0, kClockA + Units(30000000) + k * kFrameUs - back, k, k * kFrameUs));
+      s.deliveries.push_back(frame(1, 0, 1, kClockB + k * kFrameUs, k, k * kFrameUs));
     }
     all.push_back(s);
   }
-  {
+  if (whole) {
     // DSP 0 plays a show of 100 frames again and again.
     Scenario s { "a loop", {}, true };
     for (int k = 0; k < kFrames; ++k) {
-      s.deliveries.push_back(Frame(0, 0, 0, kClockA + (k % 100) * kFrameUs, k, k * kFrameUs));
-      s.deliveries.push_back(Frame(1, 0, 1, kClockB + k * kFrameUs, k, k * kFrameUs));
+      s.deliveries.push_back(frame(0, 0, 0, kClockA + (k % 100) * kFrameUs, k, k * kFrameUs));
+      s.deliveries.push_back(frame(1, 0, 1, kClockB + k * kFrameUs, k, k * kFrameUs));
     }
     all.push_back(s);
   }
   for (const int dsps : { 2, 1 }) {
+    if (dsps == 2 && !whole)
+      continue;
     // DSP 0 sends nothing for 10 s (a network drop, a skip), its clock going on.
     Scenario s { dsps == 2 ? "a 10 s pause" : "a 10 s pause of the only DSP", {}, false };
     constexpr int kPauseFrames = 10000000 / kFrameUs;
     for (int k = 0; k < kFrames + kPauseFrames; ++k) {
       if (k < 150 || k >= 150 + kPauseFrames)
-        s.deliveries.push_back(Frame(0, 0, 0, kClockA + k * kFrameUs, k, k * kFrameUs));
+        s.deliveries.push_back(frame(0, 0, 0, kClockA + k * kFrameUs, k, k * kFrameUs));
       if (dsps == 2)
-        s.deliveries.push_back(Frame(1, 0, 1, kClockB + k * kFrameUs, k, k * kFrameUs));
+        s.deliveries.push_back(frame(1, 0, 1, kClockB + k * kFrameUs, k, k * kFrameUs));
     }
     all.push_back(s);
   }
-  {
+  if (whole) {
     // DSP 0 goes dark for 3 s: it outputs nothing on its channel, and says so every frame.
     Scenario s { "a dark DSP", {}, false };
     for (int k = 0; k < kFrames; ++k) {
       if (k >= 150 && k < 225)
         s.deliveries.push_back(Dark(0, 0, k * kFrameUs));
       else
-        s.deliveries.push_back(Frame(0, 0, 0, kClockA + k * kFrameUs, k, k * kFrameUs));
-      s.deliveries.push_back(Frame(1, 0, 1, kClockB + k * kFrameUs, k, k * kFrameUs));
+        s.deliveries.push_back(frame(0, 0, 0, kClockA + k * kFrameUs, k, k * kFrameUs));
+      s.deliveries.push_back(frame(1, 0, 1, kClockB + k * kFrameUs, k, k * kFrameUs));
     }
     all.push_back(s);
   }
   {
+    // DSP 0 goes dark at frame 150 and stays so; DSP 1, its clock 5 s ahead, begins on DSP 0's
+    // channel at frame 200 with frames like DSP 0's. DSP 0 saying every frame that it shows
+    // nothing tells that the images are not its own.
+    Scenario s { "a dark DSP, then another on its channel", {}, true };
+    for (int k = 0; k < 300; ++k) {
+      if (k < 150)
+        s.deliveries.push_back(frame(0, 0, 0, kClockA + k * kFrameUs, k, k * kFrameUs));
+      else
+        s.deliveries.push_back(Dark(0, 0, k * kFrameUs));
+      if (k >= 200)
+        s.deliveries.push_back(frame(1, 0, 0, kClockA + Units(5000000) + k * kFrameUs, k, k * kFrameUs));
+    }
+    all.push_back(s);
+  }
+  if (whole) {
     // DSP 1 joins at frame 150, on DSP 0's channel, its clock 10 s behind.
     Scenario s { "a second DSP joining late on the same channels", {}, true };
     for (int k = 0; k < kFrames; ++k) {
-      s.deliveries.push_back(Frame(0, 0, 0, kClockA + Units(10000000) + k * kFrameUs, k, k * kFrameUs));
+      s.deliveries.push_back(frame(0, 0, 0, kClockA + Units(10000000) + k * kFrameUs, k, k * kFrameUs));
       if (k >= 150)
-        s.deliveries.push_back(Frame(1, 0, 0, kClockB + k * kFrameUs, k, k * kFrameUs));
+        s.deliveries.push_back(frame(1, 0, 0, kClockB + k * kFrameUs, k, k * kFrameUs));
     }
     all.push_back(s);
   }
   {
-    // DSP 0 outputs on two channels, DSP 1 on a third with its clock 5 s ahead.
+    // DSP 0 outputs on two channels, the second's images stamped a moment after the first's;
+    // DSP 1 on a third with its clock 5 s ahead.
     Scenario s { "one DSP with two channels", {}, true };
     for (int k = 0; k < kFrames; ++k) {
-      s.deliveries.push_back(Frame(0, 0, 0, kClockA + k * kFrameUs, k, k * kFrameUs));
-      s.deliveries.push_back(Frame(0, 1, 1, kClockA + k * kFrameUs, k, k * kFrameUs));
-      s.deliveries.push_back(Frame(1, 0, 2, kClockB + Units(5000000) + k * kFrameUs, k, k * kFrameUs));
+      s.deliveries.push_back(frame(0, 0, 0, kClockA + k * kFrameUs, k, k * kFrameUs));
+      s.deliveries.push_back(frame(0, 1, 1, kClockA + Units(1000) + k * kFrameUs, k, k * kFrameUs));
+      s.deliveries.push_back(frame(1, 0, 2, kClockB + Units(5000000) + k * kFrameUs, k, k * kFrameUs));
     }
     all.push_back(s);
   }
 
   constexpr int kImages = 300;
   for (const auto& [shortUs, longUs] : { std::pair<std::int64_t, std::int64_t> { 24000, 56000 }, { 10080, 20016 } }) {
-    // An effect of two figures: its images last one length and the other by turns.
+    if (shortUs == 24000 && !whole)
+      continue;
+    // An effect of two figures: its frames last one length and the other by turns.
     Scenario s { shortUs == 24000 ? "one DSP alternating 24 and 56 ms" : "one DSP alternating 10 and 20 ms", {}, false };
     std::int64_t at = 0;
     for (int k = 0; k < kImages; ++k) {
       const std::int64_t length = k % 2 ? longUs : shortUs;
-      s.deliveries.push_back(Image(0, 0, 0, kClockA + at, kClockA + at + length, k, at));
+      s.deliveries.push_back(Image(0, 0, 0, kClockA + at, kClockA + at + DrawnUs(length, drawn), k, at));
       at += length;
     }
     all.push_back(s);
   }
   for (const std::int64_t apartUs : { 15024, 20016, 10000032 }) {
+    if (apartUs == 20016 && !whole)
+      continue;
     // Two DSPs on the same two channels, kept together by one clock some way apart.
     Scenario s { apartUs == 15024   ? "two DSPs on the same channels 15 ms apart"
                  : apartUs == 20016 ? "two DSPs on the same channels 20 ms apart"
@@ -640,103 +744,143 @@ std::vector<Scenario> Scenarios()
     for (int k = 0; k < kImages; ++k)
       for (int srv = 0; srv < 2; ++srv)
         for (int ich = 0; ich < 2; ++ich)
-          s.deliveries.push_back(Frame(srv, ich, ich, kClockA + srv * apartUs + k * kFrameUs, k,
+          s.deliveries.push_back(frame(srv, ich, ich, kClockA + srv * apartUs + k * kFrameUs, k,
                                        k * kFrameUs + (apartUs < kFrameUs ? srv * apartUs : 0)));
     all.push_back(s);
   }
   for (const std::int64_t apartUs : { 15024, 10000032 }) {
+    if (!whole)
+      break;
     // The same on one channel, DSP 0's images arriving three at a time (its connection stalls):
     // DSP 1's run ahead of them in the file.
     Scenario s { apartUs < kFrameUs ? "two DSPs on one channel 15 ms apart, one arriving in bursts"
                                     : "two DSPs on one channel 10 s apart, one arriving in bursts",
                  {}, apartUs > kFrameUs, apartUs > kFrameUs ? Without::AsStop : Without::Doubt };
     for (int k = 0; k < kImages; ++k) {
-      s.deliveries.push_back(Frame(0, 0, 0, kClockA + k * kFrameUs, k, (k / 3 * 3 + 2) * kFrameUs));
-      s.deliveries.push_back(Frame(1, 0, 0, kClockA + apartUs + k * kFrameUs, k,
+      s.deliveries.push_back(frame(0, 0, 0, kClockA + k * kFrameUs, k, (k / 3 * 3 + 2) * kFrameUs));
+      s.deliveries.push_back(frame(1, 0, 0, kClockA + apartUs + k * kFrameUs, k,
                                    k * kFrameUs + (apartUs < kFrameUs ? apartUs : 0)));
     }
     all.push_back(s);
   }
-  {
+  if (whole) {
     // The same 15 ms apart, killed a second in: without notes the doubt comes at once, and what
     // it leaves out, little as it is, is kept whole beside the show rather than cut off.
     Scenario s { "two DSPs on the same channels 15 ms apart, a second long", {}, false, Without::Doubt };
     for (int k = 0; k < 25; ++k)
       for (int srv = 0; srv < 2; ++srv)
-        s.deliveries.push_back(Frame(srv, 0, 0, kClockA + srv * 15024 + k * kFrameUs, k, k * kFrameUs + srv * 15024));
+        s.deliveries.push_back(frame(srv, 0, 0, kClockA + srv * 15024 + k * kFrameUs, k, k * kFrameUs + srv * 15024));
     all.push_back(s);
   }
-  {
+  if (whole) {
     // Two DSPs on one channel 15 ms apart for a moment, then a third on a channel of its own for
     // 10 s: without notes nothing from the first doubt on is placed, and that is far more than
     // a turn, although no slot's clock tells how long the third DSP went on.
     Scenario s { "a doubt, then another DSP on a channel of its own", {}, false, Without::Doubt };
     for (int k = 0; k < 5; ++k)
       for (int srv = 0; srv < 2; ++srv)
-        s.deliveries.push_back(Frame(srv, 0, 0, kClockA + srv * 15024 + k * kFrameUs, k, k * kFrameUs + srv * 15024));
+        s.deliveries.push_back(frame(srv, 0, 0, kClockA + srv * 15024 + k * kFrameUs, k, k * kFrameUs + srv * 15024));
     for (int k = 5; k < 255; ++k)
-      s.deliveries.push_back(Frame(2, 0, 5, kClockA + Units(3000000) + k * kFrameUs, k, k * kFrameUs));
+      s.deliveries.push_back(frame(2, 0, 5, kClockA + Units(3000000) + k * kFrameUs, k, k * kFrameUs));
     all.push_back(s);
   }
-  for (const bool dark : { false, true }) {
-    // The only DSP plays 150 frames, pauses 10 s and plays its show from its start: silent while
-    // it pauses, or saying every frame that it shows nothing. Silence tells nothing of how long.
-    Scenario s { dark ? "a DSP pausing 10 s and playing from its start, dark meanwhile"
-                      : "a DSP pausing 10 s and playing from its start, silent meanwhile",
-                 {}, true, dark ? Without::AsStop : Without::MayBeEarly };
-    constexpr int kPauseFrames = 10000000 / kFrameUs;
-    for (int k = 0; k < 150 + kPauseFrames + 100; ++k) {
-      if (k < 150)
-        s.deliveries.push_back(Frame(0, 0, 0, kClockA + k * kFrameUs, k, k * kFrameUs));
-      else if (k >= 150 + kPauseFrames)
-        s.deliveries.push_back(Frame(0, 0, 0, kClockA + (k - 150 - kPauseFrames) * kFrameUs, k, k * kFrameUs));
-      else if (dark)
-        s.deliveries.push_back(Dark(0, 0, k * kFrameUs));
+  for (const int channels : { 1, 2 }) {
+    for (const bool dark : { false, true }) {
+      if (!dark && (channels == 2 || !whole))
+        continue;
+      // The only DSP plays 150 frames, pauses 10 s and plays its show from its start: silent while
+      // it pauses, or saying every frame on each of its channels that it shows nothing. Silence
+      // tells nothing of how long.
+      Scenario s { channels == 2 ? "a DSP with two channels pausing 10 s and playing from its start, dark meanwhile"
+                   : dark        ? "a DSP pausing 10 s and playing from its start, dark meanwhile"
+                                 : "a DSP pausing 10 s and playing from its start, silent meanwhile",
+                   {}, true, dark ? Without::AsStop : Without::MayBeEarly };
+      constexpr int kPauseFrames = 10000000 / kFrameUs;
+      for (int k = 0; k < 150 + kPauseFrames + 100; ++k) {
+        for (int ich = 0; ich < channels; ++ich) {
+          if (k < 150)
+            s.deliveries.push_back(frame(0, ich, ich, kClockA + k * kFrameUs, k, k * kFrameUs));
+          else if (k >= 150 + kPauseFrames)
+            s.deliveries.push_back(frame(0, ich, ich, kClockA + (k - 150 - kPauseFrames) * kFrameUs, k, k * kFrameUs));
+          else if (dark)
+            s.deliveries.push_back(Dark(0, ich, k * kFrameUs));
+        }
+      }
+      all.push_back(s);
     }
-    all.push_back(s);
   }
-  {
+  if (whole) {
     // DSP 0's image channel 0 moves from projector channel 0 to channel 1 at frame 150; its image
     // channel 1 stays on channel 2 with the same frames.
     Scenario s { "an image channel moving between projector channels", {}, false };
     for (int k = 0; k < kImages; ++k) {
-      s.deliveries.push_back(Frame(0, 0, k < 150 ? 0 : 1, kClockA + k * kFrameUs, k, k * kFrameUs));
-      s.deliveries.push_back(Frame(0, 1, 2, kClockA + k * kFrameUs, k, k * kFrameUs));
+      s.deliveries.push_back(frame(0, 0, k < 150 ? 0 : 1, kClockA + k * kFrameUs, k, k * kFrameUs));
+      s.deliveries.push_back(frame(0, 1, 2, kClockA + k * kFrameUs, k, k * kFrameUs));
     }
     all.push_back(s);
   }
-  {
+  if (whole) {
     // Two image channels of DSP 0 on projector channel 0, with the same frames.
     Scenario s { "two layers on one channel", {}, false, Without::Doubt };
     for (int k = 0; k < kImages; ++k)
       for (int ich = 0; ich < 2; ++ich)
-        s.deliveries.push_back(Frame(0, ich, 0, kClockA + k * kFrameUs, k, k * kFrameUs));
+        s.deliveries.push_back(frame(0, ich, 0, kClockA + k * kFrameUs, k, k * kFrameUs));
     all.push_back(s);
   }
   return all;
 }
 
-TEST_F(RecordReplay, AKilledRecordingIsCompletedAsStopPlacedItOrSaysWhatItLeftOut)
+// A row of the table: its images drawn for their whole frame or half of it. Each row is a test of
+// its own, so that a loaded machine gives every row the time a test may take.
+struct Row {
+  Drawn drawn { Drawn::WholeFrame };
+  Scenario s;
+};
+
+std::vector<Row> Rows()
 {
-  for (const Scenario& s : Scenarios()) {
-    SCOPED_TRACE(s.what);
-    const std::string stopped = Path("stopped.nzq");
-    const Killed killed = Record(s.deliveries, stopped);
-    ExpectCompletedAsStop(stopped, killed, s, m_dir.string());
-    fs::remove(stopped);
-  }
+  std::vector<Row> rows;
+  for (const Drawn drawn : { Drawn::WholeFrame, Drawn::HalfFrame })
+    for (Scenario& s : Scenarios(drawn))
+      rows.push_back({ drawn, std::move(s) });
+  return rows;
 }
 
+std::string RowName(const Row& row)
+{
+  std::string name = std::string(row.s.what) + (row.drawn == Drawn::WholeFrame ? " whole frames" : " half frames");
+  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  name.erase(std::unique(name.begin(), name.end(), [](char a, char b) { return a == '_' && b == '_'; }), name.end());
+  return name;
+}
+
+void PrintTo(const Row& row, std::ostream* out) { *out << RowName(row); }
+
+class RecordReplayTable : public RecordReplay, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(RecordReplayTable, AKilledRecordingIsCompletedAsStopPlacedItOrSaysWhatItLeftOut)
+{
+  const Row& row = GetParam();
+  const std::string stopped = Path("stopped.nzq");
+  const Killed killed = Record(row.s.deliveries, stopped);
+  ExpectCompletedAsStop(stopped, killed, row.s, m_dir.string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecordReplayTable, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<Row>& info) { return RowName(info.param); });
+
 // The same on the real clock, for a DSP whose clock the recording moves: wound back at a frame
-// of four seconds' recording, a second DSP on the same channels.
+// of four seconds' recording, a second DSP on the same channels, their images drawn for half of
+// their frames.
 TEST_F(RecordReplay, OnTheRealClockARewoundDspIsPlacedAsStopPlacedIt)
 {
   constexpr int kFrames = 100;
   Scenario s { "a rewind on the real clock", {}, true };
   for (int k = 0; k < kFrames; ++k) {
     const std::int64_t back = k >= 50 ? Units(10000000) : 0;
-    s.deliveries.push_back(Frame(0, 0, 0, kClockA + Units(20000000) + k * kFrameUs - back, k, k * kFrameUs));
-    s.deliveries.push_back(Frame(1, 0, 0, kClockB + k * kFrameUs, k, k * kFrameUs));
+    s.deliveries.push_back(
+      Frame(0, 0, 0, kClockA + Units(20000000) + k * kFrameUs - back, k, k * kFrameUs, Drawn::HalfFrame));
+    s.deliveries.push_back(Frame(1, 0, 0, kClockB + k * kFrameUs, k, k * kFrameUs, Drawn::HalfFrame));
   }
   const std::string stopped = Path("stopped.nzq");
   const Killed killed = Record(s.deliveries, stopped, true);
