@@ -37,6 +37,9 @@ struct Show {
   std::int64_t startUs { 0 };
   std::int64_t endUs { 0 };
   bool compressed { false };
+  // Where the codec tables record starts in the layer (-1 without one), for a reader that
+  // decodes the images.
+  std::int32_t codecPosition { -1 };
   std::vector<Slot> slots;
 
   // The latest time at which a slot's image with words begins; -1 without one.
@@ -115,8 +118,8 @@ struct CodecTables {
 };
 
 // Reads the show file at path; false with the reason in why when it does not read as a whole
-// show file.
-inline bool ReadShow(const std::string& path, Show& show, std::string& why)
+// show file. layer, when given, receives the deciphered bytes of the layer.
+inline bool ReadShow(const std::string& path, Show& show, std::string& why, std::string* layer = nullptr)
 {
   show = Show();
   std::ifstream in(path, std::ios::binary);
@@ -229,6 +232,7 @@ inline bool ReadShow(const std::string& path, Show& show, std::string& why)
       index.Step(params);
     } else if (tag == 5) {
       CodecTables tables;
+      show.codecPosition = std::int32_t(index.At());
       show.compressed = index.Step(tables);
     } else if (tag == 8) {
       index.Count();
@@ -250,6 +254,8 @@ inline bool ReadShow(const std::string& path, Show& show, std::string& why)
       return false;
     }
   }
+  if (layer)
+    layer->swap(data);
   return true;
 }
 
