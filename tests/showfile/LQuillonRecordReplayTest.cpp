@@ -414,7 +414,9 @@ std::int64_t TimecodeUs(const std::string& text)
 // ("Its images from A to B were left out", "from A on", "It holds A of the B recorded": from A
 // on): each said stretch runs from the start of the first image left out in it to the end of the
 // last, to the frame its time codes count (within what the records cannot tell, where the DSP's
-// clock is moved), and every image left out lies in one.
+// clock is moved), and every image left out lies in one. Where the DSP went dark after the last
+// image left out, the stretch may go on over the darkness left out, up to the DSP's next image
+// the show holds.
 void ExpectTheBoxSaysWhatWasLeftOut(const Slots& expected, const Slots& completed, std::int64_t completedStartUs,
                                     const Scenario& s, const std::string& box)
 {
@@ -427,12 +429,29 @@ void ExpectTheBoxSaysWhatWasLeftOut(const Slots& expected, const Slots& complete
   std::map<int, std::int64_t> lengthUs;
   for (const Delivery& d : s.deliveries)
     lengthUs[d.name] = d.endUs - d.startUs;
-  // The images left out: start and end on the completed show's clock.
-  std::vector<std::pair<std::int64_t, std::int64_t>> missing;
+  // The images left out: start and end on the completed show's clock, and the start of the DSP's
+  // next image the show holds where the image left out was followed by darkness (INT64_MIN where
+  // it was not, INT64_MAX where the show holds none after it).
+  struct Missing {
+    std::int64_t startUs;
+    std::int64_t endUs;
+    std::int64_t darkUntilUs;
+  };
+  std::vector<Missing> missing;
   for (const std::vector<Shown>& slot : expected) {
-    for (const Shown& image : slot) {
-      if (!shown.count(image.name))
-        missing.emplace_back(image.timeUs - completedStartUs, image.timeUs - completedStartUs + lengthUs[image.name]);
+    for (std::size_t i = 0; i < slot.size(); ++i) {
+      const Shown& image = slot[i];
+      if (shown.count(image.name))
+        continue;
+      std::int64_t darkUntilUs = INT64_MIN;
+      if (image.darkFromUs >= 0) {
+        darkUntilUs = INT64_MAX;
+        for (std::size_t j = i + 1; j < slot.size() && darkUntilUs == INT64_MAX; ++j)
+          if (shown.count(slot[j].name))
+            darkUntilUs = slot[j].timeUs - completedStartUs;
+      }
+      missing.push_back({ image.timeUs - completedStartUs, image.timeUs - completedStartUs + lengthUs[image.name],
+                          darkUntilUs });
     }
   }
   struct Said {
@@ -440,6 +459,7 @@ void ExpectTheBoxSaysWhatWasLeftOut(const Slots& expected, const Slots& complete
     std::int64_t toUs; // INT64_MAX: on to the end
     std::int64_t firstStartUs { INT64_MAX };
     std::int64_t lastEndUs { INT64_MIN };
+    std::int64_t darkUntilUs { INT64_MIN };
   };
   std::vector<Said> said;
   for (std::size_t at = 0; at < box.size();) {
@@ -457,7 +477,7 @@ void ExpectTheBoxSaysWhatWasLeftOut(const Slots& expected, const Slots& complete
       said.push_back({ TimecodeUs(line.substr(holds + 9)), INT64_MAX });
     }
   }
-  for (const auto& [startUs, endUs] : missing) {
+  for (const auto& [startUs, endUs, darkUntilUs] : missing) {
     const auto in = std::find_if(said.begin(), said.end(), [&, start = startUs](const Said& stretch) {
       // A box's time codes begin at 0: from there, the images before the show's start too.
       return stretch.fromUs >= 0 && (start >= stretch.fromUs - tolerance || stretch.fromUs == 0) &&
@@ -468,7 +488,10 @@ void ExpectTheBoxSaysWhatWasLeftOut(const Slots& expected, const Slots& complete
       continue;
     }
     in->firstStartUs = std::min(in->firstStartUs, startUs);
-    in->lastEndUs = std::max(in->lastEndUs, endUs);
+    if (endUs > in->lastEndUs) {
+      in->lastEndUs = endUs;
+      in->darkUntilUs = darkUntilUs;
+    }
   }
   for (const Said& stretch : said) {
     ASSERT_NE(stretch.firstStartUs, INT64_MAX) << "a stretch said left out holds no image left out:\n" << box;
@@ -476,7 +499,14 @@ void ExpectTheBoxSaysWhatWasLeftOut(const Slots& expected, const Slots& complete
               tolerance)
       << box;
     if (stretch.toUs != INT64_MAX) {
-      EXPECT_LE(std::abs(stretch.toUs - stretch.lastEndUs / kFrameCodeUs * kFrameCodeUs), tolerance) << box;
+      const std::int64_t lastEndUs = stretch.lastEndUs / kFrameCodeUs * kFrameCodeUs;
+      if (stretch.darkUntilUs == INT64_MIN) {
+        EXPECT_LE(std::abs(stretch.toUs - lastEndUs), tolerance) << box;
+      } else {
+        EXPECT_GE(stretch.toUs, lastEndUs - tolerance) << box;
+        if (stretch.darkUntilUs != INT64_MAX)
+          EXPECT_LE(stretch.toUs, stretch.darkUntilUs + tolerance) << box;
+      }
     }
   }
 }
@@ -590,7 +620,9 @@ void ExpectCompletedAsStop(const std::string& stopped, const Killed& killed, con
     const Slots got = ReadSlots(show, &servers);
     ExpectEachDspInItsOwnSlots(got, servers);
     ExpectItHoldsWhatItHolds(box, got, expected);
-    ExpectAsStopPlacedThem(expected, got, named, s.moved, box, notes == Notes::None && s.without == Without::MayBeEarly);
+    // Where both copies lost a stretch, its images are placed as without notes.
+    ExpectAsStopPlacedThem(expected, got, named, s.moved, box,
+                           (notes == Notes::None || notes == Notes::BothLost) && s.without == Without::MayBeEarly);
     if (doubt) {
       LQuillonStream opened;
       ASSERT_TRUE(opened.Open(show.c_str()));

@@ -79,8 +79,9 @@ constexpr char kOldShow[] = "the show recorded last week";
 
 constexpr UINT_PTR kScriptTimer = 0x5C;
 constexpr UINT kScriptTimerMs = 10;
-// Real time a scripted run may take before the script ends it.
-constexpr auto kRunBound = std::chrono::seconds(20);
+// Real time a scripted run may take before the script ends it: a bound against a hang, well above
+// what a run takes on a loaded machine.
+constexpr auto kRunBound = std::chrono::seconds(90);
 
 // Image times are whole milliseconds (the compressed index keeps milliseconds) and whole units
 // of 48 us (the DSP's time words): steps of 42 ms from 20.004 s, the second DSP 6 ms behind.
@@ -749,7 +750,7 @@ TEST_F(LBeamscapeRecordTest, DspsWhoseClocksDifferRecordEveryImageAndARestartLos
     return false;
   };
   // The restarted DSP's connection comes back after the client's 5 s wait.
-  m_main.script = TimerScript(std::chrono::seconds(40), [] {
+  m_main.script = TimerScript(kRunBound, [] {
     if (HWND status = StatusWindow())
       ::DestroyWindow(status);
   });
