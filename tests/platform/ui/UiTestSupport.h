@@ -2,6 +2,7 @@
 // A headless window layer on the virtual clock, a window class that records what it receives,
 // and a bounded pump.
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/base/Clock.h"
 #include "platform/ui/backend/headless/HeadlessBackend.h"
 #include "platform/ui/core/UiInput.h"
+#include "platform/ui/core/UiResources.h"
 #include "platform/ui/core/WinUser.h"
 
 struct LoggedMessage {
@@ -146,3 +148,22 @@ protected:
   std::uint64_t m_clockFoundUs { 0 };
   std::vector<HWND> m_created;
 };
+
+// A dialog of the given style and size (dialog units) in 8-point MS Sans Serif, holding items.
+template <std::size_t N>
+UiDialogTemplate TestDialog(DWORD style, short cx, short cy, LPCSTR caption, const UiDialogItem (&items)[N])
+{
+  UiDialogTemplate t;
+  t.style = style;
+  t.cx = cx;
+  t.cy = cy;
+  t.caption = caption;
+  t.fontFace = "MS Sans Serif";
+  t.fontPoints = 8;
+  t.items = items;
+  t.itemCount = int(N);
+  return t;
+}
+
+// A dialog procedure that lets the default focus be and handles nothing else.
+inline INT_PTR QuietProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }

@@ -38,20 +38,7 @@ const UiDialogItem kItems[] = {
   { WC_STATICA, "", 0xFFFF, WS_VISIBLE | SS_ETCHEDVERT, 0, 162, 56, 1, 44 },
 };
 
-const UiDialogTemplate kDialog = [] {
-  UiDialogTemplate t;
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME | DS_SETFONT;
-  t.cx = 178;
-  t.cy = 104;
-  t.caption = "Every control";
-  t.fontFace = "MS Sans Serif";
-  t.fontPoints = 8;
-  t.items = kItems;
-  t.itemCount = int(std::size(kItems));
-  return t;
-}();
-
-INT_PTR QuietProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
+const UiDialogTemplate kDialog = TestDialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME | DS_SETFONT, 178, 104, "Every control", kItems);
 
 std::string ReadFile(const std::string& path)
 {

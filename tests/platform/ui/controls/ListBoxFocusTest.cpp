@@ -20,20 +20,7 @@ const UiDialogItem kItems[] = {
   { WC_BUTTONA, "OK", kButton, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 6, 52, 40, 14 },
 };
 
-const UiDialogTemplate kDialog = [] {
-  UiDialogTemplate t;
-  t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_MODALFRAME | DS_SETFONT;
-  t.cx = 102;
-  t.cy = 72;
-  t.caption = "List";
-  t.fontFace = "MS Sans Serif";
-  t.fontPoints = 8;
-  t.items = kItems;
-  t.itemCount = int(std::size(kItems));
-  return t;
-}();
-
-INT_PTR QuietProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
+const UiDialogTemplate kDialog = TestDialog(WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_MODALFRAME | DS_SETFONT, 102, 72, "List", kItems);
 
 struct Picture {
   std::vector<std::uint32_t> px;

@@ -20,20 +20,7 @@ const UiDialogItem kItems[] = {
   { WC_COMBOBOXA, "", kCombo, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 6, 92, 120, 80 },
 };
 
-const UiDialogTemplate kDialog = [] {
-  UiDialogTemplate t;
-  t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_MODALFRAME | DS_SETFONT;
-  t.cx = 132;
-  t.cy = 112;
-  t.caption = "Type-ahead";
-  t.fontFace = "MS Sans Serif";
-  t.fontPoints = 8;
-  t.items = kItems;
-  t.itemCount = int(std::size(kItems));
-  return t;
-}();
-
-INT_PTR QuietProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
+const UiDialogTemplate kDialog = TestDialog(WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_MODALFRAME | DS_SETFONT, 132, 112, "Type-ahead", kItems);
 
 // The names in the order the file dialog lists them (Ǿre and Ørsted among the O names, Škoda
 // after Skoda), as UTF-8.

@@ -14,19 +14,7 @@ const UiDialogItem kItems[] = {
   { WC_BUTTONA, "OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 7, 24, 50, 14 },
 };
 
-const UiDialogTemplate kDialog = [] {
-  UiDialogTemplate t;
-  t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
-  t.cx = 100;
-  t.cy = 44;
-  t.fontFace = "MS Sans Serif";
-  t.fontPoints = 8;
-  t.items = kItems;
-  t.itemCount = int(std::size(kItems));
-  return t;
-}();
-
-INT_PTR QuietProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
+const UiDialogTemplate kDialog = TestDialog(WS_POPUP | WS_CAPTION | DS_SETFONT, 100, 44, nullptr, kItems);
 
 struct Measured {
   SIZE dialog;
