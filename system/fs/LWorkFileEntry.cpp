@@ -281,14 +281,16 @@ bool LWorkFileEntry::WriteCount(DWORD countAt, int tries)
          FlushFileBuffers(m_handle);
 }
 
-void LWorkFileEntry::RemoveTaken()
+void LWorkFileEntry::RemoveTaken(bool notesToo)
 {
   if (!m_handle)
     return;
-  journal_delete_plain(NotesOf(m_path));
   const XAString<char> work(Read().work.c_str());
-  if (!work.IsEmpty() && journal_is_work_file_name(XAFsName<char>(work).NamePart()))
-    journal_delete_plain(TwinNotesOf(work));
+  if (notesToo) {
+    journal_delete_plain(NotesOf(m_path));
+    if (!work.IsEmpty() && journal_is_work_file_name(XAFsName<char>(work).NamePart()))
+      journal_delete_plain(TwinNotesOf(work));
+  }
   DeleteFileA(m_path.CStr());
   Close();
 }

@@ -99,9 +99,9 @@ public:
   // and brings it to the disk. False when it cannot be written (a full disk, an entry that opened
   // read-only).
   bool WriteCount(DWORD countAt, int tries);
-  // Deletes the entry taken and its notes (both copies, where they are regular files: the second
-  // beside the work file the entry names, where that has a work file's name).
-  void RemoveTaken();
+  // Deletes the entry taken and, where notesToo, its notes (both copies, where they are regular
+  // files: the second beside the work file the entry names, where that has a work file's name).
+  void RemoveTaken(bool notesToo = true);
 
   // Lets go of the entry (and its lock) without removing it.
   void Close();

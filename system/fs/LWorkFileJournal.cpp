@@ -19,6 +19,8 @@ using KeptFile = LKilledRecording::KeptFile;
 // Why a file to be kept is not completed at this start.
 constexpr char kOutOfReachBefore[] = "its folder '";
 constexpr char kOutOfReachAfter[] = "' cannot be reached";
+// Why a file under a recording's work file's name is left as it is.
+constexpr char kOtherFile[] = "its work file is not the file it was recorded into (it was replaced, copied or restored since)";
 
 // The journal folder of the process, made on first use.
 struct JournalState {
@@ -97,6 +99,7 @@ enum class WorkState {
   None,       // the entry names no file its run created
   Touchable,  // a regular file named as a work file: ours to complete or remove
   NotOurs,    // a link, a folder, a FIFO, another name: never touched
+  OtherFile,  // a regular file under its name that is not the file its run created: never touched
   Gone,       // its folder is there, the file is not: nothing is left to complete
   OutOfReach, // its folder cannot be reached now (a disk not mounted)
 };
@@ -123,6 +126,31 @@ WorkState StateOfWorkFile(const XAString<char>& work, const std::string& volume)
       (volume.empty() || journal_volume_of(folder) == volume))
     return WorkState::Gone;
   return WorkState::OutOfReach;
+}
+
+// A recording's entry whose work file's name holds a file of another identity: that file may be
+// the recording's own, copied or restored since, or on a disk that now has another number, so the
+// notes are not thrown away. The file stays as it is; the journal's copy of the notes goes beside
+// it (where the second copy lies already), where opening the file finds them, and kept tells so.
+// False, with the notes left in the journal for the entry to keep, where they cannot be moved.
+bool KeepNotesBesideOtherFile(const LWorkFileEntry& entry, const LWorkFileEntry::Text& text, HArray<KeptFile>& kept)
+{
+  const XAString<char> work(text.work.c_str());
+  const XAString<char> notes = LWorkFileEntry::NotesOf(entry.Path());
+  const XAString<char> beside = work + LWorkFileEntry::kNotesExtension;
+  if (journal_is_plain_file(notes) &&
+      (journal_name_taken(beside) || !MoveFileExA(notes.CStr(), beside.CStr(), MOVEFILE_COPY_ALLOWED)))
+    return false;
+  KeptFile file;
+  file.destination = text.keepFor.c_str();
+  file.path = work;
+  if (journal_is_plain_file(beside))
+    file.notes = beside;
+  else if (journal_is_plain_file(LWorkFileEntry::TwinNotesOf(work)))
+    file.notes = LWorkFileEntry::TwinNotesOf(work);
+  file.reason = kOtherFile;
+  kept.Append(file);
+  return true;
 }
 
 // Removes the entry taken (placing: one left under its ".new" name; text: what it says) and, when
@@ -169,7 +197,7 @@ bool CleanTaken(LWorkFileEntry& entry, const LWorkFileEntry::Text& text, bool pl
       switch (lock.Take(work)) {
       case LWorkFileLock::Taken::Yes:
         if (!NamesFile(text, lock.Id(), work))
-          state = WorkState::NotOurs;
+          state = WorkState::OtherFile;
         break;
       case LWorkFileLock::Taken::Held:
         if (cleaning.heldSeen)
@@ -185,6 +213,8 @@ bool CleanTaken(LWorkFileEntry& entry, const LWorkFileEntry::Text& text, bool pl
         LKilledRecording::PutOff(entry, text, text.keepFor.c_str(),
                                  kOutOfReachBefore + journal_folder_of(work) + kOutOfReachAfter, *cleaning.kept,
                                  cleaning.tellEveryTry);
+    } else if (state == WorkState::OtherFile && toKeep) {
+      drop = KeepNotesBesideOtherFile(entry, text, *cleaning.kept);
     } else if (state == WorkState::Touchable && !toKeep) {
       removed = DeleteFileA(work.CStr()) != FALSE;
     } else if (state == WorkState::Touchable) {
@@ -195,7 +225,7 @@ bool CleanTaken(LWorkFileEntry& entry, const LWorkFileEntry::Text& text, bool pl
                                       *cleaning.kept, removed, cleaning.tellEveryTry);
     }
     if (drop)
-      entry.RemoveTaken();
+      entry.RemoveTaken(state != WorkState::OtherFile);
   } else if (placing && !text.complete && cleaning.onlyFolder.IsEmpty() && (!beside || text.mayBeOurs)) {
     DeleteFileA(entry.Path().CStr());
   }

@@ -101,6 +101,45 @@ TEST_F(KilledRecording, AFileThatCannotBeCompletedIsTriedAtEveryStartWithItsNote
   EXPECT_EQ(JournalEntries(), 0u);
 }
 
+// A file under the work file's name that is not the file the run created (another identity: the
+// recording's own copied or restored since, or any other file) is never completed or moved, and
+// its notes are not thrown away: they go beside it, where opening it finds them, and the start
+// says why it was not completed.
+TEST_F(KilledRecording, AnotherFileUnderTheWorkFilesNameKeepsItsNotesBesideIt)
+{
+  WorkingCopy killed(tree.Path("state/work files"), tree.Path("shows"), tree.Path("shows/gala.nzq"));
+  ASSERT_FALSE(killed.Path().empty());
+  killed.Kill();
+  const std::string work = killed.Path();
+  const std::string entry = JournalEntry();
+  ASSERT_FALSE(entry.empty());
+  // The same bytes, another file.
+  std::filesystem::copy_file(work, work + ".copy");
+  std::filesystem::rename(work + ".copy", work);
+  const std::string left = ReadText(work);
+
+  ForgetCompleted();
+  HArray<LKilledRecording::KeptFile> kept;
+  LWorkFileJournal::CleanJournal(nullptr, RecordCompletion, &kept);
+  EXPECT_TRUE(g_completed.empty());
+  EXPECT_EQ(ReadText(work), left);
+  EXPECT_EQ(ReadText(work + ".notes"), "notes");
+  EXPECT_EQ(ReadText(work + ".notes2"), "notes2");
+  EXPECT_FALSE(std::filesystem::exists(entry));
+  ASSERT_EQ(kept.GetSize(), 1);
+  EXPECT_EQ(std::string(kept[0].path.CStr()), work);
+  EXPECT_EQ(std::string(kept[0].notes.CStr()), work + ".notes");
+  EXPECT_EQ(std::string(LKilledRecording::Text(kept).CStr()),
+            tree.Path("shows/gala.nzq") +
+              "\n\nThe recording was interrupted and could not be completed:\nits work file is not the file it was "
+              "recorded into (it was replaced, copied or restored since)\nIt is kept as it was left, with its notes, as\n" +
+              work);
+
+  HArray<LKilledRecording::KeptFile> again;
+  LWorkFileJournal::CleanJournal(nullptr, RecordCompletion, &again);
+  EXPECT_EQ(again.GetSize(), 0) << "said once";
+}
+
 // The count of starts cannot be written (the journal's disk full): the start says it could not
 // complete the file, and leaves file, notes and entry as they were for the next start, which
 // tries again with the notes.
