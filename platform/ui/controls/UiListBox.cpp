@@ -740,7 +740,10 @@ public:
       HGDIOBJ old = SelectObject(dc, Font());
       SetBkMode(dc, TRANSPARENT);
       const std::string& s = m_items[std::size_t(i)].text;
-      DrawTextA(dc, s.c_str(), int(s.size()), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
+      // Not clipped to the row: the mark over a capital (Š, Ǿ) may reach a pixel above the font's
+      // ascent, into the row above, which is painted before this one.
+      DrawTextA(dc, s.c_str(), int(s.size()), &t,
+                DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS | DT_NOCLIP);
       SelectObject(dc, old);
       if (caret && Focused() && !m_comboList)
         DrawFocusRect(dc, &row);
