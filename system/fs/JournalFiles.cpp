@@ -21,6 +21,12 @@ HANDLE journal_open_plain(const XAString<char>& path, DWORD access)
                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_PLAIN_FILE_ONLY, nullptr);
 }
 
+HANDLE journal_open_to_lock(const XAString<char>& path)
+{
+  const HANDLE file = journal_open_plain(path, GENERIC_READ | GENERIC_WRITE);
+  return file != INVALID_HANDLE_VALUE ? file : journal_open_plain(path, GENERIC_READ);
+}
+
 bool journal_is_plain_file(const XAString<char>& path)
 {
   const HANDLE file = journal_open_plain(path, GENERIC_READ);

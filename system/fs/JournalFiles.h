@@ -12,6 +12,10 @@
 
 // Opens a regular file only (OPEN_EXISTING); INVALID_HANDLE_VALUE for anything else.
 HANDLE journal_open_plain(const XAString<char>& path, DWORD access);
+// Opens a regular file to lock it: for reading and writing where it can be (an exclusive lock
+// through a read-only handle fails on some network file systems), else for reading (read-only,
+// or on a disk mounted read-only).
+HANDLE journal_open_to_lock(const XAString<char>& path);
 bool journal_is_plain_file(const XAString<char>& path);
 // Deletes a file the journal made, when it is still a regular file.
 void journal_delete_plain(const XAString<char>& path);

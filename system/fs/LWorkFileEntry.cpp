@@ -182,12 +182,8 @@ void LWorkFileEntry::Drop()
 LWorkFileEntry::Taken LWorkFileEntry::Take(const XAString<char>& path)
 {
   Close();
-  // For reading and writing: an exclusive lock through a read-only handle fails on some network
-  // file systems, and nothing would ever be cleaned there. Where it cannot be written
-  // (read-only, on a disk mounted read-only), for reading: its count then stays as it is.
-  HANDLE entry = journal_open_plain(path, GENERIC_READ | GENERIC_WRITE);
-  if (entry == INVALID_HANDLE_VALUE)
-    entry = journal_open_plain(path, GENERIC_READ);
+  // Where it cannot be written, its count stays as it is.
+  const HANDLE entry = journal_open_to_lock(path);
   if (entry == INVALID_HANDLE_VALUE)
     return Taken::Missing;
   // A lock held elsewhere is a run still going. One won after the owner has dropped its entry

@@ -93,11 +93,7 @@ bool LWorkFileLock::Hold(HANDLE file)
 LWorkFileLock::Taken LWorkFileLock::Take(const XAString<char>& path)
 {
   Release();
-  // For reading and writing where it can be: an exclusive lock through a read-only handle fails
-  // on some network file systems.
-  HANDLE file = journal_open_plain(path, GENERIC_READ | GENERIC_WRITE);
-  if (file == INVALID_HANDLE_VALUE)
-    file = journal_open_plain(path, GENERIC_READ);
+  const HANDLE file = journal_open_to_lock(path);
   if (file == INVALID_HANDLE_VALUE)
     return Taken::Missing;
   return Hold(file) ? Taken::Yes : Taken::Held;
