@@ -1207,7 +1207,8 @@ case_killed_recording_of_two_dsps_on_one_clock() {
   shot killed-recording-two-dsps-told
   kept="$home/Shows/Simulated (interrupted).nzq"
   listing=$(ls -A "$home/Shows")
-  "$show_check" "$kept" "$out/killed-two.notes" "$out/killed-two.notes2" >"$out/show_check-killed-two.log" 2>&1 ||
+  "$show_check" "$kept" "$out/killed-two.notes" "$out/killed-two.notes2" "$out/killed-two-work.nzq" \
+    >"$out/show_check-killed-two.log" 2>&1 ||
     fail "the show kept does not hold what the notes name: $(cat "$out/show_check-killed-two.log")"
   read -r clock_us start_us < <(sed -n 's/^show-start //p' "$out/dsp_simulator-killed-two.log")
   notes_end=$(sed -n 's/^notes-end-us //p' "$out/show_check-killed-two.log")

@@ -1,7 +1,7 @@
 // show_check: reads a show file by its format, apart from the program's show-file stream
 // (ShowFileCheck.h), for scripts: the desktop test reads the show a killed recording left with it.
 //
-//   show_check FILE [NOTES [TWIN]]
+//   show_check FILE [NOTES [TWIN [WORK]]]
 //   show_check --behind NOTES WORK [TWIN]
 //   show_check --images FILE
 //
@@ -10,7 +10,8 @@
 // With NOTES (and TWIN, their second copy), the notes the killed recording left (read by the
 // program's own reader): also
 // checks that every image they name is in the show as they name it (in the slot of that number,
-// of their DSP, at their time to the millisecond a compressed index keeps), and prints how many
+// of their DSP, at their time to the millisecond a compressed index keeps; with WORK, the work file
+// as the kill left it, only those whose records reached it), and prints how many
 // they name ("noted-images N") and up to when ("notes-end-us N"); exits with 1 where one is not.
 // --behind: of the work file WORK as the kill left it, the images behind the last record the notes
 // name ("behind-images N"), and the first and the last one's start on its DSP's clock
@@ -39,7 +40,11 @@
 namespace {
 
 // Where an image the notes name is not in the show as they name it: why; empty when all are.
-std::string NotedMissing(const showcheck::Show& show, const LQuillonRecoveryNotes::State& notes)
+// work: the work file as the kill left it (empty: not known). The notes name each record before
+// its bytes are handed to the system, so a record named that never reached that file is absent
+// from the show, and rightly.
+std::string NotedMissing(const showcheck::Show& show, const LQuillonRecoveryNotes::State& notes,
+                         const std::string& work)
 {
   for (int slot = 0; slot < LQuillonStream::kMaxSlots; ++slot) {
     const LQuillonRecoveryNotes::Slot& noted = notes.slots[slot];
@@ -52,10 +57,15 @@ std::string NotedMissing(const showcheck::Show& show, const LQuillonRecoveryNote
       return "slot " + std::to_string(slot) + " of DSP " + std::to_string(noted.server) + " is not in the show";
     std::size_t at = 0;
     for (const LQuillonRecoveryNotes::Entry& entry : noted.entries) {
-      while (at < kept->images.size() && std::llabs(kept->images[at].timeUs - entry.time) >= 1000)
-        ++at;
-      if (at == kept->images.size())
+      std::size_t found = at;
+      while (found < kept->images.size() && std::llabs(kept->images[found].timeUs - entry.time) >= 1000)
+        ++found;
+      if (found == kept->images.size()) {
+        if (!work.empty() && showcheck::ImageStartsFrom(work, entry.position).empty())
+          continue;
         return "slot " + std::to_string(slot) + ": the image at " + std::to_string(entry.time) + " us is not in the show";
+      }
+      at = found;
     }
   }
   return {};
@@ -153,9 +163,9 @@ int main(int argc, char** argv)
     ++argv;
     --argc;
   }
-  if (argc < 2 || argc > 4) {
-    std::fprintf(stderr,
-                 "usage: show_check FILE [NOTES [TWIN]] | show_check --behind NOTES WORK [TWIN] | show_check --images FILE\n");
+  if (argc < 2 || argc > 5) {
+    std::fprintf(stderr, "usage: show_check FILE [NOTES [TWIN [WORK]]] | show_check --behind NOTES WORK [TWIN] | "
+                         "show_check --images FILE\n");
     return 2;
   }
   showcheck::Show show;
@@ -179,7 +189,7 @@ int main(int argc, char** argv)
   }
   if (argc >= 3) {
     LQuillonRecoveryNotes::State notes;
-    if (!LQuillonRecoveryNotes::Read(argv[2], argc == 4 ? argv[3] : "", notes)) {
+    if (!LQuillonRecoveryNotes::Read(argv[2], argc >= 4 ? argv[3] : "", notes)) {
       std::fprintf(stderr, "show_check: %s: no notes\n", argv[2]);
       return 1;
     }
@@ -187,7 +197,7 @@ int main(int argc, char** argv)
     for (const LQuillonRecoveryNotes::Slot& slot : notes.slots)
       noted += slot.entries.size();
     std::printf("noted-images %zu\nnotes-end-us %lld\n", noted, static_cast<long long>(notes.endTime));
-    why = NotedMissing(show, notes);
+    why = NotedMissing(show, notes, argc == 5 ? argv[4] : "");
     if (!why.empty()) {
       std::fprintf(stderr, "show_check: %s: %s\n", argv[1], why.c_str());
       return 1;
