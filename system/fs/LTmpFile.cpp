@@ -118,9 +118,16 @@ bool LTmpFile::CreateWork(const char* folder, const char* extension, const char*
       return false;
     }
     // Locked before anything is written: a cleaner that took the new, empty file in between
-    // (another copy of the program that found no entry of its own naming it) is left with it.
+    // (another copy of the program that found no entry of its own naming it) is left with it, and
+    // the empty file goes; whatever else stands under the name by then stays.
     if (!m_lock.Hold(file)) {
-      DeleteFileA(candidate.CStr());
+      const HANDLE made = journal_open_plain(candidate, GENERIC_READ);
+      if (made != INVALID_HANDLE_VALUE) {
+        const bool empty = GetFileSize(made, nullptr) == 0;
+        CloseHandle(made);
+        if (empty)
+          DeleteFileA(candidate.CStr());
+      }
       DropJournalEntry();
       ++seed;
       continue;

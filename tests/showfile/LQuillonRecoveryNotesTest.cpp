@@ -26,6 +26,8 @@
 #include "system/archive/LArchiveXString.h"
 #include "system/modules/Crc32.h"
 #include "tests/showfile/ShowfileTestUtil.h"
+#include "tests/platform/fs/SmallDisk.h"
+#include "tests/platform/fs/SmallDiskHooks.h"
 #include "tests/showfile/SyncGate.h"
 #include "tests/system/fs/ModesHold.h"
 
@@ -349,6 +351,51 @@ TEST_F(QuillonNotes, ASyncThatFailsIsSaidAndTriedAgainASecondLater)
   EXPECT_EQ(m_notes.LastFailure(), LQuillonRecoveryNotes::Failure::None);
   EXPECT_EQ(m_notes.ProtectedUntil(), m_stream.EndTime());
   EXPECT_EQ(Noted().slots[0].entries.size(), 3u);
+}
+
+// A block that a full disk takes only part of (the journal's copy, on a disk of its own) leaves
+// its bytes behind the last whole block; once there is room again, the next block goes in their
+// place, every block before staying as it was. The other copy holds the block meanwhile: the two
+// read every image named, without a damaged stretch.
+TEST_F(QuillonNotes, ABlockTakenPartWayIsWrittenAgainInItsPlace)
+{
+  struct Restore {
+    ~Restore() { clock_set_real(); }
+  } restore;
+  clock_set_virtual(clock_now_us());
+  const fs::path journal = m_dir / "journal";
+  fs::create_directories(journal);
+  const std::string notes = (journal / "notes").string();
+  ASSERT_TRUE(m_stream.Create(m_show.c_str()));
+  ASSERT_TRUE(m_notes.Open(notes.c_str(), m_twinPath.c_str(), 100));
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  m_feed.OnImage(0, 0, Image(0, 0), 0, 1);
+  ASSERT_TRUE(m_notes.Write(m_stream));
+  const std::string before = read(notes);
+
+  clock_advance_us(1000000);
+  {
+    SmallDisk full(journal.string(), off_t(before.size() + 5));
+    ASSERT_TRUE(full.Ok());
+    m_feed.OnImage(0, 0, Image(0, 1), 0, 2);
+    EXPECT_TRUE(m_notes.Write(m_stream)) << "the other copy takes it";
+  }
+  EXPECT_EQ(fs::file_size(notes), before.size() + 5) << "part of the block";
+
+  clock_advance_us(1000000);
+  m_feed.OnImage(0, 0, Image(0, 2), 0, 3);
+  ASSERT_TRUE(m_notes.Write(m_stream));
+  const std::string after = read(notes);
+  EXPECT_EQ(after.substr(0, before.size()), before) << "the blocks before, as they were";
+  EXPECT_EQ(after.substr(before.size(), 4), before.substr(0, 4))
+    << "the next block where the one taken part way began, none of its bytes left";
+  State noted;
+  ASSERT_TRUE(LQuillonRecoveryNotes::Read(notes.c_str(), m_twinPath.c_str(), noted));
+  EXPECT_EQ(noted.slots[0].entries.size(), 3u);
+  EXPECT_TRUE(noted.gaps.empty());
 }
 
 // A block as the notes hold it: magic, length, payload and CRC.
