@@ -258,6 +258,19 @@ std::u32string SortLettersOf(const char* text)
   return out;
 }
 
+// Whether a case folded letter is another letter with a mark on it ('š', 'ё', 'ά', 'ø', 'ǣ'). A
+// letter written as two ('æ', 'œ', 'ß') bears none unless it is 'ǣ' or 'ǽ' (æ with a mark); nor
+// does a fullwidth letter, which is its letter drawn wide.
+bool BearsMark(char32_t folded)
+{
+  if (folded >= kFullwidthSmallA && folded <= kFullwidthSmallZ)
+    return false;
+  char32_t base[2];
+  if (BaseLetters(folded, base) == 2)
+    return folded == 0x01E3 || folded == 0x01FD;
+  return base[0] != folded;
+}
+
 bool IsAsciiDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
 // Spaces, punctuation and symbols: what sorts before digits and letters.
@@ -369,6 +382,39 @@ bool letters_begin_as_sorted(const char* text, const char* prefix)
   const std::u32string t = SortLettersOf(text);
   const std::u32string p = SortLettersOf(prefix);
   return t.size() >= p.size() && std::equal(p.begin(), p.end(), t.begin());
+}
+
+bool letters_begin_as_typed(const char* text, const char* prefix)
+{
+  const std::u32string t = letters_of(text);
+  // The letter of text reached, and how many of its sort letters the prefix has taken ("a" takes
+  // the first of "Æ").
+  std::size_t at = 0;
+  int taken = 0;
+  for (char32_t c : letters_of(prefix)) {
+    const char32_t folded = letter_fold_case(c);
+    if (BearsMark(folded)) {
+      if (taken != 0 || at >= t.size() || letter_fold_case(t[at]) != folded)
+        return false;
+      ++at;
+      continue;
+    }
+    char32_t wanted[2];
+    const int n = BaseLetters(folded, wanted);
+    for (int k = 0; k < n; ++k) {
+      if (at >= t.size())
+        return false;
+      char32_t found[2];
+      const int m = SortLetters(t[at], found);
+      if (found[taken] != wanted[k])
+        return false;
+      if (++taken == m) {
+        taken = 0;
+        ++at;
+      }
+    }
+  }
+  return true;
 }
 
 std::u32string letters_name_key(const char* name)

@@ -22,6 +22,13 @@ bool letters_begin_folded(const char* text, const char* prefix, bool whole);
 // the names the list sorts under it: "æ" finds "Ǣlfred" and "a" "Æble" (both "ae"), "ø" "Ǿre".
 bool letters_begin_as_sorted(const char* text, const char* prefix);
 
+// Whether text begins with prefix as a reader types one: a letter of the prefix without a mark
+// stands for the letters the order of names takes as it, as letters_begin_as_sorted has them
+// ("е" finds "Ёж" and "ёлка", "s" "Škoda", "æ" "Ǣlfred", "a" "Æble"); a letter with a mark
+// stands for itself only, case aside ("š" finds "Škoda" but not "Skoda", "ё" not "елка", "ø"
+// not "Ocean").
+bool letters_begin_as_typed(const char* text, const char* prefix);
+
 // Compares two names as a desktop's file chooser orders them: first by letter, case and marks
 // left aside for every alphabet ("Škoda" among the S names, "Œuvre" as "oe" among the O names),
 // runs of digits by their value ("show2" before "show10"), spaces and punctuation before digits

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -13,6 +14,7 @@
 
 #include "platform/base/CodePage1252.h"
 #include "platform/base/LetterOrder.h"
+#include "platform/fs/NativeNames.h"
 #include "platform/ui/controls/UiControls.h"
 #include "platform/ui/core/UiRestingPointer.h"
 
@@ -22,6 +24,69 @@ namespace {
 // look for; after a longer pause the next letter begins a new one. About a second, as a desktop's
 // keys repeat.
 constexpr DWORD kTypeAheadMs = 1000;
+// The character the Backspace key types.
+constexpr unsigned char kBackspace = 0x08;
+
+// Capitals with marks over them (and a few with marks under them) in the letters of the program's
+// names, held text: a row is tall enough for the ink the font draws of them, which may reach
+// beyond the font's ascent (Й, Ǿ and Ǣ at 11 pixels reach a pixel above it) and descent.
+const char kMarkedCapitalsUtf8[] = "\u00C5\u00C1\u00C2\u00C4\u00C3\u00C9\u00CA\u00D5\u00D6\u00DC\u00DD\u0102\u010C"
+                                   "\u011A\u0150\u0158\u0160\u016E\u0170\u017D\u01FA\u01FC\u01E2\u01FE\u0401\u0407"
+                                   "\u0419\u040E\u0386\u03AA\u03AB\u0104\u00C7\u015E\u0122\u0136\u0162\u0218";
+
+// How far the ink of kMarkedCapitalsUtf8 in a font (its metrics tm) reaches above its ascent and
+// below its descent, in pixels (0 where it stays within them), read from the letters drawn.
+struct Overhang {
+  int above { 0 };
+  int below { 0 };
+};
+Overhang MarkOverhang(HFONT font, const TEXTMETRICA& tm)
+{
+  static const std::string letters = cp1252_from_utf8(kMarkedCapitalsUtf8);
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ oldFont = SelectObject(mem, font);
+  SIZE extent {};
+  GetTextExtentPoint32A(mem, letters.c_str(), int(letters.size()), &extent);
+  // The line with a line's height free above and below it, on white.
+  const int width = std::max<int>(extent.cx + tm.tmMaxCharWidth, 1), height = 3 * std::max<int>(tm.tmHeight, 1);
+  BITMAPINFO info {};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  Overhang ink;
+  if (mem && bitmap && bits) {
+    HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
+    RECT all { 0, 0, width, height };
+    FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(mem, RGB(0, 0, 0));
+    SetBkMode(mem, TRANSPARENT);
+    RECT line { 0, tm.tmHeight, width, 2 * tm.tmHeight };
+    DrawTextA(mem, letters.c_str(), int(letters.size()), &line, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+    const auto* px = static_cast<const std::uint32_t*>(bits);
+    int top = height, bottom = -1;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if ((px[std::size_t(y) * std::size_t(width) + std::size_t(x)] & 0xFFFFFF) != 0xFFFFFF) {
+          top = std::min(top, y);
+          bottom = y;
+        }
+    if (bottom >= 0) {
+      ink.above = std::max(0, int(tm.tmHeight) - top);
+      ink.below = std::max(0, bottom + 1 - 2 * int(tm.tmHeight));
+    }
+    SelectObject(mem, oldBitmap);
+  }
+  SelectObject(mem, oldFont);
+  if (bitmap)
+    DeleteObject(bitmap);
+  DeleteDC(mem);
+  return ink;
+}
 
 struct Item {
   std::string text;
@@ -36,6 +101,9 @@ public:
   int m_anchor { -1 };
   int m_top { 0 };
   int m_itemHeight { 0 }; // 0 until measured
+  // What the marks of the font's letters need beyond its height, above and below a row's line of
+  // text: measured with the item height.
+  Overhang m_overhang;
   bool m_tracking { false };
   bool m_comboList { false }; // the drop-down list of a combo box
   // Created with WS_VSCROLL: the bar comes and goes with the rows (the style bit follows it),
@@ -44,8 +112,9 @@ public:
   // A letter the code page lacks being typed: it comes as its carried form, a character for
   // each byte (CodePage1252.h), and is looked for once whole.
   std::string m_typedLetter;
-  // The letters typed so far as one prefix (held text), and the time of the last one.
-  std::string m_typed;
+  // The letters typed so far as one prefix (held text, a letter an entry), and the time of the
+  // last one.
+  std::vector<std::string> m_typed;
   DWORD m_typedMs { 0 };
   // A drop-down list opened from the keyboard keeps its entry under a resting pointer: only a
   // pointer that moves takes the row under it.
@@ -68,9 +137,10 @@ public:
     HGDIOBJ old = SelectObject(dc, Font());
     TEXTMETRICA tm;
     GetTextMetricsA(dc, &tm);
+    m_overhang = MarkOverhang(Font(), tm);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
-    m_itemHeight = std::max<int>(tm.tmHeight, 1);
+    m_itemHeight = std::max<int>(tm.tmHeight + m_overhang.above + m_overhang.below, 1);
     if (OwnerDraw()) {
       MEASUREITEMSTRUCT mi;
       mi.CtlType = ODT_LISTBOX;
@@ -202,17 +272,18 @@ public:
   }
 
   // How a row may begin with a prefix: as written, case aside (every alphabet, the marks kept:
-  // "š" finds "Škoda" but not "Skoda"); or as the file dialog sorts names, case and marks aside
-  // and a letter written as two as those two ("æ" finds "Ǣlfred", "ø" "Ǿre").
-  enum class Match { Whole, Written, Sorted };
+  // "е" finds "елка" but not "ёлка"); or as typed, where a letter without a mark also stands for
+  // the letters the file dialog sorts under it ("е" finds "ёлка" and "Ёж", "æ" "Ǣlfred") and one
+  // with a mark only for itself ("š" finds "Škoda" but not "Skoda").
+  enum class Match { Whole, Written, Typed };
 
   // Whether a row begins with a prefix typed or asked for (with Whole, is the text). A row in
   // brackets is a folder of a listing ("[Shows]"): the prefix is looked for in its name as well.
   static bool Matches(const std::string& row, const char* prefix, Match match)
   {
     const auto begins = [prefix, match](const char* text) {
-      return match == Match::Sorted ? letters_begin_as_sorted(text, prefix)
-                                    : letters_begin_folded(text, prefix, match == Match::Whole);
+      return match == Match::Typed ? letters_begin_as_typed(text, prefix)
+                                   : letters_begin_folded(text, prefix, match == Match::Whole);
     };
     if (begins(row.c_str()))
       return true;
@@ -236,31 +307,55 @@ public:
   }
 
   // The next row after the given one, wrapping round, that is the text (exact) or begins with
-  // it: as it is written where any row does, else as the list sorts.
+  // it: as it is written where any row does, else as typed.
   int Find(int after, const char* text, bool exact) const
   {
     if (exact)
       return FindMatch(after, text, Match::Whole);
     const int written = FindMatch(after, text, Match::Written);
-    return written != LB_ERR ? written : FindMatch(after, text, Match::Sorted);
+    return written != LB_ERR ? written : FindMatch(after, text, Match::Typed);
   }
 
-  // A letter typed (held text, a carried letter whole) at the time of its message: letters typed
-  // within kTypeAheadMs of each other make one prefix, looked for from the current row on, so
-  // that a row that still begins with the longer prefix stays. The same letter typed again and
-  // again steps on to the next row that begins with it, as a single letter does.
+  // A letter typed (held text, a carried letter whole) at the time of its message. Letters typed
+  // within kTypeAheadMs of each other make one prefix:
+  // - a single letter steps to the next row after the current one, wrapping round, that begins
+  //   with it as typed; so the same letter typed again walks the rows the list shows under it,
+  //   in the list's order ("е е е" walks Ёж, елка, ёлка; "s s s" Skoda, Škoda launch, Sonne);
+  // - a longer prefix is looked for from the current row on, so that a row that still begins
+  //   with it stays; a row that begins with it as written comes before one that begins with it
+  //   as typed ("so" finds Sonne, "sk" Skoda before Škoda);
+  // - one letter typed again and again is such a prefix where a row begins with it ("11" finds
+  //   11 after 10, "aa" Aachen, "44" 44100 Hz), and steps as the single letter does only where
+  //   none does ("ss").
   int TypeAhead(const std::string& letter, DWORD timeMs)
   {
-    if (m_typed.empty() || timeMs - m_typedMs > kTypeAheadMs)
+    if (timeMs - m_typedMs > kTypeAheadMs)
       m_typed.clear();
     m_typedMs = timeMs;
-    m_typed += letter;
-    bool repeated = true;
-    for (std::size_t i = 0; i < m_typed.size() && repeated; i += letter.size())
-      repeated = m_typed.compare(i, letter.size(), letter) == 0;
-    if (repeated)
-      return Find(m_cur, letter.c_str(), false);
-    return Find(m_cur < 0 ? -1 : m_cur - 1, m_typed.c_str(), false);
+    m_typed.push_back(letter);
+    if (m_typed.size() > 1) {
+      std::string prefix;
+      for (const std::string& typed : m_typed)
+        prefix += typed;
+      const int found = Find(m_cur < 0 ? -1 : m_cur - 1, prefix.c_str(), false);
+      const bool repeated = std::all_of(m_typed.begin(), m_typed.end(), [&](const std::string& typed) { return typed == letter; });
+      if (found != LB_ERR || !repeated)
+        return found;
+    }
+    return FindMatch(m_cur, letter.c_str(), Match::Typed);
+  }
+
+  // Backspace at the time of its message takes back the last letter of the prefix being typed;
+  // the row it found stays.
+  void TakeBackLetter(DWORD timeMs)
+  {
+    m_typedLetter.clear();
+    if (m_typed.empty() || timeMs - m_typedMs > kTypeAheadMs) {
+      m_typed.clear();
+      return;
+    }
+    m_typed.pop_back();
+    m_typedMs = timeMs;
   }
 
   // Moves the single selection (or the caret of a multiple selection); true when it changed.
@@ -501,6 +596,8 @@ public:
     }
     case WM_CHAR: {
       const unsigned char byte = static_cast<unsigned char>(wParam);
+      if (byte == kBackspace)
+        TakeBackLetter(DWORD(GetMessageTime()));
       if (byte < 0x20)
         return 0;
       std::string text(1, char(byte));
@@ -735,16 +832,16 @@ public:
       } else {
         SetTextColor(dc, text);
       }
-      RECT t = row;
-      t.left += 2;
-      HGDIOBJ old = SelectObject(dc, Font());
+      // The line of text goes where the marks over its capitals stay within the row (and its
+      // highlight); its ink is clipped to the row, not to the line.
+      RECT t { row.left + 2, row.top + m_overhang.above, row.right, row.bottom - m_overhang.below };
+      const int saved = SaveDC(dc);
+      IntersectClipRect(dc, row.left, row.top, row.right, row.bottom);
+      SelectObject(dc, Font());
       SetBkMode(dc, TRANSPARENT);
       const std::string& s = m_items[std::size_t(i)].text;
-      // Not clipped to the row: the mark over a capital (Š, Ǿ) may reach a pixel above the font's
-      // ascent, into the row above, which is painted before this one.
-      DrawTextA(dc, s.c_str(), int(s.size()), &t,
-                DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS | DT_NOCLIP);
-      SelectObject(dc, old);
+      DrawTextA(dc, s.c_str(), int(s.size()), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS | DT_NOCLIP);
+      RestoreDC(dc, saved);
       if (caret && Focused() && !m_comboList)
         DrawFocusRect(dc, &row);
     }

@@ -86,6 +86,34 @@ TEST(LetterOrder, APrefixIsFoundByTheLettersNamesAreSortedBy)
       << Held(c.text) << " / " << Held(c.prefix);
 }
 
+// A prefix as typed: a letter without a mark finds the letters sorted as it, marks and all, a
+// letter with a mark only itself.
+TEST(LetterOrder, ATypedLetterWithAMarkFindsOnlyItself)
+{
+  const struct {
+    std::u32string text, prefix;
+    bool found;
+  } cases[] = {
+    { U"\u0451\u043B\u043A\u0430", U"\u0435", true },   // ёлка, е
+    { U"\u0435\u043B\u043A\u0430", U"\u0451", false },  // елка, ё
+    { U"\u0386\u03BB\u03C6\u03B1", U"\u03B1", true },   // Άλφα, α
+    { U"\u0160\u00E1rka", U"s\u00E1", true },             // Šárka, sá
+    { U"\u0160\u00E1rka", U"\u0161a", true },             // Šárka, ša
+    { U"Sarka", U"\u0161", false },                        // š
+    { U"\u01E2lfred", U"\u00E6l", true },                  // Ǣlfred, æl
+    { U"\u01E2lfred", U"\u01E3", true },                   // ǣ
+    { U"\u00C6ble", U"\u01E3", false },                    // Æble, ǣ
+    { U"\u00C6ble", U"aeb", true },                        // across the letter written as two
+    { U"\u00C6ble", U"a\u00EB", false },                   // aë
+    { U"\u00D8rsted", U"\u00F8", true },                   // Ørsted, ø
+    { U"\u01FEre", U"\u00F8", false },                     // Ǿre, ø
+    { U"\u0419\u043E\u0433\u0430", U"\u0438", false },  // Йога, и
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(letters_begin_as_typed(Held(c.text).c_str(), Held(c.prefix).c_str()), c.found)
+      << Held(c.text) << " / " << Held(c.prefix);
+}
+
 // A folder's names in every alphabet, in the order a desktop's file chooser gives, whatever the
 // order they come in.
 TEST(LetterOrder, NamesSortByLetterForEveryAlphabet)

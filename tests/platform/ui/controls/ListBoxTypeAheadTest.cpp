@@ -1,10 +1,13 @@
 // Type-ahead in a list box and in the list of a drop-down combo box: letters typed within a second
-// of each other make one prefix, the same letter again steps on to the next row that begins with
-// it, a pause begins afresh; rows that begin with the prefix as written (marks and all) come
-// before those that begin with it as the list sorts.
+// of each other make one prefix, a pause begins afresh, Backspace takes a letter back. A letter
+// without a mark also finds the rows whose letter bears one, a letter with a mark only itself;
+// the same letter again walks the rows under it in the list's order, unless a row begins with
+// it doubled.
 
 #include <string>
 #include <vector>
+
+#include "platform/ui/core/WinUser.h"
 
 #include "platform/fs/NativeNames.h"
 #include "platform/ui/core/UiInput.h"
@@ -22,13 +25,28 @@ const UiDialogItem kItems[] = {
 
 const UiDialogTemplate kDialog = TestDialog(WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_MODALFRAME | DS_SETFONT, 132, 112, "Type-ahead", kItems);
 
-// The names in the order the file dialog lists them (Ǿre and Ørsted among the O names, Škoda
-// after Skoda), as UTF-8.
+const std::string kAeble = "\xC3\x86" "ble.nzq";              // Æble
+const std::string kAelfred = "\xC7\xA2lfred.nzq";              // Ǣlfred
+const std::string kOre = "\xC7\xBEre.nzq";                     // Ǿre
+const std::string kOrsted = "\xC3\x98rsted.nzq";               // Ørsted
+const std::string kSkodaLaunch = "\xC5\xA0koda launch.nzq";    // Škoda launch
+const std::string kAlfaMarked = "\xCE\x86\xCE\xBB\xCF\x86\xCE\xB1.nzq"; // Άλφα
+const std::string kAlfa = "\xCE\xB1\xCE\xBB\xCF\x86\xCE\xB1.nzq";       // αλφα
+const std::string kHedgehog = "\xD0\x81\xD0\xB6.nzq";                       // Ёж
+const std::string kElka = "\xD0\xB5\xD0\xBB\xD0\xBA\xD0\xB0.nzq";       // елка
+const std::string kYolka = "\xD1\x91\xD0\xBB\xD0\xBA\xD0\xB0.nzq";      // ёлка
+
+// Names in the order the file dialog lists them (numbers by value, Æ and Ǣ as "ae", Ǿ and Ø
+// among the O names, Š after S, Ά before α, Ё and ё with е), and rows of a list of sound formats,
+// as UTF-8.
 const std::vector<std::string> kNames = {
-  "Ocean.nzq", "\xC7\xBEre.nzq", "\xC3\x98rsted.nzq", "Skoda.nzq", "\xC5\xA0koda launch.nzq", "Sonne.nzq",
-  "\xD0\xB5\xD0\xBB\xD0\xBA\xD0\xB0.nzq", // елка
-  "\xD1\x91\xD0\xBB\xD0\xBA\xD0\xB0.nzq", // ёлка
+  "10.nzq", "11.nzq", "22050 Hz, Mono", "24000 Hz, Mono", "44100 Hz, Mono", "48000 Hz, Mono", "Aachen.nzq", "Aaron.nzq",
+  kAeble, kAelfred, "Ocean.nzq", kOre, kOrsted, "Skoda.nzq", kSkodaLaunch, "Sonne.nzq", kAlfaMarked, kAlfa, kHedgehog,
+  kElka, kYolka,
 };
+
+// Typed in a case: Backspace, where a letter would be.
+const std::string kBackspace = "\b";
 
 class ListBoxTypeAheadTest : public UiTest {
 protected:
@@ -59,15 +77,24 @@ protected:
     return dlg;
   }
 
-  // Types each text (UTF-8) into the focus window, gapMs of the clock after the one before.
-  static void Type(const std::vector<std::string>& texts, int gapMs)
+  // Types each text (UTF-8, or kBackspace) into the focus window, gapMs of the clock after the
+  // one before, and gives what the control selected after each.
+  static std::vector<std::string> Type(HWND control, bool combo, const std::vector<std::string>& texts, int gapMs)
   {
+    std::vector<std::string> selected;
     for (std::size_t i = 0; i < texts.size(); ++i) {
       if (i > 0)
         clock_advance_us(std::uint64_t(gapMs) * 1000);
-      ui_input_text(texts[i].c_str());
+      if (texts[i] == kBackspace) {
+        ui_input_key(VK_BACK, true);
+        ui_input_key(VK_BACK, false);
+      } else {
+        ui_input_text(texts[i].c_str());
+      }
       Pump();
+      selected.push_back(Selected(control, combo));
     }
+    return selected;
   }
 
   static std::string Selected(HWND control, bool combo)
@@ -81,26 +108,36 @@ protected:
   }
 };
 
-TEST_F(ListBoxTypeAheadTest, LettersTypedInQuickSuccessionMakeOnePrefixWrittenMatchesFirst)
+TEST_F(ListBoxTypeAheadTest, TypedLettersReachEveryRowOfALetter)
 {
+  const std::string e = "\xD0\xB5", alpha = "\xCE\xB1";
   struct Case {
     const char* what;
     std::vector<std::string> letters;
     int gapMs;
     bool withOrsted;
-    std::string selected;
+    std::vector<std::string> selected; // after each letter
   };
   const Case cases[] = {
-    { "so", { "s", "o" }, 300, true, "Sonne.nzq" },
-    { "Sk", { "S", "k" }, 300, true, "Skoda.nzq" },
-    { "s and s again: the second s-name", { "s", "s" }, 300, true, "Sonne.nzq" },
-    { "s three times goes round", { "s", "s", "s" }, 300, true, "Skoda.nzq" },
-    { "a pause begins afresh", { "s", "o" }, 1500, true, "Ocean.nzq" },
-    { "\xC5\xA1 (s with caron)", { "\xC5\xA1" }, 0, true, "\xC5\xA0koda launch.nzq" },
-    { "\xC3\xB8 (o with stroke)", { "\xC3\xB8" }, 0, true, "\xC3\x98rsted.nzq" },
-    { "\xC3\xB8 with no such name: the first O name", { "\xC3\xB8" }, 0, false, "Ocean.nzq" },
-    { "\xD1\x91 (Cyrillic io)", { "\xD1\x91" }, 0, true, "\xD1\x91\xD0\xBB\xD0\xBA\xD0\xB0.nzq" },
-    { "\xD0\xB5 (Cyrillic ie)", { "\xD0\xB5" }, 0, true, "\xD0\xB5\xD0\xBB\xD0\xBA\xD0\xB0.nzq" },
+    { "\xD0\xB5 walks Ёж, елка, ёлка", { e, e, e }, 300, true, { kHedgehog, kElka, kYolka } },
+    { "\xCE\xB1 walks Άλφα, αλφα", { alpha, alpha }, 300, true, { kAlfaMarked, kAlfa } },
+    { "s walks Skoda, Škoda launch, Sonne and round", { "s", "s", "s", "s" }, 300, true,
+      { "Skoda.nzq", kSkodaLaunch, "Sonne.nzq", "Skoda.nzq" } },
+    { "\xC3\xA6 walks Æble, Ǣlfred", { "\xC3\xA6", "\xC3\xA6" }, 300, true, { kAeble, kAelfred } },
+    { "so", { "s", "o" }, 300, true, { "Skoda.nzq", "Sonne.nzq" } },
+    { "Sk", { "S", "k" }, 300, true, { "Skoda.nzq", "Skoda.nzq" } },
+    { "a pause begins afresh", { "s", "o" }, 1500, true, { "Skoda.nzq", "Ocean.nzq" } },
+    { "so, Backspace, k", { "s", "o", kBackspace, "k" }, 300, true, { "Skoda.nzq", "Sonne.nzq", "Sonne.nzq", "Skoda.nzq" } },
+    { "a doubled letter that begins a row: 11", { "1", "1" }, 300, true, { "10.nzq", "11.nzq" } },
+    { "aa", { "a", "a" }, 300, true, { "Aachen.nzq", "Aachen.nzq" } },
+    { "44", { "4", "4" }, 300, true, { "44100 Hz, Mono", "44100 Hz, Mono" } },
+    { "22", { "2", "2" }, 300, true, { "22050 Hz, Mono", "22050 Hz, Mono" } },
+    // A letter with a mark finds only itself.
+    { "\xC5\xA1 (s with caron)", { "\xC5\xA1" }, 0, true, { kSkodaLaunch } },
+    { "\xC7\xA3 (ae with macron)", { "\xC7\xA3" }, 0, true, { kAelfred } },
+    { "\xC3\xB8 (o with stroke)", { "\xC3\xB8" }, 0, true, { kOrsted } },
+    { "\xC3\xB8 with no such name: none", { "\xC3\xB8" }, 0, false, { "(none)" } },
+    { "\xD1\x91 (Cyrillic io) walks Ёж, ёлка", { "\xD1\x91", "\xD1\x91" }, 300, true, { kHedgehog, kYolka } },
   };
   for (const bool combo : { false, true }) {
     for (const Case& c : cases) {
@@ -111,22 +148,26 @@ TEST_F(ListBoxTypeAheadTest, LettersTypedInQuickSuccessionMakeOnePrefixWrittenMa
       Pump();
       // Well after any letter typed before.
       clock_advance_us(5'000'000);
-      Type(c.letters, c.gapMs);
-      EXPECT_EQ(Selected(control, combo), c.selected);
+      EXPECT_EQ(Type(control, combo, c.letters, c.gapMs), c.selected);
       DestroyWindow(dlg);
     }
   }
 }
 
-// A programmatic prefix search follows the same order: the row as written first.
+// A programmatic prefix search follows the same rule: the row as written first, then as typed.
 TEST_F(ListBoxTypeAheadTest, FindStringLooksForTheRowAsWrittenFirst)
 {
   HWND list = GetDlgItem(Dialog(), kList);
-  const std::string s = cp1252_from_utf8("\xC5\xA1"); // š
-  const std::string o = cp1252_from_utf8("\xC7\xBF"); // ǿ
-  EXPECT_EQ(SendMessageA(list, LB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(s.c_str())), 4);
-  EXPECT_EQ(SendMessageA(list, LB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>("s")), 3);
-  EXPECT_EQ(SendMessageA(list, LB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(o.c_str())), 1);
+  const auto find = [list](const char* utf8) {
+    const std::string held = cp1252_from_utf8(utf8);
+    return int(SendMessageA(list, LB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(held.c_str())));
+  };
+  EXPECT_EQ(find("\xC5\xA1"), 14);           // š: Škoda launch
+  EXPECT_EQ(find("s"), 13);                   // Skoda
+  EXPECT_EQ(find("\xC7\xBF"), 11);           // ǿ: Ǿre
+  EXPECT_EQ(find("\xD0\xB5"), 19);           // е: елка, though Ёж comes first
+  EXPECT_EQ(find("ae"), 8);                   // Æble, as typed
+  EXPECT_EQ(find("\xC3\xA6r"), LB_ERR);       // ær
 }
 
 } // namespace

@@ -532,7 +532,7 @@ TEST_F(FileDialogTest, ATypedLetterFindsANameInEitherCase)
 }
 
 // A letter typed in the list finds the names the list sorts under it: "æ" finds "Ǣlfred.nzq"
-// (sorted as "ae"), "ø" finds "Ǿre.nzq", "a" finds "Æble.nzq", each beside "Bro.nzq".
+// (sorted as "ae"), "o" finds "Ǿre.nzq", "a" finds "Æble.nzq", each beside "Bro.nzq".
 TEST_F(FileDialogTest, ATypedLetterFindsTheNamesTheListSortsUnderIt)
 {
   struct TextInput {
@@ -541,7 +541,7 @@ TEST_F(FileDialogTest, ATypedLetterFindsTheNamesTheListSortsUnderIt)
   } on;
   const std::pair<const char*, std::string> cases[] = {
     { "\xC3\xA6", "\xC7\xA2lfred.nzq" }, // æ, Ǣlfred
-    { "\xC3\xB8", "\xC7\xBEre.nzq" },    // ø, Ǿre
+    { "o", "\xC7\xBEre.nzq" },           // Ǿre
     { "a", "\xC3\x86" "ble.nzq" },       // Æble
   };
   // Where a letter finds nothing, the box that refuses the name answers at once: the fault fails
