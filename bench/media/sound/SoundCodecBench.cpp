@@ -4,7 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "bench/BenchScratch.h"
 #include "media/sound/LAudioFile.h"
@@ -24,14 +29,28 @@ void ReportRealTime(benchmark::State& state, double seconds)
   state.counters["x_realtime"] = kSeconds / perRun;
 }
 
+// Writes a benchmark's input file in the scratch folder and gives its path; where it cannot, skips
+// the benchmark with the system's reason (a full disk says so, where the read of what was left
+// would complain of the file's format) and gives "".
+std::string WriteInput(benchmark::State& state, const char* name, const std::vector<BYTE>& bytes)
+{
+  const std::string path = (bench_scratch_folder() / name).string();
+  errno = 0;
+  if (soundtest::WriteFile(path, bytes))
+    return path;
+  const int system = errno;
+  state.SkipWithError(("Cannot write " + path + ": " + (system ? std::strerror(system) : "failed")).c_str());
+  return {};
+}
+
 void BM_EncodeMinuteToOgg(benchmark::State& state)
 {
-  bench_scratch_folder();
-  soundtest::TempDir dir;
-  const std::string input = dir.Path("minute.wav");
   const auto tone = codectest::Tone(440.0, kRate, 2, kRate * kSeconds);
-  soundtest::WriteFile(input, soundtest::WavBuilder().PcmFmt(2, kRate, 16).Chunk("data", codectest::AsBytes(tone)).Bytes());
-  const std::string output = dir.Path("minute.ogg");
+  const std::string input =
+    WriteInput(state, "minute.wav", soundtest::WavBuilder().PcmFmt(2, kRate, 16).Chunk("data", codectest::AsBytes(tone)).Bytes());
+  if (input.empty())
+    return;
+  const std::string output = (bench_scratch_folder() / "minute.ogg").string();
   double seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -39,19 +58,21 @@ void BM_EncodeMinuteToOgg(benchmark::State& state)
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (result.IsError()) {
       state.SkipWithError(result.GetErrorText().CStr());
-      return;
+      break;
     }
   }
-  ReportRealTime(state, seconds);
+  std::filesystem::remove(input);
+  std::filesystem::remove(output);
+  if (!state.error_occurred())
+    ReportRealTime(state, seconds);
 }
 BENCHMARK(BM_EncodeMinuteToOgg)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReadMinuteOfMp3(benchmark::State& state)
 {
-  bench_scratch_folder();
-  soundtest::TempDir dir;
-  const std::string path = dir.Path("minute.mp3");
-  soundtest::WriteFile(path, soundtest::Mp3Tone(kRate, 2, kRate * kSeconds));
+  const std::string path = WriteInput(state, "minute.mp3", soundtest::Mp3Tone(kRate, 2, kRate * kSeconds));
+  if (path.empty())
+    return;
   std::vector<char> buffer(65536);
   double seconds = 0;
   for (auto _ : state) {
@@ -59,7 +80,7 @@ void BM_ReadMinuteOfMp3(benchmark::State& state)
     LAudioFile file;
     if (!file.Open(path.c_str())) {
       state.SkipWithError(file.m_error.GetErrorText().CStr());
-      return;
+      break;
     }
     std::int64_t total = 0;
     for (int n; (n = file.Read(buffer.data(), int(buffer.size()))) > 0;)
@@ -67,7 +88,9 @@ void BM_ReadMinuteOfMp3(benchmark::State& state)
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     benchmark::DoNotOptimize(total);
   }
-  ReportRealTime(state, seconds);
+  std::filesystem::remove(path);
+  if (!state.error_occurred())
+    ReportRealTime(state, seconds);
 }
 BENCHMARK(BM_ReadMinuteOfMp3)->Unit(benchmark::kMillisecond)->Iterations(5);
 
