@@ -778,11 +778,11 @@ case_names_outside_the_character_set() {
   expect_show "the command line"
   shot names-command-line
   # Ctrl+O; a click on the list's last row ([..], café.nzq, фон.nzq, шоу.nzq; the list starts
-  # at 7 x 24 dialog units, rows 13 pixels apart) puts its name in the box, Enter opens it.
+  # at 7 x 24 dialog units, rows 15 pixels apart) puts its name in the box, Enter opens it.
   timeout 5 xdotool windowactivate --sync "$frame" key ctrl+o
   files=$(wait_window '^Open$' "the Open dialog")
   wait_active "$files" "the Open dialog"
-  click "$files" 40 86
+  click "$files" 40 92
   sleep 0.3
   shot names-open-dialog
   timeout 5 xdotool key Return

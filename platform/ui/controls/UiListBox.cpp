@@ -27,9 +27,10 @@ constexpr DWORD kTypeAheadMs = 1000;
 // The character the Backspace key types.
 constexpr unsigned char kBackspace = 0x08;
 
-// Capitals with marks over them (and a few with marks under them) in the letters of the program's
-// names, held text: a row is tall enough for the ink the font draws of them, which may reach
-// beyond the font's ascent (Й, Ǿ and Ǣ at 11 pixels reach a pixel above it) and descent.
+// Capitals of the Latin, Greek and Cyrillic alphabets with marks over them (and a few with marks
+// under them): a row is tall enough for the ink its font draws of them, which may reach beyond the
+// font's ascent and descent (at 11 pixels the dialog face draws the marks of Й, Š and Ǿ a pixel
+// above its ascent, the ring of Ů two).
 const char kMarkedCapitalsUtf8[] = "\u00C5\u00C1\u00C2\u00C4\u00C3\u00C9\u00CA\u00D5\u00D6\u00DC\u00DD\u0102\u010C"
                                    "\u011A\u0150\u0158\u0160\u016E\u0170\u017D\u01FA\u01FC\u01E2\u01FE\u0401\u0407"
                                    "\u0419\u040E\u0386\u03AA\u03AB\u0104\u00C7\u015E\u0122\u0136\u0162\u0218";
