@@ -307,7 +307,8 @@ bool ReadBySerial(const ReadCopy (&copies)[2], LQuillonRecoveryNotes::State& sta
   bool any = false;
   bool lost = false;
   std::int32_t lostFrom = 0;
-  std::int32_t next = 1;
+  // Widened: the serial behind the largest is one past the range.
+  std::int64_t next = 1;
   std::int32_t paramsSerial = 0;
   std::int32_t paramsTaken = 0;
   auto lose = [&] {
@@ -319,7 +320,7 @@ bool ReadBySerial(const ReadCopy (&copies)[2], LQuillonRecoveryNotes::State& sta
     const std::int32_t serial = all[i].serial;
     if (serial != next)
       lose(); // the serials between are in neither copy
-    next = serial + 1;
+    next = std::int64_t(serial) + 1;
     bool taken = false;
     for (; i < all.size() && all[i].serial == serial; ++i) {
       if (taken)

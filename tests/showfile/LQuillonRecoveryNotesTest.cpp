@@ -467,6 +467,51 @@ std::string Framed(const std::string& payload)
   return std::string(block.GetString().CStr(), std::size_t(block.GetString().Length()));
 }
 
+// A block with serials that names the entries of slot 0 (DSP 0) from the index from on.
+std::string SlotBlock(std::int32_t serial, std::int32_t from, const std::vector<LQuillonRecoveryNotes::Entry>& entries,
+                      std::int32_t dataEnd)
+{
+  LArchiveXString<XAString<char>> payload(256);
+  payload.WriteInt64(entries.empty() ? 0 : entries.front().time);
+  payload.WriteInt64(entries.empty() ? 0 : entries.back().time);
+  payload.WriteInt32(dataEnd);
+  payload.WriteCount(1);
+  payload.WriteCount(0);
+  payload.WriteCount(0);
+  payload.WriteBool(false);
+  payload.WriteInt32(from);
+  payload.WriteInt32(std::int32_t(entries.size()));
+  for (const LQuillonRecoveryNotes::Entry& entry : entries) {
+    payload.WriteInt32(entry.position);
+    payload.WriteInt64(entry.time);
+  }
+  payload.WriteCount(0);
+  payload.WriteCount(0);
+  payload.WriteInt32(serial);
+  payload.WriteInt32(0);
+  return Framed(std::string(payload.GetString().CStr(), std::size_t(payload.GetString().Length())));
+}
+
+// Serials read as any up to the last of their range: the blocks follow one another, no gap
+// between them (only the one of the serials before them, lost), in either copy.
+TEST_F(QuillonNotes, SerialsAtTheTopOfTheirRangeReadWithoutAGap)
+{
+  const std::string notes = SlotBlock(INT32_MAX - 1, 0, { { 100, 1000 } }, 200) +
+                            SlotBlock(INT32_MAX, 1, { { 200, 2000 } }, 300);
+  for (const int copy : { 0, 1 }) {
+    SCOPED_TRACE(copy);
+    std::ofstream(copy == 0 ? m_notesPath : m_twinPath, std::ios::binary | std::ios::trunc) << notes;
+    State expected;
+    expected.startTime = expected.endTime = 2000;
+    expected.dataEnd = 300;
+    expected.slots[0].server = 0;
+    expected.slots[0].entries = { { 100, 1000 }, { 200, 2000 } };
+    expected.gaps = { { 0, 200 } };
+    ExpectSame(Noted(copy), expected);
+    fs::remove(copy == 0 ? m_notesPath : m_twinPath);
+  }
+}
+
 // The same notes as earlier versions wrote them: without the serials at the end of each block
 // (strip 8 bytes), or without the flags count before them too (0 here: one byte; strip 9).
 std::string Older(const std::string& notes, std::size_t strip)
