@@ -34,6 +34,13 @@
 
 using namespace showtest;
 
+namespace recoverytest {
+// A notes block whose one slot part puts entries into the slot from its entry from on, with a
+// serial (LQuillonRecoveryTest.cpp, of the same program).
+std::string NotesBlock(std::int32_t dataEnd, int slot, int srv, std::int32_t from,
+                       const std::vector<LQuillonRecoveryNotes::Entry>& entries, std::int32_t serial);
+} // namespace recoverytest
+
 namespace notestest {
 
 namespace fs = std::filesystem;
@@ -467,37 +474,12 @@ std::string Framed(const std::string& payload)
   return std::string(block.GetString().CStr(), std::size_t(block.GetString().Length()));
 }
 
-// A block with serials that names the entries of slot 0 (DSP 0) from the index from on.
-std::string SlotBlock(std::int32_t serial, std::int32_t from, const std::vector<LQuillonRecoveryNotes::Entry>& entries,
-                      std::int32_t dataEnd)
-{
-  LArchiveXString<XAString<char>> payload(256);
-  payload.WriteInt64(entries.empty() ? 0 : entries.front().time);
-  payload.WriteInt64(entries.empty() ? 0 : entries.back().time);
-  payload.WriteInt32(dataEnd);
-  payload.WriteCount(1);
-  payload.WriteCount(0);
-  payload.WriteCount(0);
-  payload.WriteBool(false);
-  payload.WriteInt32(from);
-  payload.WriteInt32(std::int32_t(entries.size()));
-  for (const LQuillonRecoveryNotes::Entry& entry : entries) {
-    payload.WriteInt32(entry.position);
-    payload.WriteInt64(entry.time);
-  }
-  payload.WriteCount(0);
-  payload.WriteCount(0);
-  payload.WriteInt32(serial);
-  payload.WriteInt32(0);
-  return Framed(std::string(payload.GetString().CStr(), std::size_t(payload.GetString().Length())));
-}
-
 // Serials read as any up to the last of their range: the blocks follow one another, no gap
 // between them (only the one of the serials before them, lost), in either copy.
 TEST_F(QuillonNotes, SerialsAtTheTopOfTheirRangeReadWithoutAGap)
 {
-  const std::string notes = SlotBlock(INT32_MAX - 1, 0, { { 100, 1000 } }, 200) +
-                            SlotBlock(INT32_MAX, 1, { { 200, 2000 } }, 300);
+  const std::string notes = recoverytest::NotesBlock(200, 0, 0, 0, { { 100, 1000 } }, INT32_MAX - 1) +
+                            recoverytest::NotesBlock(300, 0, 0, 1, { { 200, 2000 } }, INT32_MAX);
   for (const int copy : { 0, 1 }) {
     SCOPED_TRACE(copy);
     std::ofstream(copy == 0 ? m_notesPath : m_twinPath, std::ios::binary | std::ios::trunc) << notes;
@@ -679,8 +661,8 @@ TEST_F(QuillonNotes, TheTwoCopiesReadAsOne)
   // Per copy: turns whose block has a byte damaged, turns whose blocks were never written, the
   // turn from which on it is cut off (-1: not), and whether it is there at all.
   struct Copy {
-    std::vector<int> damaged;
-    std::vector<int> unwritten;
+    std::vector<int> damaged {};
+    std::vector<int> unwritten {};
     int cutFrom { -1 };
     bool missing { false };
   };
