@@ -307,7 +307,8 @@ bool ReadBySerial(const ReadCopy (&copies)[2], LQuillonRecoveryNotes::State& sta
   bool any = false;
   bool lost = false;
   std::int32_t lostFrom = 0;
-  std::int32_t next = 1;
+  // Widened: the serial behind the largest is one past the range.
+  std::int64_t next = 1;
   std::int32_t paramsSerial = 0;
   std::int32_t paramsTaken = 0;
   auto lose = [&] {
@@ -319,7 +320,7 @@ bool ReadBySerial(const ReadCopy (&copies)[2], LQuillonRecoveryNotes::State& sta
     const std::int32_t serial = all[i].serial;
     if (serial != next)
       lose(); // the serials between are in neither copy
-    next = serial + 1;
+    next = std::int64_t(serial) + 1;
     bool taken = false;
     for (; i < all.size() && all[i].serial == serial; ++i) {
       if (taken)
@@ -374,7 +375,7 @@ bool LQuillonRecoveryNotes::Open(const char* path, const char* twinPath, std::in
       CopyFailed(copy, Failure::OpenNotes, nowTick);
   }
   if (any)
-    SetFailure(Failure::None, 0, nowTick);
+    SetFailure();
   return opened;
 }
 
@@ -405,24 +406,22 @@ bool LQuillonRecoveryNotes::AnyUpToDate() const
                      [](const Copy& copy) { return copy.file != INVALID_HANDLE_VALUE && !copy.failing; });
 }
 
-void LQuillonRecoveryNotes::SetFailure(Failure failure, std::uint32_t code, std::uint32_t nowTick)
+void LQuillonRecoveryNotes::SetFailure()
 {
   m_failurePath.Clear();
-  if (failure == Failure::None && !AnyUpToDate()) {
-    // Neither copy is up to date: the first that has a path says why.
-    for (const Copy& copy : m_copies) {
-      if (copy.path.IsEmpty())
-        continue;
-      failure = copy.failing ? copy.failure : Failure::WriteNotes;
-      code = copy.failing ? copy.code : 0;
-      m_failurePath = copy.path;
-      break;
-    }
+  m_failure = m_showFailure;
+  m_failureCode = m_showFailure == Failure::None ? 0 : m_showFailureCode;
+  if (AnyUpToDate())
+    return;
+  // Neither copy is up to date, which says so first: the first that has a path says why.
+  for (const Copy& copy : m_copies) {
+    if (copy.path.IsEmpty())
+      continue;
+    m_failure = copy.failing ? copy.failure : Failure::WriteNotes;
+    m_failureCode = copy.failing ? copy.code : 0;
+    m_failurePath = copy.path;
+    break;
   }
-  if (failure != Failure::None)
-    m_failTick = nowTick;
-  m_failure = failure;
-  m_failureCode = code;
 }
 
 void LQuillonRecoveryNotes::Close()
@@ -433,8 +432,8 @@ void LQuillonRecoveryNotes::Close()
       CloseHandle(copy.file);
     copy = Copy();
   }
-  m_failure = Failure::None;
-  m_failureCode = 0;
+  m_failure = m_showFailure = Failure::None;
+  m_failureCode = m_showFailureCode = 0;
   m_failurePath.Clear();
   m_said = Said();
   m_covered = 0;
@@ -601,11 +600,10 @@ bool LQuillonRecoveryNotes::AppendChanges(LQuillonStream& stream, std::int32_t d
 void LQuillonRecoveryNotes::Ahead(LQuillonStream& stream, std::int64_t handedEnd)
 {
   std::lock_guard<std::mutex> lock(m_fileLock);
+  // Whatever the show's own write or sync did, a copy that is up to date takes the block.
   if (handedEnd <= m_covered || !AnyUpToDate())
     return;
   const std::uint32_t nowTick = GetSysTicks();
-  if (m_failure != Failure::None && !Passed(m_failTick, nowTick))
-    return;
   // The records about to go are named already where no entry changed since the last block: a
   // record's entry comes before its bytes, and every one to come starts behind the data handed.
   // A block's data end lies beyond every entry (the record whose bytes fill the buffer may begin
@@ -635,17 +633,16 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
   HANDLE toSync[kCopies] { INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE };
   std::uint64_t blocksToSync[kCopies] {};
   std::int64_t endToSync = 0;
-  bool waiting = false;
   {
     // The block that names the turn's records comes before they go to the system, which keeps
     // them however the program ends, notes or none; a delivery may add more only after both.
+    // Only the copies' own failures hold a block back (each copy is tried again once its
+    // interval has passed): the show's failing write or sync never does.
     stream.Lock().Lock();
     LMutexLock guard(&stream.Lock());
     {
       std::lock_guard<std::mutex> lock(m_fileLock);
-      // While failing, the next attempt waits for the interval, whatever is new.
-      waiting = m_failure != Failure::None && !Passed(m_failTick, nowTick);
-      if (withNotes && !waiting) {
+      if (withNotes) {
         for (Copy& copy : m_copies) {
           if (!copy.path.IsEmpty() && copy.file == INVALID_HANDLE_VALUE && Passed(copy.failTick, nowTick) &&
               !OpenCopy(copy))
@@ -665,22 +662,23 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
       endToSync = m_said.endTime;
     }
     if (!stream.Layer().WriteOut()) {
-      const std::uint32_t code = GetLastError();
+      m_showFailure = Failure::WriteShow;
+      m_showFailureCode = GetLastError();
       std::lock_guard<std::mutex> lock(m_fileLock);
-      SetFailure(Failure::WriteShow, code, nowTick);
+      SetFailure();
       return false;
     }
+    if (m_showFailure == Failure::WriteShow)
+      m_showFailure = Failure::None;
     show = stream.File().Handle();
   }
-  if (!withNotes || waiting)
+  if (!withNotes)
     return false;
   // Synced at the first block, then once per interval while blocks come. Outside the stream's
   // lock: the deliveries go on while the disk catches up. The notes first: a power cut may keep
   // a record they name from the disk (it is then absent), never one they do not name. Only the
   // thread that calls this closes the stream, or opens and closes the notes.
   const bool unsynced = toSync[0] != INVALID_HANDLE_VALUE || toSync[1] != INVALID_HANDLE_VALUE;
-  Failure failure = Failure::None;
-  std::uint32_t code = 0;
   if (unsynced && (intervalPassed || !m_synced.anyBlock)) {
     m_lastSyncTick = nowTick;
     bool synced[kCopies] {};
@@ -696,9 +694,10 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
       showSynced = FlushFileBuffers(show) != FALSE;
       if (showSynced) {
         m_synced = { true, endToSync };
+        m_showFailure = Failure::None;
       } else {
-        failure = Failure::SyncShow;
-        code = GetLastError();
+        m_showFailure = Failure::SyncShow;
+        m_showFailureCode = GetLastError();
       }
     }
     // A copy counts as synced only with the show: after a failed sync of the show both are tried
@@ -714,10 +713,7 @@ bool LQuillonRecoveryNotes::Write(LQuillonStream& stream)
     }
   }
   std::lock_guard<std::mutex> lock(m_fileLock);
-  // Neither copy up to date says so first.
-  if (!AnyUpToDate())
-    failure = Failure::None;
-  SetFailure(failure, code, nowTick);
+  SetFailure();
   return m_failure == Failure::None;
 }
 

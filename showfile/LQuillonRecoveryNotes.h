@@ -51,9 +51,12 @@
 // stream's lock; the notes' own lock, taken after it, guards the copies and what the blocks said
 // against the recording's thread opening or closing them. No sync is made under either. The
 // stream knows nothing of its notes. Failures to write are not the recording's: the recording
-// goes on, and Failure says why it is not protected meanwhile. The notes keep trying, once per
-// interval: a block that failed is cut off again and what it held goes into the next, so that
-// each copy reads whole up to the last block written to it, however many failed.
+// goes on, and Failure says why it is not protected meanwhile. Only a copy's own failure holds
+// blocks back from it, and only from it: a copy that failed is tried again once per interval, a
+// block that failed is cut off again and what it held goes into the next, so that each copy reads
+// whole up to the last block written to it, however many failed. The show's failing write or
+// sync holds back no block: its records are named as ever, and its sync is tried again at the
+// next that is due.
 
 #include <climits>
 #include <cstdint>
@@ -137,9 +140,10 @@ public:
   // Appends the block that names what changed since the last block, unsynced, and hands what the
   // stream recorded to the system, with or without notes, both under the stream's lock; then,
   // when due, syncs the notes and the show's data, outside it. False when any of it failed, or
-  // there are no notes (Failure says why); while it fails, blocks and syncs are tried again once
-  // intervalTicks have passed, and the first attempt that succeeds clears Failure. Called by the
-  // thread that drives the recording, which alone closes the stream.
+  // there are no notes (Failure says why, until the attempt that succeeds): a copy that failed is
+  // tried again once intervalTicks have passed, a failed sync at the next one due, the show's
+  // write at every turn. Called by the thread that drives the recording, which alone closes the
+  // stream.
   bool Write(LQuillonStream& stream);
   // The layer is about to hand the stream's data up to handedEnd to the system: where that goes
   // beyond what the blocks cover and a record is not yet named, appends the block that names it,
@@ -232,8 +236,9 @@ private:
   bool Passed(std::uint32_t sinceTick, std::uint32_t nowTick) const;
   // Whether a copy is open and up to date. The notes' lock held.
   bool AnyUpToDate() const;
-  // Sets what Failure says (failure None: the copies' state), under the notes' lock.
-  void SetFailure(Failure failure, std::uint32_t code, std::uint32_t nowTick);
+  // Sets what Failure says: that neither copy is up to date, else the show's own failure. The
+  // notes' lock held.
+  void SetFailure();
 
   // What the last block synced with the show's data said.
   struct Synced {
@@ -241,20 +246,22 @@ private:
     std::int64_t endTime { 0 };
   };
 
-  // Guards the copies, m_said, m_covered and (for the delivering threads, which read them) the
-  // failure: the delivering threads append blocks while the recording's thread may write, open or
-  // close the notes. Taken after the stream's lock; never held for a sync.
+  // Guards the copies, m_said, m_covered and the failure: the delivering threads append blocks
+  // while the recording's thread may write, open or close the notes. Taken after the stream's
+  // lock; never held for a sync.
   std::mutex m_fileLock;
   Copy m_copies[kCopies];
   std::int32_t m_intervalTicks { 0 };
   // When the last sync was made (GetSysTicks). The recording's thread only.
   std::uint32_t m_lastSyncTick { 0 };
-  // Written by the recording's thread under the notes' lock. While failing, nothing is written
-  // before the interval from m_failTick has passed.
+  // Written by the recording's thread under the notes' lock.
   Failure m_failure { Failure::None };
   std::uint32_t m_failureCode { 0 };
   XAString<char> m_failurePath;
-  std::uint32_t m_failTick { 0 };
+  // The show's own failure (WriteShow, SyncShow or None) and its code, until a write or sync of
+  // the show succeeds. The recording's thread only.
+  Failure m_showFailure { Failure::None };
+  std::uint32_t m_showFailureCode { 0 };
   Said m_said;
   // Every entry whose record begins below this is named by the blocks written.
   std::int64_t m_covered { 0 };

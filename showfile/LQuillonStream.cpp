@@ -1,10 +1,14 @@
 #include "showfile/LQuillonStream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 
+#include "platform/fs/FileApi.h"
 #include "showfile/LBitLArchive.h"
+#include "system/defines/XAFsName.h"
+#include "system/fs/LTmpFile.h"
 #include "system/modules/LMutexLock.h"
 
 namespace {
@@ -150,6 +154,7 @@ bool LQuillonStream::Close(bool abort)
   const LWorkFileLock::Identity createdId = m_createdId;
   m_compressFailure.Clear();
   m_fileReplaced = false;
+  m_rewrittenLock.Release();
 
   if (!abort && wasOpen && m_created && m_indexPosition == 0)
     Finalize();
@@ -172,15 +177,72 @@ bool LQuillonStream::Close(bool abort)
   if (compressAfter && createdId.Known() && !(LWorkFileLock::IdentityAt(path) == createdId))
     m_fileReplaced = true;
   else if (compressAfter)
-    m_compressFailure = CompressRecording(progress, path.CStr());
+    m_compressFailure = CompressRecording(progress, path.CStr(), &m_rewrittenLock);
   return !m_layer.IsError();
 }
 
-CError LQuillonStream::CompressRecording(LQuillonCompressProgressInterface* progress, const char* path)
+namespace {
+std::atomic<LQuillonStream::RewrittenHook> g_rewrittenHook { nullptr };
+std::atomic<void*> g_rewrittenContext { nullptr };
+} // namespace
+
+void LQuillonStream::SetRewrittenHook(RewrittenHook hook, void* context)
 {
-  // The pass puts its result in place only when it has all of it; where it fails (no room for
-  // its work files, say), the recording stays as finalised, complete but uncompressed.
-  return CompressDefault(progress, path, nullptr, LDspImageCodec::kDefaultQuality, true, false, 20.0f);
+  g_rewrittenContext = context;
+  g_rewrittenHook = hook;
+}
+
+CError LQuillonStream::CompressRecording(LQuillonCompressProgressInterface* progress, const char* path,
+                                         LWorkFileLock* rewritten)
+{
+  // The pass writes its result into a work file of its own beside the show, a name no other run
+  // goes by (its journal entry held meanwhile), and puts it in place only when it has all of it;
+  // where it fails (no room for its work files, say), the recording stays as finalised, complete
+  // but uncompressed. The result is locked there, and only then renamed over the show within the
+  // folder: the lock goes along with it.
+  //
+  // The pass's own words for a result it could not make: the show named, the system's reason on
+  // the next line.
+  const auto creating = [path](std::uint32_t code) {
+    CError reason;
+    reason.SetSystemError(code);
+    return CError::FromText(XAString<char>("Error while creating '") + path + "'!\n" + reason.GetErrorText());
+  };
+  const XAFsName<char> folder = XAFsName<char>(path).DirPart();
+  LTmpFile result;
+  if (!result.CreateWork(folder.IsEmpty() ? nullptr : folder.CStr(), "tmp"))
+    return creating(GetLastError());
+  const CError failure =
+    CompressDefault(progress, path, result.CStr(), LDspImageCodec::kDefaultQuality, true, false, 20.0f);
+  // Its texts name the show, whose name the user knows (the recording's flow shows it as the
+  // destination's), not the result's.
+  if (failure.IsError())
+    return CError::FromText(failure.GetErrorText().Replace(result.CStr(), path), failure.Code());
+  LWorkFileLock lock;
+  switch (lock.Take(result)) {
+  case LWorkFileLock::Taken::Yes:
+    break;
+  case LWorkFileLock::Taken::Held:
+    return creating(ERROR_LOCK_VIOLATION);
+  case LWorkFileLock::Taken::Missing:
+    return creating(ERROR_FILE_NOT_FOUND);
+  }
+  if (!MoveFileExA(result.CStr(), path, MOVEFILE_REPLACE_EXISTING))
+    return creating(GetLastError());
+  result.Detach();
+  if (const RewrittenHook hook = g_rewrittenHook.load())
+    hook(g_rewrittenContext.load(), path);
+  if (rewritten)
+    rewritten->Swap(lock);
+  return {};
+}
+
+void LQuillonStream::TakeRewrittenLock(LWorkFileLock& into)
+{
+  m_lock.Lock();
+  LMutexLock guard(&m_lock);
+  into.Release();
+  into.Swap(m_rewrittenLock);
 }
 
 bool LQuillonStream::GetFileReplaced()

@@ -111,7 +111,8 @@ public:
   // Finalises a recording (unless abort), closes and resets; after a recording that set the
   // writing flag runs the default compression pass (CompressRecording), which works on the file
   // by its path: not where the path no longer names the file the stream created and wrote
-  // (GetFileReplaced). True when no error is held.
+  // (GetFileReplaced). The compressed show it puts in place stays locked (TakeRewrittenLock).
+  // True when no error is held.
   bool Close(bool abort);
   CError GetError();
   std::int32_t GetImageCount();
@@ -194,9 +195,20 @@ public:
   // (another file put under its name, or none): the file it wrote was finalised through the
   // stream's own handle, and its compression pass did not run. Kept until the next Close.
   bool GetFileReplaced();
+  // The lock on the compressed show the last Close put under its path, for whoever goes on
+  // with the file (LDestination::FollowRewritten): moved into into; none is held where the pass
+  // did not put one there. Let go by the next Close otherwise.
+  void TakeRewrittenLock(LWorkFileLock& into);
   // The compression pass Close runs after a recording, on the show at path, reporting to
-  // progress.
-  static CError CompressRecording(LQuillonCompressProgressInterface* progress, const char* path);
+  // progress. The compressed show is locked (into rewritten; let go on return where that is
+  // null) before it replaces the show under its name: the lock goes along with the file, so that
+  // no other run has it in between, and none is held where it did not replace it.
+  static CError CompressRecording(LQuillonCompressProgressInterface* progress, const char* path,
+                                  LWorkFileLock* rewritten = nullptr);
+  // Called, where set, the moment CompressRecording has put its compressed show under the path,
+  // with the path: where another opener would come in, the place a test lets one in. Null: none.
+  using RewrittenHook = void (*)(void* context, const char* path);
+  static void SetRewrittenHook(RewrittenHook hook, void* context);
   // The recording operations below are called with the lock held (the public entry points of a
   // recording take it; tests and the rewrite passes take it through Lock()).
   bool SetChannelParams(int srv, int ch, int subCh, const LChannelParams& params);
@@ -490,6 +502,8 @@ private:
   // Kept from the last Close until the next.
   CError m_compressFailure;
   bool m_fileReplaced { false };
+  // Held on the show the last Close's compression pass put in place, until taken.
+  LWorkFileLock m_rewrittenLock;
   // The file Create made, as the system identifies it; unknown for any other stream.
   LWorkFileLock::Identity m_createdId;
   // The parameter records' share of the index, kept up to date as records arrive.

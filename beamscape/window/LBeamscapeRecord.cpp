@@ -519,19 +519,22 @@ bool LBeamscapeDsp::Record(const XAString<char>& path)
   XAString<char> workPath = destination.WorkPath();
   if (error.IsEmpty())
     error = NamingTheDestination(recording.GetError().GetErrorText(), workPath, path);
-  // The compress pass put its result under the work file's name: the lock goes over to it. Where
+  // The compress pass put its result under the work file's name, locked before it went there:
+  // that lock goes over to the destination, so that no other run has the file meanwhile. Where
   // the name no longer named the recording's own file, the pass did not run: what was recorded
   // is saved from that file, and compressed there.
+  LWorkFileLock rewritten;
   if (!recording.GetFileReplaced()) {
-    destination.FollowRewritten();
+    recording.TakeRewrittenLock(rewritten);
+    destination.FollowRewritten(&rewritten);
   } else if (!aborted && imagesRecorded) {
     if (!destination.SaveFromOwnFile()) {
       error = destination.ReasonText();
       ok = false;
     } else if (ok) {
       workPath = destination.WorkPath();
-      compressFailure = LQuillonStream::CompressRecording(&status, workPath.CStr());
-      destination.FollowRewritten();
+      compressFailure = LQuillonStream::CompressRecording(&status, workPath.CStr(), &rewritten);
+      destination.FollowRewritten(&rewritten);
       aborted = status.AbortRequested();
     }
   }

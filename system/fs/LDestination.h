@@ -68,8 +68,9 @@ public:
   bool Journaled() const { return m_work->Journaled(); }
 
   // After a pass of the run's own rewrote the work file under its name (the show's compress
-  // pass): the lock goes over to the file put there (LTmpFile::FollowRewritten).
-  bool FollowRewritten() { return m_work->FollowRewritten(); }
+  // pass): the lock goes over to the file put there, the pass's own (held) where it gives it
+  // (LTmpFile::FollowRewritten).
+  bool FollowRewritten(LWorkFileLock* held = nullptr) { return m_work->FollowRewritten(held); }
   // For a recording, where the work file's name no longer names the file the run made: what the
   // run wrote is copied from its own open file (the file it made, wherever its name went) into a
   // new work file beside the destination, synced, which the run goes on with; the file under the

@@ -156,13 +156,18 @@ bool LTmpFile::NamesItsFile() const
   return LWorkFileLock::IdentityAt(*this) == m_lock.Id();
 }
 
-bool LTmpFile::FollowRewritten()
+bool LTmpFile::FollowRewritten(LWorkFileLock* held)
 {
   if (NamesItsFile())
     return true;
   LWorkFileLock rewritten;
-  if (rewritten.Take(*this) != LWorkFileLock::Taken::Yes)
+  if (held && held->IsHeld()) {
+    if (!(LWorkFileLock::IdentityAt(*this) == held->Id()))
+      return false;
+    rewritten.Swap(*held);
+  } else if (rewritten.Take(*this) != LWorkFileLock::Taken::Yes) {
     return false;
+  }
   m_lock.Swap(rewritten);
   return true;
 }

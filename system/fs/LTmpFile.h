@@ -74,9 +74,11 @@ public:
   // path): false once another file has been put under it, or it is gone.
   bool NamesItsFile() const;
   // After a pass of the run's own has rewritten the work file under its name (by a rename of
-  // its result over it): the lock and identity go over to the file the name names now. False,
-  // holding what it held, where that cannot be locked (gone, or locked by another run).
-  bool FollowRewritten();
+  // its result over it): the lock and identity go over to the file the name names now. held: the
+  // lock the pass took on its result before the rename, taken over (where the name names that
+  // file) instead of taken anew. False, holding what it held, where that cannot be locked (gone,
+  // or locked by another run).
+  bool FollowRewritten(LWorkFileLock* held = nullptr);
   // The lock on the work file: its handle reads the file the object made, whatever the name
   // names now.
   const LWorkFileLock& Lock() const { return m_lock; }

@@ -501,6 +501,16 @@ Bytes RecoveryNotes(int named, int from = 0, std::int32_t serial = 0)
   });
 }
 
+// The control bytes of a recovery seed: the notes' length, then the edits that make the second
+// copy differ (none: the copies are the same).
+Bytes RecoveryControl(const Bytes& notes, const Bytes& edits = { 0 })
+{
+  Bytes control { std::uint8_t(notes.size() >> 8), std::uint8_t(notes.size()) };
+  control.insert(control.end(), notes.begin(), notes.end());
+  control.insert(control.end(), edits.begin(), edits.end());
+  return control;
+}
+
 void RecoverySeeds()
 {
   Bytes records;
@@ -508,24 +518,21 @@ void RecoverySeeds()
     for (int srv = 0; srv < 2; ++srv)
       for (std::uint8_t byte : RecoveryRecord(k, srv, k > 30 && srv == 1))
         records.push_back(byte);
-  Seed("recovery", "no-notes", { 0, 0 }, records);
-  const Bytes notes = RecoveryNotes(10);
-  Seed("recovery", "notes", { std::uint8_t(notes.size() >> 8), std::uint8_t(notes.size()) },
-       [&] {
-         Bytes body = notes;
-         body.insert(body.end(), records.begin(), records.end());
-         return body;
-       }());
+  Seed("recovery", "no-notes", RecoveryControl({}), records);
+  Seed("recovery", "notes", RecoveryControl(RecoveryNotes(10)), records);
   // Two blocks with serials, the second going on from the first's entries.
-  Bytes serials = RecoveryNotes(5, 0, 1);
+  const Bytes first = RecoveryNotes(5, 0, 1);
+  Bytes serials = first;
   const Bytes second = RecoveryNotes(10, 5, 2);
   serials.insert(serials.end(), second.begin(), second.end());
-  Seed("recovery", "notes-serials", { std::uint8_t(serials.size() >> 8), std::uint8_t(serials.size()) },
-       [&] {
-         Bytes body = serials;
-         body.insert(body.end(), records.begin(), records.end());
-         return body;
-       }());
+  Seed("recovery", "notes-serials", RecoveryControl(serials), records);
+  // The same two copies differing: the second lacks the first block, the first has a byte of the
+  // second block damaged; each block is whole in one of them.
+  const std::size_t damaged = first.size() + 20;
+  Seed("recovery", "copies-differ",
+       RecoveryControl(serials, { 2, 0, 0, 0, std::uint8_t(first.size() >> 8), std::uint8_t(first.size()), 4 | 1,
+                                  std::uint8_t(damaged >> 8), std::uint8_t(damaged), 0, 1 }),
+       records);
 }
 
 // --- archives ---

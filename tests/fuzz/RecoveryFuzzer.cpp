@@ -1,10 +1,17 @@
-// The completion of a killed recording: its notes read from a file of the input's first bytes
-// (a 16-bit length, then the notes; the file stands for both copies), then the records the rest of the input stands for placed
-// behind and beside what the notes name. A record is a kind byte (bit 0: an image without
-// words) and for an image its channels (a byte), its start on the DSP's clock (three bytes of 48
-// us) and its length (a byte, in milliseconds); the records lie 16 bytes apart from position 64
-// on, so that notes naming such positions name records.
+// The completion of a killed recording: its notes read from two copies that differ, then the
+// records the rest of the input stands for placed behind and beside what the notes name.
+//
+// The input: a 16-bit length and the notes' bytes, which both copies start from; a byte whose
+// low two bits count the edits that make them differ, each a byte (bits 0-1: a stretch left out,
+// as from a copy that could not be written for a while; its bytes damaged; the copy cut short at
+// its start; or the stretch written twice, as a block tried again; bit 2: the edit goes to the
+// first copy, else to the second) and the stretch's start and length (16 bits each, clipped to
+// the copy); then the records. A record is a kind byte (bit 0: an image without words) and for an
+// image its channels (a byte), its start on the DSP's clock (three bytes of 48 us) and its length
+// (a byte, in milliseconds); the records lie 16 bytes apart from position 64 on, so that notes
+// naming such positions name records.
 
+#include <algorithm>
 #include <vector>
 
 #include "showfile/LQuillonRecordReplay.h"
@@ -21,6 +28,32 @@ struct FuzzRecord {
   std::vector<std::uint32_t> words;
 };
 
+enum class Edit { LeaveOut = 0, Damage = 1, Cut = 2, Repeat = 3 };
+
+void Apply(std::vector<std::uint8_t>& copy, Edit edit, std::size_t start, std::size_t length)
+{
+  start = std::min(start, copy.size());
+  length = std::min(length, copy.size() - start);
+  const auto from = copy.begin() + std::ptrdiff_t(start);
+  const auto to = from + std::ptrdiff_t(length);
+  switch (edit) {
+  case Edit::LeaveOut:
+    copy.erase(from, to);
+    break;
+  case Edit::Damage:
+    std::for_each(from, to, [](std::uint8_t& byte) { byte ^= 0x5A; });
+    break;
+  case Edit::Cut:
+    copy.resize(start);
+    break;
+  case Edit::Repeat: {
+    const std::vector<std::uint8_t> stretch(from, to);
+    copy.insert(to, stretch.begin(), stretch.end());
+    break;
+  }
+  }
+}
+
 } // namespace
 
 NZQ_FUZZ_TARGET(recovery)
@@ -28,12 +61,20 @@ NZQ_FUZZ_TARGET(recovery)
   using namespace showtest;
   FuzzInput input(data, size);
   const std::size_t notesLength = input.Word();
-  const std::vector<std::uint8_t> notesBytes = input.Take(notesLength);
+  std::vector<std::uint8_t> copies[2];
+  copies[0] = copies[1] = input.Take(notesLength);
+  for (int edits = input.Byte() & 3; edits > 0; --edits) {
+    const std::uint8_t what = input.Byte();
+    const std::size_t start = input.Word();
+    const std::size_t length = input.Word();
+    Apply(copies[(what & 4) != 0 ? 0 : 1], Edit(what & 3), start, length);
+  }
   LQuillonRecoveryNotes::State notes;
   {
-    FuzzTempFile file("notes", notesBytes.data(), notesBytes.size());
-    if (file.IsValid())
-      LQuillonRecoveryNotes::Read(file.Path(), file.Path(), notes);
+    FuzzTempFile first("notes", copies[0].data(), copies[0].size());
+    FuzzTempFile second("notes2", copies[1].data(), copies[1].size());
+    if (first.IsValid() && second.IsValid())
+      LQuillonRecoveryNotes::Read(first.Path(), second.Path(), notes);
   }
   std::vector<FuzzRecord> records;
   while (input.RestSize() > 0 && records.size() < 4096) {

@@ -31,6 +31,7 @@
 #include "showfile/LQuillonRecordFeed.h"
 #include "showfile/LQuillonRecoveryNotes.h"
 #include "showfile/LQuillonStream.h"
+#include "system/archive/LArchiveXString.h"
 #include "tests/platform/fs/FileSizeLimit.h"
 #include "tests/showfile/ShowFileCheck.h"
 #include "tests/showfile/ShowfileTestUtil.h"
@@ -511,6 +512,16 @@ void ExpectTheBoxSaysWhatWasLeftOut(const Slots& expected, const Slots& complete
   }
 }
 
+// A parameter record as the notes hold it: its channel, sub-channel and values.
+std::string ParamBytes(const LQuillonRecoveryNotes::ParamRecord& record)
+{
+  LArchiveXString<XAString<char>> out(256);
+  out.WriteCount(record.ch);
+  out.WriteCount(record.subCh);
+  record.params.Write(out, true);
+  return std::string(out.GetString().CStr(), std::size_t(out.GetString().Length()));
+}
+
 // Whether two readings of notes say the same: every slot's DSP and entries, the parameters, the
 // gaps and the data end.
 bool SameNotes(const LQuillonRecoveryNotes::State& a, const LQuillonRecoveryNotes::State& b)
@@ -525,7 +536,9 @@ bool SameNotes(const LQuillonRecoveryNotes::State& a, const LQuillonRecoveryNote
       return false;
   }
   for (int srv = 0; srv < LQuillonStream::kMaxServers; ++srv)
-    if (a.hasParams[srv] != b.hasParams[srv] || a.params[srv].size() != b.params[srv].size())
+    if (a.hasParams[srv] != b.hasParams[srv] ||
+        !std::equal(a.params[srv].begin(), a.params[srv].end(), b.params[srv].begin(), b.params[srv].end(),
+                    [](const auto& x, const auto& y) { return ParamBytes(x) == ParamBytes(y); }))
       return false;
   return a.dataEnd == b.dataEnd && a.gaps.size() == b.gaps.size() && a.paramsLost == b.paramsLost;
 }

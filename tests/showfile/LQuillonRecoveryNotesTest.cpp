@@ -25,6 +25,7 @@
 #include "system/archive/LArchiveCrypt.h"
 #include "system/archive/LArchiveXString.h"
 #include "system/modules/Crc32.h"
+#include "system/modules/SysTime.h"
 #include "tests/showfile/ShowfileTestUtil.h"
 #include "tests/platform/fs/SmallDisk.h"
 #include "tests/platform/fs/SmallDiskHooks.h"
@@ -32,6 +33,13 @@
 #include "tests/system/fs/ModesHold.h"
 
 using namespace showtest;
+
+namespace recoverytest {
+// A notes block whose one slot part puts entries into the slot from its entry from on, with a
+// serial (LQuillonRecoveryTest.cpp, of the same program).
+std::string NotesBlock(std::int32_t dataEnd, int slot, int srv, std::int32_t from,
+                       const std::vector<LQuillonRecoveryNotes::Entry>& entries, std::int32_t serial);
+} // namespace recoverytest
 
 namespace notestest {
 
@@ -313,10 +321,13 @@ TEST_F(QuillonNotes, EveryRecordIsNamedBeforeAnyOfItsBytesReachesTheFile)
 }
 
 // A sync of the show that fails (the disk answers with an error; the notes' two copies, synced
-// first, pass) is said, and what a crash would keep is what the last synced block names; the
-// turn's block is written all the same. While it fails, blocks and syncs wait a second; the
-// first attempt that succeeds clears the failure. Stepped on the virtual clock.
-TEST_F(QuillonNotes, ASyncThatFailsIsSaidAndTriedAgainASecondLater)
+// first, pass) is said, and what a crash would keep is what the last synced block names. It holds
+// back no block: the four turns after it, before the sync is tried again a second later, name in
+// both copies every record they hand to the system, those the layer hands over within a delivery
+// (large images) too. The first sync that succeeds clears the failure. Stepped on the virtual
+// clock; then once on the real one, syncing at every turn that has passed a tick, where the
+// failure may be cleared at any turn.
+TEST_F(QuillonNotes, AFailedSyncOfTheShowIsSaidAndHoldsBackNoBlock)
 {
   struct Restore {
     ~Restore()
@@ -325,32 +336,86 @@ TEST_F(QuillonNotes, ASyncThatFailsIsSaidAndTriedAgainASecondLater)
       clock_set_real();
     }
   } restore;
-  clock_set_virtual(clock_now_us());
-  ASSERT_NO_FATAL_FAILURE(Start(100));
-  m_feed.OnImage(0, 0, Image(0, 0), 0, 1);
-  ASSERT_TRUE(m_notes.Write(m_stream));
-  const std::int64_t synced = m_notes.ProtectedUntil();
-  EXPECT_EQ(synced, m_stream.EndTime());
+  for (const bool stepped : { true, false }) {
+    SCOPED_TRACE(stepped ? "virtual clock" : "real clock");
+    if (stepped)
+      clock_set_virtual(clock_now_us());
+    else
+      clock_set_real();
+    const std::string show = (m_dir / (stepped ? "stepped.nzq" : "real.nzq")).string();
+    NamedAheadWatch watch;
+    watch.show = show;
+    watch.notes = show + ".notes";
+    watch.twin = show + ".notes2";
+    LQuillonStream stream;
+    LQuillonRecoveryNotes notes;
+    ASSERT_TRUE(stream.Create(show.c_str()));
+    ASSERT_TRUE(notes.Open(watch.notes.c_str(), watch.twin.c_str(), stepped ? 100 : 1));
+    LQuillonRecordFeed feed(stream, &notes);
+    watch.stream = &stream;
+    stream.SetRecordProgress(&watch, 0);
+    int k = 0;
+    // A turn of an image; on the real clock, a tick after the one before.
+    const auto turn = [&] {
+      if (!stepped)
+        SysSleepTicks(1);
+      feed.OnImage(0, 0, Image(0, k), 0, k + 1);
+      ++k;
+      return notes.Write(stream);
+    };
+    ASSERT_TRUE(turn());
+    const std::int64_t synced = notes.ProtectedUntil();
+    EXPECT_EQ(synced, stream.EndTime());
 
-  m_feed.OnImage(0, 0, Image(0, 1), 0, 2);
-  clock_advance_us(1000000);
-  g_syncGate.Fail(EIO, 2);
-  EXPECT_FALSE(m_notes.Write(m_stream));
-  EXPECT_EQ(m_notes.LastFailure(), LQuillonRecoveryNotes::Failure::SyncShow);
-  EXPECT_NE(m_notes.FailureCode(), 0u);
-  EXPECT_TRUE(m_notes.AnyBlock());
-  EXPECT_EQ(m_notes.ProtectedUntil(), synced);
-  EXPECT_EQ(Noted().slots[0].entries.size(), 2u) << "the turn's block";
+    // A turn whose sync fails: on the real clock, the first turn that syncs again (a tick later).
+    g_syncGate.Fail(EIO, 2);
+    if (stepped)
+      clock_advance_us(1000000);
+    const int syncsBefore = g_syncGate.Passed();
+    for (int i = 0; i < 100 && g_syncGate.Passed() < syncsBefore + 3; ++i)
+      turn();
+    ASSERT_EQ(g_syncGate.Passed(), syncsBefore + 3) << "no sync of the show failed";
+    g_syncGate.Fail(0);
+    if (stepped) {
+      EXPECT_EQ(notes.LastFailure(), LQuillonRecoveryNotes::Failure::SyncShow);
+      EXPECT_NE(notes.FailureCode(), 0u);
+      EXPECT_TRUE(notes.AnyBlock());
+      EXPECT_EQ(notes.ProtectedUntil(), synced);
+    }
 
-  g_syncGate.Fail(0);
-  m_feed.OnImage(0, 0, Image(0, 2), 0, 3);
-  EXPECT_FALSE(m_notes.Write(m_stream)) << "at once after the failure";
-  EXPECT_EQ(Noted().slots[0].entries.size(), 2u);
-  clock_advance_us(1000000);
-  ASSERT_TRUE(m_notes.Write(m_stream));
-  EXPECT_EQ(m_notes.LastFailure(), LQuillonRecoveryNotes::Failure::None);
-  EXPECT_EQ(m_notes.ProtectedUntil(), m_stream.EndTime());
-  EXPECT_EQ(Noted().slots[0].entries.size(), 3u);
+    const int sizes[] = { 0, 10000, 0, 20000, 0, 0 };
+    for (int t = 0; t < 4; ++t) {
+      SCOPED_TRACE(t);
+      for (int i = 0; i < 6; ++i, ++k)
+        for (int srv = 0; srv < 2; ++srv)
+          feed.OnImage(srv, 0, Image(srv, k, sizes[(i + srv) % 6]), 0, k + 1);
+      const bool written = notes.Write(stream);
+      if (stepped) {
+        EXPECT_FALSE(written) << "the sync is tried again only a second later";
+        EXPECT_EQ(notes.LastFailure(), LQuillonRecoveryNotes::Failure::SyncShow);
+      }
+      for (const std::string& copy : { watch.notes, watch.twin }) {
+        SCOPED_TRACE(copy);
+        State noted;
+        ASSERT_TRUE(LQuillonRecoveryNotes::Read(copy.c_str(), "", noted));
+        ExpectSame(noted, StateOf(stream));
+        EXPECT_TRUE(WrittenAt(show, noted.dataEnd - 1)) << "the last record named is not in the file";
+      }
+    }
+    EXPECT_GT(watch.inFile, 0);
+    EXPECT_TRUE(watch.unnamed.empty()) << watch.unnamed.size() << " records in the file unnamed, the first "
+                                       << watch.unnamed.front();
+
+    if (stepped)
+      clock_advance_us(1000000);
+    int i = 0;
+    do
+      EXPECT_TRUE(turn() || !stepped) << "a second later";
+    while (++i < 100 && notes.LastFailure() != LQuillonRecoveryNotes::Failure::None);
+    EXPECT_EQ(notes.LastFailure(), LQuillonRecoveryNotes::Failure::None);
+    EXPECT_EQ(notes.ProtectedUntil(), stream.EndTime());
+    stream.Close(true);
+  }
 }
 
 // A block that a full disk takes only part of (the journal's copy, on a disk of its own) leaves
@@ -407,6 +472,26 @@ std::string Framed(const std::string& payload)
   block.WriteRaw(payload.data(), int(payload.size()));
   block.WriteInt32(std::int32_t(crc32_calc(payload.data(), int(payload.size()))));
   return std::string(block.GetString().CStr(), std::size_t(block.GetString().Length()));
+}
+
+// Serials read as any up to the last of their range: the blocks follow one another, no gap
+// between them (only the one of the serials before them, lost), in either copy.
+TEST_F(QuillonNotes, SerialsAtTheTopOfTheirRangeReadWithoutAGap)
+{
+  const std::string notes = recoverytest::NotesBlock(200, 0, 0, 0, { { 100, 1000 } }, INT32_MAX - 1) +
+                            recoverytest::NotesBlock(300, 0, 0, 1, { { 200, 2000 } }, INT32_MAX);
+  for (const int copy : { 0, 1 }) {
+    SCOPED_TRACE(copy);
+    std::ofstream(copy == 0 ? m_notesPath : m_twinPath, std::ios::binary | std::ios::trunc) << notes;
+    State expected;
+    expected.startTime = expected.endTime = 2000;
+    expected.dataEnd = 300;
+    expected.slots[0].server = 0;
+    expected.slots[0].entries = { { 100, 1000 }, { 200, 2000 } };
+    expected.gaps = { { 0, 200 } };
+    ExpectSame(Noted(copy), expected);
+    fs::remove(copy == 0 ? m_notesPath : m_twinPath);
+  }
 }
 
 // The same notes as earlier versions wrote them: without the serials at the end of each block
@@ -576,8 +661,8 @@ TEST_F(QuillonNotes, TheTwoCopiesReadAsOne)
   // Per copy: turns whose block has a byte damaged, turns whose blocks were never written, the
   // turn from which on it is cut off (-1: not), and whether it is there at all.
   struct Copy {
-    std::vector<int> damaged;
-    std::vector<int> unwritten;
+    std::vector<int> damaged {};
+    std::vector<int> unwritten {};
     int cutFrom { -1 };
     bool missing { false };
   };

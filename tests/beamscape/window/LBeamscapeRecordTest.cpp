@@ -49,6 +49,7 @@
 #include "showfile/LQuillonRecoveryNotes.h"
 #include "showfile/LQuillonStream.h"
 #include "system/fs/LWorkFileJournal.h"
+#include "system/fs/LWorkFileLock.h"
 #include "system/modules/NumberText.h"
 #include "tests/beamscape/window/BeamscapeTestSupport.h"
 #include "tests/beamscape/window/TimerScript.h"
@@ -1158,6 +1159,49 @@ TEST_F(LBeamscapeRecordTest, AWorkFileReplacedWhileItIsRecordedIsSaidAndStopKeep
   ExpectShowsFolder({ "live.nzq", fs::path(work).filename().string() });
   ExpectEveryImageFedFromTheFirst(path);
   ExpectEverythingBack();
+}
+
+// Another copy of the program opens the work file the moment Stop's compress pass has put the
+// compressed show under its name (to complete it, say, as a file of a run that is gone): it finds
+// the show locked by the recording already and leaves it, and Stop keeps the show as its own,
+// with the plain success and nothing left beside it.
+TEST_F(LBeamscapeRecordTest, TheCompressedShowIsLockedAsItGoesInPlaceAndStopKeepsIt)
+{
+  Journal("state/Work Files");
+  const std::string path = m_tree.Path("shows/live.nzq");
+  struct Opener {
+    int calls { 0 };
+    std::string path;
+    LWorkFileLock::Taken taken { LWorkFileLock::Taken::Missing };
+    // Held, where it was had, until the recording has ended.
+    LWorkFileLock lock;
+    static void Open(void* context, const char* path)
+    {
+      Opener& opener = *static_cast<Opener*>(context);
+      ++opener.calls;
+      opener.path = path;
+      opener.taken = opener.lock.Take(XAString<char>(path));
+    }
+  } opener;
+  struct Unhook {
+    ~Unhook() { LQuillonStream::SetRewrittenHook(nullptr, nullptr); }
+  } unhook;
+  LQuillonStream::SetRewrittenHook(&Opener::Open, &opener);
+  message_box_preset_answers({ IDYES, IDOK });
+  m_main.script.Set({
+    { "the ready text", [] { return StatusLine() == kReady; }, [&] { Feed(6); } },
+    { "the show recorded", [this] { return FedUntilShown(96); }, [] { Press(IDOK); } },
+  });
+
+  EXPECT_TRUE(W().Record(XAString<char>(path.c_str())));
+  EXPECT_EQ(m_main.script.Outcome(), "done");
+  ASSERT_EQ(opener.calls, 1);
+  EXPECT_EQ(fs::path(opener.path).parent_path(), fs::path(m_tree.Path("shows")));
+  EXPECT_EQ(int(opener.taken), int(LWorkFileLock::Taken::Held)) << "the other copy had the show";
+  opener.lock.Release();
+  ExpectStoppedAndRecorded(path);
+  ExpectShowsFolder({ "live.nzq" });
+  ExpectEveryImageFedFromTheFirst(path);
 }
 
 // The local-data folder that holds the journal of work files is read-only, and the settings do
