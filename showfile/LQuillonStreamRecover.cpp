@@ -306,10 +306,12 @@ struct LQuillonStream::Recovery {
 
   // Whether the file at path holds what the notes (null: none read) name where they name it: a
   // record begins at every position they name whose first bytes were written (one cut short by
-  // the kill or a power cut still begins there), and one at least reads whole. A show finalised
-  // already (killed in its compress pass) agrees: its records were placed anew. NotNow, with the
-  // reason, where the file cannot be read now.
+  // the kill or a power cut still begins there), and kAgreeingRecords at least read whole (any
+  // recording has a record where the notes name the first; a shorter one has nothing written
+  // where they name the rest). A show finalised already (killed in its compress pass) agrees: its
+  // records were placed anew. NotNow, with the reason, where the file cannot be read now.
   enum class Agreement { Agrees, Disagrees, NotNow };
+  static constexpr int kAgreeingRecords = 2;
   static Agreement Agrees(const char* path, const LQuillonRecoveryNotes::State* notes, CError& reason);
 };
 
@@ -335,13 +337,13 @@ LQuillonStream::Recovery::Agreement LQuillonStream::Recovery::Agrees(const char*
   }
   RawBlocks raw(path);
   const std::int32_t layerSize = s.m_layer.GetSize();
-  bool read = false;
+  int read = 0;
   for (int slot = 0; notes && slot < kMaxSlots; ++slot) {
     for (const LQuillonRecoveryNotes::Entry& entry : notes->slots[slot].entries) {
       const std::int32_t at = entry.position;
-      if (!read && at >= s.m_dataStart) {
+      if (read < kAgreeingRecords && at >= s.m_dataStart) {
         const std::int32_t end = VerifiedRecordEnd(s.m_layer, s.m_codec, at, layerSize, *image);
-        read = end >= 0 && raw.Written(at, end);
+        read += end >= 0 && raw.Written(at, end) ? 1 : 0;
         s.m_layer.Error().Clear();
       }
       // The head of a record: its tag, and a raw image's count.
@@ -357,7 +359,7 @@ LQuillonStream::Recovery::Agreement LQuillonStream::Recovery::Agrees(const char*
         return Agreement::Disagrees;
     }
   }
-  return read ? Agreement::Agrees : Agreement::Disagrees;
+  return read >= kAgreeingRecords ? Agreement::Agrees : Agreement::Disagrees;
 }
 
 XAString<char> LQuillonStream::Recovery::Remarks(const LQuillonRecordReplay::Result& placed, bool partly,

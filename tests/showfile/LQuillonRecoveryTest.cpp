@@ -758,25 +758,29 @@ TEST_F(QuillonRecovery, ADamagedRecordingIsKeptAsItIsAndSaidOnce)
 // of the work file on another disk number, nothing else telling the disk is the same (a serial
 // of its own), the file is taken by what it holds. Its records agree with its notes: completed
 // at the start under the destination's name, every image the notes name in its show. Another
-// recording's bytes in the same file: untouched, and the start says so. A copy of the work file
-// put in its place (another file): a new show beside it, the copy as it was with its notes.
+// recording's bytes in the same file (its records elsewhere, or ending after the first record
+// the notes name): untouched, and the start says so. A copy of the work file put in its place
+// (another file): a new show beside it, the copy as it was with its notes.
 TEST_F(QuillonRecovery, AKilledRecordingIsCompletedWhateverNumberItsDiskComesBackUnder)
 {
-  enum class Left { AsRecorded, AnotherRecording, Copied };
-  // Another recording's bytes: one DSP's images of a size of their own.
-  std::string another;
-  {
+  enum class Left { AsRecorded, AnotherRecording, AnotherShorter, Copied };
+  // Another recording's bytes, as a kill leaves them: one DSP's images, of a size of their own,
+  // or the first image of the recording alone.
+  const auto recorded = [this](int images, int words) {
     const std::string other = Path("tmp/other.nzq");
     LQuillonStream stream;
-    ASSERT_TRUE(stream.Create(other.c_str()));
-    for (int k = 0; k < kNoted; ++k)
-      stream.OnImage(0, 0, MakeImage(0, k, false, 0, -1, 300), 0, k + 1);
-    ASSERT_TRUE(stream.Layer().WriteOut());
-    another = ReadText(other);
+    EXPECT_TRUE(stream.Create(other.c_str()));
+    for (int k = 0; k < images; ++k)
+      stream.OnImage(0, 0, MakeImage(0, k, false, 0, -1, words), 0, k + 1);
+    EXPECT_TRUE(stream.Layer().WriteOut());
+    const std::string bytes = ReadText(other);
     stream.Close(true);
-  }
+    return bytes;
+  };
+  const std::string another = recorded(kNoted, 300);
+  const std::string shorter = recorded(1, 0);
   int n = 0;
-  for (const Left left : { Left::AsRecorded, Left::AnotherRecording, Left::Copied }) {
+  for (const Left left : { Left::AsRecorded, Left::AnotherRecording, Left::AnotherShorter, Left::Copied }) {
     SCOPED_TRACE(int(left));
     const std::string folder = "shows/" + std::to_string(n++);
     fs::create_directories(Path(folder));
@@ -784,8 +788,8 @@ TEST_F(QuillonRecovery, AKilledRecordingIsCompletedWhateverNumberItsDiskComesBac
     const std::string show = Path(folder + "/gala (interrupted).nzq");
     const std::string work = KilledRecording(Path("journal"), destination);
     ASSERT_FALSE(work.empty());
-    if (left == Left::AnotherRecording) {
-      std::ofstream(work, std::ios::binary | std::ios::trunc) << another;
+    if (left == Left::AnotherRecording || left == Left::AnotherShorter) {
+      std::ofstream(work, std::ios::binary | std::ios::trunc) << (left == Left::AnotherShorter ? shorter : another);
     } else if (left == Left::Copied) {
       fs::copy_file(work, work + ".copy");
       fs::rename(work + ".copy", work);
@@ -807,7 +811,7 @@ TEST_F(QuillonRecovery, AKilledRecordingIsCompletedWhateverNumberItsDiskComesBac
     ASSERT_EQ(kept.GetSize(), 1);
     EXPECT_EQ(std::string(kept[0].destination.CStr()), destination);
     EXPECT_TRUE(fs::is_empty(Path("journal")));
-    if (left == Left::AnotherRecording) {
+    if (left == Left::AnotherRecording || left == Left::AnotherShorter) {
       EXPECT_EQ(std::string(LKilledRecording::Text(kept).CStr()),
                 destination +
                   "\n\nThe recording was interrupted and could not be completed:\nits work file's records do not agree "
