@@ -146,5 +146,4 @@ public:
   // The text of the box that tells what became of killed recordings (caption kCaption): per
   // recording its destination and what became of it, the recordings apart by an empty line.
   static XAString<char> Text(const HArray<KeptFile>& kept);
-
 };

@@ -166,8 +166,8 @@ bool CleanTaken(LWorkFileEntry& entry, const LWorkFileEntry::Text& text, bool pl
     ours = XAFsName<char>(LWorkFileEntry::BesideOf(work, extension.CStr())).FullPath() == entryPath;
     const int nameEnd = entryPath.Length() - extension.Length();
     if (!ours && nameEnd > 0 && entryPath.Sub(nameEnd, entryPath.Length()) == extension) {
-      const Identity named = LWorkFileLock::IdentityAt(work);
-      ours = named.Known() && LWorkFileLock::IdentityAt(entryPath.Sub(0, nameEnd)) == named;
+      const Identity file = LWorkFileLock::IdentityAt(work);
+      ours = file.Known() && LWorkFileLock::IdentityAt(entryPath.Sub(0, nameEnd)) == file;
     }
   }
   const bool inFolder = cleaning.onlyFolder.IsEmpty() || journal_folder_of(work) == cleaning.onlyFolder;
