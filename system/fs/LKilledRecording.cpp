@@ -282,6 +282,20 @@ bool DestinationOfKept(const XAFsName<char>& file, XAString<char>& destination)
   return true;
 }
 
+// Keeps the show the completer made of file (whole: the file, which stays as it is) beside the
+// destination kept names (where it cannot be moved, where it was made), remembered beside file;
+// kept says so, with the completer's reason it holds.
+void KeepShowMadeOf(const XAString<char>& file, const XAString<char>& show, Completion completion,
+                    LKilledRecording::KeptFile& kept)
+{
+  kept.completed = completion == Completion::Completed;
+  kept.partly = completion == Completion::Partly;
+  kept.whole = file;
+  if (!LTmpFile::MoveBeside(show, kept.destination, kInterruptedMark, kept.path))
+    kept.path = show;
+  RememberMade(file, kept.path, kept.partly, kept.reason);
+}
+
 // Settles a file at the entry's path that is not to be changed (another file than the run's own,
 // or one whose records do not agree with the notes): it stays where it is, with its notes and
 // destination beside it, and the show the completer made of it (none: empty) is kept beside the
@@ -302,16 +316,10 @@ bool KeepInPlace(LWorkFileEntry& entry, const LWorkFileEntry::Text& text, const 
   }
   RememberDestination(work, file.destination);
   file.path = work;
-  if (!show.IsEmpty()) {
-    file.completed = completion == Completion::Completed;
-    file.partly = completion == Completion::Partly;
-    file.whole = work;
-    if (!LTmpFile::MoveBeside(show, file.destination, kInterruptedMark, file.path))
-      file.path = show;
-    RememberMade(work, file.path, file.partly, file.reason);
-  } else if (completion == Completion::Nothing && file.reason.IsEmpty()) {
+  if (!show.IsEmpty())
+    KeepShowMadeOf(work, show, completion, file);
+  else if (completion == Completion::Nothing && file.reason.IsEmpty())
     file.reason = kNoImage;
-  }
   kept.Append(file);
   entry.RemoveTaken(false);
   return true;
@@ -453,12 +461,7 @@ bool LKilledRecording::CompleteKept(const XAString<char>& path, Completer comple
   kept.reason = result.reason;
   const XAString<char> show = ShowMade(completion, result, file);
   if (!show.IsEmpty()) {
-    kept.completed = completion == Completion::Completed;
-    kept.partly = completion == Completion::Partly;
-    kept.whole = file;
-    if (!LTmpFile::MoveBeside(show, kept.destination, kInterruptedMark, kept.path))
-      kept.path = show;
-    RememberMade(file, kept.path, kept.partly, kept.reason);
+    KeepShowMadeOf(file, show, completion, kept);
   } else if (completion == Completion::Completed) {
     // A whole show already (the completer found nothing to do): it opens as it is.
     kept.completed = true;
