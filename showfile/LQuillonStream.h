@@ -261,6 +261,8 @@ public:
   // the outcome names, the file itself staying as it was left), Nothing when it holds no record
   // that reads, AsItIs with the reason when it cannot be completed (it is then kept as it is),
   // Later with the reason when completing failed in a way that may pass (the disk full, say).
+  // Asked onlyIfAgrees, Disagrees with the reason, nothing done, where the records the notes name
+  // are not where they name them (or no notes tell).
   static LKilledRecording::Completion CompleteKilledRecording(const char* path, const char* notesPath,
                                                               const char* twinNotesPath,
                                                               LKilledRecording::CompletionResult& outcome);

@@ -52,6 +52,12 @@ const char* const kTextParamsLost =
   "Some of its channel parameters were lost with its notes: those channels keep earlier or default ones.";
 // A copy that found the file shorter than it was a moment before.
 const char* const kTextShortCopy = "The recording ended before its records could be copied.";
+// Why a file that is not known to be the one the recording was made into is not touched.
+const char* const kTextDisagrees =
+  "its work file's records do not agree with its notes (another file was put under its name): that file is not touched";
+const char* const kTextNothingTells =
+  "its work file is not known to be the file it was recorded into, and no notes are left to tell whether it holds "
+  "the recording: that file is not touched";
 
 // How far a record reaches at most: its tag and count and an image of the most words, with as
 // much again for a compressed one.
@@ -161,6 +167,21 @@ XAString<char> LengthText(std::int64_t lengthUs)
   constexpr std::int64_t kFrameUs = 40000;
   return XAString<char>(timecode_text(std::int32_t(std::clamp<std::int64_t>(lengthUs / kFrameUs, 0, INT32_MAX))))
     .Trim(true, false);
+}
+
+// Whether the start of the file at path can be read now; false with the system's reason (none
+// where it gave none) where it cannot (its disk or its rights away), which may pass.
+bool PrefixReadable(const char* path, CError& reason)
+{
+  const HANDLE file =
+    CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  char prefix[LArchiveCrypt::kDataOffset];
+  DWORD got = 0;
+  const bool readable = file != INVALID_HANDLE_VALUE && ReadFile(file, prefix, DWORD(sizeof prefix), &got, nullptr);
+  reason = readable ? CError() : CError::FromLastSystemError();
+  if (file != INVALID_HANDLE_VALUE)
+    CloseHandle(file);
+  return readable;
 }
 
 // Cuts the file at path to rawEnd bytes.
@@ -282,7 +303,64 @@ struct LQuillonStream::Recovery {
                                 bool paramsLost);
   // Copies the raw bytes of the file at from up to rawEnd into a new file at to.
   static CError CopyStart(const char* from, const char* to, std::int64_t rawEnd);
+
+  // Whether the file at path holds what the notes (null: none read) name where they name it: a
+  // record begins at every position they name whose first bytes were written (one cut short by
+  // the kill or a power cut still begins there), and kAgreeingRecords at least read whole (any
+  // recording has a record where the notes name the first; a shorter one has nothing written
+  // where they name the rest). A show finalised already (killed in its compress pass) agrees: its
+  // records were placed anew. NotNow, with the reason, where the file cannot be read now.
+  enum class Agreement { Agrees, Disagrees, NotNow };
+  static constexpr int kAgreeingRecords = 2;
+  static Agreement Agrees(const char* path, const LQuillonRecoveryNotes::State* notes, CError& reason);
 };
+
+LQuillonStream::Recovery::Agreement LQuillonStream::Recovery::Agrees(const char* path,
+                                                                     const LQuillonRecoveryNotes::State* notes,
+                                                                     CError& reason)
+{
+  reason = CError();
+  {
+    LQuillonStream whole;
+    if (whole.Open(path))
+      return Agreement::Agrees;
+  }
+  LQuillonStream s;
+  s.m_lock.Lock();
+  LMutexLock guard(&s.m_lock);
+  if (!s.OpenUnfinished(path, false))
+    return PrefixReadable(path, reason) ? Agreement::Disagrees : Agreement::NotNow;
+  AMem<LDspImage> image;
+  if (!image.Alloc(1)) {
+    reason = CError::FromOutOfMemory();
+    return Agreement::NotNow;
+  }
+  RawBlocks raw(path);
+  const std::int32_t layerSize = s.m_layer.GetSize();
+  int read = 0;
+  for (int slot = 0; notes && slot < kMaxSlots; ++slot) {
+    for (const LQuillonRecoveryNotes::Entry& entry : notes->slots[slot].entries) {
+      const std::int32_t at = entry.position;
+      if (read < kAgreeingRecords && at >= s.m_dataStart) {
+        const std::int32_t end = VerifiedRecordEnd(s.m_layer, s.m_codec, at, layerSize, *image);
+        read += end >= 0 && raw.Written(at, end) ? 1 : 0;
+        s.m_layer.Error().Clear();
+      }
+      // The head of a record: its tag, and a raw image's count.
+      s.m_layer.Seek(at);
+      const RecordTag tag = RecordTag(s.m_layer.ReadCount());
+      const int count = tag == RecordTag::RawImage ? s.m_layer.ReadCount() : 0;
+      const bool head = !s.m_layer.IsError() && at >= s.m_dataStart &&
+                        (tag == RecordTag::EmptyImage || tag == RecordTag::CompressedImage ||
+                         (tag == RecordTag::RawImage && count >= 0 && count <= LDspImage::kMaxWords));
+      const std::int32_t headEnd = std::max(s.m_layer.Tell(), at + 1);
+      s.m_layer.Error().Clear();
+      if (!head && raw.Written(at, headEnd))
+        return Agreement::Disagrees;
+    }
+  }
+  return read >= kAgreeingRecords ? Agreement::Agrees : Agreement::Disagrees;
+}
 
 XAString<char> LQuillonStream::Recovery::Remarks(const LQuillonRecordReplay::Result& placed, bool partly,
                                                  bool unreadBehind, bool paramsLost)
@@ -361,15 +439,8 @@ CError LQuillonStream::Recovery::Complete(const char* path, const LQuillonRecove
   if (!s.OpenUnfinished(path, false)) {
     // A file that cannot be read now may be read later (its disk or its rights back); one that
     // reads but not as a recording (its prefix or its layer's header damaged) never will.
-    const HANDLE file =
-      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    char prefix[LArchiveCrypt::kDataOffset];
-    DWORD got = 0;
-    const bool readable = file != INVALID_HANDLE_VALUE && ReadFile(file, prefix, DWORD(sizeof prefix), &got, nullptr);
-    const CError reason = readable ? CError() : CError::FromLastSystemError();
-    if (file != INVALID_HANDLE_VALUE)
-      CloseHandle(file);
-    if (!readable) {
+    CError reason;
+    if (!PrefixReadable(path, reason)) {
       *result = RecoveryResult::MayPass;
       return reason.IsError() ? reason : s.GetError();
     }
@@ -515,12 +586,27 @@ LKilledRecording::Completion LQuillonStream::CompleteKilledRecording(const char*
                                                                      LKilledRecording::CompletionResult& outcome)
 {
   const bool showBeside = outcome.showBeside;
+  const bool onlyIfAgrees = outcome.onlyIfAgrees;
   outcome = LKilledRecording::CompletionResult();
   outcome.showBeside = showBeside;
+  outcome.onlyIfAgrees = onlyIfAgrees;
+  LQuillonRecoveryNotes::State notes;
+  const bool noted = LQuillonRecoveryNotes::Read(notesPath, twinNotesPath, notes);
+  if (onlyIfAgrees) {
+    CError why;
+    switch (Recovery::Agrees(path, noted ? &notes : nullptr, why)) {
+    case Recovery::Agreement::Agrees:
+      break;
+    case Recovery::Agreement::Disagrees:
+      outcome.reason = noted ? kTextDisagrees : kTextNothingTells;
+      return LKilledRecording::Completion::Disagrees;
+    case Recovery::Agreement::NotNow:
+      outcome.reason = why.GetErrorText();
+      return LKilledRecording::Completion::Later;
+    }
+  }
   if (!HasRecords(path))
     return LKilledRecording::Completion::Nothing;
-  LQuillonRecoveryNotes::State notes;
-  LQuillonRecoveryNotes::Read(notesPath, twinNotesPath, notes);
   // Where not everything can be placed, or the caller asks for it, the recording stays whole as
   // it was left, and the show of what can be placed is made beside it, in a work file of its own
   // that a killed start leaves to the next start's clean-up.

@@ -356,8 +356,10 @@ bool LBeamscape::OpenUnfinishedRecording(int index, OpenFailure& failure)
   CloseFile();
   if (opened == LWorkFileJournal::Opened::Recording) {
     MessageBoxA(m_hWnd, (path + kStillRecorded).CStr(), kOpenErrorCaption, MB_OK | MB_ICONERROR);
-  } else if (!kept.made) {
-    // The show made of it before opens without a word: it was told when it was made.
+  } else if (!kept.made || kept.partly) {
+    // The show made of it before opens without a word where it holds the whole recording (it
+    // was told when it was made); one that holds part of it says again what it lacks and where
+    // the whole lies.
     HArray<LKilledRecording::KeptFile> told;
     if (told.Append(kept))
       MessageBoxA(m_hWnd, LKilledRecording::Text(told).CStr(), LKilledRecording::kCaption, MB_OK | MB_ICONWARNING);

@@ -21,7 +21,8 @@ constexpr char kWholeMark[] = "interrupted, whole";
 // The largest count of tries an entry keeps.
 constexpr int kMaxCountedTries = 999999;
 constexpr char kNotesNotBeside[] = "its notes could not be kept beside it (";
-// Why a file the user opened is kept as it is although the completer found nothing in it.
+// Why a file the user opened, or one left where it is at the start, is kept as it is although
+// the completer found nothing in it.
 constexpr char kNoImage[] = "No image of it can be read.";
 
 // The box, per recording: its destination, then what became of it (the texts below).
@@ -117,11 +118,46 @@ bool KeepWithNotes(const XAString<char>& work, const XAString<char> (&notes)[2],
   return false;
 }
 
-// The record of the show made of a file kept whole: three paths' worth at the most.
-constexpr DWORD kMaxMadeBytes = 3 * 4096;
+// The record of the show made of a file kept whole: three paths' worth and the reason at the
+// most.
+constexpr DWORD kMaxMadeBytes = 4 * 4096;
 constexpr char kMadeShow[] = "show ";
 constexpr char kMadeId[] = "id ";
 constexpr char kMadeOf[] = "of ";
+constexpr char kMadeLacks[] = "lacks ";
+// The record of the destination beside a work file kept under its own name: a path at the most.
+constexpr DWORD kMaxDestinationBytes = 4096;
+constexpr char kDestinationTag[] = "keep ";
+
+// The whole text of a small regular file (at most maxBytes); false where it cannot be read or is
+// larger.
+bool ReadSmall(const XAString<char>& path, DWORD maxBytes, std::string& text)
+{
+  const HANDLE file = journal_open_plain(path, GENERIC_READ);
+  if (file == INVALID_HANDLE_VALUE)
+    return false;
+  text.assign(maxBytes + 1, '\0');
+  DWORD read = 0;
+  const bool readable = ReadFile(file, text.data(), maxBytes + 1, &read, nullptr) && read <= maxBytes;
+  CloseHandle(file);
+  text.resize(readable ? read : 0);
+  return readable;
+}
+
+// Writes text into a new regular file at path, over a regular file there (never through a link
+// or into a FIFO put under its name); where it cannot be written whole, nothing is left.
+void WriteSmall(const XAString<char>& path, const std::string& text)
+{
+  const HANDLE file = CreateFileA(path.CStr(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_PLAIN_FILE_ONLY, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return;
+  DWORD written = 0;
+  const bool wrote = WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
+  CloseHandle(file);
+  if (!wrote)
+    journal_delete_plain(path);
+}
 
 // What tells a file from any other, now and later: its identity, which a file made after it was
 // deleted may take over, then its size and the time it was last written; empty where it cannot
@@ -140,58 +176,83 @@ std::string StampOf(const XAString<char>& path)
   return id.Text() + " " + std::to_string(size) + " " + std::to_string(written);
 }
 
-// Remembers beside whole (a file kept whole) that show was made of it. Where it cannot be
-// written, nothing is (a record cut short is removed): the show is then made again next time.
-void RememberMade(const XAString<char>& whole, const XAString<char>& show)
+// Remembers beside whole (a file kept whole) that show was made of it; partly: of part of it,
+// reason saying what it lacks. Where it cannot be written, nothing is (a record cut short is
+// removed): the show is then made again next time.
+void RememberMade(const XAString<char>& whole, const XAString<char>& show, bool partly, const XAString<char>& reason)
 {
   const std::string of = StampOf(whole);
   const std::string id = StampOf(show);
-  const XAString<char> record = whole + LKilledRecording::kMadeExtension;
   if (of.empty() || id.empty())
     return;
-  const std::string text = std::string(kMadeShow) + show.CStr() + "\n" + kMadeId + id + "\n" + kMadeOf + of + "\n";
-  // Never through a link or into a FIFO put under its name.
-  const HANDLE file = CreateFileA(record.CStr(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_PLAIN_FILE_ONLY, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
-    return;
-  DWORD written = 0;
-  const bool wrote = WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
-  CloseHandle(file);
-  if (!wrote)
-    journal_delete_plain(record);
-}
-
-// The show made of the file kept whole before, where its record beside it names this very file
-// and a show that is still there as it was made; empty otherwise.
-XAString<char> MadeBefore(const XAString<char>& whole)
-{
-  const HANDLE file = journal_open_plain(whole + LKilledRecording::kMadeExtension, GENERIC_READ);
-  if (file == INVALID_HANDLE_VALUE)
-    return {};
-  std::string text(kMaxMadeBytes + 1, '\0');
-  DWORD read = 0;
-  const bool readable = ReadFile(file, text.data(), kMaxMadeBytes + 1, &read, nullptr) && read <= kMaxMadeBytes;
-  CloseHandle(file);
-  if (!readable)
-    return {};
-  text.resize(read);
-  std::string values[3];
-  const char* const tags[3] = { kMadeShow, kMadeId, kMadeOf };
-  std::size_t at = 0;
-  for (int i = 0; i < 3; ++i) {
-    const std::size_t end = text.find('\n', at);
-    const std::size_t length = std::strlen(tags[i]);
-    if (end == std::string::npos || text.compare(at, length, tags[i]) != 0)
-      return {};
-    values[i] = text.substr(at + length, end - at - length);
+  std::string text = std::string(kMadeShow) + show.CStr() + "\n" + kMadeId + id + "\n" + kMadeOf + of + "\n";
+  const std::string lacks = reason.CStr();
+  for (std::size_t at = 0; partly && at <= lacks.size();) {
+    const std::size_t end = std::min(lacks.find('\n', at), lacks.size());
+    text += kMadeLacks + lacks.substr(at, end - at) + "\n";
     at = end + 1;
   }
-  const XAString<char> show(values[0].c_str());
-  if (at != text.size() || values[0].empty() || values[1].empty() || values[2] != StampOf(whole) ||
-      values[1] != StampOf(show))
+  WriteSmall(whole + LKilledRecording::kMadeExtension, text);
+}
+
+// The show made of a file kept whole before, as its record beside it tells.
+struct Made {
+  XAString<char> show;
+  bool partly { false };
+  XAString<char> reason;
+};
+
+// The show made of the file kept whole before, where its record beside it names this very file
+// and a show that is still there as it was made; an empty show otherwise.
+Made MadeBefore(const XAString<char>& whole)
+{
+  std::string text;
+  if (!ReadSmall(whole + LKilledRecording::kMadeExtension, kMaxMadeBytes, text))
     return {};
-  return show;
+  std::string values[3];
+  const char* const tags[3] = { kMadeShow, kMadeId, kMadeOf };
+  Made made;
+  std::string lacks;
+  std::size_t at = 0;
+  for (int i = 0; at < text.size(); ++i) {
+    const std::size_t end = text.find('\n', at);
+    const char* const tag = i < 3 ? tags[i] : kMadeLacks;
+    const std::size_t length = std::strlen(tag);
+    if (end == std::string::npos || text.compare(at, length, tag) != 0)
+      return {};
+    const std::string value = text.substr(at + length, end - at - length);
+    if (i < 3)
+      values[i] = value;
+    else
+      lacks += (made.partly ? "\n" : "") + value;
+    made.partly = i >= 3;
+    at = end + 1;
+  }
+  made.show = values[0].c_str();
+  if (values[0].empty() || values[1].empty() || values[2] != StampOf(whole) || values[1] != StampOf(made.show))
+    return {};
+  made.reason = lacks.c_str();
+  return made;
+}
+
+// Remembers beside a work file kept under its own name the destination its run had; where that
+// cannot be written, the file names its own show.
+void RememberDestination(const XAString<char>& file, const XAString<char>& destination)
+{
+  WriteSmall(file + LKilledRecording::kDestinationExtension,
+             std::string(kDestinationTag) + destination.CStr() + "\n");
+}
+
+// The destination remembered beside file; false where none is.
+bool DestinationBeside(const XAString<char>& file, XAString<char>& destination)
+{
+  std::string text;
+  const std::size_t length = std::strlen(kDestinationTag);
+  if (!ReadSmall(file + LKilledRecording::kDestinationExtension, kMaxDestinationBytes, text) ||
+      text.size() <= length + 1 || text.compare(0, length, kDestinationTag) != 0 || text.find('\n') != text.size() - 1)
+    return false;
+  destination = text.substr(length, text.size() - length - 1).c_str();
+  return true;
 }
 
 bool IsNumber(const std::string& text)
@@ -221,6 +282,49 @@ bool DestinationOfKept(const XAFsName<char>& file, XAString<char>& destination)
   return true;
 }
 
+// Keeps the show the completer made of file (whole: the file, which stays as it is) beside the
+// destination kept names (where it cannot be moved, where it was made), remembered beside file;
+// kept says so, with the completer's reason it holds.
+void KeepShowMadeOf(const XAString<char>& file, const XAString<char>& show, Completion completion,
+                    LKilledRecording::KeptFile& kept)
+{
+  kept.completed = completion == Completion::Completed;
+  kept.partly = completion == Completion::Partly;
+  kept.whole = file;
+  if (!LTmpFile::MoveBeside(show, kept.destination, kInterruptedMark, kept.path))
+    kept.path = show;
+  RememberMade(file, kept.path, kept.partly, kept.reason);
+}
+
+// Settles a file at the entry's path that is not to be changed (another file than the run's own,
+// or one whose records do not agree with the notes): it stays where it is, with its notes and
+// destination beside it, and the show the completer made of it (none: empty) is kept beside the
+// destination. False, with that show removed, where the notes cannot be put beside it (put off);
+// the entry goes otherwise, without the notes.
+bool KeepInPlace(LWorkFileEntry& entry, const LWorkFileEntry::Text& text, const XAString<char> (&notes)[2],
+                 Completion completion, const XAString<char>& show, LKilledRecording::KeptFile& file,
+                 HArray<LKilledRecording::KeptFile>& kept, bool always)
+{
+  const XAString<char> work(text.work.c_str());
+  XAString<char> why;
+  if (!MoveNotesBeside(notes, work, file.notes, why)) {
+    // Made again at the next start.
+    if (!show.IsEmpty())
+      DeleteFileA(show.CStr());
+    LKilledRecording::PutOff(entry, text, file.destination, why, kept, always);
+    return false;
+  }
+  RememberDestination(work, file.destination);
+  file.path = work;
+  if (!show.IsEmpty())
+    KeepShowMadeOf(work, show, completion, file);
+  else if (completion == Completion::Nothing && file.reason.IsEmpty())
+    file.reason = kNoImage;
+  kept.Append(file);
+  entry.RemoveTaken(false);
+  return true;
+}
+
 } // namespace
 
 void LKilledRecording::PutOff(LWorkFileEntry& entry, const LWorkFileEntry::Text& text,
@@ -241,20 +345,31 @@ void LKilledRecording::PutOff(LWorkFileEntry& entry, const LWorkFileEntry::Text&
 
 bool LKilledRecording::Settle(LWorkFileEntry& entry, const LWorkFileEntry::Text& text, const XAString<char>& notes,
                               const XAString<char>& twinNotes, Completer complete, HArray<KeptFile>& kept,
-                              bool& removed, bool always)
+                              bool& removed, bool always, Found found)
 {
   const XAString<char> work(text.work.c_str());
   const XAString<char> copies[2] = { notes, twinNotes };
   KeptFile file;
   file.destination = text.keepFor.c_str();
   CompletionResult result;
+  result.onlyIfAgrees = found != Found::Created;
+  result.showBeside = found == Found::Another;
   Completion completion =
     complete ? complete(work.CStr(), notes.CStr(), twinNotes.CStr(), result) : Completion::AsItIs;
   file.reason = result.reason;
   const XAString<char> show = ShowMade(completion, result, work);
   if (completion == Completion::Partly && show.IsEmpty())
     completion = Completion::AsItIs;
+  // A file whose records do not agree with the notes is not the recording's, and another file
+  // than the run's own is never changed: what it completes to is a new show. One that is a whole
+  // show already is the recording finished (a kill after its compress pass put it in place).
+  const bool wholeShow = completion == Completion::Completed && show.IsEmpty();
+  if (completion == Completion::Disagrees ||
+      (found == Found::Another && completion != Completion::Later && !wholeShow) ||
+      (found != Found::Created && !complete))
+    return KeepInPlace(entry, text, copies, completion, show, file, kept, always);
   switch (completion) {
+  case Completion::Disagrees: // kept in place above
   case Completion::Later:
     PutOff(entry, text, file.destination, file.reason, kept, always);
     return false;
@@ -285,7 +400,7 @@ bool LKilledRecording::Settle(LWorkFileEntry& entry, const LWorkFileEntry::Text&
       PutOff(entry, text, file.destination, why, kept, always);
       return false;
     }
-    RememberMade(file.whole, file.path);
+    RememberMade(file.whole, file.path, true, file.reason);
     break;
   }
   case Completion::AsItIs: {
@@ -317,30 +432,36 @@ bool LKilledRecording::CompleteKept(const XAString<char>& path, Completer comple
   if (!DestinationOfKept(file, kept.destination)) {
     if (!withNotes && !journal_is_work_file_name(file.NamePart()))
       return false;
-    kept.destination = file;
+    if (!DestinationBeside(file, kept.destination))
+      kept.destination = file;
   }
   // Whatever becomes of it, the file stays as it was left, with its notes.
   kept.notes = notes[0].IsEmpty() ? notes[1] : notes[0];
-  const XAString<char> made = MadeBefore(file);
-  if (!made.IsEmpty()) {
+  const Made made = MadeBefore(file);
+  if (!made.show.IsEmpty()) {
     kept.made = true;
-    kept.path = made;
+    kept.partly = made.partly;
+    kept.reason = made.reason;
+    kept.path = made.show;
     kept.whole = file;
     return true;
   }
   kept.path = file;
   CompletionResult result;
   result.showBeside = true;
-  const Completion completion = complete(file.CStr(), notes[0].CStr(), notes[1].CStr(), result);
+  result.onlyIfAgrees = withNotes;
+  Completion completion = complete(file.CStr(), notes[0].CStr(), notes[1].CStr(), result);
+  if (completion == Completion::Disagrees) {
+    // Notes that are not this file's would misplace its records: it is completed from its images
+    // alone.
+    result = CompletionResult();
+    result.showBeside = true;
+    completion = complete(file.CStr(), "", "", result);
+  }
   kept.reason = result.reason;
   const XAString<char> show = ShowMade(completion, result, file);
   if (!show.IsEmpty()) {
-    kept.completed = completion == Completion::Completed;
-    kept.partly = completion == Completion::Partly;
-    kept.whole = file;
-    if (!LTmpFile::MoveBeside(show, kept.destination, kInterruptedMark, kept.path))
-      kept.path = show;
-    RememberMade(file, kept.path);
+    KeepShowMadeOf(file, show, completion, kept);
   } else if (completion == Completion::Completed) {
     // A whole show already (the completer found nothing to do): it opens as it is.
     kept.completed = true;

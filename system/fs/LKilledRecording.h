@@ -10,11 +10,21 @@
 // nothing of value is removed. One that cannot be completed now (a full disk, a disk not
 // mounted) stays as it is, with its notes and its entry, and is tried again at every start.
 //
+// The file at the entry's path is the recording's by what it holds, not by the number the system
+// gives its disk (which a USB disk, a network share or a volume may get anew at every mount):
+// where it is not the very file the run created, it is taken for the recording only where its
+// records agree with the recording's notes. The same file on its disk numbered anew is then
+// completed as any other; a copy or a restore of it (another file) is completed into a new show
+// beside it, itself kept as it is; a file whose records do not agree is never touched. A work
+// file kept under its own name has the destination beside it, "<file>.destination", so that
+// what is made of it later is named after that destination.
+//
 // A file the program kept uncompleted that the user opens (in the player), or any file named as
 // a work file that no entry names, is never changed: the show made of it (completed, or of what
 // can be placed) is a new file beside it (CompleteKept), and it stays whole; neither is ever
 // removed. Once is enough: the show made of a file kept whole is remembered beside that file,
-// "<file>.made", and opening the file again opens that show, as long as it is there.
+// "<file>.made", and opening the file again opens that show, as long as it is there; where that
+// show holds only part of the recording, opening it tells so again.
 //
 // Text gives the words of the box that tells the user, the start's and the player's alike.
 
@@ -35,8 +45,17 @@ public:
   // tells the show from any other file (its identity as LWorkFileLock::Identity::Text, its size
   // and the time it was last written, apart by blanks), then "of " and the same of the file kept
   // whole itself, each line ended by a line end. A record whose file, or whose show, is another
-  // by now names nothing.
+  // by now names nothing. A show made of part of the file then has a line "lacks " and the
+  // reason per line of the reason (at least one).
   static constexpr const char* kMadeExtension = ".made";
+  // Beside a work file kept under its own name: "keep " and the destination its run had, and a
+  // line end.
+  static constexpr const char* kDestinationExtension = ".destination";
+
+  // How the file at a killed run's entry's path stands to the file the run created: that very
+  // file; the same file of its disk (its number within the disk), the disk numbered anew by the
+  // system since; or another file (a copy or a restore of it, or any file at all).
+  enum class Found { Created, Renumbered, Another };
 
   // What became of the work file of a killed run that was to be kept: its path now (beside the
   // destination when it could be moved there), the destination the run had, and whether the
@@ -66,8 +85,10 @@ public:
   // What a completer made of the work file of a killed run: complete now; partly (a show of what
   // could be placed, made beside it, while the work file stays whole); kept as it was left; not
   // completed for now (a failure that may pass, such as a full disk: the file, its notes and its
-  // entry stay for the next start); or holding nothing of value (it is then removed).
-  enum class Completion { Completed, Partly, AsItIs, Later, Nothing };
+  // entry stay for the next start); or holding nothing of value (it is then removed). Disagrees,
+  // only where onlyIfAgrees was asked: nothing was done, the file's records do not agree with the
+  // notes (or no notes tell), the reason says so.
+  enum class Completion { Completed, Partly, AsItIs, Later, Nothing, Disagrees };
   struct CompletionResult {
     // What the user is to know: of a file completed (from its images alone, say), for Partly how
     // long the show is against what was recorded; for AsItIs and Later, why not.
@@ -80,6 +101,10 @@ public:
     // completes to is made in a new file beside it (show), also where everything can be placed. A
     // file no entry names (CompleteKept) is one its caller cannot be sure is a killed recording.
     bool showBeside { false };
+    // Asked by the caller, before the call: the file is not known to be the one the run created;
+    // it is completed only where its records agree with the notes (the records they name are where
+    // they name them), else Disagrees.
+    bool onlyIfAgrees { false };
   };
   // Completes the work file of a killed run with the two copies of the notes the run left (an
   // empty path for a copy that is not there). Called before the file is moved.
@@ -90,10 +115,14 @@ public:
   // copies of its notes when they are regular files, else empty) with complete (none: kept as it
   // is) and keeps it beside its destination, adding what became of it to kept. removed: the file
   // was removed. False when the entry is to stay: the file could not be completed, or removed,
-  // now (PutOff, with always).
+  // now (PutOff, with always). found: how the file at the entry's path stands to the one its run
+  // created; other than Created, it is completed only where its records agree with its notes, and
+  // another file is completed into a new show beside the destination, itself staying where it
+  // is, with its notes and destination beside it (so too a file left as it is: it does not agree,
+  // or cannot be completed); the entry then goes without them.
   static bool Settle(LWorkFileEntry& entry, const LWorkFileEntry::Text& text, const XAString<char>& notes,
                      const XAString<char>& twinNotes, Completer complete, HArray<KeptFile>& kept, bool& removed,
-                     bool always = false);
+                     bool always = false, Found found = Found::Created);
   // A file to be kept that is not completed now: it stays, with its notes and entry, and the
   // count of starts that tried goes up. The first kMaxCompletionTries starts say so (added to
   // kept), or every one with always; where the count cannot be written, this start is counted
@@ -104,11 +133,14 @@ public:
   // caller holds its lock): where it is one the program kept of a killed recording (its name one
   // the program gives such a file, "<name> (interrupted…).<ext>" or a work file's, or either copy
   // of its notes beside it), the show made of it before is taken where it is still there
-  // (kept.made); otherwise it is completed with complete and its notes into a new file
-  // (showBeside), and kept tells what became of it: completed or partly (the show made beside it
-  // as "<name> (interrupted).<ext>", remembered beside the file; the file and its notes
-  // untouched), or kept as it is with the reason (also where nothing in it can be placed, or
-  // completing failed in a way that may pass). False, with nothing done, for any other file.
+  // (kept.made; partly with its reason where it holds part of the recording); otherwise it is
+  // completed with complete and its notes into a new file (showBeside; from its images alone
+  // where its records do not agree with the notes), and kept tells what became of it: completed
+  // or partly (the show made beside it as "<name> (interrupted).<ext>", <name> that of the
+  // destination its name or the record beside it tells, remembered beside the file; the file and
+  // its notes untouched), or kept as it is with the reason (also where nothing in it can be
+  // placed, or completing failed in a way that may pass). False, with nothing done, for any other
+  // file.
   static bool CompleteKept(const XAString<char>& path, Completer complete, KeptFile& kept);
 
   // The text of the box that tells what became of killed recordings (caption kCaption): per

@@ -12,12 +12,13 @@
 // owner's machine, "volume " and the serial number of the disk the work file's folder was on
 // (where the system gives one), for a file to be kept "keep " and its destination, and "created"
 // once the owner has created the file itself (CREATE_NEW), after "id " and the identity of the
-// file it created (LWorkFileLock::Identity::Text; entries of older runs have none), by which the
-// entry is matched to its file, whatever path reaches it. An entry without "created" (a run
-// killed before or while it created its file) names a file that may not be ours: its file is
-// never removed. Behind "created" the start that could not complete a file to be kept writes
-// "tries " and the number of starts that have tried (rewritten in place through the entry's
-// locked handle; one cut short by a crash reads as none).
+// file it created (LWorkFileLock::Identity::Text; entries of older runs have none), which tells
+// whether the file its path reaches, by whatever path, is that very file (LKilledRecording::Found:
+// its disk may have been numbered anew since, with the serial telling it is the same). An entry
+// without "created" (a run killed before or while it created its file) names a file that may not
+// be ours: its file is never removed. Behind "created" the start that could not complete a file
+// to be kept writes "tries " and the number of starts that have tried (rewritten in place through
+// the entry's locked handle; one cut short by a crash reads as none).
 //
 // An entry is written and locked under its name with ".new" for ".entry" and only then renamed
 // into place, so that no cleaner can take an entry between its creation and its lock. A ".new"

@@ -19,8 +19,6 @@ using KeptFile = LKilledRecording::KeptFile;
 // Why a file to be kept is not completed at this start.
 constexpr char kOutOfReachBefore[] = "its folder '";
 constexpr char kOutOfReachAfter[] = "' cannot be reached";
-// Why a file under a recording's work file's name is left as it is.
-constexpr char kOtherFile[] = "its work file is not the file it was recorded into (it was replaced, copied or restored since)";
 
 // The journal folder of the process, made on first use.
 struct JournalState {
@@ -51,17 +49,36 @@ struct Cleaning {
 
 using Identity = LWorkFileLock::Identity;
 
-// Whether the entry that text says names the file whose identity is id, reached at path: by the
-// identity the entry keeps, where the path the entry names reaches that same file now (a file
-// made after the entry's file was deleted may have taken over its identity); an entry of an
-// older run that keeps none by the path's text, and only where the file's identity cannot be had
-// either.
+// Whether the entry that text says names the file whose identity is id, reached at path: the
+// path the entry names reaches that very file now (through whatever links), whatever identity
+// the entry keeps: the file may be the one its run created on a disk the system has numbered
+// anew, or a copy or restore of it, which settling it tells apart (FoundAt). An entry of an older
+// run that keeps no identity names it by the path's text, and only where the file's identity
+// cannot be had either.
 bool NamesFile(const LWorkFileEntry::Text& text, const Identity& id, const XAString<char>& path)
 {
-  const Identity named = Identity::FromText(text.id);
-  if (named.Known())
-    return named == id && LWorkFileLock::IdentityAt(XAString<char>(text.work.c_str())) == id;
+  if (Identity::FromText(text.id).Known())
+    return id.Known() && LWorkFileLock::IdentityAt(XAString<char>(text.work.c_str())) == id;
   return !id.Known() || XAString<char>(text.work.c_str()) == path;
+}
+
+// How the file at the path an entry names, whose identity is id, stands to the file the entry's
+// run created. The number a disk's file system is known by (the first half of an identity) is
+// given by the system at every mount, anew for a USB disk that comes back as another device, a
+// network share, or a volume after a reboot; the file's number within it is the file system's
+// own. The disk is known to be the same where the serial the entry keeps of it is one the file
+// system holds itself (derived from its own id on most disks; some give none, or the mount's
+// number again).
+LKilledRecording::Found FoundAt(const LWorkFileEntry::Text& text, const Identity& id)
+{
+  using Found = LKilledRecording::Found;
+  const Identity named = Identity::FromText(text.id);
+  if (!named.Known() || named == id)
+    return Found::Created;
+  if (!id.Known() || named.file != id.file)
+    return Found::Another;
+  const std::string volume = journal_volume_of(journal_folder_of(XAString<char>(text.work.c_str())));
+  return !volume.empty() && volume != "0" && volume == text.volume ? Found::Created : Found::Renumbered;
 }
 
 // The names in folder that end with extension; for entries beside their files, only those whose
@@ -97,9 +114,8 @@ bool HoldsBesideEntries(const XAFsName<char>& folder)
 // What became of the work file an entry names.
 enum class WorkState {
   None,       // the entry names no file its run created
-  Touchable,  // a regular file named as a work file: ours to complete or remove
+  Touchable,  // a regular file named as a work file: ours to complete or remove, as it is found
   NotOurs,    // a link, a folder, a FIFO, another name: never touched
-  OtherFile,  // a regular file under its name that is not the file its run created: never touched
   Gone,       // its folder is there, the file is not: nothing is left to complete
   OutOfReach, // its folder cannot be reached now (a disk not mounted)
 };
@@ -128,38 +144,13 @@ WorkState StateOfWorkFile(const XAString<char>& work, const std::string& volume)
   return WorkState::OutOfReach;
 }
 
-// A recording's entry whose work file's name holds a file of another identity: that file may be
-// the recording's own, copied or restored since, or on a disk that now has another number, so the
-// notes are not thrown away. The file stays as it is; the journal's copy of the notes goes beside
-// it (where the second copy lies already), where opening the file finds them, and kept tells so.
-// False, with the notes left in the journal for the entry to keep, where they cannot be moved.
-bool KeepNotesBesideOtherFile(const LWorkFileEntry& entry, const LWorkFileEntry::Text& text, HArray<KeptFile>& kept)
-{
-  const XAString<char> work(text.work.c_str());
-  const XAString<char> notes = LWorkFileEntry::NotesOf(entry.Path());
-  const XAString<char> beside = work + LWorkFileEntry::kNotesExtension;
-  if (journal_is_plain_file(notes) &&
-      (journal_name_taken(beside) || !MoveFileExA(notes.CStr(), beside.CStr(), MOVEFILE_COPY_ALLOWED)))
-    return false;
-  KeptFile file;
-  file.destination = text.keepFor.c_str();
-  file.path = work;
-  if (journal_is_plain_file(beside))
-    file.notes = beside;
-  else if (journal_is_plain_file(LWorkFileEntry::TwinNotesOf(work)))
-    file.notes = LWorkFileEntry::TwinNotesOf(work);
-  file.reason = kOtherFile;
-  kept.Append(file);
-  return true;
-}
-
 // Removes the entry taken (placing: one left under its ".new" name; text: what it says) and, when
-// the entry says its run created its file, that file; a file to be kept is completed and kept
-// instead (only where cleaning tells of such files; otherwise the entry waits for such a
-// clean-up). An entry whose file's folder cannot be reached stays. A ".new" entry that does not
-// read as a whole entry (its run was killed while it wrote it) names no file: the start's
-// clean-up (no folder given) removes it. beside: the entry lies beside its work file, which it
-// must name. True when a file was removed.
+// the entry says its run created its file and that very file is found, that file; a file to be
+// kept is completed and kept instead (only where cleaning tells of such files; otherwise the entry
+// waits for such a clean-up), as it is found (LKilledRecording::Settle). An entry whose file's
+// folder cannot be reached stays. A ".new" entry that does not read as a whole entry (its run was
+// killed while it wrote it) names no file: the start's clean-up (no folder given) removes it.
+// beside: the entry lies beside its work file, which it must name. True when a file was removed.
 bool CleanTaken(LWorkFileEntry& entry, const LWorkFileEntry::Text& text, bool placing, bool beside,
                 const Cleaning& cleaning)
 {
@@ -171,14 +162,12 @@ bool CleanTaken(LWorkFileEntry& entry, const LWorkFileEntry::Text& text, bool pl
     const XAString<char> extension(placing ? LWorkFileEntry::kNewEntryExtension : LWorkFileEntry::kEntryExtension);
     const XAString<char> entryPath = XAFsName<char>(entry.Path()).FullPath();
     // Beside the file it names: under that file's name, or, reached by another path (a link to
-    // the folder), beside the very file its identity names.
+    // the folder), beside the very file that path reaches.
     ours = XAFsName<char>(LWorkFileEntry::BesideOf(work, extension.CStr())).FullPath() == entryPath;
     const int nameEnd = entryPath.Length() - extension.Length();
-    if (!ours && !text.id.empty() && nameEnd > 0 && entryPath.Sub(nameEnd, entryPath.Length()) == extension) {
-      const XAString<char> besideFile = entryPath.Sub(0, nameEnd);
-      const Identity named = Identity::FromText(text.id);
-      ours = named.Known() && LWorkFileLock::IdentityAt(besideFile) == named &&
-             LWorkFileLock::IdentityAt(work) == named;
+    if (!ours && nameEnd > 0 && entryPath.Sub(nameEnd, entryPath.Length()) == extension) {
+      const Identity file = LWorkFileLock::IdentityAt(work);
+      ours = file.Known() && LWorkFileLock::IdentityAt(entryPath.Sub(0, nameEnd)) == file;
     }
   }
   const bool inFolder = cleaning.onlyFolder.IsEmpty() || journal_folder_of(work) == cleaning.onlyFolder;
@@ -190,14 +179,14 @@ bool CleanTaken(LWorkFileEntry& entry, const LWorkFileEntry::Text& text, bool pl
     bool drop = true;
     // The work file is completed or removed only under its lock, held while that goes on. One a
     // run holds (its own, where its entry was lost; or another copy's that took it) stays as it
-    // is, and so does its entry. Another file under its name (of another identity) is not the
-    // entry's: it is never touched, and the entry goes.
+    // is, and so does its entry. Only the very file its run created is removed; a file to be kept
+    // that is not known to be it is completed only where it holds the recording.
     LWorkFileLock lock;
+    LKilledRecording::Found found = LKilledRecording::Found::Created;
     if (state == WorkState::Touchable) {
       switch (lock.Take(work)) {
       case LWorkFileLock::Taken::Yes:
-        if (!NamesFile(text, lock.Id(), work))
-          state = WorkState::OtherFile;
+        found = FoundAt(text, lock.Id());
         break;
       case LWorkFileLock::Taken::Held:
         if (cleaning.heldSeen)
@@ -213,19 +202,19 @@ bool CleanTaken(LWorkFileEntry& entry, const LWorkFileEntry::Text& text, bool pl
         LKilledRecording::PutOff(entry, text, text.keepFor.c_str(),
                                  kOutOfReachBefore + journal_folder_of(work) + kOutOfReachAfter, *cleaning.kept,
                                  cleaning.tellEveryTry);
-    } else if (state == WorkState::OtherFile && toKeep) {
-      drop = KeepNotesBesideOtherFile(entry, text, *cleaning.kept);
     } else if (state == WorkState::Touchable && !toKeep) {
-      removed = DeleteFileA(work.CStr()) != FALSE;
+      if (found == LKilledRecording::Found::Created)
+        removed = DeleteFileA(work.CStr()) != FALSE;
     } else if (state == WorkState::Touchable) {
       const XAString<char> notes = LWorkFileEntry::NotesOf(entry.Path());
       const XAString<char> twin = LWorkFileEntry::TwinNotesOf(work);
       drop = LKilledRecording::Settle(entry, text, journal_is_plain_file(notes) ? notes : XAString<char>(),
                                       journal_is_plain_file(twin) ? twin : XAString<char>(), cleaning.complete,
-                                      *cleaning.kept, removed, cleaning.tellEveryTry);
+                                      *cleaning.kept, removed, cleaning.tellEveryTry, found);
     }
+    // An entry Settle removed itself (its notes kept beside the file left in place) is closed.
     if (drop)
-      entry.RemoveTaken(state != WorkState::OtherFile);
+      entry.RemoveTaken(toKeep || found == LKilledRecording::Found::Created);
   } else if (placing && !text.complete && cleaning.onlyFolder.IsEmpty() && (!beside || text.mayBeOurs)) {
     DeleteFileA(entry.Path().CStr());
   }

@@ -40,9 +40,12 @@ public:
   // those whose work file's folder cannot be reached now (a disk not mounted). Work files to be
   // kept are left for a clean-up with kept (the start), which also looks at the remembered
   // folders: each is completed with complete (when given) and kept beside its destination
-  // (LKilledRecording::Settle). One that cannot be completed now (Later, or its folder out of
-  // reach) stays as it is, with its notes and entry, as does one whose notes cannot be put beside
-  // it. An entry goes once nothing that may complete its file is left in the journal. Each is
+  // (LKilledRecording::Settle); a file at the entry's path that is not the very file its run
+  // created (the same file on its disk numbered anew, a copy or a restore, any other file) only
+  // where its records agree with its notes. One that cannot be completed now (Later, or its
+  // folder out of reach) stays as it is, with its notes and entry, as does one whose notes cannot
+  // be put beside it. An entry goes once nothing that may complete its file is left in the
+  // journal. Each is
   // added to kept (one put off, only at its first kMaxCompletionTries starts). Counts of an older
   // form of the journal ("<entry>.tries", regular files only) go once their entry has gone.
   // Returns the number of files removed.

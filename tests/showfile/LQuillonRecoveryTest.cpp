@@ -41,6 +41,7 @@
 #include "tests/showfile/ShowfileTestUtil.h"
 #include "tests/showfile/SyncGate.h"
 #include "tests/system/fs/HelperProcess.h"
+#include "tests/system/fs/JournalTestSupport.h"
 
 using namespace showtest;
 
@@ -750,6 +751,93 @@ TEST_F(QuillonRecovery, ADamagedRecordingIsKeptAsItIsAndSaidOnce)
   EXPECT_TRUE(ReadText(kept[0].path.CStr()) == left) << "as it was left";
   EXPECT_TRUE(fs::is_empty(Path("journal")));
   EXPECT_EQ(CompleteAtTheStart().GetSize(), 0) << "said once";
+}
+
+// A killed recording is completed whatever number the system gives its disk when it comes back
+// (a USB disk as another device, a network share, a volume after a reboot): the entry's identity
+// of the work file on another disk number, nothing else telling the disk is the same (a serial
+// of its own), the file is taken by what it holds. Its records agree with its notes: completed
+// at the start under the destination's name, every image the notes name in its show. Another
+// recording's bytes in the same file (its records elsewhere, or ending after the first record
+// the notes name): untouched, and the start says so. A copy of the work file put in its place
+// (another file): a new show beside it, the copy as it was with its notes.
+TEST_F(QuillonRecovery, AKilledRecordingIsCompletedWhateverNumberItsDiskComesBackUnder)
+{
+  enum class Left { AsRecorded, AnotherRecording, AnotherShorter, Copied };
+  // Another recording's bytes, as a kill leaves them: one DSP's images, of a size of their own,
+  // or the first image of the recording alone.
+  const auto recorded = [this](int images, int words) {
+    const std::string other = Path("tmp/other.nzq");
+    LQuillonStream stream;
+    EXPECT_TRUE(stream.Create(other.c_str()));
+    for (int k = 0; k < images; ++k)
+      stream.OnImage(0, 0, MakeImage(0, k, false, 0, -1, words), 0, k + 1);
+    EXPECT_TRUE(stream.Layer().WriteOut());
+    const std::string bytes = ReadText(other);
+    stream.Close(true);
+    return bytes;
+  };
+  const std::string another = recorded(kNoted, 300);
+  const std::string shorter = recorded(1, 0);
+  int n = 0;
+  for (const Left left : { Left::AsRecorded, Left::AnotherRecording, Left::AnotherShorter, Left::Copied }) {
+    SCOPED_TRACE(int(left));
+    const std::string folder = "shows/" + std::to_string(n++);
+    fs::create_directories(Path(folder));
+    const std::string destination = Path(folder + "/gala.nzq");
+    const std::string show = Path(folder + "/gala (interrupted).nzq");
+    const std::string work = KilledRecording(Path("journal"), destination);
+    ASSERT_FALSE(work.empty());
+    if (left == Left::AnotherRecording || left == Left::AnotherShorter) {
+      std::ofstream(work, std::ios::binary | std::ios::trunc) << (left == Left::AnotherShorter ? shorter : another);
+    } else if (left == Left::Copied) {
+      fs::copy_file(work, work + ".copy");
+      fs::rename(work + ".copy", work);
+    }
+    const std::string leftBytes = ReadText(work);
+    std::string entry;
+    for (const auto& file : fs::directory_iterator(Path("journal")))
+      if (file.path().extension() == ".entry")
+        entry = file.path().string();
+    ASSERT_FALSE(entry.empty());
+    std::string text = ReadText(entry);
+    if (left != Left::Copied) {
+      text = journaltest::WithLine(text, "id ", [](const std::string& id) { return (id[0] == '1' ? "2" : "1") + id.substr(1); });
+      text = journaltest::WithLine(text, "volume ", [](const std::string& serial) { return serial == "1" ? "2" : "1"; });
+    }
+    journaltest::WriteText(entry, text);
+
+    const HArray<LKilledRecording::KeptFile> kept = CompleteAtTheStart();
+    ASSERT_EQ(kept.GetSize(), 1);
+    EXPECT_EQ(std::string(kept[0].destination.CStr()), destination);
+    EXPECT_TRUE(fs::is_empty(Path("journal")));
+    if (left == Left::AnotherRecording || left == Left::AnotherShorter) {
+      EXPECT_EQ(std::string(LKilledRecording::Text(kept).CStr()),
+                destination +
+                  "\n\nThe recording was interrupted and could not be completed:\nits work file's records do not agree "
+                  "with its notes (another file was put under its name): that file is not touched\nIt is kept as it "
+                  "was left, with its notes, as\n" + work);
+      EXPECT_TRUE(ReadText(work) == leftBytes) << "untouched";
+      EXPECT_TRUE(fs::exists(work + ".notes") && fs::exists(work + ".notes2"));
+      EXPECT_FALSE(fs::exists(show));
+      EXPECT_EQ(CompleteAtTheStart().GetSize(), 0) << "said once";
+      continue;
+    }
+    EXPECT_TRUE(kept[0].completed);
+    EXPECT_EQ(std::string(kept[0].path.CStr()), show);
+    if (left == Left::Copied) {
+      EXPECT_EQ(std::string(kept[0].whole.CStr()), work);
+      EXPECT_TRUE(ReadText(work) == leftBytes) << "the copy as it was";
+      EXPECT_TRUE(fs::exists(work + ".notes") && fs::exists(work + ".notes2"));
+    } else {
+      EXPECT_FALSE(fs::exists(work));
+    }
+    LQuillonStream completed;
+    ASSERT_TRUE(completed.Open(show.c_str())) << completed.GetError().GetErrorText().CStr();
+    ASSERT_EQ(completed.SlotsUsed(), 2);
+    for (int slot = 0; slot < 2; ++slot)
+      EXPECT_GE(completed.SlotList(slot).GetSize(), kNoted) << slot;
+  }
 }
 
 // Every entry the notes name is in the show as they name it: in the slot of that number, of the

@@ -374,7 +374,9 @@ TEST_F(PlaylistTest, ALongNameInAnotherAlphabetIsOpenedAndTitledWhole)
 
 // A recording kept whole, no entry naming it, opened: it is never changed; the show made of it
 // (completed, or of what can be placed before a doubt) is a new file beside it, which plays.
-// Opened again, and again, the show made of it plays without a word, and no other is made.
+// Opened again, and again, the show made of it plays and no other is made: a whole one without a
+// word, one of what could be placed before a doubt with the same box every time (what it lacks,
+// where the whole lies).
 TEST_F(PlaylistTest, AKeptWholeRecordingOpenedIsCompletedBesideItOnceAndPlays)
 {
   constexpr int kImages = 120;
@@ -431,8 +433,16 @@ TEST_F(PlaylistTest, AKeptWholeRecordingOpenedIsCompletedBesideItOnceAndPlays)
       SCOPED_TRACE(open);
       if (open > 1) {
         W().CloseAll(true);
+        message_box_preset_answers({ IDOK });
         ASSERT_TRUE(W().OpenPaths(whole.c_str(), true));
-        EXPECT_TRUE(message_box_take_log().empty()) << "the show made before opens without a word";
+        const std::vector<MessageBoxRecord> again = message_box_take_log();
+        if (c.holeAt < 0) {
+          EXPECT_TRUE(again.empty()) << "the whole show made before opens without a word";
+        } else {
+          ASSERT_EQ(again.size(), 1u) << "the part made before is never opened silently";
+          EXPECT_EQ(again[0].text, text);
+          EXPECT_EQ(again[0].type, UINT(MB_OK | MB_ICONWARNING));
+        }
       }
       EXPECT_TRUE(ReadFile(whole) == left) << "the whole recording as it was";
       EXPECT_EQ(Names(W()), std::vector<std::string>({ "gala (interrupted).nzq" }));

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -44,6 +45,19 @@ inline std::string ReadText(const std::string& path)
 {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// text with the value of its line tagged tag (not its first: a journal entry's "id ", say)
+// changed by change.
+inline std::string WithLine(std::string text, const std::string& tag,
+                            const std::function<std::string(const std::string&)>& change)
+{
+  const std::size_t line = text.find("\n" + tag);
+  if (line == std::string::npos)
+    return text;
+  const std::size_t at = line + 1 + tag.size();
+  const std::size_t end = text.find('\n', at);
+  return text.replace(at, end - at, change(text.substr(at, end - at)));
 }
 
 // The name as the program holds it.
@@ -219,6 +233,24 @@ inline LKilledRecording::Completion RecordCompletion(const char* work, const cha
     result.show = show.c_str();
   }
   return LKilledRecording::Completion::Completed;
+}
+
+// Asked whether it holds the recording (onlyIfAgrees), tells by what it holds: the file the test
+// recorded ("recorded") agrees, any other does not; one that agrees is completed as
+// RecordCompletion completes it. g_askedToAgree: what the last call was asked.
+inline bool g_askedToAgree = false;
+constexpr char kDoesNotAgree[] = "its records do not agree with its notes";
+
+inline LKilledRecording::Completion CompleteWhereItAgrees(const char* work, const char* notes, const char* twinNotes,
+                                                          LKilledRecording::CompletionResult& result)
+{
+  g_askedToAgree = result.onlyIfAgrees;
+  if (result.onlyIfAgrees && ReadText(work) != "recorded") {
+    Handed(work, notes, twinNotes);
+    result.reason = kDoesNotAgree;
+    return LKilledRecording::Completion::Disagrees;
+  }
+  return RecordCompletion(work, notes, twinNotes, result);
 }
 
 inline LKilledRecording::Completion NotNow(const char* work, const char* notes, const char* twinNotes,

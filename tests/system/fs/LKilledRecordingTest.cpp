@@ -101,43 +101,112 @@ TEST_F(KilledRecording, AFileThatCannotBeCompletedIsTriedAtEveryStartWithItsNote
   EXPECT_EQ(JournalEntries(), 0u);
 }
 
-// A file under the work file's name that is not the file the run created (another identity: the
-// recording's own copied or restored since, or any other file) is never completed or moved, and
-// its notes are not thrown away: they go beside it, where opening it finds them, and the start
-// says why it was not completed.
-TEST_F(KilledRecording, AnotherFileUnderTheWorkFilesNameKeepsItsNotesBesideIt)
+// A file at a killed recording's work file's path is the recording's by what it holds, not by
+// the number the system gives its disk. The very file (its disk numbered anew, the disk's own
+// serial the same) is completed as ever; the same file where nothing else tells its disk is the
+// same, and a copy or restore (another file), only where its records agree with its notes: the
+// first in place under the destination's name, the copy into a new show beside it, itself
+// untouched with its notes. A file that does not agree is never touched: its notes and its
+// destination go beside it and the start says why, once. Opened later, what is made of it is
+// named after the destination.
+TEST_F(KilledRecording, AFileAtTheWorkFilesPathIsTheRecordingsByWhatItHolds)
 {
-  WorkingCopy killed(tree.Path("state/work files"), tree.Path("shows"), tree.Path("shows/gala.nzq"));
-  ASSERT_FALSE(killed.Path().empty());
-  killed.Kill();
-  const std::string work = killed.Path();
-  const std::string entry = JournalEntry();
-  ASSERT_FALSE(entry.empty());
-  // The same bytes, another file.
-  std::filesystem::copy_file(work, work + ".copy");
-  std::filesystem::rename(work + ".copy", work);
-  const std::string left = ReadText(work);
+  enum class Becomes { InPlace, Beside, Untouched };
+  struct Case {
+    const char* what;
+    bool renumbered; // the entry keeps another number of the file's disk
+    bool serialKept; // and the disk's own serial as it is now
+    bool copied;     // another file, a copy, under the work file's name
+    const char* holds;
+    bool asked; // to tell whether it agrees
+    Becomes becomes;
+  };
+  const Case cases[] = {
+    { "its disk numbered anew, its serial the same", true, true, false, "recorded", false, Becomes::InPlace },
+    { "its disk numbered anew, no serial to tell", true, false, false, "recorded", true, Becomes::InPlace },
+    { "its disk numbered anew, another file's records", true, false, false, "another's", true, Becomes::Untouched },
+    { "a copy", false, true, true, "recorded", true, Becomes::Beside },
+    { "a copy of another file", false, true, true, "another's", true, Becomes::Untouched },
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = "shows/" + std::to_string(n++);
+    tree.Dir(folder);
+    const std::string destination = tree.Path(folder + "/gala.nzq");
+    const std::string show = tree.Path(folder + "/gala (interrupted).nzq");
+    WorkingCopy killed(tree.Path("state/work files"), tree.Path(folder), destination);
+    ASSERT_FALSE(killed.Path().empty());
+    killed.Kill();
+    const std::string work = killed.Path();
+    WriteText(work, c.holds);
+    if (c.copied) {
+      std::filesystem::copy_file(work, work + ".copy");
+      std::filesystem::rename(work + ".copy", work);
+    }
+    const std::string entry = JournalEntry();
+    ASSERT_FALSE(entry.empty());
+    std::string text = ReadText(entry);
+    // A disk that keeps no serial of its own is not known to be the same.
+    std::string serial;
+    WithLine(text, "volume ", [&serial](const std::string& kept) { return serial = kept; });
+    const bool noSerial = serial.empty() || serial == "0";
+    if (c.renumbered)
+      text = WithLine(text, "id ", [](const std::string& id) { return (id[0] == '1' ? "2" : "1") + id.substr(1); });
+    if (!c.serialKept)
+      text = WithLine(text, "volume ", [](const std::string& serial) { return serial == "1" ? "2" : "1"; });
+    WriteText(entry, text);
 
-  ForgetCompleted();
-  HArray<LKilledRecording::KeptFile> kept;
-  LWorkFileJournal::CleanJournal(nullptr, RecordCompletion, &kept);
-  EXPECT_TRUE(g_completed.empty());
-  EXPECT_EQ(ReadText(work), left);
-  EXPECT_EQ(ReadText(work + ".notes"), "notes");
-  EXPECT_EQ(ReadText(work + ".notes2"), "notes2");
-  EXPECT_FALSE(std::filesystem::exists(entry));
-  ASSERT_EQ(kept.GetSize(), 1);
-  EXPECT_EQ(std::string(kept[0].path.CStr()), work);
-  EXPECT_EQ(std::string(kept[0].notes.CStr()), work + ".notes");
-  EXPECT_EQ(std::string(LKilledRecording::Text(kept).CStr()),
-            tree.Path("shows/gala.nzq") +
-              "\n\nThe recording was interrupted and could not be completed:\nits work file is not the file it was "
-              "recorded into (it was replaced, copied or restored since)\nIt is kept as it was left, with its notes, as\n" +
-              work);
+    ForgetCompleted();
+    g_askedToAgree = false;
+    HArray<LKilledRecording::KeptFile> kept;
+    LWorkFileJournal::CleanJournal(nullptr, CompleteWhereItAgrees, &kept);
+    EXPECT_EQ(g_askedToAgree, c.asked || noSerial);
+    ASSERT_EQ(kept.GetSize(), 1);
+    EXPECT_EQ(std::string(kept[0].destination.CStr()), destination);
+    EXPECT_EQ(JournalEntries(), 0u) << "entry and notes gone from the journal";
+    const std::string text0 = LKilledRecording::Text(kept).CStr();
+    switch (c.becomes) {
+    case Becomes::InPlace:
+      EXPECT_TRUE(kept[0].completed);
+      EXPECT_EQ(text0, destination + "\n\nThe recording was interrupted. What was recorded is kept as\n" + show);
+      EXPECT_EQ(ReadText(show), "recorded");
+      EXPECT_FALSE(std::filesystem::exists(work));
+      EXPECT_FALSE(std::filesystem::exists(work + ".notes2"));
+      continue;
+    case Becomes::Beside:
+      EXPECT_TRUE(kept[0].completed);
+      EXPECT_EQ(text0, destination + "\n\nThe recording was interrupted. What was recorded is kept as\n" + show +
+                         "\n\nThe whole recording is kept beside it, with its notes, as\n" + work);
+      EXPECT_EQ(ReadText(show), "completed");
+      break;
+    case Becomes::Untouched:
+      EXPECT_EQ(text0, destination + "\n\nThe recording was interrupted and could not be completed:\n" + kDoesNotAgree +
+                         "\nIt is kept as it was left, with its notes, as\n" + work);
+      EXPECT_FALSE(std::filesystem::exists(show));
+      break;
+    }
+    EXPECT_EQ(ReadText(work), c.holds) << "never changed";
+    EXPECT_EQ(ReadText(work + ".notes"), "notes");
+    EXPECT_EQ(ReadText(work + ".notes2"), "notes2");
+    HArray<LKilledRecording::KeptFile> again;
+    LWorkFileJournal::CleanJournal(nullptr, CompleteWhereItAgrees, &again);
+    EXPECT_EQ(again.GetSize(), 0) << "said once";
 
-  HArray<LKilledRecording::KeptFile> again;
-  LWorkFileJournal::CleanJournal(nullptr, RecordCompletion, &again);
-  EXPECT_EQ(again.GetSize(), 0) << "said once";
+    ForgetCompleted();
+    LKilledRecording::KeptFile opened;
+    ASSERT_EQ(LWorkFileJournal::CompleteOpened(work.c_str(), CompleteWhereItAgrees, opened),
+              LWorkFileJournal::Opened::Settled);
+    EXPECT_EQ(std::string(opened.destination.CStr()), destination);
+    EXPECT_EQ(std::string(opened.path.CStr()), show);
+    EXPECT_EQ(opened.made, c.becomes == Becomes::Beside) << "the show made at the start";
+    if (c.becomes == Becomes::Untouched) {
+      ASSERT_EQ(g_completed.size(), 2u);
+      EXPECT_EQ(g_completed[1].second, "") << "notes that do not agree are not used";
+      EXPECT_EQ(ReadText(show), "completed");
+    }
+    EXPECT_EQ(ReadText(work), c.holds);
+  }
 }
 
 // The count of starts cannot be written (the journal's disk full): the start says it could not
@@ -434,9 +503,10 @@ TEST_F(KilledRecording, AKeptFileOpenedIsCompletedIntoANewShowBesideIt)
 }
 
 // Once is enough: a file kept whole beside the show of part of it, at the start or when opened,
-// opens that show every time it is opened again, the completer not asked again; where that show
-// has gone, or is another file by now, it is made again. A record beside the file that another
-// file left (of the same name, deleted since) names nothing.
+// opens that show every time it is opened again, the completer not asked again, with what the
+// show lacks to be told again; where that show has gone, or is another file by now, it is made
+// again. A record beside the file that another file left (of the same name, deleted since) names
+// nothing.
 TEST_F(KilledRecording, AKeptWholeRecordingOpenedAgainOpensTheShowMadeOfIt)
 {
   WorkingCopy killed(tree.Path("state/work files"), tree.Path("shows"), tree.Path("shows/gala.nzq"));
@@ -460,6 +530,9 @@ TEST_F(KilledRecording, AKeptWholeRecordingOpenedAgainOpensTheShowMadeOfIt)
     EXPECT_EQ(LWorkFileJournal::CompleteOpened(whole.c_str(), PlacePart, kept), LWorkFileJournal::Opened::Settled);
     EXPECT_EQ(g_completed.size(), std::size_t(completions));
     EXPECT_EQ(kept.made, completions == 0);
+    EXPECT_TRUE(kept.partly);
+    EXPECT_EQ(std::string(kept.reason.CStr()), "The show holds 2.5 s of the 4.0 s recorded.");
+    EXPECT_EQ(std::string(kept.whole.CStr()), whole);
     return std::string(kept.path.CStr());
   };
   for (int again = 1; again <= 3; ++again) {
