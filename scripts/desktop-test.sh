@@ -1011,14 +1011,14 @@ wait_frame_state() {
 # current folder): the recording starts; prints the status window's id once the recording has
 # written its file.
 start_recording() {
-  local home=$1 frame=$2 files status i
+  local home=$1 frame=$2 files status end
   timeout 5 xdotool windowactivate --sync "$frame" key alt+r
   files=$(wait_window '^Select Destination$' "the destination's file dialog")
   wait_active "$files" "the destination's file dialog"
   timeout 5 xdotool key Return
   status=$(wait_window '^Record Nzq File$' "the Record status window")
-  for ((i = 0; i < 100; ++i)); do
-    [ -n "$(ls -A "$home/Shows")" ] && break
+  end=$(deadline_in "$patience")
+  while [ -z "$(ls -A "$home/Shows")" ] && before "$end"; do
     sleep 0.05
   done
   [ -n "$(ls -A "$home/Shows")" ] || fail "the recording wrote nothing"
