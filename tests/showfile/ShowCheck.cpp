@@ -9,8 +9,7 @@
 // ("last-image-us N"); exits with 1 and the reason when the file does not read as a whole show.
 // With NOTES (and TWIN, their second copy), the notes the killed recording left (read by the
 // program's own reader): also checks that every image they name is in the show as they name it
-// (in the slot of that number, of their DSP, at their time to the millisecond a compressed index
-// keeps; with WORK, the work file as the kill left it, all but those of the turn the kill
+// (in a slot of their DSP, at their time to the millisecond a compressed index keeps; with WORK, the work file as the kill left it, all but those of the turn the kill
 // interrupted whose records never reached it: showcheck::NotedMissing), and prints how many they
 // name ("noted-images N") and up to when ("notes-end-us N"), with WORK also where the data the
 // work file surely holds ends ("work-data-end N") and from where the notes' last block named the

@@ -144,9 +144,12 @@ TEST(ShowCheck, ANamedImageMayBeMissingOnlyWhereTheKillKeptItsRecordFromTheWorkF
     const std::string why = showcheck::NotedMissing(kept, noted, &work, turnStart);
     EXPECT_EQ(why.empty(), c.passes) << why;
   }
-  // Without the work file every named image must be there.
+  // The show numbers its slots in its own order: a slot is known by its DSP and its images.
   showcheck::Show kept = ShowOf(noted);
-  Drop(kept, 0, 9);
+  std::swap(kept.slots[0].slot, kept.slots[1].slot);
+  EXPECT_EQ(showcheck::NotedMissing(kept, noted, nullptr, turnStart), "");
+  // Without the work file every named image must be there.
+  Drop(kept, 1, 9);
   EXPECT_FALSE(showcheck::NotedMissing(kept, noted, nullptr, turnStart).empty());
 
   stream.Close(true);

@@ -415,11 +415,15 @@ inline std::string NotedMissing(const Show& show, const LQuillonRecoveryNotes::S
     const LQuillonRecoveryNotes::Slot& noted = notes.slots[slot];
     if (noted.entries.empty())
       continue;
-    const Slot* kept = nullptr;
+    // The show numbers its slots as its compression pass ordered them (by their first image's
+    // time), the notes as the recording met them: the slot kept is the one of that DSP that
+    // holds one of the named images; none where no named image of it was kept.
+    static const Slot none;
+    const Slot* kept = &none;
     for (const Slot& s : show.slots)
-      kept = s.slot == slot ? &s : kept;
-    if (!kept || kept->server != noted.server)
-      return "slot " + std::to_string(slot) + " of DSP " + std::to_string(noted.server) + " is not in the show";
+      for (std::size_t i = 0; s.server == noted.server && kept == &none && i < s.images.size(); ++i)
+        for (const LQuillonRecoveryNotes::Entry& entry : noted.entries)
+          kept = std::llabs(s.images[i].timeUs - entry.time) < 1000 ? &s : kept;
     std::size_t at = 0;
     for (const LQuillonRecoveryNotes::Entry& entry : noted.entries) {
       std::size_t found = at;
@@ -429,7 +433,8 @@ inline std::string NotedMissing(const Show& show, const LQuillonRecoveryNotes::S
         at = found;
         continue;
       }
-      const std::string missing = "slot " + std::to_string(slot) + ": the image at " + std::to_string(entry.time) +
+      const std::string missing = "slot " + std::to_string(slot) + " of DSP " + std::to_string(noted.server) +
+                                  ": the image at " + std::to_string(entry.time) +
                                   " us is not in the show; its record at " + std::to_string(entry.position);
       if (!work)
         return missing + " is named";
