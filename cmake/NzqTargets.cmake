@@ -103,42 +103,62 @@ endfunction()
 #   aborted by the watchdog every test program links (tests/watchdog). Slowest test: 78 s with
 #   the sanitizers (a show file's images read on every number of lanes), 47 s without (an AVI
 #   file filled up to a full disk at every byte).
-# - NZQ_TEST_TIMEOUT_SECONDS: the time CTest gives a whole test program, and NZQ_SLOW_TEST_TIMEOUTS
-#   (<program>=<seconds>) the sanitised programs that need longer. Slowest program without the
-#   sanitizers: the visualisation's window tests, 299 s; with them, the same tests about 920 s
-#   (they were stopped at 900 s with 98 % done) and the show-file tests 400 s; the next, 222 s.
+# - NZQ_TEST_TIMEOUT_SECONDS: the time CTest gives one entry (nzq_test_entries: a group of at most
+#   NZQ_TESTS_PER_ENTRY tests of a program). A calm entry takes at most a quarter of it.
 if(NZQ_SANITIZE)
   set(NZQ_TEST_HANG_SECONDS 480)
-  set(NZQ_TEST_TIMEOUT_SECONDS 900)
-  set(NZQ_SLOW_TEST_TIMEOUTS beamscape_window_tests=2700 showfile_tests=1200)
 else()
   set(NZQ_TEST_HANG_SECONDS 300)
-  set(NZQ_TEST_TIMEOUT_SECONDS 900)
-  set(NZQ_SLOW_TEST_TIMEOUTS)
 endif()
-
-# nzq_test_timeout(<program>): the CTest limit of the test program, registered under its name.
-function(nzq_test_timeout program)
-  set(seconds ${NZQ_TEST_TIMEOUT_SECONDS})
-  foreach(entry IN LISTS NZQ_SLOW_TEST_TIMEOUTS)
-    if(entry MATCHES "^${program}=([0-9]+)$")
-      set(seconds ${CMAKE_MATCH_1})
-    endif()
-  endforeach()
-  set_tests_properties(${program} PROPERTIES TIMEOUT ${seconds})
-endfunction()
+set(NZQ_TEST_TIMEOUT_SECONDS 900)
+# A program runs as one CTest entry per group of this many of its tests, so that CTest spreads a
+# long program over the cores and no entry nears its limit, while the start-ups of the programs
+# (a second of CPU each, with the sanitizers) stay few.
+set(NZQ_TESTS_PER_ENTRY 24 CACHE STRING "Tests of a program that one CTest entry runs at most")
 
 # nzq_test_watchdog(<program>): links the watchdog into a test program.
 function(nzq_test_watchdog program)
   target_sources(${program} PRIVATE $<TARGET_OBJECTS:nzq_test_watchdog>)
 endfunction()
 
-# nzq_test(<name> SOURCES <files...> DEPS <targets...> [NO_UI_STARTUP])
-# One GoogleTest program per library, registered with CTest under its own name. A program that
-# uses the window layer gets its start-up, unless NO_UI_STARTUP (tests of the window layer's
-# core and backends, which install what they test themselves).
+# nzq_test_entries(<name> PROGRAM <target> [FILTER <gtest filter>] [ENVIRONMENT <VAR=value>...]
+#                  [FRESH_FOLDER <folder>])
+# Registers the GoogleTest program's tests (those FILTER selects) with CTest: each time the program
+# is linked it lists them (cmake/NzqTestList.cmake, in the entries' environment) into
+# <name>.tests beside it, and CTest then reads them as entries of their own
+# (cmake/NzqTestEntries.cmake): <name> where they fit one entry, else <name>/1 ... <name>/k, test i
+# of the list in entry i mod k (a suite's slow tests end up in different entries), each with its
+# names in --gtest_filter. Entries may run at the same time: a test keeps its files in folders of
+# its own. FRESH_FOLDER: a folder that each entry gets anew, emptied before it starts
+# (<folder>-<i> where there are several); "<FOLDER>" in ENVIRONMENT stands for it.
+function(nzq_test_entries name)
+  cmake_parse_arguments(ARG "" "PROGRAM;FILTER;FRESH_FOLDER" "ENVIRONMENT" ${ARGN})
+  set(listing "${CMAKE_CURRENT_BINARY_DIR}/${name}.tests")
+  set(settings "set(NZQ_ENTRY_NAME [==[${name}]==])
+set(NZQ_ENTRY_PROGRAM [==[$<TARGET_FILE:${ARG_PROGRAM}>]==])
+set(NZQ_ENTRY_FILTER [==[${ARG_FILTER}]==])
+set(NZQ_ENTRY_ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])
+set(NZQ_ENTRY_FOLDER [==[${ARG_FRESH_FOLDER}]==])
+set(NZQ_ENTRY_LISTING [==[${listing}]==])
+set(NZQ_ENTRY_TIMEOUT ${NZQ_TEST_TIMEOUT_SECONDS})
+set(NZQ_TESTS_PER_ENTRY ${NZQ_TESTS_PER_ENTRY})
+")
+  set(lister "${CMAKE_CURRENT_BINARY_DIR}/${name}-list.cmake")
+  set(entries "${CMAKE_CURRENT_BINARY_DIR}/${name}-entries.cmake")
+  file(GENERATE OUTPUT "${lister}" CONTENT "${settings}include([==[${PROJECT_SOURCE_DIR}/cmake/NzqTestList.cmake]==])\n")
+  file(GENERATE OUTPUT "${entries}" CONTENT "${settings}include([==[${PROJECT_SOURCE_DIR}/cmake/NzqTestEntries.cmake]==])\n")
+  add_custom_command(TARGET ${ARG_PROGRAM} POST_BUILD COMMAND ${CMAKE_COMMAND} -P "${lister}"
+    COMMENT "Listing the tests of ${name}" VERBATIM)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${entries}")
+endfunction()
+
+# nzq_test(<name> SOURCES <files...> DEPS <targets...> [ENVIRONMENT <VAR=value>...] [NO_UI_STARTUP])
+# One GoogleTest program per library, its tests registered with CTest under its name
+# (nzq_test_entries), run with the given environment. A program that uses the window layer gets
+# its start-up, unless NO_UI_STARTUP (tests of the window layer's core and backends, which install
+# what they test themselves).
 function(nzq_test name)
-  cmake_parse_arguments(ARG "NO_UI_STARTUP" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UI_STARTUP" "" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   nzq_unity(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -146,8 +166,7 @@ function(nzq_test name)
   if(NOT ARG_NO_UI_STARTUP)
     nzq_ui_startup(${name} ${ARG_DEPS})
   endif()
-  add_test(NAME ${name} COMMAND ${name})
-  nzq_test_timeout(${name})
+  nzq_test_entries(${name} PROGRAM ${name} ENVIRONMENT ${ARG_ENVIRONMENT})
   set_property(GLOBAL APPEND PROPERTY NZQ_TEST_PROGRAMS ${name})
 endfunction()
 

@@ -55,6 +55,14 @@ LQuillonClientCallback* LQuillonConnectionToServer::GetCallback()
   return callback;
 }
 
+LQuillonClientCallback* LQuillonConnectionToServer::CallbackUnlessLeaving()
+{
+  SysLock.Lock();
+  LQuillonClientCallback* callback = m_retarget.load() ? nullptr : m_callback;
+  SysLock.Unlock();
+  return callback;
+}
+
 LQuillonClient* LQuillonConnectionToServer::GetOwner()
 {
   SysLock.Lock();
@@ -284,7 +292,7 @@ bool LQuillonConnectionToServer::ReceiveParams()
   params.Read(m_archive);
   if (m_archive.IsError())
     return false;
-  if (LQuillonClientCallback* callback = GetCallback())
+  if (LQuillonClientCallback* callback = CallbackUnlessLeaving())
     callback->OnParams(m_server, ch, subCh, params);
   m_lock.Lock();
   const bool stored = m_states.SetParams(ch, subCh, params);
@@ -339,7 +347,7 @@ bool LQuillonConnectionToServer::ReceiveImage(bool withoutWords)
   }
   if (m_archive.IsError())
     return false;
-  if (LQuillonClientCallback* callback = GetCallback())
+  if (LQuillonClientCallback* callback = CallbackUnlessLeaving())
     callback->OnImage(m_server, imageChannel, image, sequenceA, sequenceB);
   m_lock.Lock();
   if (!withoutWords)

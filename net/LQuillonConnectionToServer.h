@@ -99,6 +99,10 @@ public:
 private:
   static void TaskEntry(void* userData, std::int32_t argument);
   LQuillonClient* GetOwner();
+  // The callback, or none once the connection is to be left for a new target or mask: what it
+  // still reads belongs to the old one, and a callback set since then (a recording that starts
+  // on fresh connections) must not get it.
+  LQuillonClientCallback* CallbackUnlessLeaving();
   void OwnerSetError(const XAString<char>& name, const XAString<char>& text);
   void OwnerClearError(const XAString<char>& name);
   // Reads and drops count image words that are not kept.

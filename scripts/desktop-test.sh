@@ -1011,14 +1011,14 @@ wait_frame_state() {
 # current folder): the recording starts; prints the status window's id once the recording has
 # written its file.
 start_recording() {
-  local home=$1 frame=$2 files status i
+  local home=$1 frame=$2 files status end
   timeout 5 xdotool windowactivate --sync "$frame" key alt+r
   files=$(wait_window '^Select Destination$' "the destination's file dialog")
   wait_active "$files" "the destination's file dialog"
   timeout 5 xdotool key Return
   status=$(wait_window '^Record Nzq File$' "the Record status window")
-  for ((i = 0; i < 100; ++i)); do
-    [ -n "$(ls -A "$home/Shows")" ] && break
+  end=$(deadline_in "$patience")
+  while [ -z "$(ls -A "$home/Shows")" ] && before "$end"; do
     sleep 0.05
   done
   [ -n "$(ls -A "$home/Shows")" ] || fail "the recording wrote nothing"
@@ -1182,8 +1182,9 @@ case_killed_recording_completed_at_the_next_start() {
 # and the recording killed (kill -9) a few seconds in, its notes whole. The notes the
 # kill left (both copies, copied before the next start, with the work file) name every image
 # before it reached the file: the show the next start keeps holds every image they name as they
-# name it (its slot, its DSP, its time; show_check), and behind the last record they name the work
-# file holds no image. What the start keeps beside the show and how far the notes and the show
+# name it (its slot, its DSP, its time; show_check), all but those of the turn the kill interrupted
+# whose records never reached the work file, and behind the last record they name the work file
+# holds no image. What the start keeps beside the show and how far the notes and the show
 # reach before the kill are said on the log.
 case_killed_recording_of_two_dsps_on_one_clock() {
   local home=$out/home-killed-two frame kept listing behind_first behind_last behind clock_us start_us

@@ -26,13 +26,16 @@ builds="${NZQ_TEST_BUILD_ROOT:-$root/build}"
 jobs="${NZQ_JOBS:-$(nproc)}"
 
 # Configures the build folder with the given CMake arguments, builds everything and runs every
-# test registered with CTest.
+# test registered with CTest (a program's tests as entries of a few dozen, NzqTargets.cmake), then
+# names the three longest entries: each is to stay well within its limit.
 build_and_test() {
   local dir=$1
   shift
   cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -- -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs")
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" | tee ctest.log)
+  echo "Longest entries:"
+  sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 s \1/p' "$dir/ctest.log" | sort -rn | head -n 3
 }
 
 sanitize_dir="${NZQ_TEST_BUILD_DIR:-$builds/debug}"

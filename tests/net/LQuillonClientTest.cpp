@@ -283,6 +283,36 @@ TEST_F(LQuillonClientTest, OneKeepAlivePer1500TicksOfSilence)
   ASSERT_TRUE(WaitUntil([&] { return m_dsp.KeepAlives() == 2; }));
 }
 
+// A recording starts by giving the client its callback and asking for fresh connections. An
+// image the old connection is still reading then belongs to what is being left: it reaches
+// neither callback (else the recording would begin with it and the images lost while the
+// connection is made again would leave a gap behind it). The image arrives in two halves; the
+// client is pointed elsewhere while its task waits for the second.
+TEST_F(LQuillonClientTest, AnImageStillArrivingOnAConnectionBeingLeftReachesNoCallback)
+{
+  Connect(0x1);
+  RecordingCallback fresh;
+  {
+    VirtualClockScope clock;
+    std::uint64_t serial = 0;
+    ASSERT_TRUE(SettledAsleep(TaskThread(), &serial));
+    const std::vector<unsigned char> image =
+      FakeDspPreviewPeer::Image(0, 7, 8, std::vector<std::uint32_t>(64, 0x00123456));
+    const auto half = image.begin() + std::ptrdiff_t(image.size() / 2);
+    m_dsp.Send(std::vector<unsigned char>(image.begin(), half));
+    ASSERT_TRUE(WaitUntil([&] { return m_dsp.Sent(); }));
+    ASSERT_TRUE(SettledAsleep(TaskThread(), &serial)); // woke for the first half, waits for the second
+    ASSERT_TRUE(m_client.AddServer("127.0.0.1", 0x3));
+    m_client.SetCallback(&fresh);
+    m_dsp.Send(std::vector<unsigned char>(half, image.end()));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return fresh.Count('C') == 1; })); // connected afresh
+  EXPECT_EQ(fresh.Count('I'), 0);
+  EXPECT_EQ(m_callback.Count('I'), 0);
+  EXPECT_EQ(m_dsp.Requests().back().mask, 0x3u);
+  m_client.SetCallback(&m_callback);
+}
+
 TEST_F(LQuillonClientTest, ServersAreKeyedByNameAndNumberedFromZero)
 {
   XAString<char> text("x");

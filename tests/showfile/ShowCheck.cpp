@@ -8,11 +8,12 @@
 // Prints the slots with their images and the time of the latest image with words
 // ("last-image-us N"); exits with 1 and the reason when the file does not read as a whole show.
 // With NOTES (and TWIN, their second copy), the notes the killed recording left (read by the
-// program's own reader): also
-// checks that every image they name is in the show as they name it (in the slot of that number,
-// of their DSP, at their time to the millisecond a compressed index keeps; with WORK, the work file
-// as the kill left it, only those whose records reached it), and prints how many
-// they name ("noted-images N") and up to when ("notes-end-us N"); exits with 1 where one is not.
+// program's own reader): also checks that every image they name is in the show as they name it
+// (in a slot of their DSP, at their time to the millisecond a compressed index keeps; with WORK, the work file as the kill left it, all but those of the turn the kill
+// interrupted whose records never reached it: showcheck::NotedMissing), and prints how many they
+// name ("noted-images N") and up to when ("notes-end-us N"), with WORK also where the data the
+// work file surely holds ends ("work-data-end N") and from where the notes' last block named the
+// turn it interrupted ("last-turn-from N"); exits with 1 where one is not.
 // --behind: of the work file WORK as the kill left it, the images behind the last record the notes
 // name ("behind-images N"), and the first and the last one's start on its DSP's clock
 // ("behind-first-us N", "behind-last-us N"; -1 without one).
@@ -25,7 +26,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -38,38 +38,6 @@
 #include "tests/showfile/ShowFileCheck.h"
 
 namespace {
-
-// Where an image the notes name is not in the show as they name it: why; empty when all are.
-// work: the work file as the kill left it (empty: not known). The notes name each record before
-// its bytes are handed to the system, so a record named that never reached that file is absent
-// from the show, and rightly.
-std::string NotedMissing(const showcheck::Show& show, const LQuillonRecoveryNotes::State& notes,
-                         const std::string& work)
-{
-  for (int slot = 0; slot < LQuillonStream::kMaxSlots; ++slot) {
-    const LQuillonRecoveryNotes::Slot& noted = notes.slots[slot];
-    if (noted.entries.empty())
-      continue;
-    const showcheck::Slot* kept = nullptr;
-    for (const showcheck::Slot& s : show.slots)
-      kept = s.slot == slot ? &s : kept;
-    if (!kept || kept->server != noted.server)
-      return "slot " + std::to_string(slot) + " of DSP " + std::to_string(noted.server) + " is not in the show";
-    std::size_t at = 0;
-    for (const LQuillonRecoveryNotes::Entry& entry : noted.entries) {
-      std::size_t found = at;
-      while (found < kept->images.size() && std::llabs(kept->images[found].timeUs - entry.time) >= 1000)
-        ++found;
-      if (found == kept->images.size()) {
-        if (!work.empty() && showcheck::ImageStartsFrom(work, entry.position).empty())
-          continue;
-        return "slot " + std::to_string(slot) + ": the image at " + std::to_string(entry.time) + " us is not in the show";
-      }
-      at = found;
-    }
-  }
-  return {};
-}
 
 // The image record at position of the deciphered layer, raw or compressed; false where it does
 // not read.
@@ -197,7 +165,15 @@ int main(int argc, char** argv)
     for (const LQuillonRecoveryNotes::Slot& slot : notes.slots)
       noted += slot.entries.size();
     std::printf("noted-images %zu\nnotes-end-us %lld\n", noted, static_cast<long long>(notes.endTime));
-    why = NotedMissing(show, notes, argc == 5 ? argv[4] : "");
+    showcheck::WrittenData work;
+    if (argc == 5 && !work.Read(argv[4])) {
+      std::fprintf(stderr, "show_check: %s: not a show file\n", argv[4]);
+      return 1;
+    }
+    const std::int32_t turnStart = showcheck::LastTurnStart(showcheck::NotesDataEnds(argv[2], argc >= 4 ? argv[3] : ""));
+    if (argc == 5)
+      std::printf("work-data-end %zu\nlast-turn-from %d\n", work.data.size(), turnStart);
+    why = showcheck::NotedMissing(show, notes, argc == 5 ? &work : nullptr, turnStart);
     if (!why.empty()) {
       std::fprintf(stderr, "show_check: %s: %s\n", argv[1], why.c_str());
       return 1;

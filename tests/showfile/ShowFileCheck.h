@@ -4,19 +4,24 @@
 // headers and walks the index, and checks that every image entry names a record of the data
 // that reads as one. The records of channel parameters and codec tables are taken apart by
 // their own classes (their layouts are theirs), only to step over them. Used by the tests of a
-// completed recording and, as show_check, by the desktop test.
+// completed recording and, as show_check, by the desktop test, which also checks a killed
+// recording's show against the notes and the work file the kill left (NotedMissing).
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "showfile/LChannelParams.h"
 #include "showfile/LDspImageCodec.h"
 #include "showfile/LQuillonBitmap.h"
+#include "showfile/LQuillonRecoveryNotes.h"
 #include "system/archive/LArchiveXString.h"
+#include "system/modules/Crc32.h"
 #include "tests/system/archive/ReferenceCipher.h"
 
 namespace showcheck {
@@ -297,6 +302,156 @@ inline std::vector<std::int64_t> ImageStartsFrom(const std::string& path, std::i
     starts.push_back(start);
   }
   return starts;
+}
+
+// The data a killed recording's work file surely holds: its layer deciphered from the start up to
+// the first cipher block never written (zeros: the room set aside ahead of the records), where
+// what the kill left ends, less the last block written, whose end may be the layer's padding
+// rather than data handed over.
+struct WrittenData {
+  std::string data;
+
+  // False where the file is no show file.
+  bool Read(const std::string& path)
+  {
+    data.clear();
+    // Read a piece at a time up to the first block never written: the room set aside may be large.
+    constexpr std::size_t kDataOffset = 96;
+    constexpr std::size_t kPieceBytes = 1 << 16;
+    std::ifstream in(path, std::ios::binary);
+    std::string raw(kDataOffset, '\0');
+    if (!in.read(raw.data(), std::streamsize(raw.size())) || raw.compare(0, 4, std::string("NZQ\0", 4)) != 0)
+      return false;
+    const ReferenceCipher cipher;
+    const std::uint64_t fileValue = cipher.FileValueOf(raw);
+    for (bool written = true; written && in;) {
+      const std::size_t at = raw.size();
+      raw.resize(at + kPieceBytes);
+      in.read(raw.data() + at, std::streamsize(kPieceBytes));
+      raw.resize(at + std::size_t(in.gcount()));
+      for (std::size_t block = at; written && block + 8 <= raw.size(); block += 8) {
+        written = raw.compare(block, 8, std::string(8, '\0')) != 0;
+        if (written)
+          data += cipher.DecipherAt(raw, block, fileValue);
+      }
+    }
+    data.resize(data.size() - std::min<std::size_t>(data.size(), 8));
+    return true;
+  }
+  // The image record at position (raw words or an empty image): whole in the data, not (it runs
+  // past the data's end, or starts there), or not an image record at all.
+  enum class Record { Whole, NotWhole, NotAnImage };
+  Record At(std::int32_t position) const
+  {
+    if (position < 0)
+      return Record::NotAnImage;
+    if (std::size_t(position) >= data.size())
+      return Record::NotWhole;
+    Cursor record(data, std::size_t(position));
+    const std::int32_t tag = record.Count();
+    if (tag == 3)
+      return Record::Whole;
+    if (tag != 2)
+      return Record::NotAnImage;
+    const std::int32_t words = record.Count();
+    if (record.Ok() && words < 0)
+      return Record::NotAnImage;
+    record.Skip(std::size_t(std::max(words, 0)) * 4);
+    return record.Ok() ? Record::Whole : Record::NotWhole;
+  }
+};
+
+// Per serial, the data end that each sound block of the notes' copies at path and twin says (a
+// block: "NQRN", the payload's length, the payload and its CRC-32; the payload begins with the
+// start and end time and the data end and ends with the block's serial and that of the last
+// block with parameters).
+inline std::map<std::int32_t, std::int32_t> NotesDataEnds(const std::string& path, const std::string& twin)
+{
+  std::map<std::int32_t, std::int32_t> ends;
+  for (const std::string& copy : { path, twin }) {
+    std::ifstream in(copy, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t at = bytes.find("NQRN"); at != std::string::npos; at = bytes.find("NQRN", at + 1)) {
+      if (bytes.size() - at < 12)
+        break;
+      const std::uint64_t length = ReferenceCipher::Get(bytes, at + 4, 4);
+      if (length < 28 || length > bytes.size() - at - 12)
+        continue;
+      const std::size_t payload = at + 8;
+      if (ReferenceCipher::Get(bytes, payload + length, 4) != crc32_calc(bytes.data() + payload, int(length)))
+        continue;
+      const auto serial = std::int32_t(ReferenceCipher::Get(bytes, payload + length - 8, 4));
+      ends[serial] = std::int32_t(ReferenceCipher::Get(bytes, payload + 16, 4));
+    }
+  }
+  return ends;
+}
+
+// The data end of the block before the notes' last: what the last block names beyond it is the
+// turn that the kill may have interrupted; 0 with one block or none.
+inline std::int32_t LastTurnStart(const std::map<std::int32_t, std::int32_t>& dataEnds)
+{
+  return dataEnds.size() < 2 ? 0 : std::prev(dataEnds.end(), 2)->second;
+}
+
+// Where an image the notes name is not in the show as they name it: why; empty when all are. A
+// slot's named images are looked for in its order, each at its time to the millisecond a
+// compressed index keeps. work: the data of the work file as the kill left it (null: not known,
+// every named image must be there). The notes name each record before its bytes are handed to
+// the system, so a named record that never reached that file whole is rightly absent from the
+// show, but only one of the turn the kill interrupted: one that the notes' last block named beyond
+// turnStart, the data end of the block before it (LastTurnStart), or the last one that block
+// named, which the hand-over it announced may have cut. What the blocks before named had been
+// handed over when the next was written.
+inline std::string NotedMissing(const Show& show, const LQuillonRecoveryNotes::State& notes, const WrittenData* work,
+                                std::int32_t turnStart)
+{
+  std::int32_t lastBefore = -1;
+  for (const LQuillonRecoveryNotes::Slot& noted : notes.slots)
+    for (const LQuillonRecoveryNotes::Entry& entry : noted.entries)
+      if (entry.position < turnStart)
+        lastBefore = std::max(lastBefore, entry.position);
+  for (int slot = 0; slot < LQuillonStream::kMaxSlots; ++slot) {
+    const LQuillonRecoveryNotes::Slot& noted = notes.slots[slot];
+    if (noted.entries.empty())
+      continue;
+    // The show numbers its slots as its compression pass ordered them (by their first image's
+    // time), the notes as the recording met them: the slot kept is the one of that DSP that
+    // holds one of the named images; none where no named image of it was kept.
+    static const Slot none;
+    const Slot* kept = &none;
+    for (const Slot& s : show.slots)
+      for (std::size_t i = 0; s.server == noted.server && kept == &none && i < s.images.size(); ++i)
+        for (const LQuillonRecoveryNotes::Entry& entry : noted.entries)
+          kept = std::llabs(s.images[i].timeUs - entry.time) < 1000 ? &s : kept;
+    std::size_t at = 0;
+    for (const LQuillonRecoveryNotes::Entry& entry : noted.entries) {
+      std::size_t found = at;
+      while (found < kept->images.size() && std::llabs(kept->images[found].timeUs - entry.time) >= 1000)
+        ++found;
+      if (found < kept->images.size()) {
+        at = found;
+        continue;
+      }
+      const std::string missing = "slot " + std::to_string(slot) + " of DSP " + std::to_string(noted.server) +
+                                  ": the image at " + std::to_string(entry.time) +
+                                  " us is not in the show; its record at " + std::to_string(entry.position);
+      if (!work)
+        return missing + " is named";
+      switch (work->At(entry.position)) {
+      case WrittenData::Record::Whole:
+        return missing + " lies whole in the work file";
+      case WrittenData::Record::NotAnImage:
+        return missing + " is no image in the work file";
+      case WrittenData::Record::NotWhole:
+        if (entry.position < turnStart && entry.position != lastBefore)
+          return missing + " did not reach the work file (" + std::to_string(work->data.size()) +
+                 " bytes), yet a block before the last named it (up to " + std::to_string(turnStart) + ")";
+        break;
+      }
+    }
+  }
+  return {};
 }
 
 } // namespace showcheck

@@ -252,13 +252,19 @@ TEST(LSocket, SecondSendWhileOneRunsIsBusy)
   LSocket client;
   LSocket server;
   ASSERT_TRUE(MakeTcpPair(client, server));
-  // The server never reads, so a large send ends up waiting for room with SysLock released.
+  // The server never reads, so a large send ends up waiting for room with SysLock released. Its
+  // deadline lies far beyond any test: only the server's close ends it, and the close comes after
+  // the second send has been tried, on every way through, however slowly either thread runs.
+  constexpr std::int32_t kHourTicks = 360000;
   std::vector<char> bulk(64 << 20, 'x');
   int first = 0;
-  TestThread sender([&] { first = client.Send(bulk.data(), int(bulk.size()), 1000, 0); });
-  ASSERT_TRUE(WaitUntil([&] { return Impl(client)->IsSending(); }));
-  EXPECT_EQ(client.Send("abc", 3, 0, 0), -1);
-  EXPECT_EQ(Text(client), "Socket error: Busy!");
+  TestThread sender([&] { first = client.Send(bulk.data(), int(bulk.size()), kHourTicks, 0); });
+  const bool sending = WaitUntil([&] { return Impl(client)->IsSending(); });
+  EXPECT_TRUE(sending);
+  if (sending) {
+    EXPECT_EQ(client.Send("abc", 3, 0, 0), -1);
+    EXPECT_EQ(Text(client), "Socket error: Busy!");
+  }
   server.Close(true); // ends the first send with an error
   ASSERT_TRUE(sender.Finish());
   EXPECT_NE(first, int(bulk.size()));
