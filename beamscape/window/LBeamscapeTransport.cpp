@@ -59,6 +59,10 @@ constexpr std::uint32_t kPumpDueUs = 1000000;
 // seconds of sound in the next frame that the next seek (a drag along the frame bar seeks on
 // every move) would throw away.
 constexpr int kPumpBlocksAhead = 2;
+// A move of the sound while it plays (a seek, Play, an unmute) writes this many blocks at once:
+// the next frame may come half a second later, on a busy machine, and still finds sound ahead of
+// the device. A seek while paused writes its one block, the preview.
+constexpr int kMovedBlocks = 4;
 constexpr int kBitsPerSample = 16;
 
 // a + b, kept inside the 64-bit range: show times come from files and may be anything.
@@ -149,14 +153,44 @@ bool LBeamscape::Pause()
     return false;
   if (paused)
     return true;
-  if (!holding && soundClock.IsSet())
+  const bool soundDrives = !holding && soundClock.IsSet();
+  if (soundDrives)
     playClock = soundClock;
   const std::uint32_t now = GetSysTimeUs();
   playClock.AdvanceTo(now);
+  if (soundDrives && HoldSoundWhereItEnds(now))
+    return true;
   const std::int64_t value = playClock.Value();
   playClock.Set(value, 0, now);
   paused = true;
   HoldSound(value);
+  return true;
+}
+
+bool LBeamscape::HoldSoundWhereItEnds(std::uint32_t now)
+{
+  const std::int32_t rate = std::int32_t(soundPlayer.GetBufferFormat().nSamplesPerSec);
+  const std::int32_t frame = soundPlayer.GetBytesPerFrame();
+  std::int64_t end = 0;
+  if (soundHeld || rate <= 0 || frame <= 0 || !soundPlayer.IsPlaying() || !soundPlayer.HoldAfter(end))
+    return false;
+  // The sound plays on for a device period or two (a seek that comes with the pause, a drag's
+  // first move, goes from it into the new place's block) and then stops: the show is held at the
+  // sample after it, the picture and the sound alike.
+  const std::int64_t playerSample = end / frame;
+  // A loop that sound began is told, as if it had been heard.
+  soundPump.Hear(playerSample);
+  const std::int64_t sample = soundPump.SampleAt(playerSample);
+  const std::int64_t value = UsOfSamples(sample, rate) + soundOrigin;
+  // The player's time line becomes the decoder's, as after a seek.
+  soundPlayer.AdvancePosition((sample - playerSample) * frame);
+  playClock.Set(value, 0, now);
+  paused = true;
+  soundClock.Set(value, 0, now);
+  soundHeld = true;
+  soundPump.Reposition();
+  // Play before the device has played that sound goes on right behind it, as after a seek's block.
+  soundPump.SetPreview(sample, 0);
   return true;
 }
 
@@ -737,7 +771,7 @@ bool LBeamscape::SyncSoundToClock(std::int64_t position, bool restart, bool clea
     const bool preview = held && start && !holding;
     if (start)
       soundHeld = false;
-    PumpSoundBlocks(1);
+    PumpSoundBlocks(preview ? 1 : kMovedBlocks);
     soundHeld = held;
     std::int64_t previewEnd = 0;
     if (preview && soundPlayer.GetPosition(played, previewEnd) && previewEnd / frame > sample)
@@ -788,12 +822,13 @@ std::int64_t LBeamscape::AfterSoundPreview(std::int64_t position, bool afterPres
   if (rate <= 0 || frame <= 0 || SamplesOfUs(SaturatingAdd(position, -soundOrigin), rate) != at ||
       !soundPlayer.GetPosition(played, written))
     return position;
-  // Before the block, the device still plays what it took before the seek (up to a period): the
-  // show goes on behind the block all the same, the device not stopped.
-  const std::int64_t heard = std::max<std::int64_t>(played / frame - at, 0);
+  // Before the block, the device still plays what it took before the seek (up to a period), or
+  // before a pause's place the sound before it: the show goes on behind the block all the same,
+  // the device not stopped.
+  const std::int64_t heard = played / frame - at;
   if (heard < soundPump.PreviewSamples()) {
     playing = true;
-    return UsOfSamples(at + heard, rate) + soundOrigin;
+    return UsOfSamples(at + std::max<std::int64_t>(heard, 0), rate) + soundOrigin;
   }
   // Over (it may have ended seconds ago).
   return afterPress ? UsOfSamples(at + soundPump.PreviewSamples(), rate) + soundOrigin : position;

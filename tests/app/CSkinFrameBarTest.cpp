@@ -266,29 +266,58 @@ TEST_F(SkinFrameBarTest, HitTestsWhilePlaying)
   EXPECT_EQ(m_frame->HitTest(CPoint(40, H() - 16)), 0);
 }
 
-TEST_F(SkinFrameBarTest, PressOnTheTrackSeeksPausesDragsAndPlaysOn)
+TEST_F(SkinFrameBarTest, APressOnTheTrackSeeksAndOnlyADragPausesAndPlaysOn)
 {
   StartWithClient(495);
   m_frame->OnStatusState(LBeamscapeStatusCallback::kStatePlaying, false, true);
   Visualisation()->paused = false;
   const int y = H() - 16;
 
+  // Pressed and released without a move, on the track, on the thumb, and twice on the track as a
+  // double click: the track's place is sought once, the show never paused.
+  struct Case {
+    const char* what;
+    int x;
+    int presses;
+    Calls calls;
+  };
+  const Case cases[] = {
+    { "a click on the track", 150, 1, { "seek" } },
+    { "a click on the thumb", 81, 1, {} },
+    { "a double click on the track", 300, 2, { "seek" } },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MoveTo(c.x, y);
+    for (int i = 0; i < c.presses; ++i) {
+      Button(UiMouseButton::Left, true, c.x, y);
+      EXPECT_EQ(GetCapture(), m_hwnd);
+      Button(UiMouseButton::Left, false, c.x, y);
+    }
+    EXPECT_EQ(m_transport->Take(), c.calls);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(m_frame->pressed, 0);
+    EXPECT_FALSE(Visualisation()->paused);
+  }
+  ASSERT_EQ(m_transport->seeks.size(), 2u);
+  EXPECT_FLOAT_EQ(m_transport->seeks[0], 0.1725f);
+  m_transport->seeks.clear();
+
+  // A drag pauses at its first move along the track (one across it goes nowhere); the thumb
+  // follows the pointer, past the end of the track too (the window clamps), and the release plays
+  // on.
   MoveTo(150, y);
   Button(UiMouseButton::Left, true, 150, y);
-  EXPECT_EQ(m_transport->Take(), (Calls { "pause", "seek" }));
-  ASSERT_EQ(m_transport->seeks.size(), 1u);
-  EXPECT_FLOAT_EQ(m_transport->seeks[0], 0.1725f);
+  EXPECT_EQ(m_transport->Take(), (Calls { "seek" }));
   EXPECT_EQ(m_frame->pressed, CSkinFrame::kButtonThumb);
-  EXPECT_EQ(GetCapture(), m_hwnd);
-
-  // The thumb follows the pointer, past the end of the track too (the window clamps).
+  MoveTo(150, y - 5);
+  EXPECT_TRUE(m_transport->Take().empty());
   MoveTo(250, y);
   MoveTo(878, y - 40);
   ASSERT_EQ(m_transport->seeks.size(), 3u);
   EXPECT_FLOAT_EQ(m_transport->seeks[1], (247.0f - 78.0f) / 400.0f);
   EXPECT_FLOAT_EQ(m_transport->seeks[2], 0.1725f + 2.0f - 0.18f);
-  EXPECT_EQ(m_transport->Take(), (Calls { "seek", "seek" }));
-
+  EXPECT_EQ(m_transport->Take(), (Calls { "pause", "seek", "seek" }));
   Button(UiMouseButton::Left, false, 878, y - 40);
   EXPECT_EQ(m_transport->Take(), (Calls { "play after press" })) << "released: playing again, no click";
   EXPECT_EQ(GetCapture(), nullptr);
@@ -303,21 +332,27 @@ TEST_F(SkinFrameBarTest, PressOnTheTrackSeeksPausesDragsAndPlaysOn)
   EXPECT_EQ(m_transport->Take(), (Calls { "seek", "seek" }));
   EXPECT_TRUE(Visualisation()->paused);
 
-  // A press that loses the capture ends the drag and plays on.
-  Visualisation()->paused = false;
-  MoveTo(200, y);
-  Button(UiMouseButton::Left, true, 200, y);
-  EXPECT_EQ(m_transport->Take(), (Calls { "pause", "seek" }));
-  SetCapture(m_frame->View().m_hWnd);
-  Pump();
-  EXPECT_EQ(m_transport->Take(), (Calls { "play after press" }));
-  EXPECT_EQ(m_frame->pressed, 0);
-  EXPECT_EQ(m_frame->heldButtons, 0);
-  EXPECT_EQ(GetCapture(), m_frame->View().m_hWnd) << "the new owner keeps the capture";
-  ReleaseCapture();
-  Button(UiMouseButton::Left, false, 200, y);
-  MoveTo(210, y);
-  EXPECT_TRUE(m_transport->Take().empty()) << "nothing after the cancel";
+  // A drag that loses the capture ends and plays on; a press that had not moved just ends.
+  for (const bool moved : { true, false }) {
+    SCOPED_TRACE(moved ? "dragged" : "pressed");
+    Visualisation()->paused = false;
+    const int x = moved ? 200 : 260;
+    MoveTo(x, y);
+    Button(UiMouseButton::Left, true, x, y);
+    if (moved)
+      MoveTo(x + 20, y);
+    EXPECT_EQ(m_transport->Take(), moved ? (Calls { "seek", "pause", "seek" }) : (Calls { "seek" }));
+    SetCapture(m_frame->View().m_hWnd);
+    Pump();
+    EXPECT_EQ(m_transport->Take(), moved ? (Calls { "play after press" }) : (Calls {}));
+    EXPECT_EQ(m_frame->pressed, 0);
+    EXPECT_EQ(m_frame->heldButtons, 0);
+    EXPECT_EQ(GetCapture(), m_frame->View().m_hWnd) << "the new owner keeps the capture";
+    ReleaseCapture();
+    Button(UiMouseButton::Left, false, x, y);
+    MoveTo(x + 10, y);
+    EXPECT_TRUE(m_transport->Take().empty()) << "nothing after the cancel";
+  }
 }
 
 TEST_F(SkinFrameBarTest, ClicksRunTheirButtonsOnlyWhenReleasedOnThePressedOne)
@@ -388,9 +423,10 @@ TEST_F(SkinFrameBarTest, RightButtonOnCaptionOrBarOpensTheVisualisationsMenu)
   const int y = H() - 16;
   MoveTo(200, y);
   Button(UiMouseButton::Left, true, 200, y);
-  Button(UiMouseButton::Right, true, 200, y);
+  MoveTo(220, y);
+  Button(UiMouseButton::Right, true, 220, y);
   EXPECT_EQ(PopupWatch::s_opened, 4);
-  EXPECT_EQ(m_transport->Take(), (Calls { "pause", "seek", "play after press" }));
+  EXPECT_EQ(m_transport->Take(), (Calls { "seek", "pause", "seek", "play after press" }));
   EXPECT_EQ(m_frame->heldButtons, 0);
 }
 
