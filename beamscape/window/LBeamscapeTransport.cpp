@@ -8,22 +8,26 @@
 // The sound is decoded and written into the player's ring on the UI thread, once per frame (there
 // is no sound thread), in blocks of 0.2 s until the 5 s ring is full: a frame may take seconds
 // and the player still does not run dry; the picture follows the sound and skips what it missed.
-// A pump writes what the player used since the last one and two blocks more, so after a seek the
-// ring fills over a few frames rather than in one. A frame of many heavy images tops the ring up
-// between its images once a second, or sooner while it holds less than two seconds. The player of
-// a show (a new one, or the one kept from the show before) starts once the show's first frame is
-// shown. Every start at a position (the show opened, a seek, a step, play after a pause) begins
+// A move of the sound while it plays (a seek, Play, an unmute) writes four blocks at once, so that
+// a frame of half a second after it still finds sound ahead of the device; then a pump writes what
+// the player used since the last one and two blocks more, so the ring fills over a few frames
+// rather than in one. A frame of many heavy images tops the ring up between its images once a
+// second, or sooner while it holds less than two seconds. The player of a show (a new one, or the
+// one kept from the show before) starts once the show's first frame is shown. Every start at a position (the show opened, a seek, a step, play after a pause) begins
 // with the position's first sample, and nothing the ring held before is heard after it: while
 // the device plays, right behind what it already plays, since a device stopped and started again
 // may let a period of silence through; from a pause whose silence is all the device still plays,
-// which a stop cuts harmlessly, where its play cursor stands. A seek while paused plays the
-// position's first block (the preview a click or a drag on the frame bar makes heard); play
-// while that block sounds, or before the device has reached it (a click released at once), goes
-// on behind it, so nothing is heard twice and the device is not stopped: right after the block in
-// the ring, or, when the device is about to take the silence that follows the block, at its
-// write cursor after what it plays up to there. Once the block has ended, Play starts at the
-// chosen place, as any play after a pause does, and the release of a press held on the place
-// goes on after the block.
+// which a stop cuts harmlessly, where its play cursor stands. A pause lets the sound the device
+// has taken play on, and a device period more (a seek that comes with it, a drag's first move,
+// goes from that sound into its block), silences the rest at once and holds the show at the
+// sample after it, the picture and the sound alike: Play before the device got there goes on
+// right behind that sound, later at that sample, so nothing is heard twice or left out. A seek
+// while paused plays the position's first block (the preview a drag on the frame bar makes
+// heard); play while that block sounds, or before the device has reached it, goes on behind it,
+// so nothing is heard twice and the device is not stopped: right after the block in the ring, or,
+// when the device is about to take the silence that follows the block, at its write cursor after
+// what it plays up to there. Once the block has ended, Play starts at the chosen place, as any
+// play after a pause does, and the release of a drag held on the place goes on after the block.
 // Should a frame still outlast the ring (one image, or the driver, taking longer), the player has
 // gone round into blocks it played before; the next pump finds that by the time passed and puts
 // the sound where it would be by now.

@@ -491,11 +491,9 @@ bool LW32DSnd::HoldAfter(std::int64_t& end)
   }
   const std::int64_t kept = std::max<std::int64_t>(std::min(ahead + lead, m_written - m_played), 0);
   end = m_played + kept;
-  // From the play cursor, the lead-in and then the time line up to end.
+  // From the play cursor, the lead-in and then the time line up to end. Nothing is silenced
+  // between the play and the write cursor: those bytes are on their way out.
   const std::int64_t upToEnd = std::min(m_leadIn, lead) + kept;
-  m_writeOffset = static_cast<std::int32_t>(RingMod(static_cast<std::int64_t>(p) + upToEnd));
-  m_written = end;
-  // Nothing is silenced between the play and the write cursor: those bytes are on their way out.
   const std::int64_t from = std::max(upToEnd, lead);
   Silence(static_cast<std::int64_t>(p) + from, m_bufferSize - from);
   return true;

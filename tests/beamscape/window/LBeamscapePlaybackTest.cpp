@@ -310,6 +310,12 @@ void ExpectNoGapAfterASeek(LBeamscape& w, LTestSoundBuffer& ring, DWORD leadByte
   const std::int64_t takenBefore = taken();
   ASSERT_TRUE(afterPress ? w.PlayAfterPress() : w.Play());
   const std::int64_t held = std::max(takenBefore, taken());
+  // All that is listened to below (0.3 s past the block) was written by Play itself: frames shown
+  // late on a busy machine cannot leave a gap in it.
+  std::int64_t playedAtPlay = 0;
+  std::int64_t writtenAtPlay = 0;
+  ASSERT_TRUE(w.soundPlayer.GetPosition(playedAtPlay, writtenAtPlay));
+  EXPECT_GE(writtenAtPlay / 4, kTarget + kBlockFrames + 44100 * 3 / 10);
   // Play found the block over when it went on at the place again, or, released, right after the
   // block (it is a tenth of a second into the block at least).
   const std::int64_t goesOnAt = (w.playClock.Value() - kStart) * 44100 / kSecond;
@@ -830,18 +836,28 @@ TEST_F(RealClockPlaybackTest, PlayAfterAPauseGoesOnAtTheSampleThePauseHeld)
     W(), m_sound, 3, [this, &waits](int step) { return PauseAndPlay(W(), waits[step], &RunRealMs); }, &RunRealMs);
 }
 
-TEST_F(PlaybackTest, APauseJustAfterALoopHoldsTheLoopsPlaceAndPlayGoesOnThere)
+TEST_F(PlaybackTest, APauseAfterALoopHoldsTheLoopsPlaceAndPlayGoesOnThere)
 {
-  // The single show loops in its sound at 2.1 s; paused 0.3 s into the next pass, it is held
-  // there and plays on from there, the picture and the sound alike.
+  // The single show loops in its sound at 2.1 s (its end and the margin). Paused 10 ms past the
+  // loop before a frame has seen the player there: the show is held at the pass's start, where
+  // the sound is, not past its end (where the next frame would take it back to the start).
   ASSERT_TRUE(Open(W(), Library().loop2s));
-  Ring()->SetPeriod(4096);
-  std::int64_t last = Now();
-  for (int frame = 0; frame < 300 && Now() >= last; ++frame) {
-    last = Now();
+  const std::int64_t loop = 92610;
+  for (int frame = 0; frame < 300 && (!W().soundPump.IsLoopWritten() || Played() / 4 < loop - 441); ++frame)
     PassMs(10);
-  }
-  ASSERT_LT(Now(), kStart + 30000) << "the loop";
+  ASSERT_EQ(W().soundPump.LoopAt(), loop);
+  clock_advance_us(std::uint64_t(UsOfBytes((loop - Played() / 4 + 441) * 4, 44100, 4)));
+  ASSERT_TRUE(W().Pause());
+  const std::int64_t held = Now();
+  EXPECT_GE(held, kStart);
+  EXPECT_LT(held, kStart + 20000);
+  Frames(100);
+  EXPECT_EQ(Now(), held);
+  EXPECT_TRUE(W().paused);
+  ASSERT_TRUE(W().Play());
+
+  // Paused 0.3 s into the next pass, on a device of periods: the pass goes on where it was held.
+  Ring()->SetPeriod(4096);
   Frames(300);
   ExpectStretchesOneAfterAnother(
     W(), m_sound, 3, [this](int step) { return PauseAndPlay(W(), step * 20, &RunFramesMs); }, &RunFramesMs);
