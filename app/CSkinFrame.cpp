@@ -159,6 +159,7 @@ int CSkinFrame::OnCreate(LPCREATESTRUCT cs)
   hot = 0;
   heldButtons = 0;
   pressed = 0;
+  dragged = false;
   resumeAfterDrag = false;
 
   SetIcon(LoadIconA(nullptr, MAKEINTRESOURCEA(IDR_MAINFRAME)), TRUE);

@@ -216,6 +216,9 @@ public:
   int downX { 0 };
   int downY { 0 };
   float startFraction { 0.0f };
+  // A press on the seek track pauses a playing show only once the pointer has moved along the
+  // track (dragged); the release then plays on (resumeAfterDrag).
+  bool dragged { false };
   bool resumeAfterDrag { false };
   // Not owned; null means the view's visualisation window.
   LBeamscapePlaybackCallback* transport { nullptr };
@@ -295,8 +298,9 @@ private:
   CDC& BarTarget(CDC& window);
   void ShowBar(CDC& window);
   void ReleaseBarImage();
-  // The press and release of the left or middle button (flag of heldButtons).
-  void BarButtonDown(int flag, CPoint point);
+  // The press and release of the left or middle button (flag of heldButtons); the press may be
+  // the second of a double click.
+  void BarButtonDown(int flag, CPoint point, bool doubleClick = false);
   void BarButtonUp(int flag, CPoint point);
   // Ends a press: no button held, playback resumed when the press paused it.
   void CancelPress();

@@ -352,7 +352,7 @@ void CSkinFrame::OnPaint()
   ShowBar(dc);
 }
 
-void CSkinFrame::BarButtonDown(int flag, CPoint windowPoint)
+void CSkinFrame::BarButtonDown(int flag, CPoint windowPoint, bool doubleClick)
 {
   const CPoint point = BarPoint(windowPoint);
   if (heldButtons == 0) {
@@ -362,20 +362,19 @@ void CSkinFrame::BarButtonDown(int flag, CPoint windowPoint)
     pressed = HitTest(point);
     SetCapture();
     resumeAfterDrag = false;
-    LBeamscapePlaybackCallback* commands = Transport();
-    const LBeamscapeDsp* visualisation = view.Beamscape();
-    if ((pressed == kButtonThumb || pressed == kButtonTrack) && commands && !(visualisation && visualisation->paused)) {
-      // Seeking pauses; the release plays on.
-      if (commands->Pause())
-        resumeAfterDrag = true;
-    }
+    dragged = false;
+    // A press on the track goes to its place, the show playing on as it was; only a drag pauses
+    // (OnMouseMove). The second press of a double click lands where the first went: it goes
+    // nowhere, so that the place is heard once.
     if (pressed == kButtonTrack) {
-      // Half the thumb's width before the pointer, so that the thumb centres on it.
-      const float f = FractionAt(point.x - kThumbWidth / 2, true);
       pressed = kButtonThumb;
-      startFraction = f;
-      if (commands)
-        commands->SeekFraction(f);
+      if (!doubleClick) {
+        // Half the thumb's width before the pointer, so that the thumb centres on it.
+        const float f = FractionAt(point.x - kThumbWidth / 2, true);
+        startFraction = f;
+        if (LBeamscapePlaybackCallback* commands = Transport())
+          commands->SeekFraction(f);
+      }
     }
   }
   heldButtons |= flag;
@@ -392,6 +391,7 @@ void CSkinFrame::BarButtonUp(int flag, CPoint windowPoint)
   if (clicked != pressed)
     clicked = 0;
   pressed = 0;
+  dragged = false;
   if (resumeAfterDrag) {
     // Goes on after what the press let be heard of the place, however long it was held.
     resumeAfterDrag = false;
@@ -431,6 +431,7 @@ void CSkinFrame::CancelPress()
 {
   heldButtons = 0;
   pressed = 0;
+  dragged = false;
   if (resumeAfterDrag) {
     resumeAfterDrag = false;
     if (LBeamscapePlaybackCallback* commands = Transport())
@@ -462,7 +463,7 @@ void CSkinFrame::OnLButtonDown(UINT flags, CPoint point)
 
 void CSkinFrame::OnLButtonDblClk(UINT flags, CPoint point)
 {
-  BarButtonDown(kHeldLeft, point);
+  BarButtonDown(kHeldLeft, point, true);
   CWnd::OnLButtonDblClk(flags, point);
 }
 
@@ -480,7 +481,7 @@ void CSkinFrame::OnMButtonDown(UINT flags, CPoint point)
 
 void CSkinFrame::OnMButtonDblClk(UINT flags, CPoint point)
 {
-  BarButtonDown(kHeldMiddle, point);
+  BarButtonDown(kHeldMiddle, point, true);
   CWnd::OnMButtonDblClk(flags, point);
 }
 
@@ -527,8 +528,19 @@ void CSkinFrame::OnMouseMove(UINT flags, CPoint point)
   }
   const CPoint barPoint = BarPoint(point);
   if (pressed == kButtonThumb) {
-    if (LBeamscapePlaybackCallback* commands = Transport())
+    // Nothing until the pointer moves along the track: a move that comes with the press (or
+    // across it) would put the show back to where the thumb was drawn.
+    LBeamscapePlaybackCallback* commands = Transport();
+    if (commands && (dragged || barPoint.x != downX)) {
+      if (!dragged) {
+        // The drag pauses a playing show; its release plays on from where it let go.
+        dragged = true;
+        const LBeamscapeDsp* visualisation = view.Beamscape();
+        if (!(visualisation && visualisation->paused) && commands->Pause())
+          resumeAfterDrag = true;
+      }
       commands->SeekFraction(startFraction + FractionAt(barPoint.x, false) - FractionAt(downX, false));
+    }
   } else {
     UpdateHot(barPoint, false);
   }

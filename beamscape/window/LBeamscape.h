@@ -374,6 +374,10 @@ public:
   bool SyncSoundToClock(std::int64_t position, bool restart, bool clear);
   void RestartSound(bool clear);
   void HoldSound(std::int64_t position);
+  // Pause of a show whose sound drives it: the sound the player holds plays on a moment and the
+  // show is held, paused, at the sample after it, clock reading now. False, nothing changed, when
+  // the player does not play it.
+  bool HoldSoundWhereItEnds(std::uint32_t now);
   // The held sound plays again from position (-1: where the player is, without a gap). The device
   // starts afresh at position only when it plays nothing but silence; while it still plays sound,
   // position follows that sound.

@@ -8,22 +8,26 @@
 // The sound is decoded and written into the player's ring on the UI thread, once per frame (there
 // is no sound thread), in blocks of 0.2 s until the 5 s ring is full: a frame may take seconds
 // and the player still does not run dry; the picture follows the sound and skips what it missed.
-// A pump writes what the player used since the last one and two blocks more, so after a seek the
-// ring fills over a few frames rather than in one. A frame of many heavy images tops the ring up
-// between its images once a second, or sooner while it holds less than two seconds. The player of
-// a show (a new one, or the one kept from the show before) starts once the show's first frame is
-// shown. Every start at a position (the show opened, a seek, a step, play after a pause) begins
+// A move of the sound while it plays (a seek, Play, an unmute) writes four blocks at once, so that
+// a frame of half a second after it still finds sound ahead of the device; then a pump writes what
+// the player used since the last one and two blocks more, so the ring fills over a few frames
+// rather than in one. A frame of many heavy images tops the ring up between its images once a
+// second, or sooner while it holds less than two seconds. The player of a show (a new one, or the
+// one kept from the show before) starts once the show's first frame is shown. Every start at a position (the show opened, a seek, a step, play after a pause) begins
 // with the position's first sample, and nothing the ring held before is heard after it: while
 // the device plays, right behind what it already plays, since a device stopped and started again
 // may let a period of silence through; from a pause whose silence is all the device still plays,
-// which a stop cuts harmlessly, where its play cursor stands. A seek while paused plays the
-// position's first block (the preview a click or a drag on the frame bar makes heard); play
-// while that block sounds, or before the device has reached it (a click released at once), goes
-// on behind it, so nothing is heard twice and the device is not stopped: right after the block in
-// the ring, or, when the device is about to take the silence that follows the block, at its
-// write cursor after what it plays up to there. Once the block has ended, Play starts at the
-// chosen place, as any play after a pause does, and the release of a press held on the place
-// goes on after the block.
+// which a stop cuts harmlessly, where its play cursor stands. A pause lets the sound the device
+// has taken play on, and a device period more (a seek that comes with it, a drag's first move,
+// goes from that sound into its block), silences the rest at once and holds the show at the
+// sample after it, the picture and the sound alike: Play before the device got there goes on
+// right behind that sound, later at that sample, so nothing is heard twice or left out. A seek
+// while paused plays the position's first block (the preview a drag on the frame bar makes
+// heard); play while that block sounds, or before the device has reached it, goes on behind it,
+// so nothing is heard twice and the device is not stopped: right after the block in the ring, or,
+// when the device is about to take the silence that follows the block, at its write cursor after
+// what it plays up to there. Once the block has ended, Play starts at the chosen place, as any
+// play after a pause does, and the release of a drag held on the place goes on after the block.
 // Should a frame still outlast the ring (one image, or the driver, taking longer), the player has
 // gone round into blocks it played before; the next pump finds that by the time passed and puts
 // the sound where it would be by now.
@@ -59,6 +63,10 @@ constexpr std::uint32_t kPumpDueUs = 1000000;
 // seconds of sound in the next frame that the next seek (a drag along the frame bar seeks on
 // every move) would throw away.
 constexpr int kPumpBlocksAhead = 2;
+// A move of the sound while it plays (a seek, Play, an unmute) writes this many blocks at once:
+// the next frame may come half a second later, on a busy machine, and still finds sound ahead of
+// the device. A seek while paused writes its one block, the preview.
+constexpr int kMovedBlocks = 4;
 constexpr int kBitsPerSample = 16;
 
 // a + b, kept inside the 64-bit range: show times come from files and may be anything.
@@ -149,14 +157,44 @@ bool LBeamscape::Pause()
     return false;
   if (paused)
     return true;
-  if (!holding && soundClock.IsSet())
+  const bool soundDrives = !holding && soundClock.IsSet();
+  if (soundDrives)
     playClock = soundClock;
   const std::uint32_t now = GetSysTimeUs();
   playClock.AdvanceTo(now);
+  if (soundDrives && HoldSoundWhereItEnds(now))
+    return true;
   const std::int64_t value = playClock.Value();
   playClock.Set(value, 0, now);
   paused = true;
   HoldSound(value);
+  return true;
+}
+
+bool LBeamscape::HoldSoundWhereItEnds(std::uint32_t now)
+{
+  const std::int32_t rate = std::int32_t(soundPlayer.GetBufferFormat().nSamplesPerSec);
+  const std::int32_t frame = soundPlayer.GetBytesPerFrame();
+  std::int64_t end = 0;
+  if (soundHeld || rate <= 0 || frame <= 0 || !soundPlayer.IsPlaying() || !soundPlayer.HoldAfter(end))
+    return false;
+  // The sound plays on for a device period or two (a seek that comes with the pause, a drag's
+  // first move, goes from it into the new place's block) and then stops: the show is held at the
+  // sample after it, the picture and the sound alike.
+  const std::int64_t playerSample = end / frame;
+  // A loop that sound began is told, as if it had been heard.
+  soundPump.Hear(playerSample);
+  const std::int64_t sample = soundPump.SampleAt(playerSample);
+  const std::int64_t value = UsOfSamples(sample, rate) + soundOrigin;
+  // The player's time line becomes the decoder's, as after a seek.
+  soundPlayer.AdvancePosition((sample - playerSample) * frame);
+  playClock.Set(value, 0, now);
+  paused = true;
+  soundClock.Set(value, 0, now);
+  soundHeld = true;
+  soundPump.Reposition();
+  // Play before the device has played that sound goes on right behind it, as after a seek's block.
+  soundPump.SetPreview(sample, 0);
   return true;
 }
 
@@ -737,7 +775,7 @@ bool LBeamscape::SyncSoundToClock(std::int64_t position, bool restart, bool clea
     const bool preview = held && start && !holding;
     if (start)
       soundHeld = false;
-    PumpSoundBlocks(1);
+    PumpSoundBlocks(preview ? 1 : kMovedBlocks);
     soundHeld = held;
     std::int64_t previewEnd = 0;
     if (preview && soundPlayer.GetPosition(played, previewEnd) && previewEnd / frame > sample)
@@ -788,12 +826,13 @@ std::int64_t LBeamscape::AfterSoundPreview(std::int64_t position, bool afterPres
   if (rate <= 0 || frame <= 0 || SamplesOfUs(SaturatingAdd(position, -soundOrigin), rate) != at ||
       !soundPlayer.GetPosition(played, written))
     return position;
-  // Before the block, the device still plays what it took before the seek (up to a period): the
-  // show goes on behind the block all the same, the device not stopped.
-  const std::int64_t heard = std::max<std::int64_t>(played / frame - at, 0);
+  // Before the block, the device still plays what it took before the seek (up to a period), or
+  // before a pause's place the sound before it: the show goes on behind the block all the same,
+  // the device not stopped.
+  const std::int64_t heard = played / frame - at;
   if (heard < soundPump.PreviewSamples()) {
     playing = true;
-    return UsOfSamples(at + heard, rate) + soundOrigin;
+    return UsOfSamples(at + std::max<std::int64_t>(heard, 0), rate) + soundOrigin;
   }
   // Over (it may have ended seconds ago).
   return afterPress ? UsOfSamples(at + soundPump.PreviewSamples(), rate) + soundOrigin : position;

@@ -474,6 +474,31 @@ bool LW32DSnd::ContinueAfter(std::int64_t soundEnd)
   return true;
 }
 
+bool LW32DSnd::HoldAfter(std::int64_t& end)
+{
+  DWORD p = 0;
+  DWORD w = 0;
+  end = -1;
+  if (!m_buffer || !UpdatePosition(&p, &w))
+    return false;
+  const std::int64_t lead = RingMod(static_cast<std::int64_t>(w) - p);
+  // The time line's bytes the device has taken, and those kept past them.
+  const std::int64_t ahead = std::max<std::int64_t>(lead - m_leadIn, 0);
+  if (!m_playing || m_moveDue || m_followDue) {
+    end = m_played + (m_playing && !m_moveDue ? std::min(ahead, std::max<std::int64_t>(m_followEnd - m_played, 0)) : 0);
+    Silence(w, m_bufferSize - lead);
+    return true;
+  }
+  const std::int64_t kept = std::max<std::int64_t>(std::min(ahead + lead, m_written - m_played), 0);
+  end = m_played + kept;
+  // From the play cursor, the lead-in and then the time line up to end. Nothing is silenced
+  // between the play and the write cursor: those bytes are on their way out.
+  const std::int64_t upToEnd = std::min(m_leadIn, lead) + kept;
+  const std::int64_t from = std::max(upToEnd, lead);
+  Silence(static_cast<std::int64_t>(p) + from, m_bufferSize - from);
+  return true;
+}
+
 bool LW32DSnd::Reposition(std::int64_t position, bool restart, bool clear, std::int64_t margin)
 {
   DWORD p = 0;

@@ -69,6 +69,16 @@ public:
   // write is silenced. A ring that is not playing starts afresh where it stands, silenced. False
   // only without a ring or when the device fails.
   bool ContinueAfter(std::int64_t soundEnd);
+  // Lets a playing ring play on what it holds up to as far again past the device's write cursor
+  // as the write cursor leads the play cursor (what the device takes in its next period; the
+  // written counter at most), and silences the rest at once, so that its sound ends there whatever
+  // is written next: end is that stream position. A write that comes at once, placed at the write
+  // cursor (MoveTo), still follows that sound without a gap. The counters are kept: what was
+  // written after end is silence now (ContinueAfter goes on right behind the sound). A ring that is
+  // not playing, or whose next write is placed at the write cursor already, keeps nothing past its
+  // write cursor, and end is the position the device plays up to there. False without a ring or
+  // when the device fails.
+  bool HoldAfter(std::int64_t& end);
   // Whether the device plays anything but silence before a byte written now could be heard: the
   // bytes from its play cursor to its write cursor. Stopped then, it would cut that sound short.
   bool IsSounding();

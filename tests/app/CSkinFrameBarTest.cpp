@@ -17,6 +17,7 @@
 #include "platform/ui/core/UiScale.h"
 #include "platform/ui/core/WinMenu.h"
 #include "tests/app/FrameFixture.h"
+#include "tests/beamscape/window/PlaybackTestSupport.h"
 
 #ifndef NZQ_GOLDEN_DIR
 #define NZQ_GOLDEN_DIR "."
@@ -266,29 +267,58 @@ TEST_F(SkinFrameBarTest, HitTestsWhilePlaying)
   EXPECT_EQ(m_frame->HitTest(CPoint(40, H() - 16)), 0);
 }
 
-TEST_F(SkinFrameBarTest, PressOnTheTrackSeeksPausesDragsAndPlaysOn)
+TEST_F(SkinFrameBarTest, APressOnTheTrackSeeksAndOnlyADragPausesAndPlaysOn)
 {
   StartWithClient(495);
   m_frame->OnStatusState(LBeamscapeStatusCallback::kStatePlaying, false, true);
   Visualisation()->paused = false;
   const int y = H() - 16;
 
+  // Pressed and released without a move, on the track, on the thumb, and twice on the track as a
+  // double click: the track's place is sought once, the show never paused.
+  struct Case {
+    const char* what;
+    int x;
+    int presses;
+    Calls calls;
+  };
+  const Case cases[] = {
+    { "a click on the track", 150, 1, { "seek" } },
+    { "a click on the thumb", 81, 1, {} },
+    { "a double click on the track", 300, 2, { "seek" } },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MoveTo(c.x, y);
+    for (int i = 0; i < c.presses; ++i) {
+      Button(UiMouseButton::Left, true, c.x, y);
+      EXPECT_EQ(GetCapture(), m_hwnd);
+      Button(UiMouseButton::Left, false, c.x, y);
+    }
+    EXPECT_EQ(m_transport->Take(), c.calls);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(m_frame->pressed, 0);
+    EXPECT_FALSE(Visualisation()->paused);
+  }
+  ASSERT_EQ(m_transport->seeks.size(), 2u);
+  EXPECT_FLOAT_EQ(m_transport->seeks[0], 0.1725f);
+  m_transport->seeks.clear();
+
+  // A drag pauses at its first move along the track (one across it goes nowhere); the thumb
+  // follows the pointer, past the end of the track too (the window clamps), and the release plays
+  // on.
   MoveTo(150, y);
   Button(UiMouseButton::Left, true, 150, y);
-  EXPECT_EQ(m_transport->Take(), (Calls { "pause", "seek" }));
-  ASSERT_EQ(m_transport->seeks.size(), 1u);
-  EXPECT_FLOAT_EQ(m_transport->seeks[0], 0.1725f);
+  EXPECT_EQ(m_transport->Take(), (Calls { "seek" }));
   EXPECT_EQ(m_frame->pressed, CSkinFrame::kButtonThumb);
-  EXPECT_EQ(GetCapture(), m_hwnd);
-
-  // The thumb follows the pointer, past the end of the track too (the window clamps).
+  MoveTo(150, y - 5);
+  EXPECT_TRUE(m_transport->Take().empty());
   MoveTo(250, y);
   MoveTo(878, y - 40);
   ASSERT_EQ(m_transport->seeks.size(), 3u);
   EXPECT_FLOAT_EQ(m_transport->seeks[1], (247.0f - 78.0f) / 400.0f);
   EXPECT_FLOAT_EQ(m_transport->seeks[2], 0.1725f + 2.0f - 0.18f);
-  EXPECT_EQ(m_transport->Take(), (Calls { "seek", "seek" }));
-
+  EXPECT_EQ(m_transport->Take(), (Calls { "pause", "seek", "seek" }));
   Button(UiMouseButton::Left, false, 878, y - 40);
   EXPECT_EQ(m_transport->Take(), (Calls { "play after press" })) << "released: playing again, no click";
   EXPECT_EQ(GetCapture(), nullptr);
@@ -303,21 +333,27 @@ TEST_F(SkinFrameBarTest, PressOnTheTrackSeeksPausesDragsAndPlaysOn)
   EXPECT_EQ(m_transport->Take(), (Calls { "seek", "seek" }));
   EXPECT_TRUE(Visualisation()->paused);
 
-  // A press that loses the capture ends the drag and plays on.
-  Visualisation()->paused = false;
-  MoveTo(200, y);
-  Button(UiMouseButton::Left, true, 200, y);
-  EXPECT_EQ(m_transport->Take(), (Calls { "pause", "seek" }));
-  SetCapture(m_frame->View().m_hWnd);
-  Pump();
-  EXPECT_EQ(m_transport->Take(), (Calls { "play after press" }));
-  EXPECT_EQ(m_frame->pressed, 0);
-  EXPECT_EQ(m_frame->heldButtons, 0);
-  EXPECT_EQ(GetCapture(), m_frame->View().m_hWnd) << "the new owner keeps the capture";
-  ReleaseCapture();
-  Button(UiMouseButton::Left, false, 200, y);
-  MoveTo(210, y);
-  EXPECT_TRUE(m_transport->Take().empty()) << "nothing after the cancel";
+  // A drag that loses the capture ends and plays on; a press that had not moved just ends.
+  for (const bool moved : { true, false }) {
+    SCOPED_TRACE(moved ? "dragged" : "pressed");
+    Visualisation()->paused = false;
+    const int x = moved ? 200 : 260;
+    MoveTo(x, y);
+    Button(UiMouseButton::Left, true, x, y);
+    if (moved)
+      MoveTo(x + 20, y);
+    EXPECT_EQ(m_transport->Take(), moved ? (Calls { "seek", "pause", "seek" }) : (Calls { "seek" }));
+    SetCapture(m_frame->View().m_hWnd);
+    Pump();
+    EXPECT_EQ(m_transport->Take(), moved ? (Calls { "play after press" }) : (Calls {}));
+    EXPECT_EQ(m_frame->pressed, 0);
+    EXPECT_EQ(m_frame->heldButtons, 0);
+    EXPECT_EQ(GetCapture(), m_frame->View().m_hWnd) << "the new owner keeps the capture";
+    ReleaseCapture();
+    Button(UiMouseButton::Left, false, x, y);
+    MoveTo(x + 10, y);
+    EXPECT_TRUE(m_transport->Take().empty()) << "nothing after the cancel";
+  }
 }
 
 TEST_F(SkinFrameBarTest, ClicksRunTheirButtonsOnlyWhenReleasedOnThePressedOne)
@@ -388,9 +424,10 @@ TEST_F(SkinFrameBarTest, RightButtonOnCaptionOrBarOpensTheVisualisationsMenu)
   const int y = H() - 16;
   MoveTo(200, y);
   Button(UiMouseButton::Left, true, 200, y);
-  Button(UiMouseButton::Right, true, 200, y);
+  MoveTo(220, y);
+  Button(UiMouseButton::Right, true, 220, y);
   EXPECT_EQ(PopupWatch::s_opened, 4);
-  EXPECT_EQ(m_transport->Take(), (Calls { "pause", "seek", "play after press" }));
+  EXPECT_EQ(m_transport->Take(), (Calls { "seek", "pause", "seek", "play after press" }));
   EXPECT_EQ(m_frame->heldButtons, 0);
 }
 
@@ -616,3 +653,179 @@ TEST_F(SkinFrameBarTest, AtTwiceTheTextScaleTheBarIsTheUsualBarDoubled)
 }
 
 } // namespace
+
+namespace {
+
+// A show of 3 s whose sound is a tone, made once per program.
+const std::string& ToneShow()
+{
+  static TempTree tree;
+  static const std::string show = [] {
+    playtest::EncodeTone(tree.Path("tone.ogg"), 44100, 2, 3.0);
+    playtest::WriteShow(tree.Path("tone.nzq"), 3 * playtest::kSecond, tree.Path("tone.ogg"));
+    return tree.Path("tone.nzq");
+  }();
+  return show;
+}
+
+// The show's sound, 16-bit stereo frames, from its first sample to its end.
+std::vector<BYTE> ToneShowSound()
+{
+  LQuillonStream stream;
+  LOggVorbisStream decoder; // reads the stream: goes first
+  std::vector<BYTE> out(3 * 176400, 0);
+  if (!stream.Open(ToneShow().c_str()) || !decoder.Reopen(&stream) || !decoder.SeekPcm(0))
+    return {};
+  int got = 0;
+  for (int n = 1; n > 0 && got < int(out.size()); got += n) {
+    bool changed = false;
+    n = std::max(decoder.ReadUntilChange(out.data() + got, int(out.size()) - got, changed), 0);
+  }
+  out.resize(std::size_t(got));
+  return out;
+}
+
+// The frames of heard from at on that go on with sound from its frame from on.
+std::size_t FramesAlike(const std::vector<BYTE>& heard, std::size_t at, const std::vector<BYTE>& sound, std::size_t from)
+{
+  std::size_t n = 0;
+  while ((at + n + 1) * 4 <= heard.size() && (from + n + 1) * 4 <= sound.size() &&
+         std::equal(heard.begin() + std::ptrdiff_t((at + n) * 4), heard.begin() + std::ptrdiff_t((at + n + 1) * 4),
+                    sound.begin() + std::ptrdiff_t((from + n) * 4)))
+    ++n;
+  return n;
+}
+
+// Where in sound the heard frames from at on begin (64 of them alike), or -1.
+std::int64_t FoundAt(const std::vector<BYTE>& heard, std::size_t at, const std::vector<BYTE>& sound)
+{
+  for (std::size_t from = 0; (from + 64) * 4 <= sound.size(); ++from)
+    if (FramesAlike(heard, at, sound, from) >= 64)
+      return std::int64_t(from);
+  return -1;
+}
+
+// The bar of a frame whose visualisation plays the tone show on the test sound device, its ring
+// following the clock (virtual, or real) in periods of 4096 bytes (23 ms) as SDL's does: what the
+// device plays is checked frame by frame against the show's sound.
+class SkinFrameBarSoundTest : public SkinFrameBarTest {
+protected:
+  explicit SkinFrameBarSoundTest(bool virtualClock = true) : m_clock(virtualClock) {}
+  void SetUp() override
+  {
+    SkinFrameBarTest::SetUp();
+    m_sound.SetFollowClock(true);
+    m_sound.SetPeriod(4096);
+    ASSERT_NE(Start(), nullptr);
+    // The thumb moves a pixel in 29 ms: a press on it hits it also a frame later.
+    SetClientSize(200, 300);
+    ASSERT_TRUE(Visualisation()->OpenFile(ToneShow().c_str(), XAString<char>(), -1, nullptr, true));
+    Run(230);
+    ASSERT_NE(m_sound.LastBuffer(), nullptr);
+    m_sound.LastBuffer()->KeepPlayed(true);
+    m_sound.LastBuffer()->TakePlayed();
+  }
+  void TearDown() override
+  {
+    if (LTestSoundBuffer* ring = m_sound.LastBuffer())
+      ring->KeepPlayed(false);
+    SkinFrameBarTest::TearDown();
+  }
+  // Lets ms pass: frames of the virtual clock, or the message loop on the real one.
+  void Run(int ms)
+  {
+    if (!clock_is_virtual()) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+      while (std::chrono::steady_clock::now() < end) {
+        PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      return;
+    }
+    for (int i = 0; i < ms / 10; ++i)
+      PassMs(10);
+    PassMs(ms % 10);
+  }
+  // The thumb's centre.
+  int ThumbX() const { return m_frame->buttons[CSkinFrame::kButtonThumb].dx + CSkinFrame::kThumbWidth / 2; }
+  std::vector<BYTE> Heard()
+  {
+    std::int64_t played = 0;
+    std::int64_t written = 0;
+    // The device catches up with the clock when asked where it is.
+    Visualisation()->soundPlayer.GetPosition(played, written);
+    return m_sound.LastBuffer()->TakePlayed();
+  }
+
+  // Presses on the thumb released after 0, 40 and 120 ms, then double clicks on the track, their
+  // clicks 60 and 120 ms apart, at 1.5 s and at 0.8 s: what the device plays is the show's sound
+  // without a silence, as it was, up to the first double click, then from each place on, once.
+  void ExpectPressesHeardOnce()
+  {
+    const std::vector<BYTE> show = ToneShowSound();
+    ASSERT_GT(show.size(), 176400u * 2);
+    const int y = H() - 16;
+    for (const int holdMs : { 0, 40, 120 }) {
+      const int x = ThumbX();
+      MoveTo(x, y);
+      Button(UiMouseButton::Left, true, x, y);
+      Run(holdMs);
+      Button(UiMouseButton::Left, false, x, y);
+      Run(100);
+    }
+    std::vector<BYTE> heard = Heard();
+    const std::int64_t first = FoundAt(heard, 0, show);
+    ASSERT_GE(first, 0) << "the show's sound is heard";
+    EXPECT_EQ(FramesAlike(heard, 0, show, std::size_t(first)) * 4, heard.size()) << "the show plays on as it was, once";
+
+    // Double clicks at 1.5 s and back at 0.8 s, the clicks 60 and 120 ms apart.
+    std::size_t at = heard.size() / 4;
+    std::int64_t from = first + std::int64_t(at);
+    const float places[] = { 0.5f, 0.8f / 3.0f };
+    const int gaps[] = { 60, 120 };
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(gaps[i]);
+      const int x = 78 + 3 + int(places[i] * float(W() - 95));
+      MoveTo(x, y);
+      Button(UiMouseButton::Left, true, x, y);
+      Button(UiMouseButton::Left, false, x, y);
+      Run(gaps[i]);
+      Button(UiMouseButton::Left, true, x, y);
+      Button(UiMouseButton::Left, false, x, y);
+      Run(400);
+      const std::vector<BYTE> more = Heard();
+      heard.insert(heard.end(), more.begin(), more.end());
+      // The sound before goes on up to the place's, which follows without a silence, once.
+      at += FramesAlike(heard, at, show, std::size_t(from));
+      ASSERT_LT(at * 4, heard.size());
+      const std::int64_t place = FoundAt(heard, at, show);
+      ASSERT_GE(place, 0) << "the place's sound follows right after the sound before it";
+      EXPECT_NEAR(double(place) / 44100.0, 3.0 * places[i], 0.05);
+      const std::size_t run = FramesAlike(heard, at, show, std::size_t(place));
+      EXPECT_EQ(at + run, heard.size() / 4) << "the place is heard once, from its first sample on";
+      at += run;
+      from = place + std::int64_t(run);
+    }
+  }
+
+  // Both are there before SetUp makes the frame and after TearDown has destroyed it.
+  playtest::ClockModeScope m_clock;
+  LTestSoundBackend m_sound;
+};
+
+class RealClockSkinFrameBarSoundTest : public SkinFrameBarSoundTest {
+protected:
+  RealClockSkinFrameBarSoundTest() : SkinFrameBarSoundTest(false) {}
+};
+
+} // namespace
+
+TEST_F(SkinFrameBarSoundTest, APressOnTheThumbLeavesTheSoundAloneAndADoubleClickGoesToItsPlaceOnce)
+{
+  ExpectPressesHeardOnce();
+}
+
+TEST_F(RealClockSkinFrameBarSoundTest, APressOnTheThumbLeavesTheSoundAloneAndADoubleClickGoesToItsPlaceOnce)
+{
+  ExpectPressesHeardOnce();
+}

@@ -310,6 +310,12 @@ void ExpectNoGapAfterASeek(LBeamscape& w, LTestSoundBuffer& ring, DWORD leadByte
   const std::int64_t takenBefore = taken();
   ASSERT_TRUE(afterPress ? w.PlayAfterPress() : w.Play());
   const std::int64_t held = std::max(takenBefore, taken());
+  // All that is listened to below (0.3 s past the block) was written by Play itself: frames shown
+  // late on a busy machine cannot leave a gap in it.
+  std::int64_t playedAtPlay = 0;
+  std::int64_t writtenAtPlay = 0;
+  ASSERT_TRUE(w.soundPlayer.GetPosition(playedAtPlay, writtenAtPlay));
+  EXPECT_GE(writtenAtPlay / 4, kTarget + kBlockFrames + 44100 * 3 / 10);
   // Play found the block over when it went on at the place again, or, released, right after the
   // block (it is a tenth of a second into the block at least).
   const std::int64_t goesOnAt = (w.playClock.Value() - kStart) * 44100 / kSecond;
@@ -384,8 +390,8 @@ void ExpectUnmuteHeardAtOnce(LBeamscape& w, LTestSoundBuffer& ring, const std::f
   std::int64_t played = 0;
   std::int64_t written = 0;
   ASSERT_TRUE(w.soundPlayer.GetPosition(played, written));
-  // The unmute wrote one block.
-  const std::int64_t first = written - w.soundPump.BlockSize();
+  // The unmute wrote four blocks.
+  const std::int64_t first = written - 4 * w.soundPump.BlockSize();
   EXPECT_LE(first - played, std::int64_t(kLead));
   run(100);
   const std::vector<BYTE> heard = Sounding(ring.TakePlayed());
@@ -396,12 +402,15 @@ void ExpectUnmuteHeardAtOnce(LBeamscape& w, LTestSoundBuffer& ring, const std::f
 }
 
 // A stretch of what a listener hears: the show's sound from a sample on, for frames frames at
-// most (-1: up to the end of the sound), and whether silence may come before it (the sound was
-// held meanwhile). Its sound is decoded once the listening is over.
+// most (-1: up to the end of the sound), whether silence may come before it (the sound was held
+// meanwhile), and whether it goes on where the stretch before it stopped (a pause and Play): that
+// one then ends right before its sample and is heard whole. Its sound is decoded once the
+// listening is over.
 struct Stretch {
   std::int64_t sample { 0 };
   std::int64_t frames { -1 };
   bool afterSilence { false };
+  bool goesOn { false };
   std::vector<BYTE> sound {};
 };
 
@@ -454,6 +463,8 @@ std::string StretchesOneAfterAnother(const std::vector<BYTE>& heard, const std::
       return which + ": parts from its sound after " + std::to_string(run) + " frames";
     }
     const Stretch& next = stretches[i + 1];
+    if (next.goesOn && run != stretches[i].sound.size() / kFrame)
+      return which + ": stops after " + std::to_string(run) + " frames, not where the next one goes on";
     const auto nextBegins = [&](std::size_t begin) {
       return begin < frames &&
         agree(begin, next.sound, 0) >= std::min({ kSureFrames, frames - begin, next.sound.size() / kFrame });
@@ -495,7 +506,8 @@ void ExpectStretchesOneAfterAnother(LBeamscape& w, LTestSoundBackend& device, in
   ring.SetPeriod(4096);
   device.SetCallCostUs(300);
   ASSERT_TRUE(w.Pause());
-  run(50);
+  // The sound the pause lets play on (two periods) is over.
+  run(80);
   ring.KeepPlayed(true);
   ring.TakePlayed();
   ASSERT_TRUE(w.Play());
@@ -504,6 +516,8 @@ void ExpectStretchesOneAfterAnother(LBeamscape& w, LTestSoundBackend& device, in
     // 30 to 52 ms apart, at every phase of a device period.
     run(30 + i * 7 % 23);
     const std::vector<Stretch> more = step(i);
+    if (!more.empty() && more.front().goesOn)
+      stretches.back().frames = more.front().sample - stretches.back().sample;
     stretches.insert(stretches.end(), more.begin(), more.end());
   }
   run(50);
@@ -563,6 +577,48 @@ std::vector<Stretch> ClickReleasedAtOnce(LBeamscape& w, LTestSoundBackend& devic
   if (device.Calls(LSoundOp::Stop) != stops)
     ++stopped;
   return { { place * 44100 / kSecond } };
+}
+
+// Space, and Space again after run(waitMs): the show stops at the sample the pause holds, the
+// picture and the sound alike, and goes on with that sample after the silence.
+std::vector<Stretch> PauseAndPlay(LBeamscape& w, int waitMs, const std::function<void(int)>& run)
+{
+  EXPECT_TRUE(w.Pause());
+  const std::int64_t held = w.playClock.Value();
+  run(waitMs);
+  EXPECT_EQ(w.playClock.Value(), held);
+  EXPECT_TRUE(w.Play());
+  EXPECT_EQ(w.playClock.Value(), held) << "Play after " << waitMs << " ms";
+  return { { (held - kStart) * 44100 / kSecond, -1, true, true } };
+}
+
+// A seek to 1.2 s while the show plays, then a frame that takes as long as slowFrame() lets pass
+// (half a second at least): the sound the seek wrote carries the device through it, so that the
+// place's first half second is heard whole, right behind the sound before it.
+void ExpectASlowFrameAfterASeekHeardWhole(LBeamscape& w, LTestSoundBuffer& ring, const std::function<void()>& slowFrame)
+{
+  constexpr std::int64_t kPlace = 52920;
+  constexpr std::size_t kHalfSecond = 22050 * 4;
+  ring.SetPeriod(4096);
+  ring.KeepPlayed(true);
+  ring.TakePlayed();
+  ASSERT_TRUE(w.SeekAbsolute(kStart + 1200000, false));
+  slowFrame();
+  // The device catches up with the clock when asked where it is.
+  std::int64_t played = 0;
+  std::int64_t written = 0;
+  ASSERT_TRUE(w.soundPlayer.GetPosition(played, written));
+  const std::vector<BYTE> heard = ring.TakePlayed();
+  ring.KeepPlayed(false);
+  const std::vector<BYTE> place = DecodedSound(w.currentPath.CStr(), kPlace, int(kHalfSecond));
+  ASSERT_EQ(place.size(), kHalfSecond);
+  const auto at = std::search(heard.begin(), heard.end(), place.begin(), place.begin() + 256);
+  ASSERT_NE(at, heard.end()) << "the place's sound is not heard";
+  // Before it, the sound before the seek: no silence.
+  EXPECT_EQ(LongestSilenceInside(std::vector<BYTE>(heard.begin(), at + 4)), 0u);
+  const std::size_t after = std::size_t(heard.end() - at);
+  ASSERT_GE(after, kHalfSecond);
+  EXPECT_TRUE(std::equal(place.begin(), place.end(), at)) << "the place's first half second, whole";
 }
 
 // Runs frames of the virtual clock for ms, at a millisecond's precision.
@@ -757,6 +813,72 @@ TEST_F(RealClockPlaybackTest, SeeksWhilePlayingGoFromSoundToSoundWithoutSilence)
   RunRealMs(230);
   ExpectStretchesOneAfterAnother(
     W(), m_sound, 100, [this](int step) { return SeekWhilePlaying(W(), step); }, &RunRealMs);
+}
+
+TEST_F(PlaybackTest, PlayAfterAPauseGoesOnAtTheSampleThePauseHeld)
+{
+  // Play at once, 30 ms and a second after the pause, at every phase of the device's period: the
+  // device plays up to the sample the pause held, then silence, then that sample's sound on.
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  Frames(230);
+  const int waits[] = { 0, 30, 1000 };
+  ExpectStretchesOneAfterAnother(
+    W(), m_sound, 9, [this, &waits](int step) { return PauseAndPlay(W(), waits[step % 3], &RunFramesMs); },
+    &RunFramesMs);
+}
+
+TEST_F(RealClockPlaybackTest, PlayAfterAPauseGoesOnAtTheSampleThePauseHeld)
+{
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  RunRealMs(230);
+  const int waits[] = { 0, 30, 1000 };
+  ExpectStretchesOneAfterAnother(
+    W(), m_sound, 3, [this, &waits](int step) { return PauseAndPlay(W(), waits[step], &RunRealMs); }, &RunRealMs);
+}
+
+TEST_F(PlaybackTest, APauseAfterALoopHoldsTheLoopsPlaceAndPlayGoesOnThere)
+{
+  // The single show loops in its sound at 2.1 s (its end and the margin). Paused 10 ms past the
+  // loop before a frame has seen the player there: the show is held at the pass's start, where
+  // the sound is, not past its end (where the next frame would take it back to the start).
+  ASSERT_TRUE(Open(W(), Library().loop2s));
+  const std::int64_t loop = 92610;
+  for (int frame = 0; frame < 300 && (!W().soundPump.IsLoopWritten() || Played() / 4 < loop - 441); ++frame)
+    PassMs(10);
+  ASSERT_EQ(W().soundPump.LoopAt(), loop);
+  clock_advance_us(std::uint64_t(UsOfBytes((loop - Played() / 4 + 441) * 4, 44100, 4)));
+  ASSERT_TRUE(W().Pause());
+  const std::int64_t held = Now();
+  EXPECT_GE(held, kStart);
+  EXPECT_LT(held, kStart + 20000);
+  Frames(100);
+  EXPECT_EQ(Now(), held);
+  EXPECT_TRUE(W().paused);
+  ASSERT_TRUE(W().Play());
+
+  // Paused 0.3 s into the next pass, on a device of periods: the pass goes on where it was held.
+  Ring()->SetPeriod(4096);
+  Frames(300);
+  ExpectStretchesOneAfterAnother(
+    W(), m_sound, 3, [this](int step) { return PauseAndPlay(W(), step * 20, &RunFramesMs); }, &RunFramesMs);
+  EXPECT_LT(Now(), kStart + kSecond);
+}
+
+TEST_F(PlaybackTest, AFrameOfHalfASecondAfterASeekFindsTheSoundGoingOn)
+{
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  Frames(230);
+  ExpectASlowFrameAfterASeekHeardWhole(W(), *Ring(), [] { clock_advance_us(550000); });
+  PassMs(10);
+  EXPECT_EQ(W().soundPlayer.GetUnderruns(), 0);
+}
+
+TEST_F(RealClockPlaybackTest, AFrameOfHalfASecondAfterASeekFindsTheSoundGoingOn)
+{
+  // Nothing is pumped while the thread sleeps: the frame.
+  ASSERT_TRUE(Open(W(), Library().sound3s));
+  RunRealMs(230);
+  ExpectASlowFrameAfterASeekHeardWhole(W(), *Ring(), [] { std::this_thread::sleep_for(std::chrono::milliseconds(550)); });
 }
 
 TEST_F(PlaybackTest, AHeldPressGoesOnAtTheSampleAfterItsBlock)
@@ -1049,10 +1171,10 @@ TEST_F(PlaybackTest, TheSoundGoesOnByItsOwnTimeWhenFramesAreSlow)
 
 TEST_F(PlaybackTest, AfterASeekTheRingFillsOverAFewFramesWithoutRunningDry)
 {
-  // A seek leaves about a block ahead of the player (a frame longer than that catches up). Each frame then writes what the
-  // player used since the last and two blocks more, so a frame after a seek (or each move of a
-  // drag along the frame bar) decodes a few blocks, not the ring's five seconds; slow frames still
-  // fill it, and the player never runs dry.
+  // A seek while playing leaves four blocks ahead of the player (a frame longer than that catches
+  // up). Each frame then writes what the player used since the last and two blocks more, so a
+  // frame after a seek decodes a few blocks, not the ring's five seconds; slow frames still fill
+  // it, and the player never runs dry.
   constexpr std::int64_t kBlock = 35280;
   constexpr std::int64_t kRing = 882000;
   for (const int frameMs : { 10, 100, 200 }) {
@@ -1061,7 +1183,7 @@ TEST_F(PlaybackTest, AfterASeekTheRingFillsOverAFewFramesWithoutRunningDry)
     PassMs(1000);
     ASSERT_EQ(Written() - Played(), kRing);
     ASSERT_TRUE(W().SeekAbsolute(kStart + 10 * kSecond, false));
-    EXPECT_LT(Written() - Played(), 2 * kBlock);
+    EXPECT_EQ(Written() - Played(), 4 * kBlock);
     int frames = 0;
     for (; frames < 100 && Written() - Played() < kRing - kBlock; ++frames) {
       const std::int64_t written = Written();
@@ -1075,7 +1197,7 @@ TEST_F(PlaybackTest, AfterASeekTheRingFillsOverAFewFramesWithoutRunningDry)
     EXPECT_EQ(Now(), W().soundClock.Value());
   }
 
-  // A frame of two images of 0.4 s each just after a seek, when the ring holds 0.65 s: it is
+  // A frame of two images of 0.7 s each just after a seek, when the ring holds 1.2 s: it is
   // topped up between them once half of that has played, not only after a second.
   ASSERT_TRUE(Open(W(), Library().sound20s));
   PassMs(1000);
@@ -1083,13 +1205,13 @@ TEST_F(PlaybackTest, AfterASeekTheRingFillsOverAFewFramesWithoutRunningDry)
   SlowGl slow(W());
   W().gl = &slow;
   slow.slowDraws = 2;
-  slow.drawUs = 400000;
+  slow.drawUs = 700000;
   PassMs(10);
   W().gl = &LBeamscapeGl::Mesa();
   EXPECT_EQ(slow.slowDraws, 0);
   EXPECT_EQ(W().soundPlayer.GetUnderruns(), 0);
-  EXPECT_EQ(slow.unfedUs, 400000u);
-  EXPECT_EQ(Now(), kStart + 10 * kSecond + 810000);
+  EXPECT_EQ(slow.unfedUs, 700000u);
+  EXPECT_EQ(Now(), kStart + 10 * kSecond + 1410000);
   EXPECT_EQ(Now(), W().soundClock.Value());
 }
 

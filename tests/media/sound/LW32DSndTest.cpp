@@ -329,6 +329,44 @@ TEST_F(LW32DSndTest, ContinueAfterFollowsTheSoundTheRingHoldsWithoutStoppingTheD
   EXPECT_FALSE(none.ContinueAfter(0));
 }
 
+TEST_F(LW32DSndTest, HoldAfterLetsTheSoundPlayOnAsFarAgainAsTheDeviceLeadsThenSilence)
+{
+  // The device leads by kLead: the sound plays on up to as far again past the write cursor, the
+  // ring silent after it, the device not stopped and the counters kept.
+  PlaySound();
+  const int stops = m_backend.Calls(LSoundOp::Stop);
+  std::int64_t end = 0;
+  ASSERT_TRUE(m_snd.HoldAfter(end));
+  EXPECT_EQ(end, 8000 + 2 * kLead);
+  EXPECT_EQ(Contents(8000, 2 * kLead), Bytes(2 * kLead, 0x55));
+  EXPECT_EQ(Contents(8000 + 2 * kLead, kRing - 2 * kLead), Bytes(kRing - 2 * kLead, 0));
+  EXPECT_EQ(Played(), 8000);
+  EXPECT_EQ(Written(), 60000);
+  EXPECT_TRUE(m_buffer->IsPlaying());
+  EXPECT_EQ(m_backend.Calls(LSoundOp::Stop), stops);
+  // Played on at once, the sound goes on right behind it; the device went on meanwhile, so the
+  // next byte goes at its write cursor, heard as the place there.
+  m_buffer->SetCursors(8000 + kLead, 8000 + 2 * kLead);
+  ASSERT_TRUE(m_snd.ContinueAfter(end));
+  ASSERT_EQ(Write(4, 0x44), 4);
+  EXPECT_EQ(Written(), end + 4);
+  EXPECT_EQ(Contents(DWORD(end), 4), Bytes(4, 0x44));
+  EXPECT_EQ(m_snd.GetUnderruns(), 0);
+
+  // A move waiting for its write, and a ring that does not play: nothing of the time line is on
+  // its way out, and nothing past the write cursor sounds.
+  PlaySound();
+  ASSERT_TRUE(m_snd.MoveTo(5000000, false));
+  ASSERT_TRUE(m_snd.HoldAfter(end));
+  EXPECT_EQ(end, 5000000);
+  EXPECT_EQ(Contents(8000 + kLead, kRing - kLead), Bytes(kRing - kLead, 0));
+  ASSERT_TRUE(m_snd.Stop());
+  ASSERT_TRUE(m_snd.HoldAfter(end));
+  EXPECT_EQ(end, Played());
+  LW32DSnd none;
+  EXPECT_FALSE(none.HoldAfter(end));
+}
+
 TEST_F(LW32DSndTest, IsSoundingTellsWhetherTheDeviceStillPlaysSound)
 {
   // Sound between the play and the write cursor; silence there; a device that does not play.
