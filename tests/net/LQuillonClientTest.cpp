@@ -309,6 +309,9 @@ TEST_F(LQuillonClientTest, AnImageStillArrivingOnAConnectionBeingLeftReachesNoCa
   ASSERT_TRUE(WaitUntil([&] { return fresh.Count('C') == 1; })); // connected afresh
   EXPECT_EQ(fresh.Count('I'), 0);
   EXPECT_EQ(m_callback.Count('I'), 0);
+  // The fake DSP takes the new connection's request on its own thread, maybe after the client
+  // has told of the connection.
+  EXPECT_TRUE(WaitUntil([&] { return m_dsp.Requests().size() == 2; }));
   EXPECT_EQ(m_dsp.Requests().back().mask, 0x3u);
   m_client.SetCallback(&m_callback);
 }
