@@ -676,8 +676,9 @@ void ExpectCompletedAsStop(const std::string& stopped, const Killed& killed, con
 // image is drawn matters: two DSPs on channels of their own, on the same channels 15 ms and 10 s
 // apart, one DSP's image channels, and the one DSP's pause, frames of two lengths and darkness.
 // Not 20 ms apart: two DSPs drawing 20 ms of their frames 20 ms apart on one clock are one DSP of
-// 20 ms frames as far as the records tell. Their frames late as on a loaded machine: the rows
-// where the jitter must not be taken for a doubt, nor a doubt be missed for it.
+// 20 ms frames as far as the records tell. Then rows again with their frames late as on a loaded
+// machine, where that jitter must not be taken for a doubt, nor a doubt be missed for it; with
+// half frames only where the rest of a frame does not take up the jitter by itself.
 enum class Timing { Steady, Loaded };
 std::vector<Scenario> Scenarios(Drawn drawn, Timing timing)
 {
@@ -694,7 +695,7 @@ std::vector<Scenario> Scenarios(Drawn drawn, Timing timing)
   };
   std::vector<Scenario> all;
   for (const std::int64_t apartUs : { std::int64_t(6000), std::int64_t(960) }) {
-    if (apartUs == 6000 && !loaded)
+    if (apartUs == 6000 && (!loaded || !whole))
       continue;
     // Two DSPs on channels of their own, their clocks 6 ms apart, or within a millisecond, where
     // nothing tells them from one DSP with two channels.
@@ -737,7 +738,7 @@ std::vector<Scenario> Scenarios(Drawn drawn, Timing timing)
     all.push_back(s);
   }
   for (const int dsps : { 2, 1 }) {
-    if (dsps == 2 && !whole)
+    if (!whole && (dsps == 2 || loaded))
       continue;
     // DSP 0 sends nothing for 10 s (a network drop, a skip), its clock going on.
     Scenario s { dsps == 2 ? "a 10 s pause" : "a 10 s pause of the only DSP", {}, false };
@@ -885,7 +886,7 @@ std::vector<Scenario> Scenarios(Drawn drawn, Timing timing)
   }
   for (const int channels : { 1, 2 }) {
     for (const bool darkMeanwhile : { false, true }) {
-      if (!darkMeanwhile && (channels == 2 || !whole))
+      if ((!darkMeanwhile && (channels == 2 || !whole)) || (loaded && !whole && channels == 1))
         continue;
       // The only DSP plays 150 frames, pauses 10 s and plays its show from its start: silent while
       // it pauses, or saying every frame on each of its channels that it shows nothing. Silence
