@@ -309,28 +309,36 @@ bool LQuillonRecordReplay::GoesOnPast(const Line& line, const LDspImageInfo& inf
   return false;
 }
 
-bool LQuillonRecordReplay::BothGoOn(const LDspImageInfo& chain, const LDspImageInfo& other, int from,
-                                    std::int64_t lateUs)
+bool LQuillonRecordReplay::AnyAhead(const LDspImageInfo& info, int from,
+                                    const std::function<bool(const LDspImageInfo&)>& take)
 {
-  // An image that continues each, not the same one.
-  int chainAt = 0;
-  int otherAt = 0;
   int images = 0;
   for (int i = from + 1; i <= kLookAheadRecords && images < kStallImages * 2; ++i) {
     const Record* ahead = Ahead(i);
     if (!ahead)
       break;
-    if (ahead->empty || !::SameChannels(chain, ahead->info))
+    if (ahead->empty || !::SameChannels(info, ahead->info))
       continue;
     ++images;
-    if (!chainAt && Continues(chain, ahead->info, lateUs))
-      chainAt = i;
-    else if (!otherAt && Continues(other, ahead->info, lateUs))
-      otherAt = i;
-    if (chainAt && otherAt)
+    if (take(ahead->info))
       return true;
   }
   return false;
+}
+
+bool LQuillonRecordReplay::BothGoOn(const LDspImageInfo& chain, const LDspImageInfo& other, int from,
+                                    std::int64_t lateUs)
+{
+  // An image that continues each, not the same one.
+  bool chainGoesOn = false;
+  bool otherGoesOn = false;
+  return AnyAhead(chain, from, [&](const LDspImageInfo& next) {
+    if (!chainGoesOn && Continues(chain, next, lateUs))
+      chainGoesOn = true;
+    else if (!otherGoesOn && Continues(other, next, lateUs))
+      otherGoesOn = true;
+    return chainGoesOn && otherGoesOn;
+  });
 }
 
 bool LQuillonRecordReplay::InPairs(const LDspImageInfo& info, int from, std::int64_t frameUs)
@@ -342,25 +350,16 @@ bool LQuillonRecordReplay::InPairs(const LDspImageInfo& info, int from, std::int
   std::int64_t timeUs = info.startUs;
   int atTime = 2;
   int pairedTimes = 0;
-  int images = 0;
-  for (int i = from + 1; i <= kLookAheadRecords && images < kStallImages * 2; ++i) {
-    const Record* ahead = Ahead(i);
-    if (!ahead)
-      break;
-    if (ahead->empty || !::SameChannels(info, ahead->info))
-      continue;
-    ++images;
-    if (Distance(ahead->info.startUs, timeUs) <= kDriftLeastUs) {
+  return AnyAhead(info, from, [&](const LDspImageInfo& next) {
+    if (Distance(next.startUs, timeUs) <= kDriftLeastUs) {
       ++atTime;
-      continue;
+      return false;
     }
-    pairedTimes = atTime >= 2 && ahead->info.startUs <= timeUs + frameUs + m_driftUs ? pairedTimes + 1 : 0;
-    if (pairedTimes >= kPairedFrames)
-      return true;
-    timeUs = ahead->info.startUs;
+    pairedTimes = atTime >= 2 && next.startUs <= timeUs + frameUs + m_driftUs ? pairedTimes + 1 : 0;
+    timeUs = next.startUs;
     atTime = 1;
-  }
-  return false;
+    return pairedTimes >= kPairedFrames;
+  });
 }
 
 bool LQuillonRecordReplay::NamedSlotWaits() const

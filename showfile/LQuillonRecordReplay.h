@@ -57,9 +57,12 @@
 // An image ahead goes on the line when it continues it nearer to where it stood than to where that
 // clock has got to, by more than the drift (one DSP that steps back and plays on reaches its old
 // place on the new clock), or continues it after its end where on that clock it would begin
-// before the end of the image there by more than the drift (a DSP's images overlap only where it
-// catches up; another DSP's overlap at every frame). So an image on channels no other line has is
-// its line's, drifting as the records show, unless that line goes on without it.
+// before the end of the image there by more than the drift, and both clocks go on (a DSP's
+// images overlap only where it catches up; another DSP's overlap at every frame). One begun with
+// the image that clock has got to is a DSP catching up, which stamps the frames it outputs
+// together alike; unless images begin two at a time frame after frame (a second layer, or DSP,
+// with the same frames). So an image on channels no other line has is its line's, drifting as
+// the records show, unless that line goes on without it.
 // The notes name every slot the moment it begins, so with them every line is known and a step
 // is told by elimination; without them a DSP may begin at any time, and the show says it was
 // made from the images alone. Two DSPs on the same channels kept together by one clock whose
@@ -120,19 +123,20 @@ public:
   static constexpr std::int64_t kFrameGapUs = 40000;
   // How far a frame may begin from where the images before it say (its drift): a DSP that reads
   // its clock as it outputs a frame stamps it as late as its machine kept it from that. So the
-  // simulated DSP, recorded by the program under Xvfb on 8 cores, drifted frame to frame by
-  // p50 0.1 ms, p90 0.8-1.3 ms, p99 4.7-8.5 ms and at most 11.6 ms beside the load of other work
-  // (55), more than 1 ms in 8-13 % of its frames; with 24 busy processes more (load 78) by
-  // p50 1.3-3.0 ms, p90 12-28 ms, p99 41-80 ms and at most 179 ms, more than 1 ms in 52-60 %. A
-  // loop outputting a frame every 40 ms at load 35 drifted by p99 13 ms, at most 30 ms. Stamped
-  // from its frame count, a DSP drifts by a unit of the clock words only. The tolerance is
-  // measured in the records (DriftUs): at least kDriftLeastUs (a unit either way, and a little
-  // more); a drift of more than kDriftMostUs is not counted: such a frame is a step (out of its
-  // rhythm, or lost), and so are pauses, jumps and other DSPs' images.
+  // simulated DSP, recorded by the program under Xvfb on 8 cores, drifted frame to frame by p90
+  // 0.05-0.14 ms, p99 0.8-5.3 ms and at most 7.6 ms at a load of 9; by p90 0.8-1.3 ms, p99
+  // 4.7-8.5 ms and at most 11.6 ms at 55 (more than 1 ms in 8-13 % of its frames); beside 24 busy
+  // processes more (loads of 26 to 78) by p90 2.5-28 ms, p99 40-80 ms and at most 285 ms (more
+  // than 1 ms in 17-60 %), a frame that came late bringing the next with it. A loop outputting a
+  // frame every 40 ms at a load of 35 drifted by p99 13 ms, at most 30 ms. Stamped from its frame
+  // count, a DSP drifts by a unit of the clock words only. The tolerance is measured in the records
+  // (MeasureDrift): at least kDriftLeastUs (a unit either way, and a little more); a drift of more
+  // than kDriftMostUs (the most at a load of 35, and a little more) is not counted: such a frame
+  // is a step (out of its rhythm, or lost), and so are pauses, jumps and other DSPs' images.
   static constexpr std::int64_t kDriftLeastUs = 1000;
   static constexpr std::int64_t kDriftMostUs = 32000;
   // The images of one frame of a DSP's image channels start this close together, or as close as
-  // its frames drift (measured as above: within 0.05 ms at p99, 0.6 ms at most, at either load).
+  // its frames drift (measured as above: within 0.05 ms at p99, 3.2 ms at most, at any load).
   static constexpr std::int64_t kSameFrameUs = 2000;
 
   struct Entry {
@@ -291,8 +295,11 @@ private:
   // slot's and does not continue that clock). Looks at kStallImages images of each line on the
   // line's channels, within kLookAheadRecords records.
   bool GoesOnPast(const Line& line, const LDspImageInfo& info);
-  // Whether, of the images ahead (from on) on the chain's channels, one continues the chain and
-  // another the other image (with lateUs, as Continues takes it).
+  // Gives take the images ahead of the one at from on info's channels, up to kStallImages twice
+  // within kLookAheadRecords records, until it returns true; whether it did.
+  bool AnyAhead(const LDspImageInfo& info, int from, const std::function<bool(const LDspImageInfo&)>& take);
+  // Whether, of the images ahead of the one at from on the chain's channels, one continues the
+  // chain and another the other image (with lateUs, as Continues takes it).
   bool BothGoOn(const LDspImageInfo& chain, const LDspImageInfo& other, int from, std::int64_t lateUs);
   // Whether images begin two at a time (to a unit of the clock words) on the channels of the
   // image at hand (info, with the one ahead by from) at kPairedFrames frames in a row (frameUs

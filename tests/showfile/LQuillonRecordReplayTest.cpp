@@ -115,9 +115,9 @@ Delivery Frame(int srv, int imageChannel, int ch, std::int64_t clockUs, int k, s
 }
 
 // How late a DSP on a loaded machine outputs frame k of its image channel, and so stamps it: as
-// a loop that outputs a frame every 40 ms was late beside 24 busy processes on 8 cores (half of
-// the frames within 0.5 ms, one in ten later than 4 ms, one in a hundred later than 12 ms, up to
-// 30 ms); a DSP's further image channels go out a little after its first.
+// a loop that outputs a frame every 40 ms was late at a load of 35 on 8 cores (half of the frames
+// within 0.5 ms, one in ten later than 4 ms, one in a hundred later than 12 ms, up to 30 ms); a
+// DSP's further image channels go out a little after its first (up to 2 ms).
 std::int64_t LateUs(int srv, int imageChannel, int k)
 {
   auto mix = [](std::uint32_t h) {
@@ -531,8 +531,9 @@ void ExpectTheBoxSaysWhatWasLeftOut(const Slots& expected, const Slots& complete
         EXPECT_LE(std::abs(stretch.toUs - lastEndUs), tolerance) << box;
       } else {
         EXPECT_GE(stretch.toUs, lastEndUs - tolerance) << box;
-        if (stretch.darkUntilUs != INT64_MAX)
+        if (stretch.darkUntilUs != INT64_MAX) {
           EXPECT_LE(stretch.toUs, stretch.darkUntilUs + tolerance) << box;
+        }
       }
     }
   }
