@@ -34,10 +34,10 @@
 //  1. In the windows of two lines: a doubt (two clocks interleave on the same channels).
 //  2. In the window of one line: that line's, unless it begins before the end of the line's only
 //     image by more than the drift (the line's catching up, or another DSP's image: nothing tells
-//     which yet), a slot the
-//     notes name has no record yet (the record may be its first), or the line goes on past this
-//     record (below: two records continue one line, and this may be another's: a second layer
-//     begun, a DSP that joined on the line's channels, two clocks interleaving). Those are doubts.
+//     which yet), a slot the notes name has no record yet (the record may be its first), or the
+//     line goes on past this record (below: two records continue one line, and this may be
+//     another's: a second layer begun, a DSP that joined on the line's channels, two clocks
+//     interleaving). Those are doubts.
 //  3. In no window: a step of a line on its channels (a pause, a lost image, a jump back) where
 //     that line goes on no more and neither does another line of its DSP: a DSP steps on all its
 //     channels together, and one of its lines going on with the old clock says that the record
@@ -280,7 +280,7 @@ private:
   // had one image the rest of a frame; and the drift.
   std::int64_t RestUs(const Line& line) const;
   // Whether an image continues the line (its window), on the line's channels only, or also
-  // where its next would start (within the drift) on others.
+  // where its next would start (to a unit of the clock words) on others.
   bool Follows(const Line& line, const LDspImageInfo& info, bool otherChannels) const;
   // The length of the line's frames (start to start), or where not known its images'.
   static std::int64_t FrameUs(const Line& line);
