@@ -9,6 +9,10 @@ namespace {
 
 // The look-ahead drops the records it has passed once this many have gathered.
 constexpr std::size_t kAheadCompact = 1024;
+// The drift is measured again every this many records guessed, each step against this many
+// about it.
+constexpr int kDriftRecords = 64;
+constexpr std::size_t kDriftSteps = 5;
 // The runs of images left out that estimate how long the recording went on, at most: as many as
 // it has slots, twice.
 constexpr std::size_t kMaxUnplacedLines = 2 * LQuillonStream::kMaxSlots;
@@ -20,7 +24,7 @@ bool SameChannels(const LDspImageInfo& a, const LDspImageInfo& b)
 
 // Whether next continues the image before it of its image channel: on its channels, starting
 // where it ended, up to the overlap a DSP shows before, or up to lateUs after (as much as the
-// image before started early, and the rest of its frame where it was drawn shorter).
+// image before started early, the rest of its frame where it was drawn shorter, and the drift).
 bool Continues(const LDspImageInfo& before, const LDspImageInfo& next, std::int64_t lateUs)
 {
   return SameChannels(before, next) && next.startUs >= before.endUs - LQuillonRecordReplay::kOverlapUs &&
@@ -125,9 +129,11 @@ void LQuillonRecordReplay::Advance()
 {
   if (m_aheadFirst < m_ahead.size())
     ++m_aheadFirst;
+  // Those within kLookAheadRecords behind stay, for the drift.
   if (m_aheadFirst >= kAheadCompact) {
-    m_ahead.erase(m_ahead.begin(), m_ahead.begin() + std::ptrdiff_t(m_aheadFirst));
-    m_aheadFirst = 0;
+    const std::size_t passed = m_aheadFirst - std::size_t(kLookAheadRecords);
+    m_ahead.erase(m_ahead.begin(), m_ahead.begin() + std::ptrdiff_t(passed));
+    m_aheadFirst -= passed;
   }
 }
 
@@ -179,18 +185,71 @@ bool LQuillonRecordReplay::SameChannels(const Line& line, const LDspImageInfo& i
   return info.chMask == line.chMask && info.subChMask == line.subChMask;
 }
 
-std::int64_t LQuillonRecordReplay::RestUs(const Line& line)
+std::int64_t LQuillonRecordReplay::RestUs(const Line& line) const
 {
-  return line.gapUs > 0 ? line.gapUs + kGapJitterUs : line.gapUs < 0 ? kFrameGapUs : 0;
+  return (line.gapUs > 0 ? line.gapUs : line.gapUs < 0 ? kFrameGapUs : 0) + m_driftUs;
 }
 
-bool LQuillonRecordReplay::Follows(const Line& line, const LDspImageInfo& info, bool otherChannels)
+bool LQuillonRecordReplay::Follows(const Line& line, const LDspImageInfo& info, bool otherChannels) const
 {
   if (SameChannels(line, info))
     return info.startUs >= line.dspEndUs - kOverlapUs && info.startUs <= line.dspEndUs + line.earlyUs + RestUs(line);
-  // Its next frame, where its image channel moved: the image starts where the line's next would.
-  return otherChannels && Distance(info.startUs, line.dspEndUs + std::max<std::int64_t>(line.gapUs, 0)) <=
-                            (line.gapUs > 0 ? kGapJitterUs : 0);
+  // Its next frame, where its image channel moved: the image starts where the line's next would,
+  // to a unit of the clock words (within the drift, another DSP beginning on other channels
+  // would pass for it).
+  return otherChannels &&
+         Distance(info.startUs, line.dspEndUs + std::max<std::int64_t>(line.gapUs, 0)) <= kDriftLeastUs;
+}
+
+std::int64_t LQuillonRecordReplay::MeasureDrift()
+{
+  // The starts of the images with words about the record at hand, by their channels.
+  struct Start {
+    std::uint64_t channels;
+    std::int64_t us;
+  };
+  std::vector<Start> starts;
+  auto take = [&starts](const Record& record) {
+    if (!record.empty)
+      starts.push_back({ std::uint64_t(record.info.chMask) << 32 | record.info.subChMask, record.info.startUs });
+  };
+  for (std::size_t i = m_aheadFirst - std::min<std::size_t>(m_aheadFirst, kLookAheadRecords); i < m_aheadFirst; ++i)
+    take(m_ahead[i]);
+  for (int i = 0; i <= kLookAheadRecords; ++i) {
+    const Record* ahead = Ahead(i);
+    if (!ahead)
+      break;
+    take(*ahead);
+  }
+  std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) {
+    return a.channels != b.channels ? a.channels < b.channels : a.us < b.us;
+  });
+  // Against the frames two apart, not one: a DSP's frames may be of two lengths by turns.
+  std::int64_t most = 0;
+  std::vector<std::int64_t> steps;
+  for (std::size_t from = 0, to = 0; from < starts.size(); from = to) {
+    while (to < starts.size() && starts[to].channels == starts[from].channels)
+      ++to;
+    steps.clear();
+    for (std::size_t k = from; k + 2 < to; ++k)
+      steps.push_back(starts[k + 2].us - starts[k].us);
+    // Each against the middle of the steps about it: where a second DSP begins on the channel,
+    // or one ends, the steps change for good, and that is no drift. Not those at the ends of the
+    // images read, where there are enough: a DSP whose connection stalled has its images there
+    // before or after those of another on the channel.
+    const std::size_t ends = steps.size() > 4 * kStallImages ? kStallImages : 0;
+    for (std::size_t k = ends; k + ends < steps.size(); ++k) {
+      std::int64_t near[kDriftSteps];
+      const std::size_t first = k - std::min<std::size_t>(k, kDriftSteps / 2);
+      const std::size_t count = std::min<std::size_t>(steps.size() - first, kDriftSteps);
+      std::copy_n(steps.begin() + std::ptrdiff_t(first), count, near);
+      std::nth_element(near, near + count / 2, near + count);
+      const std::int64_t drift = Distance(steps[k], near[count / 2]);
+      if (drift <= kDriftMostUs)
+        most = std::max(most, drift);
+    }
+  }
+  return std::max(most, kDriftLeastUs);
 }
 
 bool LQuillonRecordReplay::GoesOnPast(const Line& line, const LDspImageInfo& info)
@@ -204,7 +263,7 @@ bool LQuillonRecordReplay::GoesOnPast(const Line& line, const LDspImageInfo& inf
   // change from image to image (an effect of frames of two lengths): the chain goes on after any
   // rest of a frame.
   const std::int64_t rest = std::max<std::int64_t>(line.gapUs, 0);
-  const std::int64_t restLate = line.gapUs == 0 ? 0 : kFrameGapUs;
+  const std::int64_t restLate = (line.gapUs == 0 ? 0 : kFrameGapUs) + m_driftUs;
   // As many images on the line's channels as its lines there send while a stalled one waits.
   int lines = 1;
   for (const std::vector<Line>& ofServer : m_lines)
@@ -224,11 +283,23 @@ bool LQuillonRecordReplay::GoesOnPast(const Line& line, const LDspImageInfo& inf
         return !Continues(chain, next, early + restLate);
       continue;
     }
-    // Nearer to where the line stood; or after its end, where on the chain it would begin
-    // before the end of the chain's image (a DSP's images overlap only where it catches up).
+    // Begun with the chain's last: a DSP catching up on a busy machine stamps the frames it
+    // outputs together alike (to a unit of the clock words), which says nothing of the line;
+    // unless images come so frame after frame (a second image channel, or DSP, with the same
+    // frames).
+    if (::SameChannels(chain, next) && Distance(next.startUs, chain.startUs) <= kDriftLeastUs) {
+      if (InPairs(chain, i, chain.endUs - chain.startUs + rest))
+        return true;
+      continue;
+    }
+    // Nearer to where the line stood (by more than the drift); or after its end, where on the
+    // chain it would begin before the end of the chain's image (by more than the drift: a DSP's
+    // images overlap only where it catches up), and both go on (a DSP catching up by more than
+    // the drift goes on with one).
     if (Follows(line, next, false) &&
-        (Distance(next.startUs, line.dspEndUs + rest) < Distance(next.startUs, chain.endUs + rest) ||
-         (next.startUs >= line.dspEndUs && next.startUs < chain.endUs)))
+        (Distance(next.startUs, line.dspEndUs + rest) + m_driftUs < Distance(next.startUs, chain.endUs + rest) ||
+         (next.startUs >= line.dspEndUs && next.startUs < chain.endUs - m_driftUs &&
+          BothGoOn(chain, next, i, early + restLate))))
       return true;
     if (Continues(chain, next, early + restLate)) {
       early = std::max<std::int64_t>(chain.endUs - next.startUs, 0);
@@ -236,6 +307,59 @@ bool LQuillonRecordReplay::GoesOnPast(const Line& line, const LDspImageInfo& inf
     }
   }
   return false;
+}
+
+bool LQuillonRecordReplay::AnyAhead(const LDspImageInfo& info, int from,
+                                    const std::function<bool(const LDspImageInfo&)>& take)
+{
+  int images = 0;
+  for (int i = from + 1; i <= kLookAheadRecords && images < kStallImages * 2; ++i) {
+    const Record* ahead = Ahead(i);
+    if (!ahead)
+      break;
+    if (ahead->empty || !::SameChannels(info, ahead->info))
+      continue;
+    ++images;
+    if (take(ahead->info))
+      return true;
+  }
+  return false;
+}
+
+bool LQuillonRecordReplay::BothGoOn(const LDspImageInfo& chain, const LDspImageInfo& other, int from,
+                                    std::int64_t lateUs)
+{
+  // An image that continues each, not the same one.
+  bool chainGoesOn = false;
+  bool otherGoesOn = false;
+  return AnyAhead(chain, from, [&](const LDspImageInfo& next) {
+    if (!chainGoesOn && Continues(chain, next, lateUs))
+      chainGoesOn = true;
+    else if (!otherGoesOn && Continues(other, next, lateUs))
+      otherGoesOn = true;
+    return chainGoesOn && otherGoesOn;
+  });
+}
+
+bool LQuillonRecordReplay::InPairs(const LDspImageInfo& info, int from, std::int64_t frameUs)
+{
+  // The images ahead on the channels by the times they begin at (to a unit of the clock words):
+  // how many begin at the latest time met, and how many times in a row before it had two or
+  // more, each a frame after the one before (a DSP catching up outputs the frames it was late
+  // with together, and those it was not late with a frame apart).
+  std::int64_t timeUs = info.startUs;
+  int atTime = 2;
+  int pairedTimes = 0;
+  return AnyAhead(info, from, [&](const LDspImageInfo& next) {
+    if (Distance(next.startUs, timeUs) <= kDriftLeastUs) {
+      ++atTime;
+      return false;
+    }
+    pairedTimes = atTime >= 2 && next.startUs <= timeUs + frameUs + m_driftUs ? pairedTimes + 1 : 0;
+    timeUs = next.startUs;
+    atTime = 1;
+    return pairedTimes >= kPairedFrames;
+  });
 }
 
 bool LQuillonRecordReplay::NamedSlotWaits() const
@@ -246,19 +370,17 @@ bool LQuillonRecordReplay::NamedSlotWaits() const
   return false;
 }
 
-int LQuillonRecordReplay::ServerForNewChannels(const LDspImageInfo& info) const
+int LQuillonRecordReplay::ServerForNewChannels(const LDspImageInfo& info)
 {
-  int found = -1;
-  for (int srv = 0; srv < LQuillonPlacer::kMaxServers; ++srv) {
-    // The DSP's frame: its latest image's or the next.
-    if (!m_serverSeen[srv] || (Distance(info.startUs, m_serverStartUs[srv]) > kSameFrameUs &&
-                               Distance(info.startUs, m_serverNextUs[srv]) > kSameFrameUs))
-      continue;
-    if (found >= 0)
-      return -1; // two DSPs' clocks: either may have begun these channels
-    found = srv;
-  }
-  return found >= 0 ? found : NewServer();
+  // Begun in a DSP's frame (its latest image's or the next), the channels may be that DSP's or
+  // another's on its clock: numbered as a DSP of their own, each keeps its clock and its slots
+  // where the other jumps.
+  const std::int64_t sameFrameUs = std::max(kSameFrameUs, m_driftUs);
+  for (int srv = 0; srv < LQuillonPlacer::kMaxServers; ++srv)
+    m_out.dspsInDoubt = m_out.dspsInDoubt ||
+                        (m_serverSeen[srv] && (Distance(info.startUs, m_serverStartUs[srv]) <= sameFrameUs ||
+                                               Distance(info.startUs, m_serverNextUs[srv]) <= sameFrameUs));
+  return NewServer();
 }
 
 int LQuillonRecordReplay::NewServer() const
@@ -315,10 +437,15 @@ void LQuillonRecordReplay::Trail(Line& line, const Record& record, int slot, con
     // shorter than their frames, the rest of each dark. Further (a pause, a jump) says nothing.
     const std::int64_t gap = record.info.startUs - line.dspEndUs;
     const std::int64_t period = record.info.startUs - line.dspStartUs;
-    if (gap >= -kOverlapUs && gap <= line.earlyUs)
-      line.gapUs = 0;
-    else if (gap > 0 && gap <= kFrameGapUs)
-      line.gapUs = gap;
+    if (gap >= -kOverlapUs && gap <= kFrameGapUs) {
+      const std::int64_t step = gap <= line.earlyUs + kDriftLeastUs ? 0 : gap;
+      line.gapSteps[line.gapStepCount++ % kGapSteps] = step;
+      std::int64_t steps[kGapSteps];
+      const int count = std::min(line.gapStepCount, kGapSteps);
+      std::copy(line.gapSteps, line.gapSteps + count, steps);
+      std::nth_element(steps, steps + count / 2, steps + count);
+      line.gapUs = steps[count / 2];
+    }
     if (period > 0 && gap >= -kOverlapUs && gap <= kFrameGapUs) {
       line.periodSumUs += period;
       ++line.periods;
@@ -396,28 +523,35 @@ void LQuillonRecordReplay::TakeNamed(const Record& record, const Named& named)
 bool LQuillonRecordReplay::TakeImage(const Record& record)
 {
   const LDspImageInfo& info = record.info;
-  // The lines it continues.
+  if (--m_driftDue <= 0) {
+    m_driftUs = MeasureDrift();
+    m_driftDue = kDriftRecords;
+  }
+  // The lines it continues: on its channels; where none does, one whose image channel moved to
+  // them.
   Line* continued = nullptr;
   int count = 0;
-  for (std::vector<Line>& lines : m_lines) {
-    for (Line& line : lines) {
-      if (!Current(line))
-        continue;
-      bool in = Follows(line, info, false);
-      if (!in && !SameChannels(line, info) && info.startUs == line.dspEndUs)
-        in = !GoesOnPast(line, info);
-      if (in) {
-        ++count;
-        continued = &line;
+  for (const bool moved : { false, true }) {
+    for (std::vector<Line>& lines : m_lines) {
+      for (Line& line : lines) {
+        if (!Current(line))
+          continue;
+        if (moved ? !SameChannels(line, info) && Follows(line, info, true) && !GoesOnPast(line, info)
+                  : Follows(line, info, false)) {
+          ++count;
+          continued = &line;
+        }
       }
     }
+    if (count > 0)
+      break;
   }
   if (count > 1)
     return false;
   if (continued) {
     // Begun before the end of a line's image, where nothing yet tells whether the line's images
     // fill their frames: the line's catching up, or another DSP's image on its channels.
-    if (continued->gapUs < 0 && SameChannels(*continued, info) && info.startUs < continued->dspEndUs)
+    if (continued->gapUs < 0 && SameChannels(*continued, info) && info.startUs < continued->dspEndUs - m_driftUs)
       return false;
     return !NamedSlotWaits() && !GoesOnPast(*continued, info) && PlaceGuess(record, *continued);
   }
@@ -647,7 +781,9 @@ bool LQuillonRecordReplay::Estimate(const Record& record, std::int64_t& startUs,
 {
   // Moved as the line of its channels nearest to it on its DSP's clock moved its last image; the
   // line follows it, so that the images after it are measured from it. Images far from every
-  // such line (another DSP, a jump) start a line of their own where the recording stood.
+  // such line (another DSP, a jump back) start a line of their own where the recording stood;
+  // not those far ahead of a line whose clock goes on no more: its DSP paused, its clock going
+  // on, and Stop keeps its offset.
   Line* nearest = nullptr;
   auto nearer = [&record, &nearest](Line& line) {
     if (line.any && SameChannels(line, record.info) &&
@@ -658,7 +794,8 @@ bool LQuillonRecordReplay::Estimate(const Record& record, std::int64_t& startUs,
   for (std::vector<Line>& lines : m_lines)
     std::for_each(lines.begin(), lines.end(), nearer);
   std::for_each(m_unplaced.begin(), m_unplaced.end(), nearer);
-  const bool far = !nearest || std::abs(record.info.startUs - nearest->dspEndUs) > LQuillonPlacer::kJumpBackUs;
+  const bool far = !nearest || (Distance(record.info.startUs, nearest->dspEndUs) > LQuillonPlacer::kJumpBackUs &&
+                                 (record.info.startUs < nearest->dspEndUs || ClockGoesOn(*nearest)));
   if (far && m_unplaced.size() < kMaxUnplacedLines) {
     Line line;
     line.any = true;
@@ -679,6 +816,19 @@ bool LQuillonRecordReplay::Estimate(const Record& record, std::int64_t& startUs,
   startUs = record.info.startUs + offset;
   endUs = nearest->endUs;
   return true;
+}
+
+bool LQuillonRecordReplay::ClockGoesOn(const Line& line)
+{
+  for (int i = 1; i <= kLookAheadRecords; ++i) {
+    const Record* ahead = Ahead(i);
+    if (!ahead)
+      break;
+    if (!ahead->empty && SameChannels(line, ahead->info) &&
+        Distance(ahead->info.startUs, line.dspEndUs) <= LQuillonPlacer::kJumpBackUs)
+      return true;
+  }
+  return false;
 }
 
 void LQuillonRecordReplay::Finish()

@@ -20,21 +20,24 @@
 // Where it draws them shorter than their frame (a short image drawn faster), each starts after
 // the rest of the frame, which the line learns from its images (its gap, up to kFrameGapUs); an
 // image starting before the one before it ended is rare there (a catch-up by more than that
-// rest). A line that has had one image may be either. The images of a slot so far make its line,
-// and a record continues a line (is in its window) when
+// rest). A line that has had one image may be either. A DSP on a busy machine stamps its frames
+// late by varying amounts: they drift against one another, by as much as the records show
+// (MeasureDrift), and an image is taken to begin where it should give or take that drift. The
+// images of a slot so far make its line, and a record continues a line (is in its window) when
 //  - it is on the line's channels and starts from kOverlapUs before the end of the line's last
 //    image up to that end, or as much after it as that image started early, and the rest of its
-//    frame later (with kGapJitterUs; while the line has had one image, any rest of a frame), or
-//  - it is on other channels, starts where the line's next would (exactly where its images fill
-//    their frame), and the line goes on no more on its own channels (the image channel moved to
-//    other projector channels).
+//    frame and the drift later (while the line has had one image, any rest of a frame), or
+//  - no line's window on its channels holds it, it is on other channels, starts where the line's
+//    next would (to a unit of the clock words), and the line goes on no more on its own channels
+//    (the image channel moved to other projector channels).
 // A guessed image with words is placed by the first of these rules that applies:
 //  1. In the windows of two lines: a doubt (two clocks interleave on the same channels).
 //  2. In the window of one line: that line's, unless it begins before the end of the line's only
-//     image (the line's catching up, or another DSP's image: nothing tells which yet), a slot the
-//     notes name has no record yet (the record may be its first), or the line goes on past this
-//     record (below: two records continue one line, and this may be another's: a second layer
-//     begun, a DSP that joined on the line's channels, two clocks interleaving). Those are doubts.
+//     image by more than the drift (the line's catching up, or another DSP's image: nothing tells
+//     which yet), a slot the notes name has no record yet (the record may be its first), or the
+//     line goes on past this record (below: two records continue one line, and this may be
+//     another's: a second layer begun, a DSP that joined on the line's channels, two clocks
+//     interleaving). Those are doubts.
 //  3. In no window: a step of a line on its channels (a pause, a lost image, a jump back) where
 //     that line goes on no more and neither does another line of its DSP: a DSP steps on all its
 //     channels together, and one of its lines going on with the old clock says that the record
@@ -43,21 +46,28 @@
 //     line is dark too, they may be that one's, a doubt. Two such lines, or one while a slot the
 //     notes name has no record yet: a doubt.
 //  4. Else the first image of a new line, in the next slot as the recorder numbered them: of the
-//     DSP the notes name for that slot (a doubt where they name none); without notes, of the DSP
-//     whose frames it shares (it starts within kSameFrameUs of where that DSP's latest image
-//     started, or of where its next would), a new DSP where none does, a doubt where two do.
+//     DSP the notes name for that slot (a doubt where they name none); without notes, of a new
+//     DSP. Where it starts within kSameFrameUs (or the drift) of where another DSP's latest image
+//     started, or of where its next would, it may be that DSP's as well: the records do not tell
+//     one DSP's image channels from DSPs kept on one clock, and Placed() says so. Numbered apart,
+//     each keeps its own clock and slots, as Stop keeps them for the other where one jumps.
 // "Ahead" and "goes on" look at kStallImages images of each line on the line's channels: a DSP
 // whose connection stalled delivers its next images in a burst behind those of others, and what
 // it went on with would otherwise be taken for a step.
 // An image ahead goes on the line when it continues it nearer to where it stood than to where that
-// clock has got to (one DSP that steps back and plays on reaches its old place on the new clock),
-// or continues it after its end where on that clock it would begin before the end of the image
-// there (a DSP's images overlap only where it catches up; another DSP's overlap at every frame).
+// clock has got to, by more than the drift (one DSP that steps back and plays on reaches its old
+// place on the new clock), or continues it after its end where on that clock it would begin
+// before the end of the image there by more than the drift, and both clocks go on (a DSP's
+// images overlap only where it catches up; another DSP's overlap at every frame). One begun with
+// the image that clock has got to is a DSP catching up, which stamps the frames it outputs
+// together alike; unless images begin two at a time frame after frame (a second layer, or DSP,
+// with the same frames). So an image on channels no other line has is its line's, drifting as
+// the records show, unless that line goes on without it.
 // The notes name every slot the moment it begins, so with them every line is known and a step
 // is told by elimination; without them a DSP may begin at any time, and the show says it was
 // made from the images alone. Two DSPs on the same channels kept together by one clock whose
-// images never overlap are, as far as the records tell, one DSP with frames of two lengths: that
-// is how they are placed.
+// images overlap by no more than the drift are, as far as the records tell, one DSP with frames
+// of two lengths: that is how they are placed.
 // An image without words ends the slot of a line that is not going on on its channels right
 // after (which sends images, not darkness); of several, one not dark yet, the one whose image
 // ended first: a darkness that begins in the wrong one of two going dark together is a frame off.
@@ -111,10 +121,22 @@ public:
   // The rest of its frame after an image drawn shorter than the frame, at most (at 25 frames a
   // second): an image starting this long after the end of one may be its image channel's next.
   static constexpr std::int64_t kFrameGapUs = 40000;
-  // How much that rest varies from frame to frame (a unit of the clock words either way, and a
-  // little more).
-  static constexpr std::int64_t kGapJitterUs = 1000;
-  // The images of one frame of a DSP start this close together on its image channels.
+  // How far a frame may begin from where the images before it say (its drift): a DSP that reads
+  // its clock as it outputs a frame stamps it as late as its machine kept it from that. So the
+  // simulated DSP, recorded by the program under Xvfb on 8 cores, drifted frame to frame by p90
+  // 0.05-0.14 ms, p99 0.8-5.3 ms and at most 7.6 ms at a load of 9; by p90 0.8-1.3 ms, p99
+  // 4.7-8.5 ms and at most 11.6 ms at 55 (more than 1 ms in 8-13 % of its frames); beside 24 busy
+  // processes more (loads of 26 to 78) by p90 2.5-28 ms, p99 40-80 ms and at most 285 ms (more
+  // than 1 ms in 17-60 %), a frame that came late bringing the next with it. A loop outputting a
+  // frame every 40 ms at a load of 35 drifted by p99 13 ms, at most 30 ms. Stamped from its frame
+  // count, a DSP drifts by a unit of the clock words only. The tolerance is measured in the records
+  // (MeasureDrift): at least kDriftLeastUs (a unit either way, and a little more); a drift of more
+  // than kDriftMostUs (the most at a load of 35, and a little more) is not counted: such a frame
+  // is a step (out of its rhythm, or lost), and so are pauses, jumps and other DSPs' images.
+  static constexpr std::int64_t kDriftLeastUs = 1000;
+  static constexpr std::int64_t kDriftMostUs = 32000;
+  // The images of one frame of a DSP's image channels start this close together, or as close as
+  // its frames drift (measured as above: within 0.05 ms at p99, 3.2 ms at most, at any load).
   static constexpr std::int64_t kSameFrameUs = 2000;
 
   struct Entry {
@@ -148,6 +170,9 @@ public:
     std::int32_t readEnd { 0 };
     // No record was placed as the notes name it (they are missing, or name none that reads).
     bool fromImagesAlone { true };
+    // Without notes: image channels began in the same frame as another DSP's, where nothing tells
+    // one DSP's channels from DSPs on one clock; each was numbered as a DSP of its own.
+    bool dspsInDoubt { false };
     // In order of show time.
     std::vector<Stretch> leftOut;
     // How far the recording went on, about: the end of its last image that reads, on the show's
@@ -188,6 +213,7 @@ private:
     int slot { 0 };
     std::int64_t time { 0 };
   };
+  static constexpr int kGapSteps = 5;
   // A slot's images so far, as one image channel of one DSP made them. Its image channel is the
   // placer's key of it, numbered per DSP in the order the lines begin.
   struct Line {
@@ -204,8 +230,11 @@ private:
     // How long before the end of the image before it that image started (stamped early).
     std::int64_t earlyUs { 0 };
     // What comes between its images: 0 where they fill their frames, the rest of the frame where
-    // they are drawn shorter; -1 while that is not known (it has had one image).
+    // they are drawn shorter; -1 while that is not known (it has had one image). The middle of
+    // what its last kGapSteps steps said, so that a frame drifting says little.
     std::int64_t gapUs { -1 };
+    std::int64_t gapSteps[kGapSteps] {};
+    int gapStepCount { 0 };
     // When its last record arrived, and its frames' and images' lengths (for a frame of
     // darkness).
     std::int64_t arrivalUs { 0 };
@@ -231,6 +260,10 @@ private:
   // name behind it; false at the end of the data.
   bool ReadNext();
   Named NamedAs(std::int32_t position) const;
+  // How far the frames drift about the record at hand: of the images on each channel within
+  // kLookAheadRecords records either side, how far each begins from where the one two before it
+  // and their frames say (the most, up to kDriftMostUs), at least kDriftLeastUs.
+  std::int64_t MeasureDrift();
 
   void TakeNamed(const Record& record, const Named& named);
   // False at a doubt.
@@ -244,11 +277,11 @@ private:
   static bool SameChannels(const Line& line, const LDspImageInfo& info);
   // How long after the end of the line's last image its next may start besides as much as that
   // one started early: the rest of its frame where its images are drawn shorter, while it has
-  // had one image the rest of a frame.
-  static std::int64_t RestUs(const Line& line);
+  // had one image the rest of a frame; and the drift.
+  std::int64_t RestUs(const Line& line) const;
   // Whether an image continues the line (its window), on the line's channels only, or also
-  // exactly on others.
-  static bool Follows(const Line& line, const LDspImageInfo& info, bool otherChannels);
+  // where its next would start (to a unit of the clock words) on others.
+  bool Follows(const Line& line, const LDspImageInfo& info, bool otherChannels) const;
   // The length of the line's frames (start to start), or where not known its images'.
   static std::int64_t FrameUs(const Line& line);
   // Whether the line's slot shows nothing now: its last entry an image without words.
@@ -262,10 +295,22 @@ private:
   // slot's and does not continue that clock). Looks at kStallImages images of each line on the
   // line's channels, within kLookAheadRecords records.
   bool GoesOnPast(const Line& line, const LDspImageInfo& info);
+  // Gives take the images ahead of the one at from on info's channels, up to kStallImages twice
+  // within kLookAheadRecords records, until it returns true; whether it did.
+  bool AnyAhead(const LDspImageInfo& info, int from, const std::function<bool(const LDspImageInfo&)>& take);
+  // Whether, of the images ahead of the one at from on the chain's channels, one continues the
+  // chain and another the other image (with lateUs, as Continues takes it).
+  bool BothGoOn(const LDspImageInfo& chain, const LDspImageInfo& other, int from, std::int64_t lateUs);
+  // Whether images begin two at a time (to a unit of the clock words) on the channels of the
+  // image at hand (info, with the one ahead by from) at kPairedFrames frames in a row (frameUs
+  // and the drift apart), counting theirs: another image channel or DSP with the same frames. A
+  // DSP catching up stamps the frames it outputs together alike, but not frame after frame.
+  bool InPairs(const LDspImageInfo& info, int from, std::int64_t frameUs);
+  static constexpr int kPairedFrames = 3;
   // Whether a slot the notes name has no record placed yet.
   bool NamedSlotWaits() const;
-  // The DSP of a new line's first image; -1 at a doubt.
-  int ServerForNewChannels(const LDspImageInfo& info) const;
+  // The DSP of a new line's first image without notes: a new one; -1 where none is left.
+  int ServerForNewChannels(const LDspImageInfo& info);
   int NewServer() const;
   // The next slot, as the recorder numbered them, for srv; -1 at a doubt.
   int NewSlot(int srv);
@@ -284,6 +329,8 @@ private:
   // Estimates where a record left out would have started and ended on the recording's clock
   // (into startUs and endUs); false where nothing tells.
   bool Estimate(const Record& record, std::int64_t& startUs, std::int64_t& endUs);
+  // Whether an image ahead on the line's channels is near its clock (within a jump).
+  bool ClockGoesOn(const Line& line);
   void Finish();
   std::uint32_t Reading() const { return std::uint32_t(m_clockNow); }
 
@@ -303,6 +350,9 @@ private:
   std::size_t m_aheadFirst { 0 };
   std::int32_t m_nextRead { 0 };
   bool m_ended { false };
+  // The drift measured last, and how many records on it is measured again.
+  std::int64_t m_driftUs { kDriftLeastUs };
+  int m_driftDue { 0 };
 
   Result m_out;
   std::vector<Line> m_lines[LQuillonPlacer::kMaxServers];

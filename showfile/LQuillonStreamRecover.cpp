@@ -32,6 +32,11 @@ const char* const kTextNotReadable = "It does not read as a recording";
 const char* const kTextFromImagesAlone =
   "Its notes were missing or damaged: it was completed from its images alone, its DSPs numbered in order and "
   "without their channel parameters.";
+// Where image channels began in the frames of another DSP's: the images alone do not tell one
+// DSP's channels from DSPs kept on one clock.
+const char* const kTextDspsInDoubt =
+  "Its images do not tell one DSP's channels from DSPs on one clock: channels that began together are numbered as "
+  "DSPs of their own.";
 // How long the show of what could be placed is, against how long the recording went on (time
 // codes), where its later images could not be placed beyond doubt.
 const char* const kTextHolds =
@@ -372,6 +377,8 @@ XAString<char> LQuillonStream::Recovery::Remarks(const LQuillonRecordReplay::Res
     add(kTextFromImagesAlone);
   else if (paramsLost)
     add(kTextParamsLost);
+  if (placed.dspsInDoubt)
+    add(kTextDspsInDoubt);
   if (unreadBehind) {
     add(XAString<char>::Format(kTextHoldsUnread, at(placed.endTime).CStr()));
   } else if (partly && placed.leftOut.size() == 1 && placed.leftOut.front().toEnd) {

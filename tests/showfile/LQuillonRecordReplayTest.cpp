@@ -115,6 +115,29 @@ Delivery Frame(int srv, int imageChannel, int ch, std::int64_t clockUs, int k, s
   return Image(srv, imageChannel, ch, clockUs, clockUs + DrawnUs(kFrameUs, drawn), k, realUs);
 }
 
+// How late a DSP on a loaded machine outputs frame k of its image channel, and so stamps it: as
+// a loop that outputs a frame every 40 ms was late at a load of 35 on 8 cores (half of the frames
+// within 0.5 ms, one in ten later than 4 ms, one in a hundred later than 12 ms, up to 30 ms); a
+// DSP's further image channels go out a little after its first (up to 2 ms).
+std::int64_t LateUs(int srv, int imageChannel, int k)
+{
+  auto mix = [](std::uint32_t h) {
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    return h ^ (h >> 16);
+  };
+  const std::uint32_t h = mix(std::uint32_t(srv) * 100003u + std::uint32_t(k));
+  const std::uint32_t pick = h % 1000;
+  const std::uint32_t within = mix(h) % 1000;
+  const std::int64_t frameLateUs = pick < 500   ? within / 2
+                                   : pick < 900 ? 500 + within * 7 / 2
+                                   : pick < 990 ? 4000 + within * 8
+                                                : 12000 + within * 18;
+  return Units(frameLateUs + (imageChannel > 0 ? 100 + mix(h + std::uint32_t(imageChannel)) % 2000 : 0));
+}
+
 Delivery Dark(int srv, int imageChannel, std::int64_t realUs)
 {
   Delivery d;
@@ -363,8 +386,10 @@ void ExpectItHoldsWhatItHolds(const std::string& box, const Slots& completed, co
 }
 
 // Never two DSPs in one slot, nor one DSP under two numbers or two under one: every slot holds
-// images of one DSP, and the slots of one DSP, and only those, share its number.
-void ExpectEachDspInItsOwnSlots(const Slots& completed, const std::vector<int>& servers)
+// images of one DSP, and the slots of one DSP, and only those, share its number. Where the box
+// says that the images do not tell one DSP's channels from DSPs on one clock, a DSP's channels
+// may have numbers of their own.
+void ExpectEachDspInItsOwnSlots(const Slots& completed, const std::vector<int>& servers, const std::string& box = "")
 {
   std::map<int, std::set<int>> dspsOfServer;
   std::map<int, std::set<int>> serversOfDsp;
@@ -380,6 +405,8 @@ void ExpectEachDspInItsOwnSlots(const Slots& completed, const std::vector<int>& 
   }
   for (const auto& [server, dsps] : dspsOfServer)
     EXPECT_EQ(dsps.size(), 1u) << "DSP " << server << " of the show is " << dsps.size() << " DSPs";
+  if (box.find("numbered as DSPs of their own") != std::string::npos)
+    return;
   for (const auto& [dsp, numbers] : serversOfDsp)
     EXPECT_EQ(numbers.size(), 1u) << "DSP " << dsp << " is " << numbers.size() << " DSPs in the show";
 }
@@ -505,8 +532,9 @@ void ExpectTheBoxSaysWhatWasLeftOut(const Slots& expected, const Slots& complete
         EXPECT_LE(std::abs(stretch.toUs - lastEndUs), tolerance) << box;
       } else {
         EXPECT_GE(stretch.toUs, lastEndUs - tolerance) << box;
-        if (stretch.darkUntilUs != INT64_MAX)
+        if (stretch.darkUntilUs != INT64_MAX) {
           EXPECT_LE(stretch.toUs, stretch.darkUntilUs + tolerance) << box;
+        }
       }
     }
   }
@@ -631,7 +659,7 @@ void ExpectCompletedAsStop(const std::string& stopped, const Killed& killed, con
     EXPECT_TRUE(showcheck::ReadShow(show, independent, why)) << why;
     std::vector<int> servers;
     const Slots got = ReadSlots(show, &servers);
-    ExpectEachDspInItsOwnSlots(got, servers);
+    ExpectEachDspInItsOwnSlots(got, servers, box);
     ExpectItHoldsWhatItHolds(box, got, expected);
     // Where both copies lost a stretch, its images are placed as without notes.
     ExpectAsStopPlacedThem(expected, got, named, s.moved, box,
@@ -662,16 +690,38 @@ void ExpectCompletedAsStop(const std::string& stopped, const Killed& killed, con
 // image is drawn matters: two DSPs on channels of their own, on the same channels 15 ms and 10 s
 // apart, one DSP's image channels, and the one DSP's pause, frames of two lengths and darkness.
 // Not 20 ms apart: two DSPs drawing 20 ms of their frames 20 ms apart on one clock are one DSP of
-// 20 ms frames as far as the records tell.
-std::vector<Scenario> Scenarios(Drawn drawn)
+// 20 ms frames as far as the records tell. Then rows again with their frames late as on a loaded
+// machine, where that jitter must not be taken for a doubt, nor a doubt be missed for it; with
+// half frames only where the rest of a frame does not take up the jitter by itself.
+enum class Timing { Steady, Loaded };
+std::vector<Scenario> Scenarios(Drawn drawn, Timing timing)
 {
   constexpr int kFrames = 400;
   const bool whole = drawn == Drawn::WholeFrame;
-  auto frame = [drawn](int srv, int imageChannel, int ch, std::int64_t clockUs, int k, std::int64_t realUs) {
-    return Frame(srv, imageChannel, ch, clockUs, k, realUs, drawn);
+  const bool loaded = timing == Timing::Loaded;
+  auto late = [loaded](int srv, int imageChannel, int k) { return loaded ? LateUs(srv, imageChannel, k) : 0; };
+  auto frame = [drawn, late](int srv, int imageChannel, int ch, std::int64_t clockUs, int k, std::int64_t realUs) {
+    const std::int64_t lateUs = late(srv, imageChannel, k);
+    return Frame(srv, imageChannel, ch, clockUs + lateUs, k, realUs + lateUs, drawn);
+  };
+  auto dark = [late](int srv, int imageChannel, int k) {
+    return Dark(srv, imageChannel, k * kFrameUs + late(srv, imageChannel, k));
   };
   std::vector<Scenario> all;
-  {
+  for (const std::int64_t apartUs : { std::int64_t(6000), std::int64_t(960) }) {
+    if (apartUs == 6000 && (!loaded || !whole))
+      continue;
+    // Two DSPs on channels of their own, their clocks 6 ms apart, or within a millisecond, where
+    // nothing tells them from one DSP with two channels.
+    Scenario s { apartUs == 6000 ? "two DSPs on channels of their own" : "two DSPs on channels of their own 1 ms apart",
+                 {}, false };
+    for (int k = 0; k < kFrames; ++k)
+      for (int srv = 0; srv < 2; ++srv)
+        s.deliveries.push_back(
+          frame(srv, 0, srv, kClockA + srv * apartUs + k * kFrameUs, k, k * kFrameUs + srv * apartUs));
+    all.push_back(s);
+  }
+  if (!loaded) {
     // Each image stamped when the DSP built it: after a stall it catches up, an image starting
     // up to 21 ms before its frame (before the one before it ended, where that fills its frame).
     Scenario s { "overlapping frame times", {}, false };
@@ -692,7 +742,7 @@ std::vector<Scenario> Scenarios(Drawn drawn)
     }
     all.push_back(s);
   }
-  if (whole) {
+  if (whole && !loaded) {
     // DSP 0 plays a show of 100 frames again and again.
     Scenario s { "a loop", {}, true };
     for (int k = 0; k < kFrames; ++k) {
@@ -702,7 +752,7 @@ std::vector<Scenario> Scenarios(Drawn drawn)
     all.push_back(s);
   }
   for (const int dsps : { 2, 1 }) {
-    if (dsps == 2 && !whole)
+    if (!whole && (dsps == 2 || loaded))
       continue;
     // DSP 0 sends nothing for 10 s (a network drop, a skip), its clock going on.
     Scenario s { dsps == 2 ? "a 10 s pause" : "a 10 s pause of the only DSP", {}, false };
@@ -715,19 +765,19 @@ std::vector<Scenario> Scenarios(Drawn drawn)
     }
     all.push_back(s);
   }
-  if (whole) {
+  if (whole && !loaded) {
     // DSP 0 goes dark for 3 s: it outputs nothing on its channel, and says so every frame.
     Scenario s { "a dark DSP", {}, false };
     for (int k = 0; k < kFrames; ++k) {
       if (k >= 150 && k < 225)
-        s.deliveries.push_back(Dark(0, 0, k * kFrameUs));
+        s.deliveries.push_back(dark(0, 0, k));
       else
         s.deliveries.push_back(frame(0, 0, 0, kClockA + k * kFrameUs, k, k * kFrameUs));
       s.deliveries.push_back(frame(1, 0, 1, kClockB + k * kFrameUs, k, k * kFrameUs));
     }
     all.push_back(s);
   }
-  {
+  if (!loaded) {
     // DSP 0 goes dark at frame 150 and stays so; DSP 1, its clock 5 s ahead, begins on DSP 0's
     // channel at frame 200 with frames like DSP 0's. DSP 0 saying every frame that it shows
     // nothing tells that the images are not its own.
@@ -736,13 +786,13 @@ std::vector<Scenario> Scenarios(Drawn drawn)
       if (k < 150)
         s.deliveries.push_back(frame(0, 0, 0, kClockA + k * kFrameUs, k, k * kFrameUs));
       else
-        s.deliveries.push_back(Dark(0, 0, k * kFrameUs));
+        s.deliveries.push_back(dark(0, 0, k));
       if (k >= 200)
         s.deliveries.push_back(frame(1, 0, 0, kClockA + Units(5000000) + k * kFrameUs, k, k * kFrameUs));
     }
     all.push_back(s);
   }
-  if (whole) {
+  if (whole && !loaded) {
     // DSP 1 joins at frame 150, on DSP 0's channel, its clock 10 s behind.
     Scenario s { "a second DSP joining late on the same channels", {}, true };
     for (int k = 0; k < kFrames; ++k) {
@@ -766,20 +816,26 @@ std::vector<Scenario> Scenarios(Drawn drawn)
 
   constexpr int kImages = 300;
   for (const auto& [shortUs, longUs] : { std::pair<std::int64_t, std::int64_t> { 24000, 56000 }, { 10080, 20016 } }) {
-    if (shortUs == 24000 && !whole)
+    // Late by a few ms, frames of 10 ms are no steady rhythm at all.
+    if (loaded ? shortUs < 24000 : shortUs == 24000 && !whole)
       continue;
     // An effect of two figures: its frames last one length and the other by turns.
     Scenario s { shortUs == 24000 ? "one DSP alternating 24 and 56 ms" : "one DSP alternating 10 and 20 ms", {}, false };
     std::int64_t at = 0;
+    std::int64_t startUs = 0;
     for (int k = 0; k < kImages; ++k) {
       const std::int64_t length = k % 2 ? longUs : shortUs;
-      s.deliveries.push_back(Image(0, 0, 0, kClockA + at, kClockA + at + DrawnUs(length, drawn), k, at));
+      // A frame goes out, and arrives, no sooner than the one before it.
+      startUs = std::max(at + late(0, 0, k), startUs + kUnitUs);
+      Delivery d = Image(0, 0, 0, kClockA + startUs, kClockA + startUs + DrawnUs(length, drawn), k, startUs);
+      d.realUs = s.deliveries.empty() ? d.realUs : std::max(d.realUs, s.deliveries.back().realUs + 1);
+      s.deliveries.push_back(d);
       at += length;
     }
     all.push_back(s);
   }
   for (const std::int64_t apartUs : { 15024, 20016, 10000032 }) {
-    if (apartUs == 20016 && !whole)
+    if ((apartUs == 20016 && !whole) || (apartUs < kFrameUs && loaded))
       continue;
     // Two DSPs on the same two channels, kept together by one clock some way apart.
     Scenario s { apartUs == 15024   ? "two DSPs on the same channels 15 ms apart"
@@ -794,7 +850,7 @@ std::vector<Scenario> Scenarios(Drawn drawn)
     all.push_back(s);
   }
   for (const std::int64_t apartUs : { 15024, 10000032 }) {
-    if (!whole)
+    if (!whole || loaded)
       break;
     // The same on one channel, DSP 0's images arriving three at a time (its connection stalls):
     // DSP 1's run ahead of them in the file.
@@ -808,7 +864,7 @@ std::vector<Scenario> Scenarios(Drawn drawn)
     }
     all.push_back(s);
   }
-  if (whole) {
+  if (whole && !loaded) {
     // The same 15 ms apart, killed a second in: without notes the doubt comes at once, and what
     // it leaves out, little as it is, is kept whole beside the show rather than cut off.
     Scenario s { "two DSPs on the same channels 15 ms apart, a second long", {}, false, Without::Doubt };
@@ -817,7 +873,7 @@ std::vector<Scenario> Scenarios(Drawn drawn)
         s.deliveries.push_back(frame(srv, 0, 0, kClockA + srv * 15024 + k * kFrameUs, k, k * kFrameUs + srv * 15024));
     all.push_back(s);
   }
-  if (whole) {
+  if (whole && !loaded) {
     // Two DSPs on one channel 15 ms apart for a moment, then a third on a channel of its own for
     // 10 s: without notes nothing from the first doubt on is placed, and that is far more than
     // a turn, although no slot's clock tells how long the third DSP went on.
@@ -829,17 +885,30 @@ std::vector<Scenario> Scenarios(Drawn drawn)
       s.deliveries.push_back(frame(2, 0, 5, kClockA + Units(3000000) + k * kFrameUs, k, k * kFrameUs));
     all.push_back(s);
   }
+  if (whole && !loaded) {
+    // The same doubt, then DSP 0 goes on alone, pausing 10 s at frame 150, its clock going on:
+    // how long it went on is told by its own clock.
+    Scenario s { "a doubt, then the DSP left pausing 10 s", {}, false, Without::Doubt };
+    constexpr int kPauseFrames = 10000000 / kFrameUs;
+    for (int k = 0; k < 300 + kPauseFrames; ++k) {
+      if (k < 150 || k >= 150 + kPauseFrames)
+        s.deliveries.push_back(frame(0, 0, 0, kClockA + k * kFrameUs, k, k * kFrameUs));
+      if (k < 5)
+        s.deliveries.push_back(frame(1, 0, 0, kClockA + 15024 + k * kFrameUs, k, k * kFrameUs + 15024));
+    }
+    all.push_back(s);
+  }
   for (const int channels : { 1, 2 }) {
-    for (const bool dark : { false, true }) {
-      if (!dark && (channels == 2 || !whole))
+    for (const bool darkMeanwhile : { false, true }) {
+      if ((!darkMeanwhile && (channels == 2 || !whole)) || (loaded && !whole && channels == 1))
         continue;
       // The only DSP plays 150 frames, pauses 10 s and plays its show from its start: silent while
       // it pauses, or saying every frame on each of its channels that it shows nothing. Silence
       // tells nothing of how long.
-      Scenario s { channels == 2 ? "a DSP with two channels pausing 10 s and playing from its start, dark meanwhile"
-                   : dark        ? "a DSP pausing 10 s and playing from its start, dark meanwhile"
-                                 : "a DSP pausing 10 s and playing from its start, silent meanwhile",
-                   {}, true, dark ? Without::AsStop : Without::MayBeEarly };
+      Scenario s { channels == 2    ? "a DSP with two channels pausing 10 s and playing from its start, dark meanwhile"
+                   : darkMeanwhile ? "a DSP pausing 10 s and playing from its start, dark meanwhile"
+                                   : "a DSP pausing 10 s and playing from its start, silent meanwhile",
+                   {}, true, darkMeanwhile ? Without::AsStop : Without::MayBeEarly };
       constexpr int kPauseFrames = 10000000 / kFrameUs;
       for (int k = 0; k < 150 + kPauseFrames + 100; ++k) {
         for (int ich = 0; ich < channels; ++ich) {
@@ -847,14 +916,14 @@ std::vector<Scenario> Scenarios(Drawn drawn)
             s.deliveries.push_back(frame(0, ich, ich, kClockA + k * kFrameUs, k, k * kFrameUs));
           else if (k >= 150 + kPauseFrames)
             s.deliveries.push_back(frame(0, ich, ich, kClockA + (k - 150 - kPauseFrames) * kFrameUs, k, k * kFrameUs));
-          else if (dark)
-            s.deliveries.push_back(Dark(0, ich, k * kFrameUs));
+          else if (darkMeanwhile)
+            s.deliveries.push_back(dark(0, ich, k));
         }
       }
       all.push_back(s);
     }
   }
-  if (whole) {
+  if (whole && !loaded) {
     // DSP 0's image channel 0 moves from projector channel 0 to channel 1 at frame 150; its image
     // channel 1 stays on channel 2 with the same frames.
     Scenario s { "an image channel moving between projector channels", {}, false };
@@ -864,7 +933,7 @@ std::vector<Scenario> Scenarios(Drawn drawn)
     }
     all.push_back(s);
   }
-  if (whole) {
+  if (whole && !loaded) {
     // Two image channels of DSP 0 on projector channel 0, with the same frames.
     Scenario s { "two layers on one channel", {}, false, Without::Doubt };
     for (int k = 0; k < kImages; ++k)
@@ -879,6 +948,7 @@ std::vector<Scenario> Scenarios(Drawn drawn)
 // its own, so that a loaded machine gives every row the time a test may take.
 struct Row {
   Drawn drawn { Drawn::WholeFrame };
+  Timing timing { Timing::Steady };
   Scenario s;
 };
 
@@ -886,14 +956,16 @@ std::vector<Row> Rows()
 {
   std::vector<Row> rows;
   for (const Drawn drawn : { Drawn::WholeFrame, Drawn::HalfFrame })
-    for (Scenario& s : Scenarios(drawn))
-      rows.push_back({ drawn, std::move(s) });
+    for (const Timing timing : { Timing::Steady, Timing::Loaded })
+      for (Scenario& s : Scenarios(drawn, timing))
+        rows.push_back({ drawn, timing, std::move(s) });
   return rows;
 }
 
 std::string RowName(const Row& row)
 {
-  std::string name = std::string(row.s.what) + (row.drawn == Drawn::WholeFrame ? " whole frames" : " half frames");
+  std::string name = std::string(row.s.what) + (row.drawn == Drawn::WholeFrame ? " whole frames" : " half frames") +
+                     (row.timing == Timing::Loaded ? " late" : "");
   std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
   name.erase(std::unique(name.begin(), name.end(), [](char a, char b) { return a == '_' && b == '_'; }), name.end());
   return name;
