@@ -2,6 +2,7 @@
 // the mouse driving a recording transport, the status notices it shows, what it leaves undrawn,
 // and its pixels against stored images.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -656,13 +657,16 @@ TEST_F(SkinFrameBarTest, AtTwiceTheTextScaleTheBarIsTheUsualBarDoubled)
 
 namespace {
 
-// A show of 3 s whose sound is a tone, made once per program.
+// A show of kToneSeconds whose sound is a tone, made once per program: long enough that a busy
+// machine does not reach its end while a test clicks.
+constexpr int kToneSeconds = 8;
+
 const std::string& ToneShow()
 {
   static TempTree tree;
   static const std::string show = [] {
-    playtest::EncodeTone(tree.Path("tone.ogg"), 44100, 2, 3.0);
-    playtest::WriteShow(tree.Path("tone.nzq"), 3 * playtest::kSecond, tree.Path("tone.ogg"));
+    playtest::EncodeTone(tree.Path("tone.ogg"), 44100, 2, double(kToneSeconds));
+    playtest::WriteShow(tree.Path("tone.nzq"), kToneSeconds * playtest::kSecond, tree.Path("tone.ogg"));
     return tree.Path("tone.nzq");
   }();
   return show;
@@ -673,7 +677,7 @@ std::vector<BYTE> ToneShowSound()
 {
   LQuillonStream stream;
   LOggVorbisStream decoder; // reads the stream: goes first
-  std::vector<BYTE> out(3 * 176400, 0);
+  std::vector<BYTE> out(std::size_t(kToneSeconds) * 176400, 0);
   if (!stream.Open(ToneShow().c_str()) || !decoder.Reopen(&stream) || !decoder.SeekPcm(0))
     return {};
   int got = 0;
@@ -696,13 +700,27 @@ std::size_t FramesAlike(const std::vector<BYTE>& heard, std::size_t at, const st
   return n;
 }
 
-// Where in sound the heard frames from at on begin (64 of them alike), or -1.
+// How many silent frames heard has from at on.
+std::size_t SilentFrames(const std::vector<BYTE>& heard, std::size_t at)
+{
+  std::size_t n = 0;
+  while ((at + n + 1) * 4 <= heard.size() && std::all_of(heard.begin() + std::ptrdiff_t((at + n) * 4), heard.begin() + std::ptrdiff_t((at + n + 1) * 4), [](BYTE b) { return b == 0; }))
+    ++n;
+  return n;
+}
+
+// Where in sound the heard frames from at on begin, or -1: the place they go on with longest (at
+// least 64 frames alike). A tone's decoded sound may repeat a short stretch elsewhere.
 std::int64_t FoundAt(const std::vector<BYTE>& heard, std::size_t at, const std::vector<BYTE>& sound)
 {
+  std::int64_t found = -1;
+  std::size_t longest = 63;
   for (std::size_t from = 0; (from + 64) * 4 <= sound.size(); ++from)
-    if (FramesAlike(heard, at, sound, from) >= 64)
-      return std::int64_t(from);
-  return -1;
+    if (const std::size_t n = FramesAlike(heard, at, sound, from); n > longest) {
+      longest = n;
+      found = std::int64_t(from);
+    }
+  return found;
 }
 
 // The bar of a frame whose visualisation plays the tone show on the test sound device, its ring
@@ -717,7 +735,7 @@ protected:
     m_sound.SetFollowClock(true);
     m_sound.SetPeriod(4096);
     ASSERT_NE(Start(), nullptr);
-    // The thumb moves a pixel in 29 ms: a press on it hits it also a frame later.
+    // The thumb moves a pixel in 76 ms: a press on it hits it also a frame later.
     SetClientSize(200, 300);
     ASSERT_TRUE(Visualisation()->OpenFile(ToneShow().c_str(), XAString<char>(), -1, nullptr, true));
     Run(230);
@@ -758,7 +776,7 @@ protected:
   }
 
   // Presses on the thumb released after 0, 40 and 120 ms, then double clicks on the track, their
-  // clicks 60 and 120 ms apart, at 1.5 s and at 0.8 s: what the device plays is the show's sound
+  // clicks 60 and 120 ms apart, at 4 s and at 1.6 s: what the device plays is the show's sound
   // without a silence, as it was, up to the first double click, then from each place on, once.
   void ExpectPressesHeardOnce()
   {
@@ -766,9 +784,12 @@ protected:
     ASSERT_GT(show.size(), 176400u * 2);
     const int y = H() - 16;
     for (const int holdMs : { 0, 40, 120 }) {
+      // The move lets the frame timer run: the thumb may have gone on meanwhile. The press comes
+      // before any later tick, so it lands where the thumb is drawn now.
+      MoveTo(ThumbX(), y);
       const int x = ThumbX();
-      MoveTo(x, y);
       Button(UiMouseButton::Left, true, x, y);
+      ASSERT_EQ(m_frame->pressed, CSkinFrame::kButtonThumb) << holdMs;
       Run(holdMs);
       Button(UiMouseButton::Left, false, x, y);
       Run(100);
@@ -778,29 +799,42 @@ protected:
     ASSERT_GE(first, 0) << "the show's sound is heard";
     EXPECT_EQ(FramesAlike(heard, 0, show, std::size_t(first)) * 4, heard.size()) << "the show plays on as it was, once";
 
-    // Double clicks at 1.5 s and back at 0.8 s, the clicks 60 and 120 ms apart.
+    // Double clicks at 4 s and back at 1.6 s, the clicks 60 and 120 ms apart.
     std::size_t at = heard.size() / 4;
     std::int64_t from = first + std::int64_t(at);
-    const float places[] = { 0.5f, 0.8f / 3.0f };
+    const float places[] = { 0.5f, 0.2f };
     const int gaps[] = { 60, 120 };
     for (int i = 0; i < 2; ++i) {
       SCOPED_TRACE(gaps[i]);
       const int x = 78 + 3 + int(places[i] * float(W() - 95));
       MoveTo(x, y);
-      Button(UiMouseButton::Left, true, x, y);
-      Button(UiMouseButton::Left, false, x, y);
-      Run(gaps[i]);
-      Button(UiMouseButton::Left, true, x, y);
-      Button(UiMouseButton::Left, false, x, y);
-      Run(400);
-      const std::vector<BYTE> more = Heard();
-      heard.insert(heard.end(), more.begin(), more.end());
+      // The clicks come as the user makes them, however long the program takes over the first.
+      ui_input_mouse_button(UiMouseButton::Left, true, Screen(x, y));
+      ui_input_mouse_button(UiMouseButton::Left, false, Screen(x, y));
+      if (clock_is_virtual())
+        clock_advance_us(std::uint64_t(gaps[i]) * 1000);
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(gaps[i]));
+      ui_input_mouse_button(UiMouseButton::Left, true, Screen(x, y));
+      ui_input_mouse_button(UiMouseButton::Left, false, Screen(x, y));
+      // The place is heard within a few seconds however busy the machine, and then for 0.3 s.
+      std::size_t before = at;
+      for (int waitedMs = 0; waitedMs < 5000; waitedMs += 100) {
+        Run(100);
+        const std::vector<BYTE> more = Heard();
+        heard.insert(heard.end(), more.begin(), more.end());
+        before = at + FramesAlike(heard, at, show, std::size_t(from));
+        if (before + 13230 <= heard.size() / 4)
+          break;
+      }
       // The sound before goes on up to the place's, which follows without a silence, once.
-      at += FramesAlike(heard, at, show, std::size_t(from));
+      at = before;
       ASSERT_LT(at * 4, heard.size());
       const std::int64_t place = FoundAt(heard, at, show);
-      ASSERT_GE(place, 0) << "the place's sound follows right after the sound before it";
-      EXPECT_NEAR(double(place) / 44100.0, 3.0 * places[i], 0.05);
+      ASSERT_GE(place, 0) << "the place's sound follows right after the sound before it; silent frames there: "
+                          << SilentFrames(heard, at) << " of " << heard.size() / 4 - at;
+      // Within the pixel's time the place was clicked at.
+      EXPECT_NEAR(double(place) / 44100.0, kToneSeconds * places[i], 0.08);
       const std::size_t run = FramesAlike(heard, at, show, std::size_t(place));
       EXPECT_EQ(at + run, heard.size() / 4) << "the place is heard once, from its first sample on";
       at += run;
