@@ -122,7 +122,7 @@ function(nzq_test_watchdog program)
 endfunction()
 
 # nzq_test_entries(<name> PROGRAM <target> [FILTER <gtest filter>] [ENVIRONMENT <VAR=value>...]
-#                  [FRESH_FOLDER <folder>])
+#                  [FRESH_FOLDER <folder>] [TESTS_PER_ENTRY <n>])
 # Registers the GoogleTest program's tests (those FILTER selects) with CTest: each time the program
 # is linked it lists them (cmake/NzqTestList.cmake, in the entries' environment) into
 # <name>.tests beside it, and CTest then reads them as entries of their own
@@ -131,8 +131,12 @@ endfunction()
 # names in --gtest_filter. Entries may run at the same time: a test keeps its files in folders of
 # its own. FRESH_FOLDER: a folder that each entry gets anew, emptied before it starts
 # (<folder>-<i> where there are several); "<FOLDER>" in ENVIRONMENT stands for it.
+# TESTS_PER_ENTRY: fewer than NZQ_TESTS_PER_ENTRY for a program whose tests take long.
 function(nzq_test_entries name)
-  cmake_parse_arguments(ARG "" "PROGRAM;FILTER;FRESH_FOLDER" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "PROGRAM;FILTER;FRESH_FOLDER;TESTS_PER_ENTRY" "ENVIRONMENT" ${ARGN})
+  if(NOT ARG_TESTS_PER_ENTRY)
+    set(ARG_TESTS_PER_ENTRY ${NZQ_TESTS_PER_ENTRY})
+  endif()
   set(listing "${CMAKE_CURRENT_BINARY_DIR}/${name}.tests")
   set(settings "set(NZQ_ENTRY_NAME [==[${name}]==])
 set(NZQ_ENTRY_PROGRAM [==[$<TARGET_FILE:${ARG_PROGRAM}>]==])
@@ -141,7 +145,7 @@ set(NZQ_ENTRY_ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])
 set(NZQ_ENTRY_FOLDER [==[${ARG_FRESH_FOLDER}]==])
 set(NZQ_ENTRY_LISTING [==[${listing}]==])
 set(NZQ_ENTRY_TIMEOUT ${NZQ_TEST_TIMEOUT_SECONDS})
-set(NZQ_TESTS_PER_ENTRY ${NZQ_TESTS_PER_ENTRY})
+set(NZQ_TESTS_PER_ENTRY ${ARG_TESTS_PER_ENTRY})
 ")
   set(lister "${CMAKE_CURRENT_BINARY_DIR}/${name}-list.cmake")
   set(entries "${CMAKE_CURRENT_BINARY_DIR}/${name}-entries.cmake")
@@ -152,13 +156,14 @@ set(NZQ_TESTS_PER_ENTRY ${NZQ_TESTS_PER_ENTRY})
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${entries}")
 endfunction()
 
-# nzq_test(<name> SOURCES <files...> DEPS <targets...> [ENVIRONMENT <VAR=value>...] [NO_UI_STARTUP])
+# nzq_test(<name> SOURCES <files...> DEPS <targets...> [ENVIRONMENT <VAR=value>...] [NO_UI_STARTUP]
+#          [TESTS_PER_ENTRY <n>])
 # One GoogleTest program per library, its tests registered with CTest under its name
 # (nzq_test_entries), run with the given environment. A program that uses the window layer gets
 # its start-up, unless NO_UI_STARTUP (tests of the window layer's core and backends, which install
 # what they test themselves).
 function(nzq_test name)
-  cmake_parse_arguments(ARG "NO_UI_STARTUP" "" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UI_STARTUP" "TESTS_PER_ENTRY" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   nzq_unity(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -166,7 +171,7 @@ function(nzq_test name)
   if(NOT ARG_NO_UI_STARTUP)
     nzq_ui_startup(${name} ${ARG_DEPS})
   endif()
-  nzq_test_entries(${name} PROGRAM ${name} ENVIRONMENT ${ARG_ENVIRONMENT})
+  nzq_test_entries(${name} PROGRAM ${name} ENVIRONMENT ${ARG_ENVIRONMENT} TESTS_PER_ENTRY ${ARG_TESTS_PER_ENTRY})
   set_property(GLOBAL APPEND PROPERTY NZQ_TEST_PROGRAMS ${name})
 endfunction()
 

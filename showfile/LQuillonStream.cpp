@@ -80,6 +80,7 @@ void LQuillonStream::ResetFields()
   m_recordProgress = nullptr;
   m_recordProgressInterval = 0;
   m_lastProgressTick = 0;
+  m_progressReported = false;
   m_audioList.Clear();
   m_audioLength = m_playableAudioLength = m_audioCursor = m_cachedChunkOffset = 0;
   m_cachedChunk.Clear();

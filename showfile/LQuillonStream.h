@@ -517,6 +517,8 @@ private:
   LQuillonRecordProgressInterface* m_recordProgress { nullptr };
   std::int32_t m_recordProgressInterval { 0 };
   std::uint32_t m_lastProgressTick { 0 };
+  // Whether m_lastProgressTick is a report's: any tick, 0 too, may be one.
+  bool m_progressReported { false };
 
   LQuillonIndex m_audioList;
   std::int32_t m_audioLength { 0 };

@@ -137,7 +137,7 @@ void LQuillonStream::SetRecordProgress(LQuillonRecordProgressInterface* progress
   LMutexLock guard(&m_lock);
   m_recordProgress = progress;
   m_recordProgressInterval = intervalTicks;
-  m_lastProgressTick = 0;
+  m_progressReported = false;
 }
 
 bool LQuillonStream::SetChannelParams(int srv, int ch, int subCh, const LChannelParams& params)
@@ -450,8 +450,9 @@ void LQuillonStream::ReportRecordProgress(std::int64_t time)
   if (!m_recordProgress)
     return;
   const std::uint32_t now = GetSysTicks();
-  if (m_lastProgressTick != 0 && TickDistance(now, m_lastProgressTick) < m_recordProgressInterval)
+  if (m_progressReported && TickDistance(now, m_lastProgressTick) < m_recordProgressInterval)
     return;
+  m_progressReported = true;
   m_lastProgressTick = now;
   m_recordProgress->OnRecordProgress(time, m_slotsUsed, m_imageCount, m_lostImages, m_layer.Tell(), m_refusedImages);
 }
@@ -462,7 +463,7 @@ void LQuillonStream::LimitReachedProgress()
   if (m_limitReachedReported)
     return;
   m_limitReachedReported = true;
-  m_lastProgressTick = 0;
+  m_progressReported = false;
   ReportRecordProgress(m_endTime);
 }
 

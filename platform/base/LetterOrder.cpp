@@ -248,16 +248,6 @@ int BaseLetters(char32_t folded, char32_t out[2])
 // names and of finding a name by the letters typed.
 int SortLetters(char32_t c, char32_t out[2]) { return BaseLetters(letter_fold_case(c), out); }
 
-std::u32string SortLettersOf(const char* text)
-{
-  std::u32string out;
-  for (char32_t c : letters_of(text)) {
-    char32_t base[2];
-    out.append(base, std::size_t(SortLetters(c, base)));
-  }
-  return out;
-}
-
 // Whether a case folded letter is another letter with a mark on it ('š', 'ё', 'ά', 'ø', 'ǣ'). A
 // letter written as two ('æ', 'œ', 'ß') bears none unless it is 'ǣ' or 'ǽ' (æ with a mark); nor
 // does a fullwidth letter, which is its letter drawn wide.
@@ -375,13 +365,6 @@ bool letters_begin_folded(const char* text, const char* prefix, bool whole)
     if (letter_fold_case(t[i]) != letter_fold_case(p[i]))
       return false;
   return true;
-}
-
-bool letters_begin_as_sorted(const char* text, const char* prefix)
-{
-  const std::u32string t = SortLettersOf(text);
-  const std::u32string p = SortLettersOf(prefix);
-  return t.size() >= p.size() && std::equal(p.begin(), p.end(), t.begin());
 }
 
 bool letters_begin_as_typed(const char* text, const char* prefix)

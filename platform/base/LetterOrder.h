@@ -17,16 +17,11 @@ std::u32string letters_of(const char* text);
 // a typed "л" finds "Лазерное шоу.nzq".
 bool letters_begin_folded(const char* text, const char* prefix, bool whole);
 
-// Whether text begins with prefix, their letters taken as letters_compare_names first takes them:
-// case and marks left aside, a letter written as two as those two. A letter typed in a list finds
-// the names the list sorts under it: "æ" finds "Ǣlfred" and "a" "Æble" (both "ae"), "ø" "Ǿre".
-bool letters_begin_as_sorted(const char* text, const char* prefix);
-
 // Whether text begins with prefix as a reader types one: a letter of the prefix without a mark
-// stands for the letters the order of names takes as it, as letters_begin_as_sorted has them
-// ("е" finds "Ёж" and "ёлка", "s" "Škoda", "æ" "Ǣlfred", "a" "Æble"); a letter with a mark
-// stands for itself only, case aside ("š" finds "Škoda" but not "Skoda", "ё" not "елка", "ø"
-// not "Ocean").
+// stands for the letters letters_compare_names first takes as it, case and marks left aside, a
+// letter written as two as those two ("е" finds "Ёж" and "ёлка", "s" "Škoda", "æ" "Ǣlfred",
+// "a" "Æble"); a letter with a mark stands for itself only, case aside ("š" finds "Škoda" but
+// not "Skoda", "ё" not "елка", "ø" not "Ocean").
 bool letters_begin_as_typed(const char* text, const char* prefix);
 
 // Compares two names as a desktop's file chooser orders them: first by letter, case and marks

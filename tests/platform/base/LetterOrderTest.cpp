@@ -59,33 +59,6 @@ TEST(LetterOrder, APrefixIsFoundInEitherCase)
   EXPECT_FALSE(letters_begin_folded("\xC9t\xE9.nzq", "e", false));     // a mark is not a case
 }
 
-// A prefix is found by the letters the order of names compares first: case and marks aside, a
-// letter written as two as those two, so that a typed letter finds what the list sorts under it.
-TEST(LetterOrder, APrefixIsFoundByTheLettersNamesAreSortedBy)
-{
-  const struct {
-    std::u32string text, prefix;
-    bool found;
-  } cases[] = {
-    { U"\u01E2lfred.nzq", U"\u00E6", true },  // Ǣlfred, æ: both "ae"
-    { U"\u01E2lfred.nzq", U"ael", true },
-    { U"\u01FEre.nzq", U"\u00F8", true },     // Ǿre, ø: both "o"
-    { U"\u00C6ble.nzq", U"a", true },          // Æble
-    { U"\u00C6ble.nzq", U"\u01FDb", true },   // ǽb
-    { U"\u00C9t\u00E9.nzq", U"e", true },     // Été
-    { U"\u0160koda.nzq", U"S", true },         // Škoda
-    { U"\u041B\u0430\u0437\u0435\u0440.nzq", U"\u043B\u0410", true }, // Лазер, лА
-    { U"\u0451\u043B\u043A\u0430.nzq", U"\u0415", true },             // ёлка, Е
-    { U"\u00C6ble.nzq", U"e", false },
-    { U"\u01FEre.nzq", U"r", false },
-    { U"\u0419\u043E\u0433\u0430.nzq", U"\u0438", false },           // Йога, и: й is a letter of its own
-    { U"ab", U"abc", false },
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(letters_begin_as_sorted(Held(c.text).c_str(), Held(c.prefix).c_str()), c.found)
-      << Held(c.text) << " / " << Held(c.prefix);
-}
-
 // A prefix as typed: a letter without a mark finds the letters sorted as it, marks and all, a
 // letter with a mark only itself.
 TEST(LetterOrder, ATypedLetterWithAMarkFindsOnlyItself)
