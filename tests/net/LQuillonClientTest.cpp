@@ -346,8 +346,10 @@ TEST_F(LQuillonClientTest, ServersAreKeyedByNameAndNumberedFromZero)
   EXPECT_EQ(m_client.Server(0)->Server(), 0);
 }
 
-// Long enough that the steps a waiter used to be given all pass while it waits for the lock.
-constexpr std::uint64_t kLockHeldMs = 300;
+// Long enough that the steps a waiter used to be given all pass while it waits for the lock, and
+// short enough that both rounds end well within the first scan window (150 ticks): a name still
+// looked up after it is said not to be found, and the waiter then sees that instead.
+constexpr std::uint64_t kLockHeldMs = 60;
 
 TEST_F(LQuillonClientTest, WaitConnectedReportsFailuresAndTimeouts)
 {
