@@ -325,7 +325,9 @@ void ExpectNoGapAfterASeek(LBeamscape& w, LTestSoundBuffer& ring, DWORD leadByte
   std::vector<BYTE> expected;
   if (over && !afterPress)
     expected = Sounding(DecodedSound(w.currentPath.CStr(), kTarget, int(kBlockFrames * 4)));
-  const std::vector<BYTE> show = Sounding(DecodedSound(w.currentPath.CStr(), kTarget, 4 * 44100));
+  // Up to the show's end: a frame that takes long on a busy machine lets much more than the 0.3 s
+  // below be heard.
+  const std::vector<BYTE> show = Sounding(DecodedSound(w.currentPath.CStr(), kTarget, int(4 * (3 * 44100 - kTarget))));
   expected.insert(expected.end(), show.begin(), show.end());
   // At least 0.3 s past the block (at most 10 s of frames).
   const std::size_t wanted = std::size_t(kBlockFrames * 4) + 176400 * 3 / 10;
